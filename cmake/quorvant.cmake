@@ -1,0 +1,43 @@
+# Shared build helpers: third-party targets and the per-folder library pattern.
+
+find_package(Threads REQUIRED)
+
+# wxWidgets through wx-config: wx::base for computing code, wx::gui for dialogs.
+find_program(WX_CONFIG wx-config REQUIRED)
+execute_process(COMMAND ${WX_CONFIG} --cxxflags OUTPUT_VARIABLE _wx_cxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${WX_CONFIG} --libs base OUTPUT_VARIABLE _wx_base OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${WX_CONFIG} --libs core,base OUTPUT_VARIABLE _wx_gui OUTPUT_STRIP_TRAILING_WHITESPACE)
+separate_arguments(_wx_cxx UNIX_COMMAND "${_wx_cxx}")
+separate_arguments(_wx_base UNIX_COMMAND "${_wx_base}")
+separate_arguments(_wx_gui UNIX_COMMAND "${_wx_gui}")
+add_library(wx_base INTERFACE)
+target_compile_options(wx_base INTERFACE ${_wx_cxx})
+target_link_libraries(wx_base INTERFACE ${_wx_base} Threads::Threads)
+add_library(wx_gui INTERFACE)
+target_compile_options(wx_gui INTERFACE ${_wx_cxx})
+target_link_libraries(wx_gui INTERFACE ${_wx_gui} Threads::Threads)
+add_library(wx::base ALIAS wx_base)
+add_library(wx::gui ALIAS wx_gui)
+
+# mbed TLS ships no pkg-config file.
+find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
+find_path(MBEDTLS_INCLUDE mbedtls/sha256.h REQUIRED)
+add_library(mbedcrypto INTERFACE)
+target_link_libraries(mbedcrypto INTERFACE ${MBEDCRYPTO_LIB})
+target_include_directories(mbedcrypto INTERFACE ${MBEDTLS_INCLUDE})
+
+# quorvant_folder(NAME DEPS a b ... GUI_DEPS c d ...)
+# Builds quorvant_NAME from the folder's *.cpp (computing code, wxBase only) and,
+# when dialogs/ has sources, quorvant_NAME_gui from dialogs/*.cpp.
+function(quorvant_folder name)
+  cmake_parse_arguments(Q "" "" "DEPS;GUI_DEPS" ${ARGN})
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(quorvant_${name} STATIC ${_src})
+  target_include_directories(quorvant_${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(quorvant_${name} PUBLIC wx::base ${Q_DEPS})
+  file(GLOB _gui CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/*.cpp)
+  if(_gui)
+    add_library(quorvant_${name}_gui STATIC ${_gui})
+    target_link_libraries(quorvant_${name}_gui PUBLIC quorvant_${name} wx::gui ${Q_GUI_DEPS})
+  endif()
+endfunction()

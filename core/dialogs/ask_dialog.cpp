@@ -1,0 +1,34 @@
+#include "core/dialogs/ask_dialog.h"
+#include "core/dialogs/dialog_base.h"
+#include "core/translate.h"
+
+#include <wx/button.h>
+#include <wx/textctrl.h>
+
+AskDialog::AskDialog(wxWindow* parent, const wxString& question)
+    : wxDialog(parent, wxID_ANY, translated("Question"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    SetName("AskDialog");
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    auto* text = new wxTextCtrl(this, wxID_ANY, question, wxDefaultPosition, wxSize(360, 120),
+                                wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
+    text->SetName("question");
+    box->Add(text, 1, wxEXPAND | wxBOTTOM, dialog_border);
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* ok = new wxButton(this, wxID_ANY, translated("Ok"));
+    ok->SetName("ok");
+    auto* no = new wxButton(this, wxID_ANY, translated("No"));
+    no->SetName("no");
+    buttons->Add(ok, 0, wxRIGHT, dialog_border);
+    buttons->Add(no, 0);
+    box->Add(buttons, 0, wxALIGN_CENTER);
+    finish_layout(this, box);
+
+    ok->SetDefault();
+    ok->SetFocus();
+    SetAffirmativeId(wxID_NONE);
+    SetEscapeId(wxID_CANCEL);
+    ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(1); });
+    no->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(0); });
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Modal yes/no question: "Ok" (focused, default) ends it with 1, "No" with 0,
+// the close box with the toolkit's cancel id (wxID_CANCEL, 5101).
+//
+// Callers go on only when ShowModal() returned 1: a closed window is not a yes.
+#include <wx/dialog.h>
+
+class AskDialog : public wxDialog {
+public:
+    AskDialog(wxWindow* parent, const wxString& question);
+};

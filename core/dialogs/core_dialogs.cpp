@@ -1,0 +1,53 @@
+#include "core/dialogs/core_dialogs.h"
+#include "core/dialogs/thrower.h"
+#include "core/messages.h"
+#include "core/progress.h"
+#include "core/translate.h"
+
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/progdlg.h>
+
+namespace {
+
+int show_news(const wxString& text)
+{
+    wxGenericMessageDialog box(nullptr, text, translated("News:"),
+                        wxOK | wxCENTRE | wxSTAY_ON_TOP);
+    box.ShowModal();
+    return 1;
+}
+
+int show_thrown(const wxString& text, int seconds)
+{
+    thrower dlg(nullptr, text, seconds);
+    return dlg.ShowModal();
+}
+
+const message_sink dialog_sink = {show_news, show_thrown};
+
+class wx_progress : public progress_view {
+public:
+    wx_progress(const wxString& title, const wxString& message, int maximum)
+        : dlg_(title, message, maximum, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE)
+    {
+    }
+    void update(int value, const wxString& message) override { dlg_.Update(value, message); }
+
+private:
+    wxProgressDialog dlg_;
+};
+
+std::unique_ptr<progress_view> make_progress(const wxString& title, const wxString& message,
+                                             int maximum)
+{
+    return std::make_unique<wx_progress>(title, message, maximum);
+}
+
+} // namespace
+
+void install_core_dialogs()
+{
+    set_message_sink(&dialog_sink);
+    set_progress_factory(make_progress);
+}

@@ -1,0 +1,14 @@
+#include "core/gui_mode.h"
+#include <thread>
+
+unsigned char gui_mode = 1;
+
+namespace {
+// Static initialisation runs on the process's first thread, which becomes the toolkit's.
+const std::thread::id gui_thread_id = std::this_thread::get_id();
+}
+
+bool on_gui_thread()
+{
+    return std::this_thread::get_id() == gui_thread_id;
+}

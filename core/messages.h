@@ -1,0 +1,29 @@
+#pragma once
+// Program-wide message functions.
+//
+// With gui_mode clear both print the text to standard output (no line break
+// added) and return 1 at once. With gui_mode set on the GUI thread they show a
+// dialog through the installed message_sink. Called on a worker thread they
+// queue the text instead (windows belong to the GUI thread); the GUI thread
+// shows the queue with show_queued_messages() after it has joined the worker.
+#include <wx/string.h>
+
+// Modal box captioned "News:". Always returns 1.
+int newsbox(const wxString& text);
+
+// Self-closing message: 1 when the user pressed "Ok", 0 when it closed itself
+// after min(seconds, 31) seconds; 0 seconds never closes by itself.
+int throwmsg(const wxString& text, int seconds);
+
+// Shows, in order, what worker threads queued. GUI thread only; elsewhere a no-op.
+void show_queued_messages();
+
+// Number of texts waiting in the queue (for tests and the GUI loop).
+size_t queued_message_count();
+
+// The dialog layer plugs in here; without it messages print even in gui_mode.
+struct message_sink {
+    int (*news)(const wxString& text);
+    int (*thrown)(const wxString& text, int seconds);
+};
+void set_message_sink(const message_sink* sink);

@@ -1,0 +1,228 @@
+#include "core/split_file.h"
+#include "core/messages.h"
+#include "core/translate.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t chunk_size = 1 << 20;
+
+struct file_closer {
+    void operator()(FILE* f) const { if (f) std::fclose(f); }
+};
+
+FILE* open_file(const wxString& path, const char* mode)
+{
+    return std::fopen(path.fn_str(), mode);
+}
+
+// Reads a file in large chunks and lets a search hand unused bytes back.
+class chunk_reader {
+public:
+    explicit chunk_reader(FILE* f) : f_(f) {}
+
+    // Appends up to one chunk to buf; false at the end of the file or on error.
+    bool read_more(std::string& buf)
+    {
+        if (!pending_.empty()) {
+            buf.append(pending_);
+            pending_.clear();
+            return true;
+        }
+        size_t old = buf.size();
+        buf.resize(old + chunk_size);
+        size_t got = std::fread(&buf[old], 1, chunk_size, f_);
+        buf.resize(old + got);
+        if (got == 0 && std::ferror(f_))
+            failed_ = true;
+        return got > 0;
+    }
+    void unread(std::string bytes) { pending_ = std::move(bytes) + pending_; }
+    bool failed() const { return failed_; }
+
+private:
+    FILE* f_;
+    std::string pending_;
+    bool failed_ = false;
+};
+
+enum class seek_result { found, not_found, write_failed, read_failed };
+
+bool write_all(FILE* out, const char* p, size_t n)
+{
+    return !out || n == 0 || std::fwrite(p, 1, n, out) == n;
+}
+
+// Copies bytes up to the marker into out (or drops them when out is null) and
+// consumes the marker. total_seen counts the bytes read, marker included.
+seek_result copy_until(chunk_reader& in, FILE* out, const std::string& marker, size_t& total_seen)
+{
+    std::string buf;
+    const size_t m = marker.size();
+    const std::boyer_moore_horspool_searcher search(marker.begin(), marker.end());
+    size_t scanned = 0; // bytes of buf already known to hold no marker start
+    while (true) {
+        bool more = in.read_more(buf);
+        auto hit = std::search(buf.begin() + scanned, buf.end(), search);
+        if (hit != buf.end()) {
+            size_t pos = size_t(hit - buf.begin());
+            if (!write_all(out, buf.data(), pos))
+                return seek_result::write_failed;
+            total_seen += pos + m;
+            in.unread(buf.substr(pos + m));
+            return seek_result::found;
+        }
+        if (!more) {
+            if (in.failed())
+                return seek_result::read_failed;
+            if (!write_all(out, buf.data(), buf.size()))
+                return seek_result::write_failed;
+            total_seen += buf.size();
+            return seek_result::not_found;
+        }
+        // Keep the last m-1 bytes: a marker may straddle two chunks.
+        size_t keep = std::min(buf.size(), m - 1);
+        size_t flush = buf.size() - keep;
+        if (!write_all(out, buf.data(), flush))
+            return seek_result::write_failed;
+        total_seen += flush;
+        buf.erase(0, flush);
+        scanned = 0;
+    }
+}
+
+bool copy_rest(chunk_reader& in, FILE* out)
+{
+    std::string buf;
+    while (in.read_more(buf)) {
+        if (!write_all(out, buf.data(), buf.size()))
+            return false;
+        buf.clear();
+    }
+    return !in.failed() && std::fflush(out) == 0;
+}
+
+struct split_files {
+    std::unique_ptr<FILE, file_closer> src, head, tail;
+};
+
+// Opens the source and creates both outputs, with the messages callers rely on.
+bool open_split_files(const wxString& source, const wxString& head, const wxString& tail,
+                      split_files& f)
+{
+    f.src.reset(open_file(source, "rb"));
+    if (!f.src) {
+        newsbox(translated("could not open file to split"));
+        return false;
+    }
+    f.head.reset(open_file(split_output_path(source, head), "wb"));
+    if (!f.head) {
+        newsbox(translated("could not open splicehead file"));
+        return false;
+    }
+    f.tail.reset(open_file(split_output_path(source, tail), "wb"));
+    if (!f.tail) {
+        newsbox(translated("could not open splicetail file"));
+        return false;
+    }
+    return true;
+}
+
+bool close_checked(std::unique_ptr<FILE, file_closer>& f)
+{
+    FILE* raw = f.release();
+    return raw && std::fclose(raw) == 0;
+}
+
+void warn_tail()
+{
+    throwmsg(translated("Warning, couldn't write second outfile"), 1);
+}
+
+void warn_head()
+{
+    throwmsg(translated("Warning, couldn't write first outfile"), 1);
+}
+
+std::string marker_bytes(const wxString& marker)
+{
+    const wxScopedCharBuffer u = marker.utf8_str();
+    return std::string(u.data(), u.length());
+}
+
+} // namespace
+
+wxString split_output_path(const wxString& source, const wxString& name)
+{
+    int slash = source.Find('/', true);
+    if (slash == wxNOT_FOUND || name.Find('/') != wxNOT_FOUND)
+        return name;
+    return source.Left(slash) + "/" + name;
+}
+
+bool split_file(const wxString& source, const wxString& head, const wxString& tail,
+                const wxString& marker)
+{
+    const std::string m = marker_bytes(marker);
+    if (m.empty())
+        return false;
+    split_files f;
+    if (!open_split_files(source, head, tail, f))
+        return false;
+    chunk_reader in(f.src.get());
+    size_t seen = 0;
+    seek_result r = copy_until(in, f.head.get(), m, seen);
+    if (r == seek_result::write_failed || r == seek_result::read_failed || !close_checked(f.head)) {
+        warn_head();
+        return false;
+    }
+    if (r == seek_result::not_found) {
+        if (seen >= m.size())
+            throwmsg(translated("Warning, Splitmarker not found"), 1);
+        return close_checked(f.tail);
+    }
+    if (!copy_rest(in, f.tail.get()) || !close_checked(f.tail)) {
+        warn_tail();
+        return false;
+    }
+    return true;
+}
+
+bool split_file2(const wxString& source, const wxString& head, const wxString& tail,
+                 const wxString& split_marker, const wxString& restart_marker)
+{
+    const std::string m1 = marker_bytes(split_marker);
+    const std::string m2 = marker_bytes(restart_marker);
+    if (m1.empty() || m2.empty())
+        return false;
+    split_files f;
+    if (!open_split_files(source, head, tail, f))
+        return false;
+    chunk_reader in(f.src.get());
+    size_t seen = 0;
+    seek_result r = copy_until(in, f.head.get(), m1, seen);
+    if (r == seek_result::write_failed || r == seek_result::read_failed || !close_checked(f.head)) {
+        warn_head();
+        return false;
+    }
+    if (r == seek_result::not_found) {
+        throwmsg(translated("Warning, Splitmarker 1 not found"), 1);
+        return false;
+    }
+    r = copy_until(in, nullptr, m2, seen);
+    if (r != seek_result::found) {
+        throwmsg(translated("Warning, Restartmarker not found"), 1);
+        return false;
+    }
+    if (!copy_rest(in, f.tail.get()) || !close_checked(f.tail)) {
+        warn_tail();
+        return false;
+    }
+    return true;
+}

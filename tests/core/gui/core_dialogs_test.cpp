@@ -1,0 +1,162 @@
+#include "core/dialogs/ask_dialog.h"
+#include "core/dialogs/ask_input.h"
+#include "core/dialogs/thrower.h"
+#include "core/messages.h"
+#include "tests/support/gui_util.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <wx/textctrl.h>
+
+TEST(newsbox, shows_a_modal_box_captioned_news)
+{
+    wxString title;
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        title = d->GetTitle();
+        d->EndModal(wxID_OK);
+    });
+    EXPECT_EQ(newsbox("hello"), 1);
+    EXPECT_EQ(title, "News:");
+}
+
+TEST(thrower, ok_returns_one)
+{
+    thrower dlg(nullptr, "text", 5);
+    EXPECT_EQ(dlg.timeout_ms(), 5000);
+    when_modal([](wxDialog* d) { ASSERT_TRUE(press(d, "ok")); });
+    EXPECT_EQ(dlg.ShowModal(), 1);
+}
+
+TEST(thrower, closes_itself_after_its_time)
+{
+    thrower dlg(nullptr, "text", 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dlg.ShowModal(), 0);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, 900);
+}
+
+TEST(thrower, zero_never_closes_and_time_is_capped_at_31)
+{
+    thrower never(nullptr, "text", 0);
+    EXPECT_FALSE(never.has_timer());
+    thrower capped(nullptr, "text", 600);
+    EXPECT_EQ(capped.timeout_ms(), 31000);
+}
+
+TEST(throwmsg, returns_the_dialog_result)
+{
+    when_modal([](wxDialog* d) { ASSERT_TRUE(press(d, "ok")); });
+    EXPECT_EQ(throwmsg("press me", 10), 1);
+}
+
+TEST(AskDialog, ok_no_and_close_box)
+{
+    {
+        AskDialog dlg(nullptr, "Go on?");
+        auto* q = wxDynamicCast(find_named(&dlg, "question"), wxTextCtrl);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->GetValue(), "Go on?");
+        EXPECT_FALSE(q->IsEditable());
+        when_modal([](wxDialog* d) { ASSERT_TRUE(press(d, "ok")); });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+    }
+    {
+        AskDialog dlg(nullptr, "Go on?");
+        when_modal([](wxDialog* d) { ASSERT_TRUE(press(d, "no")); });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+    }
+    {
+        AskDialog dlg(nullptr, "Go on?");
+        when_modal([](wxDialog* d) { close_box(d); });
+        EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+        EXPECT_EQ(wxID_CANCEL, 5101);
+    }
+}
+
+namespace {
+void type_into(wxDialog* d, const wxString& text)
+{
+    auto* field = wxDynamicCast(find_named(d, "answer"), wxTextCtrl);
+    ASSERT_NE(field, nullptr);
+    field->SetValue(text);
+}
+} // namespace
+
+TEST(AskInput, ok_and_enter_return_the_typed_text)
+{
+    wxString answer = "preset";
+    {
+        AskInput dlg(nullptr, "Name?", &answer);
+        EXPECT_EQ(dlg.GetTitle(), "Answer in 90 seconds");
+        wxString start;
+        when_modal([&](wxDialog* d) {
+            start = wxDynamicCast(find_named(d, "answer"), wxTextCtrl)->GetValue();
+            type_into(d, "typed");
+            press(d, "ok");
+        });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+        EXPECT_EQ(start, "preset");
+        EXPECT_EQ(answer, "typed");
+    }
+    {
+        AskInput dlg(nullptr, "Name?", &answer);
+        when_modal([&](wxDialog* d) {
+            type_into(d, "entered");
+            auto* field = find_named(d, "answer");
+            wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+            enter.SetEventObject(field);
+            field->ProcessWindowEvent(enter);
+        });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+        EXPECT_EQ(answer, "entered");
+    }
+}
+
+TEST(AskInput, cancel_and_close_box_clear_the_answer)
+{
+    wxString answer = "keep?";
+    {
+        AskInput dlg(nullptr, "Name?", &answer);
+        when_modal([&](wxDialog* d) { type_into(d, "x"); press(d, "cancel"); });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_TRUE(answer.empty());
+    }
+    answer = "again";
+    {
+        AskInput dlg(nullptr, "Name?", &answer);
+        when_modal([](wxDialog* d) { close_box(d); });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_TRUE(answer.empty());
+    }
+}
+
+TEST(AskInput, third_timer_expiry_times_out)
+{
+    wxString answer = "secret";
+    AskInput dlg(nullptr, "Name?", &answer);
+    dlg.set_timer_interval(100);
+    wxString timeout_text;
+    // The time-out message is itself a modal thrower; note it and dismiss it.
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        timeout_text = find_named(d, "text")->GetLabel();
+        press(d, "ok");
+    }, 3000, &dlg);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dlg.ShowModal(), 0);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(ms, 280);
+    EXPECT_TRUE(answer.empty());
+    EXPECT_EQ(timeout_text, "timeout\ncancelling dialog!");
+}
+
+TEST(AskInput, hidden_form_hides_typed_characters)
+{
+    wxString answer;
+    AskInput dlg(nullptr, "Password?", &answer, wxID_ANY, wxDefaultPosition, wxDefaultSize, true);
+    auto* field = find_named(&dlg, "answer");
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->HasFlag(wxTE_PASSWORD));
+}

@@ -1,0 +1,73 @@
+#include "core/gui_mode.h"
+#include "core/messages.h"
+#include "core/progress.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+TEST(messages, print_without_gui_and_return_one)
+{
+    stdout_capture out;
+    EXPECT_EQ(newsbox("first line\n"), 1);
+    EXPECT_EQ(throwmsg("second, no break", 3), 1);
+    EXPECT_EQ(throwmsg("never closes", 0), 1);
+    EXPECT_EQ(out.text(), "first line\nsecond, no breaknever closes");
+}
+
+TEST(messages, non_ascii_text_prints_as_utf8)
+{
+    stdout_capture out;
+    newsbox(wxString::FromUTF8("Schl\xc3\xbc" "ssel \xe2\x82\xac"));
+    EXPECT_EQ(out.text(), "Schl\xc3\xbc" "ssel \xe2\x82\xac");
+}
+
+namespace {
+std::vector<wxString> shown;
+int fake_news(const wxString& t) { shown.push_back("N:" + t); return 1; }
+int fake_thrown(const wxString& t, int s) { shown.push_back(wxString::Format("T%d:", s) + t); return 0; }
+const message_sink fake_sink = {fake_news, fake_thrown};
+} // namespace
+
+// A worker thread must never touch a window: its messages wait for the GUI thread.
+TEST(messages, worker_thread_messages_are_queued_until_the_gui_thread_shows_them)
+{
+    shown.clear();
+    gui_mode = 1;
+    set_message_sink(&fake_sink);
+    std::thread worker([] {
+        EXPECT_FALSE(on_gui_thread());
+        newsbox("from worker");
+        throwmsg("timed", 3);
+        show_queued_messages(); // ignored off the GUI thread
+    });
+    worker.join();
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(queued_message_count(), 2u);
+    show_queued_messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "N:from worker");
+    EXPECT_EQ(shown[1], "T3:timed");
+    EXPECT_EQ(queued_message_count(), 0u);
+
+    EXPECT_EQ(throwmsg("direct", 2), 0); // on the GUI thread the dialog's result comes back
+    set_message_sink(nullptr);
+    gui_mode = 0;
+}
+
+TEST(messages, worker_thread_prints_at_once_without_gui)
+{
+    stdout_capture out;
+    std::thread worker([] { newsbox("worker text"); });
+    worker.join();
+    EXPECT_EQ(out.text(), "worker text");
+    EXPECT_EQ(queued_message_count(), 0u);
+}
+
+TEST(progress, shows_nothing_without_gui)
+{
+    progress_box box("title", "message");
+    EXPECT_FALSE(box.shown());
+    box.update(50);
+    box.update(150);
+}

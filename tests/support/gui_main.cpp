@@ -1,0 +1,25 @@
+// Dialog tests: a real toolkit under Xvfb, with the message dialogs installed.
+#include "core/dialogs/core_dialogs.h"
+#include "core/gui_mode.h"
+
+#include <clocale>
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "no display: dialog tests need one (run under xvfb-run)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    std::setlocale(LC_ALL, "C.UTF-8");
+    gui_mode = 1;
+    install_core_dialogs();
+    int rc = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return rc;
+}

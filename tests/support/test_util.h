@@ -1,0 +1,40 @@
+#pragma once
+// Helpers shared by the test executables.
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with the object.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void write_bytes(const std::string& path, const std::string& bytes);
+std::string read_bytes(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Runs a shell command and returns its standard output (for reference tools).
+std::string run_command(const std::string& command, int* status = nullptr);
+bool have_command(const std::string& name);
+
+std::string test_data(const std::string& relative);
+
+// Captures what the code under test prints to standard output.
+class stdout_capture {
+public:
+    stdout_capture();
+    ~stdout_capture();
+    std::string text(); // stops capturing and returns what was printed
+
+private:
+    int saved_ = -1;
+    std::string file_;
+    bool done_ = false;
+    std::string text_;
+};
