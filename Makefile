@@ -23,7 +23,8 @@ run: build
 
 # Logic tests run headless with gui_mode clear; dialog tests need a display,
 # so the whole run goes under one virtual X server.
-test: deps test-main test-asan test-tsan
+# Sanitizer runs first, so that the closing summary is the whole suite's.
+test: deps test-tsan test-asan test-main
 
 test-main:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
