@@ -2,6 +2,7 @@
 #include "bignum/limb_math.h"
 #include "bignum/longnumber.h"
 #include "core/messages.h"
+#include "core/secure_memory.h"
 #include "core/translate.h"
 
 using namespace lnum;
@@ -59,6 +60,25 @@ int reduce_full(longnumber& x, const longnumber& mod)
 // x := x * y mod m (or x^2 when y is null).
 int mult_mod(longnumber& x, const longnumber* y, const longnumber& mod)
 {
+    // Moduli of up to 256 bits (the common curve size) with operands of no
+    // more limbs than the modulus: fixed-size loops straight from the bytes.
+    // Beyond that the general loops are as fast.
+    const uint32_t ml = sig_len(mod), xl = sig_len(x), yl = y ? sig_len(*y) : xl;
+    const size_t n = limbs_for(ml);
+    if (ml && n <= 4 && !mod.lean && limbs_for(xl) <= n && limbs_for(yl) <= n) {
+        u64 mm[4] = {}, ax[4] = {}, bx[4] = {}, r[4];
+        std::memcpy(mm, mod.digits, ml);
+        std::memcpy(ax, x.digits, xl);
+        std::memcpy(bx, y ? y->digits : x.digits, yl);
+        mulmod_fixed(r, ax, bx, mm, n);
+        const bool ok = store(x, r, n);
+        if (x.secret || (y && y->secret) || mod.secret) {
+            secure_wipe(ax, sizeof ax);
+            secure_wipe(bx, sizeof bx);
+            secure_wipe(r, sizeof r);
+        }
+        return ok ? 1 : 0;
+    }
     modulus m(mod);
     if (m.n == 0)
         return set_zero(x);
