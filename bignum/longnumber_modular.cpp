@@ -102,6 +102,25 @@ int mult_mod(longnumber& x, const longnumber* y, const longnumber& mod)
     return store_mod(x, prod.data(), pn, m) ? 1 : 0;
 }
 
+// a := x below m (n limbs), b := y (reduced too when reduce_y), bn its limbs.
+bool load_operands(const longnumber& x, const longnumber& y, const modulus& m, bool reduce_y, limbs& a,
+                   limbs& b, size_t& bn)
+{
+    const size_t n = m.n;
+    const size_t an = norm(a.data(), load(x, a, n));
+    bn = norm(b.data(), load(y, b, n));
+    if (!a.ok() || !b.ok() || !m.ok())
+        return false;
+    if (cmp(a.data(), an, m.data(), n) >= 0 && !remainder(a.data(), a.data(), an, m.data(), n, m.x))
+        return false;
+    if (reduce_y && cmp(b.data(), bn, m.data(), n) >= 0) {
+        if (!remainder(b.data(), b.data(), bn, m.data(), n, m.x))
+            return false;
+        bn = norm(b.data(), n);
+    }
+    return true;
+}
+
 } // namespace
 
 int longnumber::lonumodulo_qqq(const longnumber& m)
@@ -280,18 +299,11 @@ int longnumber::multmodul_bit(const longnumber& other, const longnumber& mod, in
         return set_zero(*this);
     const size_t n = m.n;
     limbs a, b, acc;
-    size_t an = norm(a.data(), load(*this, a, n));
-    size_t bn = norm(b.data(), load(other, b, n));
-    if (!a.ok() || !b.ok() || !m.ok() || !acc.reserve(n + 1))
+    size_t bn = 0;
+    if (!load_operands(*this, other, m, true, a, b, bn) || !acc.reserve(n + 1))
         return 0;
     if (secret || other.secret)
         acc.set_wipe();
-    if (cmp(a.data(), an, m.data(), n) >= 0)
-        remainder(a.data(), a.data(), an, m.data(), n, mod);
-    if (cmp(b.data(), bn, m.data(), n) >= 0) {
-        remainder(b.data(), b.data(), bn, m.data(), n, mod);
-        bn = norm(b.data(), n);
-    }
     std::memset(acc.data(), 0, (n + 1) * sizeof(u64));
     const long bits = bn ? long(bn * 64 - __builtin_clzll(b[bn - 1])) : 0;
     for (long i = bits - 1; i >= 0; --i) {
@@ -316,18 +328,11 @@ int longnumber::multnum_qqq_w(const longnumber& other, const longnumber& mod, in
         return set_zero(*this);
     const size_t n = m.n;
     limbs a, b, acc;
-    size_t an = norm(a.data(), load(*this, a, n));
-    size_t bn = norm(b.data(), load(other, b, n));
-    if (!a.ok() || !b.ok() || !m.ok() || !acc.reserve(n + 2))
+    size_t bn = 0;
+    if (!load_operands(*this, other, m, reduce_first != 0, a, b, bn) || !acc.reserve(n + 2))
         return 0;
     if (secret || other.secret)
         acc.set_wipe();
-    if (cmp(a.data(), an, m.data(), n) >= 0)
-        remainder(a.data(), a.data(), an, m.data(), n, mod);
-    if (reduce_first && cmp(b.data(), bn, m.data(), n) >= 0) {
-        remainder(b.data(), b.data(), bn, m.data(), n, mod);
-        bn = norm(b.data(), n);
-    }
     std::memset(acc.data(), 0, (n + 2) * sizeof(u64));
     for (size_t piece = bn * 4; piece-- > 0;) {
         const u64 w = (b[piece / 4] >> (16 * (piece % 4))) & 0xffff;
