@@ -102,6 +102,35 @@ int mult_mod(longnumber& x, const longnumber* y, const longnumber& mod)
     return store_mod(x, prod.data(), pn, m) ? 1 : 0;
 }
 
+// x := (x ± y) mod m straight from the bytes when m has at most 8 limbs and
+// both operands are below it (the curve case); false when that does not hold.
+bool small_sum(longnumber& x, const longnumber& y, const longnumber& mod, bool subtract)
+{
+    const uint32_t ml = sig_len(mod), xl = sig_len(x), yl = sig_len(y);
+    if (!ml || ml > 64 || xl > ml || yl > ml)
+        return false;
+    const size_t n = limbs_for(ml);
+    u64 m[8] = {}, a[8] = {}, b[8] = {};
+    std::memcpy(m, mod.digits, ml);
+    std::memcpy(a, x.digits, xl);
+    std::memcpy(b, y.digits, yl);
+    bool done = false;
+    if (cmp_n(a, m, n) < 0 && cmp_n(b, m, n) < 0) {
+        if (!subtract) {
+            if (add_n(a, a, b, n) || cmp_n(a, m, n) >= 0)
+                sub_n(a, a, m, n);
+        } else if (sub_n(a, a, b, n)) {
+            add_n(a, a, m, n);
+        }
+        done = store(x, a, n);
+    }
+    if (x.secret || y.secret) {
+        secure_wipe(a, sizeof a);
+        secure_wipe(b, sizeof b);
+    }
+    return done;
+}
+
 // a := x below m (n limbs), b := y (reduced too when reduce_y), bn its limbs.
 bool load_operands(const longnumber& x, const longnumber& y, const modulus& m, bool reduce_y, limbs& a,
                    limbs& b, size_t& bn)
@@ -199,6 +228,8 @@ int longnumber::cheapmod(const longnumber& mod)
 
 int longnumber::addmodul(const longnumber& other, const longnumber& mod, int check)
 {
+    if (small_sum(*this, other, mod, false))
+        return 1;
     modulus m(mod);
     if (m.n == 0)
         return set_zero(*this);
@@ -236,6 +267,8 @@ int longnumber::addmodul(const longnumber& other, const longnumber& mod, int che
 
 int longnumber::subtrmodul(const longnumber& other, const longnumber& mod)
 {
+    if (small_sum(*this, other, mod, true))
+        return 1;
     modulus m(mod);
     if (m.n == 0)
         return set_zero(*this);
