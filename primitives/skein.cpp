@@ -46,6 +46,22 @@ struct ctx_of<16> {
     using type = skein_1024_ctx;
 };
 
+// The chaining value and tweak go back into the record after a run of blocks;
+// the key-derived copies on the stack are wiped once per call, not per block.
+template <class C, size_t N>
+inline void store_chain(C* ctx, const uint64_t (&x)[N], uint64_t t0, uint64_t t1)
+{
+    std::memcpy(ctx->x, x, sizeof x);
+    ctx->tweak[0] = t0;
+    ctx->tweak[1] = t1;
+}
+
+template <class... A>
+inline void wipe_copies(A&... a)
+{
+    (secure_wipe(a, sizeof a), ...);
+}
+
 // Loads a block, keys Threefish with the chaining value and the tweak, and
 // chains: x = E(x, tweak, block) ^ block.
 template <int N, size_t... I>
@@ -61,8 +77,7 @@ inline void chain_block(uint64_t* x, uint64_t* ks, uint64_t* w, const uint8_t* b
     ((x[I] ^= w[I]), ...);
 }
 
-// 256 and 512: every round in one straight line. The key-derived copies on
-// the stack are wiped once per call, not per block.
+// 256 and 512: every round in one straight line.
 template <int N>
 int process_blocks(typename ctx_of<N>::type* ctx, const uint8_t* blk, size_t block_cnt, size_t byte_cnt_add)
 {
@@ -76,12 +91,8 @@ int process_blocks(typename ctx_of<N>::type* ctx, const uint8_t* blk, size_t blo
         t1 &= ~flag_first;
         blk += 8 * N;
     } while (--block_cnt);
-    std::memcpy(ctx->x, x, sizeof x);
-    ctx->tweak[0] = t0;
-    ctx->tweak[1] = t1;
-    secure_wipe(x, sizeof x);
-    secure_wipe(ks, sizeof ks);
-    secure_wipe(w, sizeof w);
+    store_chain(ctx, x, t0, t1);
+    wipe_copies(x, ks, w);
     return 0;
 }
 
@@ -135,12 +146,8 @@ int process_blocks_1024(skein_1024_ctx* ctx, const uint8_t* blk, size_t block_cn
         t1 &= ~flag_first;
         blk += 8 * n;
     } while (--block_cnt);
-    std::memcpy(ctx->x, x, sizeof x);
-    ctx->tweak[0] = t0;
-    ctx->tweak[1] = t1;
-    secure_wipe(x, sizeof x);
-    secure_wipe(ks, sizeof ks);
-    secure_wipe(w, sizeof w);
+    store_chain(ctx, x, t0, t1);
+    wipe_copies(x, ks, w);
     return 0;
 }
 

@@ -24,32 +24,27 @@ void threefish_set_key(threefish_key* key_ctx, uint32_t state_size, const uint64
 
 namespace {
 
-template <int N>
-inline void encrypt_words(const threefish_key* key_ctx, const uint64_t* in, uint64_t* out)
+// The word forms work on a local copy, so input and output may be one buffer.
+template <int N, bool decrypt>
+inline void cipher_words(const threefish_key* key_ctx, const uint64_t* in, uint64_t* out)
 {
     uint64_t x[N];
     std::memcpy(x, in, sizeof x);
-    tc::encrypt<N>(x, key_ctx->key, key_ctx->tweak);
-    std::memcpy(out, x, sizeof x);
-}
-
-template <int N>
-inline void decrypt_words(const threefish_key* key_ctx, const uint64_t* in, uint64_t* out)
-{
-    uint64_t x[N];
-    std::memcpy(x, in, sizeof x);
-    tc::decrypt<N>(x, key_ctx->key, key_ctx->tweak);
+    if constexpr (decrypt)
+        tc::decrypt<N>(x, key_ctx->key, key_ctx->tweak);
+    else
+        tc::encrypt<N>(x, key_ctx->key, key_ctx->tweak);
     std::memcpy(out, x, sizeof x);
 }
 
 } // namespace
 
-void threefish_encrypt_256(const threefish_key* k, const uint64_t* in, uint64_t* out) { encrypt_words<4>(k, in, out); }
-void threefish_decrypt_256(const threefish_key* k, const uint64_t* in, uint64_t* out) { decrypt_words<4>(k, in, out); }
-void threefish_encrypt_512(const threefish_key* k, const uint64_t* in, uint64_t* out) { encrypt_words<8>(k, in, out); }
-void threefish_decrypt_512(const threefish_key* k, const uint64_t* in, uint64_t* out) { decrypt_words<8>(k, in, out); }
-void threefish_encrypt_1024(const threefish_key* k, const uint64_t* in, uint64_t* out) { encrypt_words<16>(k, in, out); }
-void threefish_decrypt_1024(const threefish_key* k, const uint64_t* in, uint64_t* out) { decrypt_words<16>(k, in, out); }
+void threefish_encrypt_256(const threefish_key* k, const uint64_t* in, uint64_t* out) { cipher_words<4, false>(k, in, out); }
+void threefish_decrypt_256(const threefish_key* k, const uint64_t* in, uint64_t* out) { cipher_words<4, true>(k, in, out); }
+void threefish_encrypt_512(const threefish_key* k, const uint64_t* in, uint64_t* out) { cipher_words<8, false>(k, in, out); }
+void threefish_decrypt_512(const threefish_key* k, const uint64_t* in, uint64_t* out) { cipher_words<8, true>(k, in, out); }
+void threefish_encrypt_1024(const threefish_key* k, const uint64_t* in, uint64_t* out) { cipher_words<16, false>(k, in, out); }
+void threefish_decrypt_1024(const threefish_key* k, const uint64_t* in, uint64_t* out) { cipher_words<16, true>(k, in, out); }
 
 void threefish_encrypt_block_words(const threefish_key* key_ctx, const uint64_t* in, uint64_t* out)
 {
