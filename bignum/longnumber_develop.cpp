@@ -38,6 +38,16 @@ bool take_bytes(longnumber& n, const unsigned char* bytes, uint32_t out_len)
     return true;
 }
 
+// The significant length an in-place development works on (below 2: none),
+// after the weak-input warning when asked for and the value is short.
+uint32_t develop_length(longnumber& v, int warn)
+{
+    const uint32_t n = v.setsize(1);
+    if (n >= 2 && warn && n <= 24)
+        newsbox(translated(weak_warning));
+    return n;
+}
+
 // The two developments the salted forms and the pool use, on raw bytes.
 enum class develop_kind { paths_o, two_copies };
 
@@ -255,26 +265,19 @@ int longnumber::makerandom_below(const longnumber& bound)
 
 int longnumber::develop_lonu(int rounds, int warn)
 {
-    const uint32_t n = setsize(1);
+    const uint32_t n = develop_length(*this, warn);
     if (n < 2)
         return 0;
-    if (warn && n <= 24)
-        newsbox(translated(weak_warning));
-    if (!develop_plain(digits, n, rounds)) {
-        setsize(1);
-        return 0;
-    }
+    const bool ok = develop_plain(digits, n, rounds);
     setsize(1);
-    return 1;
+    return ok ? 1 : 0;
 }
 
 int longnumber::develop_lonu2(int rounds, int warn)
 {
-    const uint32_t n = setsize(1);
+    const uint32_t n = develop_length(*this, warn);
     if (n < 2)
         return 0;
-    if (warn && n <= 24)
-        newsbox(translated(weak_warning));
     // The whole buffer is the input; the value keeps its length.
     const bool ok = develop_two_copies(digits, capacity, rounds);
     if (capacity > n)
@@ -303,8 +306,7 @@ int longnumber::develop_ln2_lonu(const longnumber* ignored, int warn)
         newsbox(translated("irregular lonu-size, aborting"));
         return 0;
     }
-    if (warn && n <= 24)
-        newsbox(translated(weak_warning));
+    develop_length(*this, warn);
     // Three copies, each in its own worker thread; offset 1, addend 1.
     if (!develop_ln2_mt(digits, int(n), 2, 3, 1, 1)) {
         setsize(1);
