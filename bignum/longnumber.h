@@ -236,9 +236,8 @@ public:
 };
 
 // Where isprime (and the prime search) take their random bytes from. The
-// random pool installs its draw here when it is constructed. Until then a
-// deterministic generator seeded from the candidate serves: fine for testing
-// primality of public values, not for choosing secrets.
+// random pool installs its draw here when it is constructed. Until then the
+// kernel's generator serves.
 using random_byte_source = void (*)(unsigned char* out, size_t count);
 void set_isprime_base_source(random_byte_source source); // nullptr: the fallback
 random_byte_source isprime_base_source();                 // the current one (never null)

@@ -1,5 +1,6 @@
 // longnumber number theory: inverses, square roots, recoding, primality,
 // the lean form of a modulus and the Chinese-remainder power.
+#include <sys/random.h>
 #include "bignum/limb_math.h"
 #include "bignum/longnumber.h"
 
@@ -12,7 +13,7 @@ using namespace lnum;
 
 namespace {
 
-// splitmix64: a small deterministic generator for the fallback bases.
+// splitmix64: a last-resort generator for the fallback bases.
 inline u64 splitmix(u64& state)
 {
     u64 z = (state += 0x9e3779b97f4a7c15ULL);
@@ -23,8 +24,18 @@ inline u64 splitmix(u64& state)
 
 thread_local u64 fallback_state = 0x51a7e5eedULL;
 
+// Until the pool installs itself the bases come from the kernel, so a program
+// that never links the pool still gets unpredictable bases; the generator only
+// covers a kernel that refuses.
 void fallback_bytes(unsigned char* out, size_t count)
 {
+    while (count) {
+        const ssize_t got = getrandom(out, count, 0);
+        if (got <= 0)
+            break;
+        out += got;
+        count -= size_t(got);
+    }
     while (count) {
         const u64 w = splitmix(fallback_state);
         const size_t k = count < 8 ? count : 8;
