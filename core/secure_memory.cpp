@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <sys/mman.h>
 #include <utility>
 
@@ -9,10 +10,7 @@ void secure_wipe(void* p, size_t n)
 {
     if (!p || !n)
         return;
-    volatile unsigned char* v = static_cast<volatile unsigned char*>(p);
-    while (n--)
-        *v++ = 0;
-    __asm__ __volatile__("" : : "r"(p) : "memory");
+    explicit_bzero(p, n); // glibc's wipe that the optimiser may not drop
 }
 
 void* secure_alloc(size_t n)
