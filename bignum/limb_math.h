@@ -106,6 +106,13 @@ u64 rshift(u64* r, const u64* a, size_t n, unsigned s);
 // Returns false only when scratch memory runs out.
 bool divrem(u64* q, u64* r, const u64* a, size_t an, const u64* m, size_t mn);
 
+// The same remainder (no quotient) using a lean modulus's signed digits
+// in place of the full multiply-subtract. m must be the lean form's value.
+bool divrem_lean(u64* r, const u64* a, size_t an, const u64* m, size_t mn, const lean_list& plus,
+                 const lean_list& minus);
+// r := a mod x's value, with x's lean form when present (mn limbs of m are x's).
+bool remainder(u64* r, const u64* a, size_t an, const u64* m, size_t mn, const longnumber& x);
+
 // Montgomery arithmetic for an odd modulus of n limbs.
 struct montgomery {
     const u64* m = nullptr;

@@ -188,6 +188,7 @@ int longnumber::clear()
 
 int longnumber::fill(unsigned char byte)
 {
+    drop_lean();
     if (digits) {
         if (byte == 0)
             secure_wipe(digits, capacity);
@@ -252,6 +253,7 @@ int longnumber::setint(uint32_t value)
     }
     if (old)
         std::memset(digits, 0, old);
+    drop_lean();
     for (int i = 0; i < 4; ++i)
         digits[i] = static_cast<unsigned char>(value >> (8 * i));
     len = lnum::scan_len(digits, 4);
@@ -272,6 +274,7 @@ bool longnumber::from_bytes(const unsigned char* bytes, int length)
     }
     if (n)
         std::memcpy(fresh, bytes, n);
+    drop_lean();
     free_digits(digits, capacity, secret);
     digits = fresh;
     capacity = n ? n : 1;

@@ -1,0 +1,123 @@
+// longnumber file form "lonufil": the significant bytes, least significant
+// first, then four zero bytes.
+#include "bignum/longnumber.h"
+#include "core/messages.h"
+#include "core/secure_memory.h"
+#include "core/translate.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr size_t lonufil_limit = 60000;
+
+std::string native_path(const wxString& path)
+{
+    const wxScopedCharBuffer p = path.fn_str();
+    return p.data() ? std::string(p.data()) : std::string();
+}
+
+bool write_all(int fd, const unsigned char* p, size_t n)
+{
+    while (n) {
+        const ssize_t k = ::write(fd, p, n);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return false;
+        p += k;
+        n -= size_t(k);
+    }
+    return true;
+}
+
+} // namespace
+
+int longnumber::save_lonufil(const wxString& path)
+{
+    setsize(1);
+    const std::string target = native_path(path);
+    // Written beside the target and renamed over it, so that a failed write
+    // never leaves a cut file in its place.
+    std::string temp = target + ".XXXXXX";
+    int fd = target.empty() ? -1 : ::mkstemp(&temp[0]);
+    if (fd < 0) {
+        newsbox(translated("lonufil \n not opened for writing error\n for: ") + path);
+        return 0;
+    }
+    const unsigned char zeros[4] = {0, 0, 0, 0};
+    bool ok = write_all(fd, digits, len) && write_all(fd, zeros, 4);
+    ok = (::fsync(fd) == 0) && ok;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        newsbox(translated("lonufil write error\n for: ") + path);
+        return 0;
+    }
+    return 1;
+}
+
+int longnumber::load_lonufil(const wxString& path)
+{
+    const std::string source = native_path(path);
+    const int fd = source.empty() ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        newsbox(translated("lonufil \n not opened for reading error\n for: ") + path);
+        return 0;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) > lonufil_limit) {
+        ::close(fd);
+        newsbox(translated("Error loading Longnumber from File\n number too long(>60 kbyte)!"));
+        return 0;
+    }
+    // Read at most one byte past the limit: the size on disk is not trusted
+    // (a device or a growing file).
+    std::vector<unsigned char> data(lonufil_limit + 1);
+    size_t got = 0;
+    bool failed = false;
+    while (got < data.size()) {
+        const ssize_t k = ::read(fd, data.data() + got, data.size() - got);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k < 0) {
+            failed = true;
+            break;
+        }
+        if (k == 0)
+            break;
+        got += size_t(k);
+    }
+    ::close(fd);
+    int result = 0;
+    if (failed) {
+        newsbox(translated("lonufil read error\n for: ") + path);
+    } else if (got > lonufil_limit) {
+        newsbox(translated("Error loading Longnumber from File\n number too long(>60 kbyte)!"));
+    } else {
+        longnumber staged(got ? uint32_t(got) : 1);
+        if (secret)
+            staged.set_secret();
+        if (staged.digits) {
+            if (got)
+                std::memcpy(staged.digits, data.data(), got);
+            staged.setsize(1);
+            if (staged.makeroom(4)) {
+                *this = std::move(staged);
+                result = 1;
+            }
+        }
+    }
+    secure_wipe(data.data(), data.size());
+    return result;
+}
