@@ -110,6 +110,7 @@ bool copy_rest(chunk_reader& in, FILE* out)
 
 struct split_files {
     std::unique_ptr<FILE, file_closer> src, head, tail;
+    std::unique_ptr<chunk_reader> reader;
 };
 
 // Opens the source and creates both outputs, with the messages callers rely on.
@@ -121,6 +122,7 @@ bool open_split_files(const wxString& source, const wxString& head, const wxStri
         newsbox(translated("could not open file to split"));
         return false;
     }
+    f.reader = std::make_unique<chunk_reader>(f.src.get());
     f.head.reset(open_file(split_output_path(source, head), "wb"));
     if (!f.head) {
         newsbox(translated("could not open splicehead file"));
@@ -166,6 +168,35 @@ wxString split_output_path(const wxString& source, const wxString& name)
     return source.Left(slash) + "/" + name;
 }
 
+namespace {
+
+// The shared steps of both splits: open everything, copy the head up to the
+// first marker. Returns false (after its message) when the split cannot go on;
+// otherwise r tells whether the marker was found.
+bool split_head(const wxString& source, const wxString& head, const wxString& tail,
+                const std::string& marker, split_files& f, seek_result& r, size_t& seen)
+{
+    if (!open_split_files(source, head, tail, f))
+        return false;
+    r = copy_until(*f.reader, f.head.get(), marker, seen);
+    if (r == seek_result::write_failed || r == seek_result::read_failed || !close_checked(f.head)) {
+        warn_head();
+        return false;
+    }
+    return true;
+}
+
+bool finish_tail(split_files& f)
+{
+    if (!copy_rest(*f.reader, f.tail.get()) || !close_checked(f.tail)) {
+        warn_tail();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool split_file(const wxString& source, const wxString& head, const wxString& tail,
                 const wxString& marker)
 {
@@ -173,25 +204,16 @@ bool split_file(const wxString& source, const wxString& head, const wxString& ta
     if (m.empty())
         return false;
     split_files f;
-    if (!open_split_files(source, head, tail, f))
-        return false;
-    chunk_reader in(f.src.get());
+    seek_result r;
     size_t seen = 0;
-    seek_result r = copy_until(in, f.head.get(), m, seen);
-    if (r == seek_result::write_failed || r == seek_result::read_failed || !close_checked(f.head)) {
-        warn_head();
+    if (!split_head(source, head, tail, m, f, r, seen))
         return false;
-    }
     if (r == seek_result::not_found) {
         if (seen >= m.size())
             throwmsg(translated("Warning, Splitmarker not found"), 1);
         return close_checked(f.tail);
     }
-    if (!copy_rest(in, f.tail.get()) || !close_checked(f.tail)) {
-        warn_tail();
-        return false;
-    }
-    return true;
+    return finish_tail(f);
 }
 
 bool split_file2(const wxString& source, const wxString& head, const wxString& tail,
@@ -202,27 +224,17 @@ bool split_file2(const wxString& source, const wxString& head, const wxString& t
     if (m1.empty() || m2.empty())
         return false;
     split_files f;
-    if (!open_split_files(source, head, tail, f))
-        return false;
-    chunk_reader in(f.src.get());
+    seek_result r;
     size_t seen = 0;
-    seek_result r = copy_until(in, f.head.get(), m1, seen);
-    if (r == seek_result::write_failed || r == seek_result::read_failed || !close_checked(f.head)) {
-        warn_head();
+    if (!split_head(source, head, tail, m1, f, r, seen))
         return false;
-    }
     if (r == seek_result::not_found) {
         throwmsg(translated("Warning, Splitmarker 1 not found"), 1);
         return false;
     }
-    r = copy_until(in, nullptr, m2, seen);
-    if (r != seek_result::found) {
+    if (copy_until(*f.reader, nullptr, m2, seen) != seek_result::found) {
         throwmsg(translated("Warning, Restartmarker not found"), 1);
         return false;
     }
-    if (!copy_rest(in, f.tail.get()) || !close_checked(f.tail)) {
-        warn_tail();
-        return false;
-    }
-    return true;
+    return finish_tail(f);
 }
