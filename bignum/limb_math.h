@@ -120,6 +120,8 @@ struct montgomery {
     u64 m_inv = 0;      // -m^-1 mod 2^64
     limbs r2;           // R^2 mod m, R = 2^(64 n)
     bool ok = false;
+    // The interleaved product for this size, unrolled by the compiler (n <= 8).
+    void (*fixed_mul)(u64* r, const u64* a, const u64* b, const u64* m, u64 m_inv) = nullptr;
     montgomery(const u64* mod, size_t limbs_n);
     // r := a * b / R mod m; a, b < m; r may alias a or b. t: 2n+2 limbs scratch.
     void mul(u64* r, const u64* a, const u64* b, u64* t) const;
