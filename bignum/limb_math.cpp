@@ -485,6 +485,106 @@ bool remainder(u64* r, const u64* a, size_t an, const u64* m, size_t mn, const l
     return divrem(nullptr, r, a, an, m, mn);
 }
 
+// ---- fixed-size products modulo small moduli ----
+
+namespace {
+
+template <size_t N>
+void mulmod_fixed_n(u64* r, const u64* a, const u64* b, const u64* m)
+{
+    // u := (a b) << s, with one limb on top for the normalisation.
+    u64 u[2 * N + 1] = {};
+    for (size_t i = 0; i < N; ++i) {
+        u64 c = 0;
+        for (size_t j = 0; j < N; ++j) {
+            const u128 p = u128(a[j]) * b[i] + u[i + j] + c;
+            u[i + j] = u64(p);
+            c = u64(p >> 64);
+        }
+        u[i + N] = c;
+    }
+    const unsigned s = unsigned(__builtin_clzll(m[N - 1]));
+    u64 v[N];
+    if (s) {
+        for (size_t i = N - 1; i > 0; --i)
+            v[i] = (m[i] << s) | (m[i - 1] >> (64 - s));
+        v[0] = m[0] << s;
+        u[2 * N] = u[2 * N - 1] >> (64 - s);
+        for (size_t i = 2 * N - 1; i > 0; --i)
+            u[i] = (u[i] << s) | (u[i - 1] >> (64 - s));
+        u[0] <<= s;
+    } else {
+        for (size_t i = 0; i < N; ++i)
+            v[i] = m[i];
+    }
+    const u64 vt = v[N - 1], vs = v[N - 2];
+    const u64 vinv = reciprocal(vt);
+    for (size_t j = N + 1; j-- > 0;) {
+        const u64 u2 = u[j + N], u1 = u[j + N - 1], u0 = u[j + N - 2];
+        u64 qhat, rhat;
+        bool rhat_big = false;
+        if (u2 >= vt) {
+            qhat = ~u64(0);
+            rhat = u1 + vt;
+            rhat_big = rhat < u1;
+        } else {
+            qhat = div_2by1_preinv(u2, u1, vt, vinv, &rhat);
+        }
+        while (!rhat_big && u128(qhat) * vs > ((u128(rhat) << 64) | u0)) {
+            --qhat;
+            const u64 nr = rhat + vt;
+            rhat_big = nr < rhat;
+            rhat = nr;
+        }
+        u64 c = 0;
+        for (size_t i = 0; i < N; ++i) {
+            const u128 p = u128(v[i]) * qhat + c;
+            const u64 lo = u64(p);
+            c = u64(p >> 64);
+            const u64 x = u[j + i];
+            u[j + i] = x - lo;
+            c += x < lo;
+        }
+        const u64 top = u[j + N];
+        u[j + N] = top - c;
+        if (top < c) {
+            u64 carry = 0;
+            for (size_t i = 0; i < N; ++i) {
+                const u128 t = u128(u[j + i]) + v[i] + carry;
+                u[j + i] = u64(t);
+                carry = u64(t >> 64);
+            }
+            u[j + N] += carry;
+        }
+    }
+    if (s) {
+        for (size_t i = 0; i + 1 < N; ++i)
+            r[i] = (u[i] >> s) | (u[i + 1] << (64 - s));
+        r[N - 1] = u[N - 1] >> s;
+    } else {
+        for (size_t i = 0; i < N; ++i)
+            r[i] = u[i];
+    }
+}
+
+void mulmod_fixed_1(u64* r, const u64* a, const u64* b, const u64* m)
+{
+    const u128 p = u128(a[0]) * b[0];
+    r[0] = u64(p % m[0]);
+}
+
+using fixed_mulmod_fn = void (*)(u64*, const u64*, const u64*, const u64*);
+const fixed_mulmod_fn fixed_mulmod_table[] = {
+    nullptr, mulmod_fixed_1, mulmod_fixed_n<2>, mulmod_fixed_n<3>, mulmod_fixed_n<4>,
+};
+
+} // namespace
+
+void mulmod_fixed(u64* r, const u64* a, const u64* b, const u64* m, size_t n)
+{
+    fixed_mulmod_table[n](r, a, b, m);
+}
+
 // ---- Montgomery ----
 
 namespace {

@@ -113,6 +113,10 @@ bool divrem_lean(u64* r, const u64* a, size_t an, const u64* m, size_t mn, const
 // r := a mod x's value, with x's lean form when present (mn limbs of m are x's).
 bool remainder(u64* r, const u64* a, size_t an, const u64* m, size_t mn, const longnumber& x);
 
+// r := a b mod m for a modulus of 1 to 4 limbs (m[n-1] != 0) and a, b of n
+// limbs each (zero-padded, either may exceed m), on fixed-size loops.
+void mulmod_fixed(u64* r, const u64* a, const u64* b, const u64* m, size_t n);
+
 // Montgomery arithmetic for an odd modulus of n limbs.
 struct montgomery {
     const u64* m = nullptr;
