@@ -5,9 +5,12 @@
 
 #include <cstring>
 
+#include "core/secure_memory.h"
+
 namespace {
 
 typedef uint32_t jh_vec __attribute__((vector_size(16)));
+typedef uint16_t jh_half __attribute__((vector_size(16)));
 
 // Initial chaining values H(0) = F8(H(-1), 0) per digest size, and the round
 // constants of E8 rearranged into the bit-slice order of each round.
@@ -202,10 +205,18 @@ inline jh_vec exchange(jh_vec v)
         const jh_vec m = {0x0f0f0f0fu, 0x0f0f0f0fu, 0x0f0f0f0fu, 0x0f0f0f0fu};
         return ((v & m) << 4) | ((v >> 4) & m);
     } else if constexpr (K == 3) {
-        const jh_vec m = {0x00ff00ffu, 0x00ff00ffu, 0x00ff00ffu, 0x00ff00ffu};
-        return ((v & m) << 8) | ((v >> 8) & m);
+        // Bytes within each 16-bit half: 16-bit lane shifts need no masks.
+        jh_half h;
+        std::memcpy(&h, &v, sizeof h);
+        h = (h << 8) | (h >> 8);
+        std::memcpy(&v, &h, sizeof v);
+        return v;
     } else if constexpr (K == 4) {
-        return (v << 16) | (v >> 16);
+        jh_half h;
+        std::memcpy(&h, &v, sizeof h);
+        h = __builtin_shufflevector(h, h, 1, 0, 3, 2, 5, 4, 7, 6);
+        std::memcpy(&v, &h, sizeof v);
+        return v;
     } else if constexpr (K == 5) {
         return __builtin_shufflevector(v, v, 1, 0, 3, 2);
     } else {
@@ -360,5 +371,6 @@ int jh_hash(int hashbitlen, const unsigned char* data, uint64_t databitlen, unsi
     jh_init(&state, hashbitlen);
     jh_update(&state, data, databitlen);
     jh_final(&state, hashval);
+    secure_wipe(&state, sizeof state);
     return 0;
 }

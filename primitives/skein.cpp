@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/secure_memory.h"
 #include "primitives/skein_iv.h"
 #include "primitives/threefish_core.h"
 
@@ -45,14 +46,29 @@ struct ctx_of<16> {
     using type = skein_1024_ctx;
 };
 
+// The chaining value and tweak go back into the record after a run of blocks;
+// the key-derived copies on the stack are wiped once per call, not per block.
+template <class C, size_t N>
+inline void store_chain(C* ctx, const uint64_t (&x)[N], uint64_t t0, uint64_t t1)
+{
+    std::memcpy(ctx->x, x, sizeof x);
+    ctx->tweak[0] = t0;
+    ctx->tweak[1] = t1;
+}
+
+template <class... A>
+inline void wipe_copies(A&... a)
+{
+    (secure_wipe(a, sizeof a), ...);
+}
+
 // Loads a block, keys Threefish with the chaining value and the tweak, and
 // chains: x = E(x, tweak, block) ^ block.
 template <int N, size_t... I>
-inline void chain_block(uint64_t* x, const uint8_t* blk, uint64_t t0, uint64_t t1, std::index_sequence<I...>)
+inline void chain_block(uint64_t* x, uint64_t* ks, uint64_t* w, const uint8_t* blk, uint64_t t0, uint64_t t1,
+                        std::index_sequence<I...>)
 {
-    uint64_t ks[N + 1];
-    uint64_t ts[3] = {t0, t1, t0 ^ t1};
-    uint64_t w[N];
+    const uint64_t ts[3] = {t0, t1, t0 ^ t1};
     ((ks[I] = x[I]), ...);
     ks[N] = (tc::parity_constant ^ ... ^ x[I]);
     ((w[I] = tc::load_le64(blk + 8 * I)), ...);
@@ -65,19 +81,18 @@ inline void chain_block(uint64_t* x, const uint8_t* blk, uint64_t t0, uint64_t t
 template <int N>
 int process_blocks(typename ctx_of<N>::type* ctx, const uint8_t* blk, size_t block_cnt, size_t byte_cnt_add)
 {
-    uint64_t x[N];
+    uint64_t x[N], ks[N + 1], w[N];
     std::memcpy(x, ctx->x, sizeof x);
     uint64_t t0 = ctx->tweak[0];
     uint64_t t1 = ctx->tweak[1];
     do {
         t0 += byte_cnt_add;
-        chain_block<N>(x, blk, t0, t1, std::make_index_sequence<N>{});
+        chain_block<N>(x, ks, w, blk, t0, t1, std::make_index_sequence<N>{});
         t1 &= ~flag_first;
         blk += 8 * N;
     } while (--block_cnt);
-    std::memcpy(ctx->x, x, sizeof x);
-    ctx->tweak[0] = t0;
-    ctx->tweak[1] = t1;
+    store_chain(ctx, x, t0, t1);
+    wipe_copies(x, ks, w);
     return 0;
 }
 
@@ -100,11 +115,11 @@ int process_blocks_1024(skein_1024_ctx* ctx, const uint8_t* blk, size_t block_cn
     std::memcpy(x, ctx->x, sizeof x);
     uint64_t t0 = ctx->tweak[0];
     uint64_t t1 = ctx->tweak[1];
+    uint64_t ks[n + 1 + 20];
+    uint64_t ts[3 + 20];
+    uint64_t w[n];
     do {
         t0 += byte_cnt_add;
-        uint64_t ks[n + 1 + 20];
-        uint64_t ts[3 + 20];
-        uint64_t w[n];
         uint64_t parity = tc::parity_constant;
         for (int i = 0; i < n; ++i) {
             ks[i] = x[i];
@@ -131,9 +146,8 @@ int process_blocks_1024(skein_1024_ctx* ctx, const uint8_t* blk, size_t block_cn
         t1 &= ~flag_first;
         blk += 8 * n;
     } while (--block_cnt);
-    std::memcpy(ctx->x, x, sizeof x);
-    ctx->tweak[0] = t0;
-    ctx->tweak[1] = t1;
+    store_chain(ctx, x, t0, t1);
+    wipe_copies(x, ks, w);
     return 0;
 }
 
@@ -190,6 +204,7 @@ void store_words(uint8_t* out, const uint64_t* x, size_t byte_cnt)
     uint8_t tmp[8 * N];
     for (int i = 0; i < N; ++i) tc::store_le64(tmp + 8 * i, x[i]);
     std::memcpy(out, tmp, byte_cnt);
+    secure_wipe(tmp, sizeof tmp);
 }
 
 // Output stage: counter blocks 0, 1, ... each chained from the same x.
@@ -209,6 +224,7 @@ int output(typename ctx_of<N>::type* ctx, uint8_t* hash)
         store_words<N>(hash + i * bytes, ctx->x, left < bytes ? left : bytes);
         std::memcpy(ctx->x, x_copy, sizeof x_copy);
     }
+    secure_wipe(x_copy, sizeof x_copy);
     return 0;
 }
 
@@ -255,6 +271,7 @@ int init_ext(typename ctx_of<N>::type* ctx, size_t hash_bit_len, uint64_t tree_i
         start_stage(ctx, stage_key);
         update<N>(ctx, key, key_bytes);
         final_block<N>(ctx);
+        std::memset(ctx->b, 0, sizeof ctx->b); // no key bytes left waiting in the record
     }
     config_stage<N>(ctx, hash_bit_len, tree_info);
     return 0;

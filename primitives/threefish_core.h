@@ -2,6 +2,7 @@
 // Threefish rounds shared by the cipher and the Skein compression. Every index
 // is a compile-time constant: the word permutation is done by renaming, so a
 // round is only its MIX steps, and the code unrolls into straight lines.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -77,6 +78,14 @@ inline void store_le64(uint8_t* p, uint64_t v)
     v = __builtin_bswap64(v);
 #endif
     std::memcpy(p, &v, 8);
+}
+
+// Clears a block on the stack once per block, where a call per byte would cost
+// more than the cipher; the barrier keeps the optimiser from dropping the stores.
+inline void wipe_block(void* p, size_t n)
+{
+    std::memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
 }
 
 // One round (number D mod 8 picks the rotations); J runs over the word pairs.

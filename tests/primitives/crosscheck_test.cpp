@@ -62,14 +62,6 @@ bytes skein_chunked(unsigned state, unsigned out_bits, const bytes& key, const b
     return out;
 }
 
-std::vector<uint64_t> le_words(const bytes& b)
-{
-    std::vector<uint64_t> w(b.size() / 8);
-    for (size_t i = 0; i < w.size(); ++i)
-        for (int j = 0; j < 8; ++j) w[i] |= uint64_t(b[8 * i + j]) << (8 * j);
-    return w;
-}
-
 const size_t message_lengths[] = {0, 1, 31, 63, 64, 65, 127, 128, 129, 255, 256, 1000,
                                   3999, 4000, 4001, 8000, 8032, 12345, 40000, 65536};
 

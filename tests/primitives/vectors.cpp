@@ -66,3 +66,18 @@ std::vector<size_t> split_lengths(size_t len, uint32_t seed)
     out.push_back(0);
     return out;
 }
+
+std::vector<uint64_t> le_words(const bytes& b)
+{
+    std::vector<uint64_t> w(b.size() / 8);
+    for (size_t i = 0; i < w.size(); ++i)
+        for (int j = 0; j < 8; ++j) w[i] |= uint64_t(b[8 * i + j]) << (8 * j);
+    return w;
+}
+
+bytes le_bytes(const std::vector<uint64_t>& w)
+{
+    bytes b(w.size() * 8);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(w[i / 8] >> (8 * (i % 8)));
+    return b;
+}

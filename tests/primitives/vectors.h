@@ -19,3 +19,7 @@ bytes random_bytes(size_t len, uint32_t seed);
 
 // Piece lengths that add up to len: a mix of empty, tiny, odd and block-crossing pieces.
 std::vector<size_t> split_lengths(size_t len, uint32_t seed);
+
+// Bytes to 64-bit words and back, little-endian, as Skein and Threefish count them.
+std::vector<uint64_t> le_words(const bytes& b);
+bytes le_bytes(const std::vector<uint64_t>& w);
