@@ -5,6 +5,7 @@
 #include "bignum/longnumber.h"
 #include "core/gui_mode.h"
 #include "hashing/file_digests.h"
+#include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"
 
 #include <benchmark/benchmark.h>
@@ -101,6 +102,11 @@ void BM_own(benchmark::State& state, bool (*fn)(longnumber&, const wxString&, ui
     run_hash(state, small(), [=](longnumber& o, const std::string& p) { return fn(o, p, length, false, 0); });
 }
 
+void BM_family(benchmark::State& state, const char* name, int b)
+{
+    run_hash(state, small(), [=](longnumber& o, const std::string& p) { return get_lonu_hash(o, p, b, name, false, 0); });
+}
+
 } // namespace
 
 BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -113,5 +119,9 @@ BENCHMARK_CAPTURE(BM_own, Csqdjv_3_7, hash_file_csqdjv_3_7, 128)->Unit(benchmark
 BENCHMARK_CAPTURE(BM_own, Tolvas_3, hash_file_tolvas_3, 128)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_own, Tolvas_4, hash_file_tolvas_4, 256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_own, Tolvas_5, hash_file_tolvas_5, 256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_family, Tolvas_lb, "Tolvas_lb", 512)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_family, Tolvas_lc, "Tolvas_lc", 512)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_family, Tolvas_o2, "Tolvas_o2", 256)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_family, Tolvas_c, "Tolvas_c", 512)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

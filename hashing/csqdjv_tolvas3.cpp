@@ -80,25 +80,8 @@ bool hash_blocks(longnumber& out, const wxString& file_name, uint32_t length, bo
         return false;
     file_stream in;
     uint64_t remaining = 0;
-    switch (open_body(in, file_name, offset, remaining)) {
-    case body_state::not_opened:
-        if (verbose)
-            news("plainfile \n not opened error");
+    if (!body_ready(open_body(in, file_name, offset, remaining), out, verbose, false))
         return false;
-    case body_state::too_short:
-        news("error!\nplainfile too short.");
-        return false;
-    case body_state::skip_failed:
-        news("cipher file read error\ncannot continue");
-        return false;
-    case body_state::empty:
-        if (verbose)
-            throwmsg(translated("Warning:\nCannot determine hash of empty (or near empty) file\nreturning dummy!"), 10);
-        set_empty_file_dummy(out);
-        return false;
-    case body_state::ready:
-        break;
-    }
     const block_split split = split_blocks(remaining, length);
     std::vector<unsigned char> block(length), chain(length);
     Mixer mixer(length);

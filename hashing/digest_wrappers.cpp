@@ -62,19 +62,26 @@ bool sha_bits_known(int bits, bool show)
     return false;
 }
 
+// The checks and the SHA-2 digest both SHA wrappers start from.
+bool sha_digest(const wxString& name, int bits, bool show, uint32_t offset, unsigned char* digest,
+                const char* open_text, const char* read_text)
+{
+    std::string narrow;
+    if (!name_ready(name, show, narrow) || !sha_bits_known(bits, show))
+        return false;
+    const int rc = bits == 256 ? sha2_file_from(narrow.c_str(), digest, 0, offset)
+                               : sha4_file_from(narrow.c_str(), digest, 0, offset);
+    return step_succeeded(rc, show, open_text, read_text);
+}
+
 } // namespace
 
 bool sha2_file_to_lonu(longnumber& out, const wxString& name, int bits, bool show, uint32_t offset)
 {
     if (!out.resize(bits == 256 ? 33 : 65, false))
         return false;
-    std::string narrow;
-    if (!name_ready(name, show, narrow) || !sha_bits_known(bits, show))
-        return false;
     unsigned char digest[64];
-    const int rc = bits == 256 ? sha2_file_from(narrow.c_str(), digest, 0, offset)
-                               : sha4_file_from(narrow.c_str(), digest, 0, offset);
-    if (!step_succeeded(rc, show, " opening file to sign failed", " reading file to sign failed"))
+    if (!sha_digest(name, bits, show, offset, digest, " opening file to sign failed", " reading file to sign failed"))
         return false;
     load_digest(out, digest, static_cast<size_t>(bits / 8));
     return true;
@@ -86,13 +93,9 @@ bool sha2_hmac_file_to_lonu(longnumber& out, const wxString& name, const longnum
     if (!out.resize(bits == 256 ? 34 : 66, false))
         return false;
     out.clear();
-    std::string narrow;
-    if (!name_ready(name, show, narrow) || !sha_bits_known(bits, show))
-        return false;
     unsigned char digest[64];
-    const int rc = bits == 256 ? sha2_file_from(narrow.c_str(), digest, 0, offset)
-                               : sha4_file_from(narrow.c_str(), digest, 0, offset);
-    if (!step_succeeded(rc, show, " opening file to sign failed(1)", " reading file to sign failed(2)"))
+    if (!sha_digest(name, bits, show, offset, digest, " opening file to sign failed(1)",
+                    " reading file to sign failed(2)"))
         return false;
     // The key is its whole digit buffer, zero bytes above its length included.
     const int mac_rc = bits == 256

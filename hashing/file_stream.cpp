@@ -105,6 +105,20 @@ size_t file_stream::read(void* dst, size_t n)
     return done;
 }
 
+const unsigned char* file_stream::view(size_t n, unsigned char* scratch, size_t& got)
+{
+    if (pos_ == end_)
+        refill();
+    if (end_ - pos_ >= n) {
+        const unsigned char* p = buf_.get() + pos_;
+        pos_ += n;
+        got = n;
+        return p;
+    }
+    got = read(scratch, n);
+    return scratch;
+}
+
 bool file_stream::skip(uint64_t n)
 {
     while (n > 0) {

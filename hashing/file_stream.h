@@ -29,6 +29,10 @@ public:
     // Copies up to n bytes into dst and returns how many arrived; fewer than n
     // only at the end of the file or after a read error (see failed()).
     size_t read(void* dst, size_t n);
+    // The next n bytes (fewer only at the end or after an error), without a
+    // copy when they lie in the read-ahead buffer, else copied into scratch
+    // (n bytes). The pointer is good until the next call.
+    const unsigned char* view(size_t n, unsigned char* scratch, size_t& got);
     // Drops n bytes; false when the file ends or a read fails first.
     bool skip(uint64_t n);
     bool failed() const { return failed_; }

@@ -60,3 +60,27 @@ body_state open_body(file_stream& in, const wxString& name, uint32_t offset, uin
     remaining = length - offset;
     return remaining == 0 ? body_state::empty : body_state::ready;
 }
+
+bool body_ready(body_state state, longnumber& out, bool verbose, bool open_always)
+{
+    switch (state) {
+    case body_state::ready:
+        return true;
+    case body_state::not_opened:
+        if (verbose || open_always)
+            newsbox(translated("plainfile \n not opened error"));
+        return false;
+    case body_state::too_short:
+        newsbox(translated("error!\nplainfile too short."));
+        return false;
+    case body_state::skip_failed:
+        newsbox(translated("cipher file read error\ncannot continue"));
+        return false;
+    case body_state::empty:
+        if (verbose)
+            throwmsg(translated("Warning:\nCannot determine hash of empty (or near empty) file\nreturning dummy!"), 10);
+        set_empty_file_dummy(out);
+        return false;
+    }
+    return false;
+}

@@ -42,3 +42,8 @@ enum class body_state {
     empty,        // nothing after the offset
 };
 body_state open_body(file_stream& in, const wxString& name, uint32_t offset, uint64_t& remaining);
+
+// The own block hashes' answer to a body that is not ready: its message (the
+// open failure only with verbose unless open_always; the empty-file warning
+// only with verbose), the dummy for an empty body. True when ready.
+bool body_ready(body_state state, longnumber& out, bool verbose, bool open_always);

@@ -43,12 +43,13 @@ int absorb_body(file_stream& in, jh_state& state, unsigned read_size)
 {
     std::vector<unsigned char> buf(read_size);
     for (;;) {
-        const size_t n = in.read(buf.data(), read_size);
+        size_t n = 0;
+        const unsigned char* chunk = in.view(read_size, buf.data(), n);
         if (in.failed()) {
             say("error reading file to hash");
             return 2;
         }
-        jh_update(&state, buf.data(), static_cast<uint64_t>(n) * 8);
+        jh_update(&state, chunk, static_cast<uint64_t>(n) * 8);
         if (n < read_size)
             return 0;
     }

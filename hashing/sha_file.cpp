@@ -43,10 +43,11 @@ int sha_file(const char* name, unsigned char* out, int variant, long long offset
     // The digest takes the file in 1,024-byte steps; the stream reads ahead far more.
     unsigned char step[sha_step_bytes];
     for (;;) {
-        size_t n = in.read(step, sizeof step);
+        size_t n = 0;
+        const unsigned char* data = in.view(sizeof step, step, n);
         if (n == 0)
             break;
-        if (Ops::update(ctx, step, n) != 0) {
+        if (Ops::update(ctx, data, n) != 0) {
             Ops::release(ctx);
             return 2;
         }

@@ -83,7 +83,8 @@ int skein_hash_file(const wxString& name, unsigned char* out, long long offset, 
     uint64_t absorbed = 0;
     int shown = 0;
     for (uint64_t k = 0;; ++k) {
-        const size_t n = in.read(buf.data(), read_size);
+        size_t n = 0;
+        const unsigned char* chunk = in.view(read_size, buf.data(), n);
         absorbed += n;
         const bool last = n < read_size;
         // A body that ends before the length taken, or a failed read, is not the file.
@@ -91,7 +92,7 @@ int skein_hash_file(const wxString& name, unsigned char* out, long long offset, 
             news("error reading file to hash");
             return 2;
         }
-        if (skein_update(&s.ctx, buf.data(), n) != 0) {
+        if (skein_update(&s.ctx, chunk, n) != 0) {
             if (verbose)
                 thrown(last ? "skein error 4" : "skein error 3", 3);
             return last ? 4 : 3;
@@ -141,13 +142,14 @@ int skein_mac_file(const char* name, unsigned char* out, uint32_t key_len, const
     }
     std::vector<unsigned char> buf(read_size);
     for (;;) {
-        const size_t n = in.read(buf.data(), read_size);
+        size_t n = 0;
+        const unsigned char* chunk = in.view(read_size, buf.data(), n);
         if (in.failed()) {
             news("error reading file to hash");
             return 2;
         }
         const bool last = n < read_size;
-        if (skein_update(&s.ctx, buf.data(), n) != 0) {
+        if (skein_update(&s.ctx, chunk, n) != 0) {
             thrown(last ? "skein error 4" : "skein error 3", 3);
             return last ? 4 : 3;
         }

@@ -2,7 +2,6 @@
 // digests and their wrappers.
 #include "bignum/longnumber.h"
 #include "core/messages.h"
-#include "core/progress.h"
 #include "hashing/file_digests.h"
 #include "tests/hashing/hashing_test_util.h"
 #include "tests/support/test_util.h"
@@ -249,38 +248,25 @@ TEST(skein_hash_file, codes_empty_body_and_missing_file)
     EXPECT_TRUE(log.has("N:could not read enough bytes from file!"));
 }
 
-namespace {
-std::vector<int> progress_values;
-class recording_view : public progress_view {
-public:
-    void update(int value, const wxString&) override { progress_values.push_back(value); }
-};
-std::unique_ptr<progress_view> recording_factory(const wxString& title, const wxString&, int)
-{
-    progress_values.push_back(title == "Hashing Progress" ? -1 : -2);
-    return std::make_unique<recording_view>();
-}
-} // namespace
-
 TEST(skein_hash_file, progress_moves_only_past_ten_chunks)
 {
     temp_dir dir;
     const std::string f = dir.file("f");
     unsigned char out[128];
     message_log log;
-    set_progress_factory(recording_factory);
+    progress_log progress;
     write_bytes(f, pattern_bytes(44000 + 123));
-    progress_values.clear();
     ASSERT_EQ(skein_hash_file(f, out, 0, 4000, true), 0);
-    EXPECT_EQ(progress_values, (std::vector<int>{-1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+    EXPECT_EQ(progress.boxes, std::vector<std::string>{"Hashing Progress|Skein Hashing......"});
+    EXPECT_EQ(progress.values, (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
     write_bytes(f, pattern_bytes(40000));
-    progress_values.clear();
+    progress.clear();
     ASSERT_EQ(skein_hash_file(f, out, 0, 4000, true), 0);
-    EXPECT_EQ(progress_values, (std::vector<int>{-1}));
-    progress_values.clear();
+    EXPECT_EQ(progress.boxes.size(), 1u);
+    EXPECT_TRUE(progress.values.empty());
+    progress.clear();
     ASSERT_EQ(skein_hash_file(f, out, 0, 4000, false), 0);
-    EXPECT_TRUE(progress_values.empty());
-    set_progress_factory(nullptr);
+    EXPECT_TRUE(progress.boxes.empty());
 }
 
 // The file's length says more than a read delivers: hashing the stale buffer

@@ -3,6 +3,7 @@
 #include "bignum/longnumber.h"
 #include "core/gui_mode.h"
 #include "core/messages.h"
+#include "core/progress.h"
 #include "tests/support/test_util.h"
 
 #include <algorithm>
@@ -48,6 +49,47 @@ std::string digit_bytes(const longnumber& x, size_t n)
     for (size_t i = 0; i < n && i < x.capacity; ++i)
         out[i] = static_cast<char>(x.digits[i]);
     return out;
+}
+
+std::string index_padded(std::string block, size_t n)
+{
+    const size_t m = block.size();
+    block.resize(n);
+    for (size_t i = m; i < n; ++i)
+        block[i] = char((i & 0xff) ^ static_cast<unsigned char>(block[i % m]));
+    return block;
+}
+
+std::vector<std::string> progress_log::boxes;
+std::vector<int> progress_log::values;
+
+namespace {
+class recording_view : public progress_view {
+public:
+    void update(int value, const wxString&) override { progress_log::values.push_back(value); }
+};
+std::unique_ptr<progress_view> recording_factory(const wxString& title, const wxString& message, int)
+{
+    progress_log::boxes.push_back(title.utf8_string() + "|" + message.utf8_string());
+    return std::make_unique<recording_view>();
+}
+} // namespace
+
+progress_log::progress_log()
+{
+    clear();
+    set_progress_factory(recording_factory);
+}
+
+progress_log::~progress_log()
+{
+    set_progress_factory(nullptr);
+}
+
+void progress_log::clear()
+{
+    boxes.clear();
+    values.clear();
 }
 
 namespace {

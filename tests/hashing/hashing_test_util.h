@@ -18,6 +18,22 @@ std::string from_hex(const std::string& hex);
 // bytes of a hash in their own order.
 std::string digit_bytes(const longnumber& x, size_t n);
 
+// Completes a block to n bytes with the index padding: byte i becomes
+// (i mod 256) XOR block[i mod m], m the bytes given.
+std::string index_padded(std::string block, size_t n);
+
+// Records the progress boxes a call opens ("<title>|<message>") and the values
+// they are set to, by installing a recording factory (headless, so only with
+// gui_mode set by a message_log).
+class progress_log {
+public:
+    progress_log();
+    ~progress_log();
+    static std::vector<std::string> boxes;
+    static std::vector<int> values;
+    void clear();
+};
+
 // Records which message function a call used, with its text and seconds
 // ("N:" for newsbox, "T<s>:" for throwmsg), by routing them to a sink.
 class message_log {

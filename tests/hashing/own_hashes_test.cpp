@@ -23,14 +23,6 @@ unsigned char* u(bytes& b)
     return reinterpret_cast<unsigned char*>(&b[0]);
 }
 
-bytes index_padded(bytes block, size_t n)
-{
-    const size_t m = block.size();
-    block.resize(n);
-    for (size_t i = m; i < n; ++i)
-        block[i] = char((i & 0xff) ^ static_cast<unsigned char>(block[i % m]));
-    return block;
-}
 
 bytes hash_bytes(hash_fn fn, const bytes& content, uint32_t length, uint32_t offset = 0)
 {
