@@ -52,6 +52,26 @@ void wipe_point(Point& p)
         secure_wipe(&p, sizeof p);
 }
 
+// Reduces k modulo q in place when k >= q; returns k's top bit.
+int reduce_scalar(longnumber& k, const ellipdomain& dom);
+// The scalars that need no signed-binary rounds (t = k's top bit after the
+// reduction): k = 0 gives the neutral form, k = 1 leaves the point, k below
+// 1024 goes through multiply_small (never threaded). True with rounds set
+// when k was one of them.
+template <class Point>
+bool short_scalar(Point& point, longnumber& k, int t, const ellipdomain& dom, int& rounds)
+{
+    if (t > 9)
+        return false;
+    if (t < 0)
+        rounds = point.set_neutral();
+    else if (t == 0)
+        rounds = 0;
+    else
+        rounds = point.multiply_small(k, dom);
+    return true;
+}
+
 // ---- the fast form ----
 // Runs jacpoint::multiply's rounds on the Montgomery form when the domain's p
 // has one (odd, 3 or more, at most 2048 bits): k is already reduced, t >= 1.
