@@ -148,6 +148,58 @@ void refresh_sizes(ellipdomain& domain)
     domain.modul.setsize(1);
 }
 
+// What every signer checks first: the file, the scalar, then the digest h
+// (the short-digest warning comes before the failure test). False after its
+// message.
+bool signing_preamble(const wxString& file, ellipdomain& domain, const longnumber& d,
+                      longnumber& h, wxString& hash_name, digest_caller caller,
+                      bool show_progress)
+{
+    if (!wxFileExists(file)) {
+        throwmsg(translated("File does not exist error\ncannot verify"), 4);
+        return false;
+    }
+    if (is_publicly_known_scalar(d)) {
+        refuse_known_scalar();
+        return false;
+    }
+    refresh_sizes(domain);
+    const digest_result res = signing_digest(h, file, hash_name, caller, show_progress);
+    h.setsize(1);
+    if (h.len < domain.q_modul.len)
+        hash_too_short_warning();
+    if (res != digest_result::ok) {
+        throwmsg(translated(" hash calculation failed"), 5);
+        return false;
+    }
+    return true;
+}
+
+// r := x(k*G) (unreduced), s from k; false when s came out 0.
+template <class multiply_fn>
+bool sign_with_key(const longnumber& k, ellipdomain& domain, const longnumber& d,
+                   const longnumber& h, longnumber& r, longnumber& s, product_form form,
+                   multiply_fn multiply)
+{
+    const longnumber& q = domain.q_modul;
+    ellpoint big_r(domain.d0);
+    longnumber kk(k);
+    kk.set_secret();
+    multiply(big_r, kk, domain);
+    r.assign(big_r.x, 0);
+    longnumber kinv(8);
+    kinv.set_secret();
+    k.modinverse(kinv, q);
+    kinv.reduce(q);
+    longnumber hh(h);
+    return sign_equation_with(s, d, r, hh, kinv, q, form);
+}
+
+void threaded_kmult(ellpoint& p, longnumber& k, ellipdomain& dom)
+{
+    ellpoint::kmult_thr(p, k, dom);
+}
+
 } // namespace
 
 bool is_publicly_known_scalar(const longnumber& d)
@@ -169,54 +221,23 @@ int ell_sign(const wxString& file, ellipdomain& domain, const longnumber& d, lon
              longnumber& s, wxString& hash_name, bool show_progress, bool deterministic,
              wxString* word)
 {
-    if (!wxFileExists(file)) {
-        throwmsg(translated("File does not exist error\ncannot verify"), 4);
-        return -1;
-    }
-    if (is_publicly_known_scalar(d)) {
-        refuse_known_scalar();
-        return -1;
-    }
-    refresh_sizes(domain);
-    const longnumber& q = domain.q_modul;
-    const uint32_t n = q.len;
-
     longnumber h(8);
-    const digest_result res =
-        signing_digest(h, file, hash_name, digest_caller::sign, show_progress);
-    h.setsize(1);
-    if (h.len < n)
-        hash_too_short_warning();
-    if (res != digest_result::ok) {
-        throwmsg(translated(" hash calculation failed"), 5);
+    if (!signing_preamble(file, domain, d, h, hash_name, digest_caller::sign, show_progress))
         return -1;
-    }
-
+    const longnumber& q = domain.q_modul;
     longnumber k(8);
     k.set_secret();
     for (;;) {
         if (deterministic) {
-            if (!determinate_key(k, h, d, n, q, word))
+            if (!determinate_key(k, h, d, q.len, q, word))
                 return -1;
-        } else if (!draw_ephemeral_key(k, q)) {
-            k.clear();
+        } else {
+            draw_ephemeral_key(k, q); // 0 when the pool failed: refused below
         }
         if (!key_in_range(k, q))
             return -1;
         small_key_warning(k);
-
-        ellpoint big_r(domain.d0);
-        longnumber kk(k);
-        kk.set_secret();
-        ellpoint::kmult_thr(big_r, kk, domain);
-        r.assign(big_r.x, 0);
-
-        longnumber kinv(8);
-        kinv.set_secret();
-        k.modinverse(kinv, q);
-        kinv.reduce(q);
-        longnumber hh(h);
-        if (sign_equation(s, d, r, hh, kinv, q))
+        if (sign_with_key(k, domain, d, h, r, s, product_form::fast, threaded_kmult))
             return 0;
         // s = 0 has no inverse and would not verify: take another random
         // key; the deterministic one cannot change.
@@ -235,27 +256,10 @@ int ephem_prec::ell_sign_prec(const wxString& file, ellipdomain& domain, const l
         wxString name_copy(file);
         return ell_sign(name_copy, domain, d, r, s, hash_name, true, false, nullptr);
     }
-    if (!wxFileExists(file)) {
-        throwmsg(translated("File does not exist error\ncannot verify"), 4);
-        return -1;
-    }
-    if (is_publicly_known_scalar(d)) {
-        refuse_known_scalar();
-        return -1;
-    }
-    refresh_sizes(domain);
-    const longnumber& q = domain.q_modul;
-
     longnumber h(8);
-    const digest_result res =
-        signing_digest(h, file, hash_name, digest_caller::sign_prec, true);
-    h.setsize(1);
-    if (h.len < q.len)
-        hash_too_short_warning();
-    if (res != digest_result::ok) {
-        throwmsg(translated(" hash calculation failed"), 5);
+    if (!signing_preamble(file, domain, d, h, hash_name, digest_caller::sign_prec, true))
         return -1;
-    }
+    const longnumber& q = domain.q_modul;
     r.assign(rx, 0);
     const bool made = sign_equation(s, d, r, h, kinv, q);
     reset();
@@ -281,22 +285,11 @@ int sign_fixed_digest(const wxString& file, ellipdomain& domain, const longnumbe
     const longnumber& q = domain.q_modul;
     longnumber h(8);
     fixed_length_digest(h, file, q.len - 1);
+    longnumber k(8);
     for (;;) {
-        longnumber k(8);
-        k.set_secret();
         if (!draw_ephemeral_key(k, q))
             return -1;
-        ellpoint big_r(domain.d0);
-        longnumber kk(k);
-        kk.set_secret();
-        multiply(big_r, kk, domain);
-        r.assign(big_r.x, 0);
-        longnumber kinv(8);
-        kinv.set_secret();
-        k.modinverse(kinv, q);
-        kinv.reduce(q);
-        longnumber hh(h);
-        if (sign_equation_with(s, d, r, hh, kinv, q, form))
+        if (sign_with_key(k, domain, d, h, r, s, form, multiply))
             return 0;
     }
 }
@@ -320,7 +313,5 @@ int ell_sign_old(const wxString& file, ellipdomain& domain, const longnumber& d,
                  longnumber& s)
 {
     return sign_fixed_digest(file, domain, d, r, s, product_form::word16,
-                             [](ellpoint& p, longnumber& k, ellipdomain& dom) {
-                                 ellpoint::kmult_thr(p, k, dom);
-                             });
+                             threaded_kmult);
 }

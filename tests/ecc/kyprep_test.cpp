@@ -129,6 +129,18 @@ void mix(longnumber& k, const unsigned char* bytes, uint32_t n, unsigned length)
     std::free(m);
 }
 
+// The closing steps: the value cut or extended to L + 2 bytes, then mixed
+// from its significant bytes; compared with the key.
+void expect_final_mix(longnumber& k, const longnumber& key, unsigned length)
+{
+    k.resize(length + 2, 0);
+    k.setsize(1);
+    longnumber src(k);
+    longnumber expect(8);
+    mix(expect, src.digits, src.len, length);
+    EXPECT_EQ(key_hex(key, length), key_hex(expect, length));
+}
+
 TEST(Kyprep, MessageIsCharactersZeroThenSaltLowHigh)
 {
     // Two ASCII characters and a two-byte salt, no stretch domain: the key
@@ -143,12 +155,7 @@ TEST(Kyprep, MessageIsCharactersZeroThenSaltLowHigh)
     longnumber k(8);
     mix(k, message, sizeof message, length);
     k.develop_salt(2, &salt, length, 0, 0);
-    k.resize(length + 2, 0);
-    k.setsize(1);
-    longnumber src(k);
-    longnumber expect(8);
-    mix(expect, src.digits, src.len, length);
-    EXPECT_EQ(key_hex(key, length), key_hex(expect, length));
+    expect_final_mix(k, key, length);
 }
 
 TEST(Kyprep, WithoutSaltTheMessageIsTheCharactersAlone)
@@ -175,12 +182,7 @@ TEST(Kyprep, WithoutSaltTheMessageIsTheCharactersAlone)
     std::memcpy(next.digits + ylen + 1, point.x.digits, xlen);
     next.setsize(1);
     next.develop_lonu2(2, 0);
-    next.resize(length + 2, 0);
-    next.setsize(1);
-    longnumber src(next);
-    longnumber expect(8);
-    mix(expect, src.digits, src.len, length);
-    EXPECT_EQ(key_hex(key, length), key_hex(expect, length));
+    expect_final_mix(next, key, length);
 }
 
 TEST(Kyprep, LengthLimits)

@@ -12,6 +12,7 @@
 #include "ecc/sign_hash.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/ecc/sign_openssl.h"
+#include "tests/ecc/sign_test_util.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -49,11 +50,9 @@ TEST_P(SignOpenssl, OurSignatureVerifiesWithOpenssl)
     const std::string file = dir.file("document.txt");
     write_bytes(file, std::string("A document to be signed, domain ") + c.domain + "\n");
 
-    longnumber d(8);
-    ASSERT_TRUE(draw_ephemeral_key(d, dom.q_modul));
-    ellpoint q_point(dom.d0);
-    longnumber dd(d);
-    ellpoint::kmult(q_point, dd, dom, 0);
+    const sign_key key = make_sign_key(dom);
+    const longnumber& d = key.d;
+    const ellpoint& q_point = key.q;
 
     for (int round = 0; round < 2; ++round) { // a random and a deterministic key
         longnumber r(8), s(8);

@@ -13,24 +13,10 @@
 #include "ecc/ellpoint.h"
 #include "ecc/ephem_prec.h"
 #include "ecc/sign_hash.h"
+#include "tests/ecc/sign_test_util.h"
 #include "tests/support/test_util.h"
 
 namespace {
-
-struct key_pair {
-    longnumber d{8};
-    ellpoint q;
-};
-
-key_pair make_key(const ellipdomain& dom)
-{
-    key_pair kp;
-    EXPECT_TRUE(draw_ephemeral_key(kp.d, dom.q_modul));
-    kp.q = dom.d0;
-    longnumber d(kp.d);
-    ellpoint::kmult(kp.q, d, dom, 0);
-    return kp;
-}
 
 class SignFixture : public ::testing::Test {
 protected:
@@ -38,7 +24,7 @@ protected:
     {
         file = dir.file("letter.txt");
         write_bytes(file, "Dear reader,\nthis letter is signed.\n");
-        key = make_key(dom);
+        key = make_sign_key(dom);
     }
     bool verify(const longnumber& r, const longnumber& s, const wxString& hash)
     {
@@ -47,7 +33,7 @@ protected:
     temp_dir dir;
     std::string file;
     ellipdomain dom;
-    key_pair key;
+    sign_key key;
 };
 
 TEST_F(SignFixture, EveryHashNameRoundTripsAndTamperingFails)

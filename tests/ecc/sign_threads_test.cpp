@@ -15,6 +15,7 @@
 #include "ecc/ellpoint.h"
 #include "ecc/ephem_prec.h"
 #include "ecc/sign_threads.h"
+#include "tests/ecc/sign_test_util.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -63,6 +64,7 @@ protected:
         set_message_sink(&recording_sink);
         set_progress_factory(recording_progress);
         gui_mode = 1;
+        file = dir.file("doc");
     }
     void TearDown() override
     {
@@ -70,6 +72,12 @@ protected:
         set_message_sink(nullptr);
         set_progress_factory(nullptr);
     }
+    temp_dir dir;
+    std::string file;
+    ellipdomain dom;
+    const sign_key key = make_sign_key(dom);
+    const longnumber& d = key.d;
+    const ellpoint& q_point = key.q;
 };
 
 void run_and_wait(wxThread* t)
@@ -81,15 +89,7 @@ void run_and_wait(wxThread* t)
 
 TEST_F(WindowedMode, PrecalculationThreadFillsTheRecord)
 {
-    temp_dir dir;
-    const std::string file = dir.file("doc");
     write_bytes(file, "precalculated");
-    ellipdomain dom;
-    longnumber d(8);
-    ASSERT_TRUE(draw_ephemeral_key(d, dom.q_modul));
-    ellpoint q_point(dom.d0);
-    longnumber dd(d);
-    ellpoint::kmult(q_point, dd, dom, 0);
 
     ephem_prec rec;
     for (int i = 0; i < 2; ++i) { // the dialog starts a new one after each use
@@ -114,15 +114,7 @@ TEST_F(WindowedMode, PrecalculationThreadFillsTheRecord)
 
 TEST_F(WindowedMode, VerificationThreadQueuesItsMessages)
 {
-    temp_dir dir;
-    const std::string file = dir.file("doc");
     write_bytes(file, "verified on a worker");
-    ellipdomain dom;
-    longnumber d(8);
-    ASSERT_TRUE(draw_ephemeral_key(d, dom.q_modul));
-    ellpoint q_point(dom.d0);
-    longnumber dd(d);
-    ellpoint::kmult(q_point, dd, dom, 0);
     longnumber r(8), s(8);
     wxString hash("Tolvas_l");
     ASSERT_EQ(ell_sign(wxString(file), dom, d, r, s, hash, false, false, nullptr), 0);

@@ -8,6 +8,7 @@
 #include "ecc/ephem_prec.h"
 #include "ecc/sign_threads.h"
 #include "tests/ecc/ecc_test_util.h"
+#include "tests/ecc/sign_test_util.h"
 #include "tests/support/test_util.h"
 
 namespace {
@@ -18,10 +19,9 @@ protected:
     {
         file = dir.file("contract.txt");
         write_bytes(file, "The parties agree.\n");
-        ASSERT_TRUE(draw_ephemeral_key(d, dom.q_modul));
-        q_point = dom.d0;
-        longnumber dd(d);
-        ellpoint::kmult(q_point, dd, dom, 0);
+        sign_key key = make_sign_key(dom);
+        d = key.d;
+        q_point = key.q;
         wxString hash("sha2");
         ASSERT_EQ(ell_sign(wxString(file), dom, d, r, s, hash, false, false, nullptr), 0);
         ASSERT_TRUE(verify(r, s));
@@ -143,11 +143,9 @@ TEST(VerifyOtherDomains, UnreducedRIsComparedUnreduced)
         ellipdomain dom;
         if (which)
             dom.set_stretchdom_253();
-        longnumber d(8);
-        ASSERT_TRUE(draw_ephemeral_key(d, dom.q_modul));
-        ellpoint q_point(dom.d0);
-        longnumber dd(d);
-        ellpoint::kmult(q_point, dd, dom, 0);
+        const sign_key key = make_sign_key(dom);
+        const longnumber& d = key.d;
+        const ellpoint& q_point = key.q;
         ephem_prec rec;
         ASSERT_TRUE(precalc_ephem(rec, dom, true));
         longnumber r(8), s(8);
@@ -166,11 +164,9 @@ TEST(VerifyOtherDomains, ToyDomainSignaturesWithRAboveQVerify)
     const std::string file = dir.file("toy.txt");
     write_bytes(file, "toy");
     ellipdomain dom = toy_domain();
-    longnumber d(8);
-    ASSERT_TRUE(draw_ephemeral_key(d, dom.q_modul));
-    ellpoint q_point(dom.d0);
-    longnumber dd(d);
-    ellpoint::kmult(q_point, dd, dom, 0);
+    const sign_key key = make_sign_key(dom);
+    const longnumber& d = key.d;
+    const ellpoint& q_point = key.q;
     int above = 0;
     for (int i = 0; i < 20; ++i) {
         longnumber r(8), s(8);
