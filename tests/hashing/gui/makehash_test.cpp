@@ -51,9 +51,8 @@ TEST(makehash, make_hash_with_the_initial_dash_only_says_so)
     wxString text;
     when_modal([&](wxDialog* d) {
         ASSERT_NE(d, nullptr);
-        auto* t = wxDynamicCast(find_named(d, "text"), wxTextCtrl);
-        auto* st = wxDynamicCast(find_named(d, "text"), wxStaticText);
-        text = t ? t->GetValue() : st ? st->GetLabel() : wxString();
+        wxWindow* label = find_named(d, "text");
+        text = label ? label->GetLabel() : wxString();
         press(d, "ok");
     });
     ASSERT_TRUE(press(&dlg, "ID_BUTTON3"));
