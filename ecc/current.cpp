@@ -1,0 +1,33 @@
+// The process-wide curve objects, defined here in the order they are built.
+#include "ecc/current.h"
+
+#include "core/translate.h"
+
+const uint32_t startup_key_scalar = 73;
+const char* const startup_key_label = "73";
+const char* const placeholder_passphrase_word = "unarmed";
+
+const char* const maintainer_point_x_hex =
+    "11199fcc0769e441a290f8c43fa1f581c35c9b8b75ceae4e1179df7f9d854ef1";
+const char* const maintainer_point_y_hex =
+    "0b1c78fbdbabe7dfe092794a040e14132c924a3655d23d8a2864196035f2f8a7";
+const char* const maintainer_key_id = "master_01";
+const char* const maintainer_key_owner = "Quorvant_maintainers";
+
+ellipdomain cur_domain;
+ellipdomain stretch_domain;
+// Built before the toolkit exists, so without the doubling worker (same point).
+ell_privkey cur_privkey(startup_key_scalar, cur_domain, startup_key_label, startup_key_label, 0);
+ell_pubkey cur_pubkey;
+ell_pubkey maint_pubkey;
+domainlist domain_list;
+
+int setup_maintainer_key()
+{
+    ellpoint point;
+    point.x.from_hex(translated(maintainer_point_x_hex));
+    point.y.from_hex(translated(maintainer_point_y_hex));
+    point.neutral = 0;
+    return maint_pubkey.set(point, stretch_domain.name, translated(maintainer_key_id),
+                            translated(maintainer_key_owner));
+}

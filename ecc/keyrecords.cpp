@@ -1,0 +1,208 @@
+#include "ecc/keyrecords.h"
+
+#include "core/messages.h"
+#include "core/translate.h"
+#include "ecc/current.h"
+#include "ecc/ellipdomain.h"
+#include "ecc/jacpoint.h"
+#include "ecc/modular.h"
+#include "ecc/projpoint.h"
+
+
+const char* const placeholder_scalar_hex = "7c3e91a04b26f58e2";
+
+namespace {
+
+// A scalar anyone can know: the placeholder's, or one that fits 32 bits
+// (the start-up key, or anything a search finds at once).
+bool publicly_known_scalar(const longnumber& d)
+{
+    uint32_t n = d.capacity;
+    while (n && !d.digits[n - 1])
+        --n;
+    if (n <= 4)
+        return true;
+    longnumber placeholder;
+    placeholder.from_hex(translated(placeholder_scalar_hex));
+    return d.compare(placeholder) == 0;
+}
+
+// The computing library has no window classes: the refusals go through newsbox.
+void refuse(bool show, const char* text)
+{
+    if (show)
+        newsbox(translated(text));
+}
+
+// q A = O, tested as (q - 1) A = -A: the multiplication reduces its scalar
+// modulo q, so q itself would always give the neutral point.
+bool has_group_order(const ellpoint& a, const ellipdomain& dom)
+{
+    longnumber k(dom.q_modul);
+    if (!k.decrement())
+        return false;
+    ellpoint r(a);
+    ellpoint::kmult(r, k, dom, 0);
+    if (r.neutral)
+        return false;
+    if (r.x.compare(ecc_mod::reduced(a.x, dom.modul)) != 0)
+        return false;
+    longnumber sum(r.y); // r.y + a.y = 0 mod p
+    sum.addmodul(ecc_mod::reduced(a.y, dom.modul), dom.modul, 0);
+    return ecc_mod::is_zero(sum);
+}
+
+} // namespace
+
+// ---- ell_pubkey ----
+
+ell_pubkey::ell_pubkey()
+    : domname(translated("empty")), id(translated("Trivial")),
+      name(translated("Do_not_use_this_Trivial_Key")), a(cur_domain.d0)
+{
+}
+
+ell_pubkey::ell_pubkey(const ellpoint& point, const wxString& dn, const wxString& key_id,
+                       const wxString& holder)
+    : domname(dn), id(key_id), name(holder), a(point)
+{
+}
+
+ell_pubkey::~ell_pubkey() = default;
+
+int ell_pubkey::set(const ellpoint& point, const wxString& dn, const wxString& key_id,
+                    const wxString& holder)
+{
+    a.assign(point);
+    if (&dn != &domname)
+        domname = dn;
+    if (&key_id != &id)
+        id = key_id;
+    if (&holder != &name)
+        name = holder;
+    return 1;
+}
+
+int ell_pubkey::assign(const ell_pubkey* source)
+{
+    if (!source)
+        return 0;
+    if (source == this)
+        return 1;
+    a.assign(source->a);
+    domname = source->domname;
+    id = source->id;
+    name = source->name;
+    return 1;
+}
+
+int ell_pubkey::accept(bool show_messages)
+{
+    ellipdomain dom;
+    if (domname == cur_domain.name)
+        dom.assign(cur_domain);
+    else if (domain_list.get_by_name(dom, domname) < 0) {
+        refuse(show_messages, "key domain unknown\n will not accept public key!");
+        return 0;
+    }
+    if (a.neutral) {
+        refuse(show_messages, "Public key is neutral elementn\n will not accept key!");
+        return 0;
+    }
+    ellpoint point(a); // the check leaves the record as it is
+    if (!point.on_curve(dom)) {
+        refuse(show_messages, "key is incompatible with own domain\n will not accept key!");
+        return 0;
+    }
+    if (!has_group_order(point, dom)) {
+        refuse(show_messages, "key is not of the domain's group order\n will not accept key!");
+        return 0;
+    }
+    return 1;
+}
+
+// ---- ell_privkey ----
+
+ell_privkey::ell_privkey()
+    : domname(cur_domain.name), id(translated("BSE")), name(translated("Mad_Cow_Desease")),
+      known_scalar(1)
+{
+    d.set_secret(true);
+    d.from_hex(translated(placeholder_scalar_hex));
+}
+
+ell_privkey::ell_privkey(uint32_t small_d, const ellipdomain& dom, const wxString& key_id,
+                         const wxString& holder, unsigned char threaded)
+    : domname(dom.name), id(key_id), name(holder), a(dom.d0), known_scalar(1)
+{
+    d.set_secret(true);
+    d.setint(small_d);
+    d.setsize(1);
+    longnumber k(d);
+    ellpoint::kmult(a, k, dom, threaded);
+    k.fill(0);
+}
+
+ell_privkey::ell_privkey(const longnumber& scalar, const ellipdomain& dom, const wxString& key_id,
+                         const wxString& holder)
+    : domname(dom.name), id(key_id), name(holder), a(dom.d0), known_scalar(0)
+{
+    d.set_secret(true);
+    d.assign(scalar, 0);
+    d.setsize(1);
+    known_scalar = publicly_known_scalar(d) ? 1 : 0;
+    longnumber k(d);
+    proj_kmult(a, k, dom);
+    k.fill(0);
+}
+
+ell_privkey::ell_privkey(const ell_privkey& other) : known_scalar(0)
+{
+    d.set_secret(true);
+    assign(other);
+}
+
+ell_privkey& ell_privkey::operator=(const ell_privkey& other)
+{
+    assign(other);
+    return *this;
+}
+
+ell_privkey::~ell_privkey()
+{
+    d.fill(0);
+}
+
+int ell_privkey::set(const longnumber& scalar, const wxString& dn, const wxString& key_id,
+                     const wxString& holder)
+{
+    if (&scalar != &d) {
+        d.fill(0); // the old scalar goes before the new one arrives
+        d.assign(scalar, 0);
+    }
+    d.setsize(1);
+    if (&dn != &domname)
+        domname = dn;
+    if (&key_id != &id)
+        id = key_id;
+    if (&holder != &name)
+        name = holder;
+    d.set_secret(true);
+    known_scalar = publicly_known_scalar(d) ? 1 : 0;
+    return 1;
+}
+
+int ell_privkey::assign(const ell_privkey& source)
+{
+    if (&source == this)
+        return 1;
+    d.fill(0);
+    d.assign(source.d, 0);
+    d.set_secret(true);
+    a.assign(source.a);
+    domname = source.domname;
+    id = source.id;
+    name = source.name;
+    known_scalar = source.known_scalar;
+    return 1;
+}
