@@ -100,7 +100,7 @@ int read_domfile(ellipdomain& target, const wxString& path)
 
     std::string name;
     if (!scan.literal("ID:") || !scan.token(name, domfile_max_name_bytes) ||
-        wxString::FromUTF8(name.data(), name.size()).empty()) {
+        name.find('\0') != std::string::npos || wxString::FromUTF8(name.data(), name.size()).empty()) {
         newsbox(translated("error, could not read name"));
         return 0;
     }

@@ -45,8 +45,9 @@ bool hex_text(longnumber number, std::string& out)
 // that the reader gets it back (a name with white space, an over-long value).
 bool record_text(const ellipdomain& d, std::string& out)
 {
-    const std::string name = (const char*)d.name.utf8_str();
-    if (name.empty() || name.size() > list_token_width || has_space(name))
+    const wxScopedCharBuffer utf8 = d.name.utf8_str();
+    const std::string name(utf8.data(), utf8.length());
+    if (name.empty() || name.find('\0') != std::string::npos || name.size() > list_token_width || has_space(name))
         return false;
     std::string p, a, b, q, x, y;
     if (!hex_text(d.modul, p) || !hex_text(d.coeff_a, a) || !hex_text(d.coeff_b, b) ||
@@ -120,7 +121,7 @@ record_read read_record(domain_scanner& scan, ellipdomain& work)
             return record_read::failed;
     }
     const wxString wname = wxString::FromUTF8(name.data(), name.size());
-    if (wname.empty()) {
+    if (wname.empty() || name.find('\0') != std::string::npos) {
         throwmsg(translated("domain record with an unreadable name\nnot imported."), 3);
         return record_read::rejected;
     }

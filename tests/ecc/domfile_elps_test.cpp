@@ -177,6 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
         malformed_elps{"empty file", "", "error, could not read name"},
         malformed_elps{"name only", "ID:", "error, could not read name"},
         malformed_elps{"name not UTF-8", "ID: \xff\xfe\n" + toy_body, "error, could not read name"},
+        malformed_elps{"name holding a zero byte", "ID: to" + std::string(1, '\0') + "y\n" + toy_body,
+                       "error, could not read name"},
         malformed_elps{"no p", without(toy_p), "error, could not read Modul p"},
         malformed_elps{"no A", without(toy_a), "error, could not Coefficient a"},
         malformed_elps{"no B", without(toy_b), "error, could not read coefficient b"},

@@ -210,6 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         malformed_list{"a name that is not UTF-8", " \nID: bad\xff\xfe MODUL: 2717 coeff_A: 1 coeff_B: 1 "
                                                    "q_MODUL: 5 X0: 1 Y0: 1 END ",
                        0, 0, "domain record with an unreadable name\nnot imported.ellipse list file read properly"},
+        malformed_list{"a name holding a zero byte", " \nID: bad" + std::string(1, '\0') +
+                                                         "x MODUL: 2717 coeff_A: 1 coeff_B: 1 q_MODUL: 5 X0: 1 Y0: 1 END ",
+                       0, 0, "domain record with an unreadable name\nnot imported.ellipse list file read properly"},
         malformed_list{"END before the first record", " END \n" + toy_named("good1") + " END ", 1, 1, ok.c_str()}),
     [](const ::testing::TestParamInfo<malformed_list>& info) {
         std::string n = info.param.what;
