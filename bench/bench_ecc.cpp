@@ -1,0 +1,212 @@
+// Scalar multiplication on the built-in domains beside OpenSSL's
+// brainpoolP256r1 ECDH derive, and the cost of a thread per bit.
+#include "ecc/ellipdomain.h"
+#include "ecc/ellpoint.h"
+#include "ecc/fast_field.h"
+#include "ecc/jacpoint.h"
+#include "ecc/mult_engine.h"
+#include "ecc/mult_threads.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <random>
+#include <string>
+#include <wx/init.h>
+
+namespace {
+
+longnumber random_scalar_bits(int bits, unsigned seed)
+{
+    std::mt19937_64 gen(seed);
+    std::vector<unsigned char> b(size_t(bits) / 8);
+    for (auto& c : b)
+        c = (unsigned char)gen();
+    longnumber k;
+    k.from_bytes(b.data(), int(b.size()));
+    return k;
+}
+
+ellipdomain domain(const std::string& name)
+{
+    ellipdomain d;
+    if (name == "stretchdom_253")
+        d.set_stretchdom_253();
+    else if (name == "velmor_768_1")
+        d.set_velmor_768_1();
+    else if (name == "stretchdom_1024")
+        d.set_stretchdom_1024();
+    return d;
+}
+
+void kmult_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+{
+    const ellipdomain dom = domain(name);
+    const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
+    for (auto _ : state) {
+        ellpoint p(dom.d0);
+        longnumber kk(k);
+        ellpoint::kmult(p, kk, dom, threaded);
+        benchmark::DoNotOptimize(p.x.digits);
+    }
+    state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_kmult_p256r1(benchmark::State& s) { kmult_bench(s, "p256r1", 0); }
+void BM_kmult_p256r1_threaded(benchmark::State& s) { kmult_bench(s, "p256r1", 1); }
+void BM_kmult_velmor_768_1(benchmark::State& s) { kmult_bench(s, "velmor_768_1", 0); }
+void BM_kmult_velmor_768_1_threaded(benchmark::State& s) { kmult_bench(s, "velmor_768_1", 1); }
+void BM_kmult_stretchdom_1024(benchmark::State& s) { kmult_bench(s, "stretchdom_1024", 0); }
+void BM_kmult_stretchdom_1024_threaded(benchmark::State& s) { kmult_bench(s, "stretchdom_1024", 1); }
+
+void BM_openssl_ecdh_brainpoolP256r1(benchmark::State& state)
+{
+    EVP_PKEY* mine = EVP_EC_gen("brainpoolP256r1");
+    EVP_PKEY* peer = EVP_EC_gen("brainpoolP256r1");
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(mine, nullptr);
+    if (!mine || !peer || !ctx || EVP_PKEY_derive_init(ctx) <= 0 || EVP_PKEY_derive_set_peer(ctx, peer) <= 0) {
+        state.SkipWithError("openssl brainpoolP256r1 unavailable");
+        return;
+    }
+    unsigned char secret[64];
+    for (auto _ : state) {
+        size_t len = sizeof secret;
+        EVP_PKEY_derive(ctx, secret, &len);
+        benchmark::DoNotOptimize(secret[0]);
+    }
+    state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    EVP_PKEY_CTX_free(ctx);
+    EVP_PKEY_free(peer);
+    EVP_PKEY_free(mine);
+}
+
+// What the threaded form used to pay per bit: one toolkit thread created,
+// started, waited for and deleted (its doubling of a neutral point is free).
+void BM_thread_per_bit_cost(benchmark::State& state)
+{
+    const ellipdomain dom;
+    jacpoint p(dom.d0);
+    p.set_neutral();
+    for (auto _ : state) {
+        DoppThread* t = new DoppThread(&p, &dom);
+        t->Create();
+        t->Run();
+        t->Wait();
+        delete t;
+    }
+}
+
+// One 256-bit doubling on the fast form, and with the big-integer formulas.
+void BM_doubling_p256r1_fast(benchmark::State& state)
+{
+    using namespace ecc_fast;
+    const ellipdomain dom;
+    u64 p[4] = {}, x[4] = {}, y[4] = {}, a[4] = {};
+    std::memcpy(p, dom.modul.digits, 32);
+    std::memcpy(x, dom.d0.x.digits, 32);
+    std::memcpy(y, dom.d0.y.digits, 32);
+    std::memcpy(a, dom.coeff_a.digits, 32);
+    field<4> f;
+    f.setup(p);
+    curve<4> c;
+    c.f = &f;
+    c.a_minus3 = false;
+    f.to_mont(c.A, a);
+    jpoint<4> pt;
+    f.to_mont(pt.X, x);
+    f.to_mont(pt.Y, y);
+    field<4>::copy(pt.Z, f.one);
+    pt.neutral = 0;
+    for (auto _ : state) {
+        c.doubling(pt);
+        benchmark::DoNotOptimize(pt.X[0]);
+    }
+}
+
+void BM_doubling_p256r1_big_integer(benchmark::State& state)
+{
+    const ellipdomain dom;
+    jacpoint pt(dom.d0);
+    for (auto _ : state) {
+        pt.doubling(dom);
+        benchmark::DoNotOptimize(pt.X.digits);
+    }
+}
+
+// The whole multiplication with a thread per bit, and without threads, both
+// on the big-integer formulas.
+void BM_kmult_p256r1_big_integer(benchmark::State& state)
+{
+    ecc_detail::set_fast_arithmetic(false);
+    kmult_bench(state, "p256r1", 0);
+    ecc_detail::set_fast_arithmetic(true);
+}
+
+void BM_kmult_p256r1_big_integer_thread_per_bit(benchmark::State& state)
+{
+    const ellipdomain dom;
+    const longnumber k = random_scalar_bits(248, 7);
+    for (auto _ : state) {
+        jacpoint j(dom.d0);
+        longnumber kk(k);
+        multiply_per_bit_threads(j, kk, dom);
+        benchmark::DoNotOptimize(j.X.digits);
+    }
+    state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_openssl_ecdh_brainpoolP256r1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_p256r1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_p256r1_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_velmor_768_1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_velmor_768_1_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_stretchdom_1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_doubling_p256r1_fast)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_doubling_p256r1_big_integer)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_thread_per_bit_cost)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_p256r1_big_integer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_p256r1_big_integer_thread_per_bit)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration for the ratios printed at the end.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                seconds[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void ratio(const char* what, const std::string& a, const std::string& b)
+    {
+        if (seconds.count(a) && seconds.count(b) && seconds[a] > 0)
+            std::printf("%-58s %6.2fx\n", what, seconds[b] / seconds[a]);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitialize(); // the toolkit's threads in the per-bit measurements
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nspeed relative to OpenSSL's brainpoolP256r1 ECDH derive (higher is faster):\n");
+    reporter.ratio("kmult p256r1, unthreaded", "BM_kmult_p256r1", "BM_openssl_ecdh_brainpoolP256r1");
+    reporter.ratio("kmult p256r1, threaded (persistent worker)", "BM_kmult_p256r1_threaded",
+                   "BM_openssl_ecdh_brainpoolP256r1");
+    std::printf("\nthread per bit against one fast 256-bit doubling (times dearer):\n");
+    reporter.ratio("thread create+run+wait+delete / doubling", "BM_doubling_p256r1_fast",
+                   "BM_thread_per_bit_cost");
+    reporter.ratio("big-integer kmult: unthreaded / thread per bit (speed-up)",
+                   "BM_kmult_p256r1_big_integer_thread_per_bit", "BM_kmult_p256r1_big_integer");
+    benchmark::Shutdown();
+    wxUninitialize();
+    return 0;
+}

@@ -1,0 +1,191 @@
+// Key records, the import check and the process-wide records.
+#include "ecc/current.h"
+#include "ecc/ecc_random.h"
+#include "ecc/keyrecords.h"
+#include "ecc/projpoint.h"
+#include "tests/ecc/ecc_test_util.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+#include <set>
+
+TEST(PublicKey, PlaceholderAndSet)
+{
+    ell_pubkey key;
+    EXPECT_EQ(key.domname, "empty");
+    EXPECT_EQ(key.id, "Trivial");
+    EXPECT_EQ(key.name, "Do_not_use_this_Trivial_Key");
+    EXPECT_EQ(key.a.identical(cur_domain.d0), 1);
+    EXPECT_EQ(key.accept(false), 0); // no domain is named "empty"
+    ell_pubkey other;
+    EXPECT_EQ(other.set(ellpoint(), "d", "i", "n"), 1);
+    EXPECT_EQ(key.assign(&other), 1);
+    EXPECT_EQ(key.domname, "d");
+    EXPECT_EQ(key.a.neutral, 1);
+    EXPECT_EQ(key.assign(nullptr), 0);
+}
+
+TEST(PublicKey, AcceptRefusals)
+{
+    ellipdomain toy = toy_domain();
+    domain_list.clear();
+    domain_list.add(&toy, false);
+    ellpoint order2 = toy_order2_point();
+    ellpoint mixed(toy.d0), t2(order2);
+    mixed.add(t2, toy); // on the curve, order 2q
+    ellpoint off(toy.d0.x, hexnum("01"));
+    struct row {
+        ellpoint point;
+        const char* domain;
+        int result;
+        const char* message;
+    } rows[] = {
+        {toy.d0, "toy_3011", 1, ""},
+        {toy.d0, "unknown", 0, "key domain unknown\n will not accept public key!"},
+        {ellpoint(), "toy_3011", 0, "Public key is neutral elementn\n will not accept key!"},
+        {off, "toy_3011", 0, "key is incompatible with own domain\n will not accept key!"},
+        {order2, "toy_3011", 0, "key is not of the domain's group order\n will not accept key!"},
+        {mixed, "toy_3011", 0, "key is not of the domain's group order\n will not accept key!"},
+        {cur_domain.d0, "p256r1", 1, ""},
+    };
+    for (const row& r : rows) {
+        ell_pubkey key(r.point, r.domain, "id", "holder");
+        for (bool show : {false, true}) {
+            stdout_capture out;
+            EXPECT_EQ(key.accept(show), r.result) << r.message;
+            EXPECT_EQ(out.text(), show ? r.message : "");
+        }
+        // The check leaves the record's point as it was.
+        EXPECT_EQ(key.a.identical(r.point), 1);
+    }
+    domain_list.clear();
+}
+
+TEST(PrivateKey, PlaceholderAndStartUpKeyAreKnown)
+{
+    ell_privkey placeholder;
+    EXPECT_EQ(hexof(placeholder.d), "07c3e91a04b26f58e2");
+    EXPECT_EQ(placeholder.domname, cur_domain.name);
+    EXPECT_EQ(placeholder.id, "BSE");
+    EXPECT_EQ(placeholder.name, "Mad_Cow_Desease");
+    EXPECT_EQ(placeholder.a.neutral, 1);
+    EXPECT_TRUE(placeholder.publicly_known());
+    EXPECT_EQ(placeholder.d.secret, 1);
+
+    EXPECT_TRUE(cur_privkey.publicly_known());
+    EXPECT_EQ(cur_privkey.id, startup_key_label);
+    EXPECT_EQ(cur_privkey.name, startup_key_label);
+    EXPECT_EQ(cur_privkey.domname, "p256r1");
+    std::string x, y;
+    longnumber d;
+    d.setint(startup_key_scalar);
+    if (openssl_public_point(cur_domain, d, x, y)) {
+        EXPECT_EQ(hexof(cur_privkey.a.x, 32), x);
+        EXPECT_EQ(hexof(cur_privkey.a.y, 32), y);
+    }
+    // The threaded construction gives the same point.
+    ell_privkey threaded(startup_key_scalar, cur_domain, "x", "x", 1);
+    EXPECT_EQ(threaded.a.identical(cur_privkey.a), 1);
+}
+
+TEST(PrivateKey, SetAssignAndTheKnownMark)
+{
+    ellipdomain dom;
+    longnumber real;
+    ASSERT_EQ(random_scalar(real, dom.q_modul), 1);
+    ell_privkey key;
+    ellpoint before(key.a);
+    EXPECT_EQ(key.set(real, "p256r1", "kid", "me"), 1);
+    EXPECT_FALSE(key.publicly_known());
+    EXPECT_EQ(key.a.identical(before), 1); // set leaves the point to the caller
+    EXPECT_EQ(key.d.compare(real), 0);
+    EXPECT_EQ(key.d.secret, 1);
+    key.set(hexnum(placeholder_scalar_hex), "p256r1", "kid", "me");
+    EXPECT_TRUE(key.publicly_known());
+    key.set(hexnum("ffffffff"), "p256r1", "kid", "me");
+    EXPECT_TRUE(key.publicly_known());
+
+    // assign from the placeholder: its scalar, "BSE", the neutral point, known
+    ell_privkey made(real, dom, "kid", "me");
+    EXPECT_FALSE(made.publicly_known());
+    ell_privkey placeholder;
+    made.assign(placeholder);
+    EXPECT_EQ(hexof(made.d), "07c3e91a04b26f58e2");
+    EXPECT_EQ(made.id, "BSE");
+    EXPECT_EQ(made.a.neutral, 1);
+    EXPECT_TRUE(made.publicly_known());
+    EXPECT_EQ(made.d.secret, 1);
+}
+
+TEST(PrivateKey, ProjectiveConstructorMatchesJacobian)
+{
+    ellipdomain dom;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        const longnumber d = seeded_scalar(seed, 255);
+        ell_privkey older(d, dom, "id", "holder");
+        ellpoint expected(dom.d0);
+        longnumber k(d);
+        ellpoint::kmult(expected, k, dom, 0);
+        EXPECT_EQ(older.a.identical(expected), 1);
+        EXPECT_EQ(older.domname, "p256r1");
+    }
+}
+
+TEST(ProjectivePoint, AgreesWithJacobianOnToyAndP256)
+{
+    for (const ellipdomain& dom : {toy_domain(), ellipdomain()}) {
+        for (uint32_t k = 0; k < 3100; k += (dom.name == "p256r1" ? 997 : 3)) {
+            ellpoint a(dom.d0), b(dom.d0);
+            longnumber k1, k2;
+            k1.setint(k);
+            k2.setint(k);
+            proj_kmult(a, k1, dom);
+            ellpoint::kmult(b, k2, dom, 0);
+            ASSERT_EQ(a.neutral, b.neutral) << k;
+            if (!a.neutral) {
+                EXPECT_EQ(a.identical(b), 1) << k;
+            }
+        }
+        const longnumber big = seeded_scalar(5, 255);
+        ellpoint a(dom.d0), b(dom.d0);
+        longnumber k1(big), k2(big);
+        proj_kmult(a, k1, dom);
+        ellpoint::kmult(b, k2, dom, 0);
+        EXPECT_EQ(a.identical(b), 1);
+    }
+}
+
+TEST(RandomScalar, StaysInRange)
+{
+    longnumber bound;
+    bound.setint(5);
+    std::set<std::string> seen;
+    longnumber k;
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ(random_scalar(k, bound), 1);
+        EXPECT_GT(k.compare(hexnum("00")), 0);
+        EXPECT_LT(k.compare(bound), 0);
+        seen.insert(hexof(k));
+    }
+    EXPECT_EQ(seen.size(), 4u); // 1 to 4 all come
+    bound.setint(1);
+    EXPECT_EQ(random_scalar(k, bound), 0);
+}
+
+TEST(ProcessWide, InitialObjectsAndMaintainerKey)
+{
+    EXPECT_EQ(cur_domain.name, "p256r1");
+    EXPECT_EQ(stretch_domain.name, "p256r1");
+    EXPECT_EQ(cur_pubkey.id, "Trivial");
+    EXPECT_EQ(std::string(placeholder_passphrase_word).size(), 7u);
+    ellipdomain saved(stretch_domain);
+    stretch_domain.set_stretchdom_253();
+    EXPECT_EQ(setup_maintainer_key(), 1);
+    EXPECT_EQ(maint_pubkey.domname, "stretchdom_253");
+    EXPECT_EQ(maint_pubkey.id, "master_01");
+    domain_list.clear();
+    domain_list.add(&stretch_domain, false);
+    EXPECT_EQ(maint_pubkey.accept(false), 1); // on the curve, of order q
+    domain_list.clear();
+    stretch_domain.assign(saved);
+}
