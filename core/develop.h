@@ -52,9 +52,9 @@ bool develop_o(unsigned char* block, int length, int rounds, int paths, int mode
 // "error1 in develop_l!" for a block below 2 bytes or no memory).
 bool develop_l_simple(unsigned char* block, int length, int rounds);
 
-// develop_l_simple with blocks 0 and 1 of the scratch set as its two working
-// copies (no allocation); the same bytes. A scratch set that is null, not
-// valid or too small is not used (the copies are then allocated).
+// develop_l_simple without allocation: the block itself and block 1 of the
+// scratch set are its two working copies; the same bytes. A scratch set that
+// is null, not valid or too small is not used (the copy is then allocated).
 bool develop_l_memblo(unsigned char* block, int length, int rounds, memblo* scratch);
 
 // Path pairs: pair k raises byte 0 by offset + 2k, runs the running sums with
@@ -70,7 +70,7 @@ bool develop_l(unsigned char* block, int length, int rounds, int paths, int offs
 bool develop_ln(unsigned char* block, int length, int rounds, int paths, int offset, int addend);
 
 // The develop from copies 1 ... 128 derived copies of the block, each mixed on
-// its own and XORed into the new block. A failure is shown with throwmsg for
+// its own and XORed back into the block (so one copy is still one-way). A failure is shown with throwmsg for
 // 5 seconds ("allocation error  (0) in developln2" and its variants,
 // "error1 in develop_ln2!" for a bad length or copy count).
 bool develop_ln2(unsigned char* block, int length, int rounds, int copies, int offset, int addend);
@@ -83,7 +83,8 @@ bool develop_ln2_mt(unsigned char* block, int length, int rounds, int copies, in
 
 // One derived copy of develop_ln2: the work of one oneway_thr worker.
 struct oneway_thr {
-    unsigned char* copy = nullptr; // holds the block on entry, the mixed copy on return
+    const unsigned char* source = nullptr; // the block, only read
+    unsigned char* copy = nullptr;         // receives the mixed copy
     int length = 0;
     int rounds = 1;
     int index = 0;  // which derived copy

@@ -27,8 +27,8 @@ bool k_develop_f4(int datalen, unsigned char* data, int keylen, const unsigned c
                   const unsigned char* extra, int rounds, unsigned algo);
 
 // k_develop_f4 with the same arguments and results; a valid scratch set
-// (null allowed) spares the allocations: its block 2 holds W when large
-// enough, blocks 0 and 1 serve number 6's develop_l_memblo.
+// (null allowed) spares the allocations: its block 0 holds W when large
+// enough, block 1 serves number 6's develop_l_memblo.
 bool k_develop_f4_memblo(int datalen, unsigned char* data, int keylen, const unsigned char* key,
                          int extralen, const unsigned char* extra, int rounds, unsigned algo,
                          memblo* scratch);

@@ -1,0 +1,90 @@
+#include "core/mixing_scratch.h"
+#include "core/secure_memory.h"
+
+#include <cstring>
+#include <mutex>
+#include <string.h>
+#include <vector>
+
+namespace {
+
+constexpr int smallest_class = 12; // 4 KiB
+constexpr int largest_class = 24;  // 16 MiB; larger areas are never cached
+// Kept below the usual RLIMIT_MEMLOCK of 8 MiB so that locking keeps working.
+constexpr size_t cache_limit = size_t(4) << 20;
+
+struct area_cache {
+    std::mutex lock;
+    std::vector<unsigned char*> free[largest_class + 1];
+    size_t cached = 0;
+
+    ~area_cache()
+    {
+        for (int c = smallest_class; c <= largest_class; ++c)
+            for (unsigned char* p : free[c])
+                secure_free(p, size_t(1) << c);
+    }
+};
+
+area_cache& cache()
+{
+    static area_cache instance;
+    return instance;
+}
+
+int size_class(size_t n)
+{
+    int c = smallest_class;
+    while (c <= largest_class && (size_t(1) << c) < n)
+        ++c;
+    return c <= largest_class ? c : -1;
+}
+
+} // namespace
+
+work_area::work_area(size_t n) : n_(n ? n : 1), class_(size_class(n_)), p_(nullptr)
+{
+    if (class_ < 0) {
+        p_ = static_cast<unsigned char*>(secure_alloc(n_));
+        return;
+    }
+    area_cache& c = cache();
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        std::vector<unsigned char*>& list = c.free[class_];
+        if (!list.empty()) {
+            p_ = list.back();
+            list.pop_back();
+            c.cached -= size_t(1) << class_;
+            return;
+        }
+    }
+    p_ = static_cast<unsigned char*>(secure_alloc(size_t(1) << class_));
+}
+
+work_area::~work_area()
+{
+    if (!p_)
+        return;
+    if (class_ < 0) {
+        secure_free(p_, n_);
+        return;
+    }
+    // Only the first n bytes were ever handed out, so wiping them leaves the whole area zero.
+    explicit_bzero(p_, n_);
+    const size_t size = size_t(1) << class_;
+    area_cache& c = cache();
+    {
+        std::lock_guard<std::mutex> hold(c.lock);
+        if (c.cached + size <= cache_limit) {
+            try {
+                c.free[class_].push_back(p_);
+                c.cached += size;
+                return;
+            } catch (...) {
+                // no room to remember it: release it below
+            }
+        }
+    }
+    secure_free(p_, size);
+}
