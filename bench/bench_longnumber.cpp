@@ -1,5 +1,5 @@
-// longnumber beside GMP: modular products, squares, powers, inverses and the
-// primality test. Each pair shares operands; the GMP line carries the ratio
+// longnumber beside GMP: modular products, squares, powers, inverses, sums
+// and differences, and the primality test. Each pair shares operands; the GMP line carries the ratio
 // (longnumber time / GMP time) as a counter.
 #include "bignum/longnumber.h"
 
@@ -149,6 +149,36 @@ void BM_gmp_invert(benchmark::State& state)
     });
 }
 
+void BM_addmodul(benchmark::State& state)
+{
+    const operands o = make_operands(int(state.range(0)));
+    longnumber a = to_lonu(o.a), b = to_lonu(o.b), m = to_lonu(o.m);
+    timed(state, "add" + std::to_string(state.range(0)), false, [&] {
+        a.addmodul(b, m, 0);
+        a.subtrmodul(b, m);
+        a.addmodul(b, m, 0);
+        benchmark::DoNotOptimize(a.digits);
+    });
+}
+
+void BM_gmp_addmod(benchmark::State& state)
+{
+    const operands o = make_operands(int(state.range(0)));
+    mpz_class a = o.a;
+    timed(state, "add" + std::to_string(state.range(0)), true, [&] {
+        mpz_add(a.get_mpz_t(), a.get_mpz_t(), o.b.get_mpz_t());
+        if (mpz_cmp(a.get_mpz_t(), o.m.get_mpz_t()) >= 0)
+            mpz_sub(a.get_mpz_t(), a.get_mpz_t(), o.m.get_mpz_t());
+        mpz_sub(a.get_mpz_t(), a.get_mpz_t(), o.b.get_mpz_t());
+        if (mpz_sgn(a.get_mpz_t()) < 0)
+            mpz_add(a.get_mpz_t(), a.get_mpz_t(), o.m.get_mpz_t());
+        mpz_add(a.get_mpz_t(), a.get_mpz_t(), o.b.get_mpz_t());
+        if (mpz_cmp(a.get_mpz_t(), o.m.get_mpz_t()) >= 0)
+            mpz_sub(a.get_mpz_t(), a.get_mpz_t(), o.m.get_mpz_t());
+        benchmark::DoNotOptimize(a.get_mpz_t());
+    });
+}
+
 void BM_isprime(benchmark::State& state)
 {
     const operands o = make_operands(512);
@@ -173,6 +203,8 @@ BENCHMARK(BM_powmodul)->Arg(256)->Arg(512)->Arg(1024);
 BENCHMARK(BM_gmp_powm)->Arg(256)->Arg(512)->Arg(1024);
 BENCHMARK(BM_modinverse)->Arg(256)->Arg(512)->Arg(1024);
 BENCHMARK(BM_gmp_invert)->Arg(256)->Arg(512)->Arg(1024);
+BENCHMARK(BM_addmodul)->Arg(256)->Arg(512)->Arg(1024);
+BENCHMARK(BM_gmp_addmod)->Arg(256)->Arg(512)->Arg(1024);
 BENCHMARK(BM_isprime);
 BENCHMARK(BM_gmp_probab_prime);
 

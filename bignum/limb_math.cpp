@@ -2,6 +2,7 @@
 #include "bignum/limb_math.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "core/secure_memory.h"
 
@@ -320,6 +321,33 @@ inline u64 div_2by1(u64 hi, u64 lo, u64 d, u64* rem)
 #endif
 }
 
+// The reciprocal of a normalised d (top bit set): floor((B^2 - 1) / d) - B.
+inline u64 reciprocal(u64 d)
+{
+    u64 r;
+    return div_2by1(~d, ~u64(0), d, &r);
+}
+
+// (u1:u0) / d for a normalised d with u1 < d, by multiplication with its
+// reciprocal v (Moeller and Granlund): no hardware division in the loop.
+inline u64 div_2by1_preinv(u64 u1, u64 u0, u64 d, u64 v, u64* rem)
+{
+    u128 q = u128(v) * u1 + ((u128(u1) << 64) | u0);
+    u64 q1 = u64(q >> 64) + 1;
+    const u64 q0 = u64(q);
+    u64 r = u0 - q1 * d;
+    if (r > q0) {
+        --q1;
+        r += d;
+    }
+    if (r >= d) {
+        ++q1;
+        r -= d;
+    }
+    *rem = r;
+    return q1;
+}
+
 } // namespace
 
 namespace {
@@ -339,6 +367,7 @@ bool knuth_d(u64* q, u64* r, const u64* a, size_t an, const u64* m, size_t mn, u
     lshift(v, m, mn, s);
     u[an] = lshift(u, a, an, s);
     const u64 vt = v[mn - 1], vs = v[mn - 2];
+    const u64 vinv = reciprocal(vt);
     for (size_t j = an - mn + 1; j-- > 0;) {
         const u64 u2 = u[j + mn], u1 = u[j + mn - 1], u0 = u[j + mn - 2];
         u64 qhat, rhat;
@@ -348,7 +377,7 @@ bool knuth_d(u64* q, u64* r, const u64* a, size_t an, const u64* m, size_t mn, u
             rhat = u1 + vt; // u2:u1 - qhat * vt when u2 == vt
             rhat_big = rhat < u1;
         } else {
-            qhat = div_2by1(u2, u1, vt, &rhat);
+            qhat = div_2by1_preinv(u2, u1, vt, vinv, &rhat);
         }
         while (!rhat_big) {
             if (u128(qhat) * vs <= ((u128(rhat) << 64) | u0))
@@ -456,7 +485,161 @@ bool remainder(u64* r, const u64* a, size_t an, const u64* m, size_t mn, const l
     return divrem(nullptr, r, a, an, m, mn);
 }
 
+// ---- fixed-size products modulo small moduli ----
+
+namespace {
+
+template <size_t N>
+void mulmod_fixed_n(u64* r, const u64* a, const u64* b, const u64* m)
+{
+    // u := (a b) << s, with one limb on top for the normalisation.
+    u64 u[2 * N + 1] = {};
+    for (size_t i = 0; i < N; ++i) {
+        u64 c = 0;
+        for (size_t j = 0; j < N; ++j) {
+            const u128 p = u128(a[j]) * b[i] + u[i + j] + c;
+            u[i + j] = u64(p);
+            c = u64(p >> 64);
+        }
+        u[i + N] = c;
+    }
+    const unsigned s = unsigned(__builtin_clzll(m[N - 1]));
+    u64 v[N];
+    if (s) {
+        for (size_t i = N - 1; i > 0; --i)
+            v[i] = (m[i] << s) | (m[i - 1] >> (64 - s));
+        v[0] = m[0] << s;
+        u[2 * N] = u[2 * N - 1] >> (64 - s);
+        for (size_t i = 2 * N - 1; i > 0; --i)
+            u[i] = (u[i] << s) | (u[i - 1] >> (64 - s));
+        u[0] <<= s;
+    } else {
+        for (size_t i = 0; i < N; ++i)
+            v[i] = m[i];
+    }
+    const u64 vt = v[N - 1], vs = v[N - 2];
+    const u64 vinv = reciprocal(vt);
+    for (size_t j = N + 1; j-- > 0;) {
+        const u64 u2 = u[j + N], u1 = u[j + N - 1], u0 = u[j + N - 2];
+        u64 qhat, rhat;
+        bool rhat_big = false;
+        if (u2 >= vt) {
+            qhat = ~u64(0);
+            rhat = u1 + vt;
+            rhat_big = rhat < u1;
+        } else {
+            qhat = div_2by1_preinv(u2, u1, vt, vinv, &rhat);
+        }
+        while (!rhat_big && u128(qhat) * vs > ((u128(rhat) << 64) | u0)) {
+            --qhat;
+            const u64 nr = rhat + vt;
+            rhat_big = nr < rhat;
+            rhat = nr;
+        }
+        u64 c = 0;
+        for (size_t i = 0; i < N; ++i) {
+            const u128 p = u128(v[i]) * qhat + c;
+            const u64 lo = u64(p);
+            c = u64(p >> 64);
+            const u64 x = u[j + i];
+            u[j + i] = x - lo;
+            c += x < lo;
+        }
+        const u64 top = u[j + N];
+        u[j + N] = top - c;
+        if (top < c) {
+            u64 carry = 0;
+            for (size_t i = 0; i < N; ++i) {
+                const u128 t = u128(u[j + i]) + v[i] + carry;
+                u[j + i] = u64(t);
+                carry = u64(t >> 64);
+            }
+            u[j + N] += carry;
+        }
+    }
+    if (s) {
+        for (size_t i = 0; i + 1 < N; ++i)
+            r[i] = (u[i] >> s) | (u[i + 1] << (64 - s));
+        r[N - 1] = u[N - 1] >> s;
+    } else {
+        for (size_t i = 0; i < N; ++i)
+            r[i] = u[i];
+    }
+}
+
+void mulmod_fixed_1(u64* r, const u64* a, const u64* b, const u64* m)
+{
+    const u128 p = u128(a[0]) * b[0];
+    r[0] = u64(p % m[0]);
+}
+
+using fixed_mulmod_fn = void (*)(u64*, const u64*, const u64*, const u64*);
+const fixed_mulmod_fn fixed_mulmod_table[] = {
+    nullptr, mulmod_fixed_1, mulmod_fixed_n<2>, mulmod_fixed_n<3>, mulmod_fixed_n<4>,
+};
+
+} // namespace
+
+void mulmod_fixed(u64* r, const u64* a, const u64* b, const u64* m, size_t n)
+{
+    fixed_mulmod_table[n](r, a, b, m);
+}
+
 // ---- Montgomery ----
+
+namespace {
+
+// r := a b / R mod m, product and reduction interleaved word by word (CIOS).
+template <size_t N>
+void mont_mul_fixed(u64* r, const u64* a, const u64* b, const u64* m, u64 m_inv)
+{
+    u64 t[N + 2] = {};
+    for (size_t i = 0; i < N; ++i) {
+        u64 c = 0;
+        const u64 bi = b[i];
+        for (size_t j = 0; j < N; ++j) {
+            const u128 p = u128(a[j]) * bi + t[j] + c;
+            t[j] = u64(p);
+            c = u64(p >> 64);
+        }
+        u128 s = u128(t[N]) + c;
+        t[N] = u64(s);
+        t[N + 1] = u64(s >> 64);
+        const u64 k = t[0] * m_inv;
+        u128 p = u128(k) * m[0] + t[0];
+        c = u64(p >> 64);
+        for (size_t j = 1; j < N; ++j) {
+            p = u128(k) * m[j] + t[j] + c;
+            t[j - 1] = u64(p);
+            c = u64(p >> 64);
+        }
+        s = u128(t[N]) + c;
+        t[N - 1] = u64(s);
+        t[N] = t[N + 1] + u64(s >> 64);
+    }
+    // t < 2m: one conditional subtraction
+    u64 d[N];
+    u64 borrow = 0;
+    for (size_t j = 0; j < N; ++j) {
+        const u128 x = u128(t[j]) - m[j] - borrow;
+        d[j] = u64(x);
+        borrow = u64(x >> 64) & 1;
+    }
+    const bool keep = t[N] == 0 && borrow; // t < m
+    for (size_t j = 0; j < N; ++j)
+        r[j] = keep ? t[j] : d[j];
+}
+
+using fixed_mul_fn = void (*)(u64*, const u64*, const u64*, const u64*, u64);
+
+template <size_t... I>
+fixed_mul_fn pick_fixed(size_t n, std::index_sequence<I...>)
+{
+    static const fixed_mul_fn table[] = {nullptr, &mont_mul_fixed<I + 1>...};
+    return n < sizeof table / sizeof table[0] ? table[n] : nullptr;
+}
+
+} // namespace
 
 montgomery::montgomery(const u64* mod, size_t limbs_n) : m(mod), n(limbs_n)
 {
@@ -466,6 +649,7 @@ montgomery::montgomery(const u64* mod, size_t limbs_n) : m(mod), n(limbs_n)
     for (int i = 0; i < 5; ++i)
         inv *= 2 - m[0] * inv;
     m_inv = u64(0) - inv;
+    fixed_mul = n <= 8 ? pick_fixed(n, std::make_index_sequence<8>()) : nullptr;
     limbs big(2 * n + 1);
     if (!big.ok() || !r2.reserve(n))
         return;
@@ -499,12 +683,16 @@ inline void redc(u64* r, u64* t, const u64* m, size_t n, u64 m_inv)
 
 void montgomery::mul(u64* r, const u64* a, const u64* b, u64* t) const
 {
+    if (fixed_mul)
+        return fixed_mul(r, a, b, m, m_inv);
     lnum::mul(t, a, n, b, n);
     redc(r, t, m, n, m_inv);
 }
 
 void montgomery::sqr(u64* r, const u64* a, u64* t) const
 {
+    if (fixed_mul)
+        return fixed_mul(r, a, a, m, m_inv);
     lnum::sqr(t, a, n);
     redc(r, t, m, n, m_inv);
 }

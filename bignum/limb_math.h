@@ -113,6 +113,10 @@ bool divrem_lean(u64* r, const u64* a, size_t an, const u64* m, size_t mn, const
 // r := a mod x's value, with x's lean form when present (mn limbs of m are x's).
 bool remainder(u64* r, const u64* a, size_t an, const u64* m, size_t mn, const longnumber& x);
 
+// r := a b mod m for a modulus of 1 to 4 limbs (m[n-1] != 0) and a, b of n
+// limbs each (zero-padded, either may exceed m), on fixed-size loops.
+void mulmod_fixed(u64* r, const u64* a, const u64* b, const u64* m, size_t n);
+
 // Montgomery arithmetic for an odd modulus of n limbs.
 struct montgomery {
     const u64* m = nullptr;
@@ -120,6 +124,8 @@ struct montgomery {
     u64 m_inv = 0;      // -m^-1 mod 2^64
     limbs r2;           // R^2 mod m, R = 2^(64 n)
     bool ok = false;
+    // The interleaved product for this size, unrolled by the compiler (n <= 8).
+    void (*fixed_mul)(u64* r, const u64* a, const u64* b, const u64* m, u64 m_inv) = nullptr;
     montgomery(const u64* mod, size_t limbs_n);
     // r := a * b / R mod m; a, b < m; r may alias a or b. t: 2n+2 limbs scratch.
     void mul(u64* r, const u64* a, const u64* b, u64* t) const;

@@ -212,8 +212,7 @@ bool longnumber::resize(uint32_t new_capacity, int warn)
         newsbox(translated("resize error"));
         return false;
     }
-    if (new_capacity <= n)
-        setsize(1);
+    setsize(1);
     return true;
 }
 

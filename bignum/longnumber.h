@@ -75,6 +75,7 @@ public:
     uint32_t setsize(int force);
     // Recomputes the size, then resizes to exactly len + extra bytes
     // (extra 0..255; anything else is refused with false, value unchanged).
+    // Zero with extra 0 keeps one byte: a buffer is never empty.
     bool makeroom(int extra);
     // Value := a 32-bit unsigned integer; returns 1.
     int setint(uint32_t value);
@@ -115,16 +116,18 @@ public:
     int cheapmod(const longnumber& m);
     // this := (this + other) mod m; check 1 reduces both operands first.
     int addmodul(const longnumber& other, const longnumber& m, int check);
-    // this := (this - other) mod m, operands below m.
+    // this := (this - other) mod m (operands at or above m are reduced first).
     int subtrmodul(const longnumber& other, const longnumber& m);
-    // this := 3 * this with one subtraction of m; below m for this below m.
+    // this := 3 * this, then m subtracted while the result is not below m
+    // (at most twice), so a value below m gives a result below m.
     int triplemodul(const longnumber& m);
     // this := this * other mod m, this := this^2 mod m. scratch (optional)
     // holds the double-length product so that nothing is allocated.
     // other may exceed m.
     int multmodul_s(const longnumber& other, const longnumber& m, longnumber* scratch = nullptr);
     int quadmodul_s(const longnumber& m, longnumber* scratch = nullptr);
-    // this := this * other mod m by double-and-add.
+    // this := this * other mod m by double-and-add (both operands are
+    // brought below m first whatever the flag says: each step relies on it).
     int multmodul_bit(const longnumber& other, const longnumber& m, int reduce_first);
     // this := this * other mod m, other taken 16 bits at a time.
     int multnum_qqq_w(const longnumber& other, const longnumber& m, int reduce_first);

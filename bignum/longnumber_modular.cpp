@@ -2,6 +2,7 @@
 #include "bignum/limb_math.h"
 #include "bignum/longnumber.h"
 #include "core/messages.h"
+#include "core/secure_memory.h"
 #include "core/translate.h"
 
 using namespace lnum;
@@ -59,6 +60,25 @@ int reduce_full(longnumber& x, const longnumber& mod)
 // x := x * y mod m (or x^2 when y is null).
 int mult_mod(longnumber& x, const longnumber* y, const longnumber& mod)
 {
+    // Moduli of up to 256 bits (the common curve size) with operands of no
+    // more limbs than the modulus: fixed-size loops straight from the bytes.
+    // Beyond that the general loops are as fast.
+    const uint32_t ml = sig_len(mod), xl = sig_len(x), yl = y ? sig_len(*y) : xl;
+    const size_t n = limbs_for(ml);
+    if (ml && n <= 4 && !mod.lean && limbs_for(xl) <= n && limbs_for(yl) <= n) {
+        u64 mm[4] = {}, ax[4] = {}, bx[4] = {}, r[4];
+        std::memcpy(mm, mod.digits, ml);
+        std::memcpy(ax, x.digits, xl);
+        std::memcpy(bx, y ? y->digits : x.digits, yl);
+        mulmod_fixed(r, ax, bx, mm, n);
+        const bool ok = store(x, r, n);
+        if (x.secret || (y && y->secret) || mod.secret) {
+            secure_wipe(ax, sizeof ax);
+            secure_wipe(bx, sizeof bx);
+            secure_wipe(r, sizeof r);
+        }
+        return ok ? 1 : 0;
+    }
     modulus m(mod);
     if (m.n == 0)
         return set_zero(x);
@@ -80,6 +100,54 @@ int mult_mod(longnumber& x, const longnumber* y, const longnumber& mod)
     else
         sqr(prod.data(), a.data(), an);
     return store_mod(x, prod.data(), pn, m) ? 1 : 0;
+}
+
+// x := (x ± y) mod m straight from the bytes when m has at most 8 limbs and
+// both operands are below it (the curve case); false when that does not hold.
+bool small_sum(longnumber& x, const longnumber& y, const longnumber& mod, bool subtract)
+{
+    const uint32_t ml = sig_len(mod), xl = sig_len(x), yl = sig_len(y);
+    if (!ml || ml > 64 || xl > ml || yl > ml)
+        return false;
+    const size_t n = limbs_for(ml);
+    u64 m[8] = {}, a[8] = {}, b[8] = {};
+    std::memcpy(m, mod.digits, ml);
+    std::memcpy(a, x.digits, xl);
+    std::memcpy(b, y.digits, yl);
+    bool done = false;
+    if (cmp_n(a, m, n) < 0 && cmp_n(b, m, n) < 0) {
+        if (!subtract) {
+            if (add_n(a, a, b, n) || cmp_n(a, m, n) >= 0)
+                sub_n(a, a, m, n);
+        } else if (sub_n(a, a, b, n)) {
+            add_n(a, a, m, n);
+        }
+        done = store(x, a, n);
+    }
+    if (x.secret || y.secret) {
+        secure_wipe(a, sizeof a);
+        secure_wipe(b, sizeof b);
+    }
+    return done;
+}
+
+// a := x below m (n limbs), b := y (reduced too when reduce_y), bn its limbs.
+bool load_operands(const longnumber& x, const longnumber& y, const modulus& m, bool reduce_y, limbs& a,
+                   limbs& b, size_t& bn)
+{
+    const size_t n = m.n;
+    const size_t an = norm(a.data(), load(x, a, n));
+    bn = norm(b.data(), load(y, b, n));
+    if (!a.ok() || !b.ok() || !m.ok())
+        return false;
+    if (cmp(a.data(), an, m.data(), n) >= 0 && !remainder(a.data(), a.data(), an, m.data(), n, m.x))
+        return false;
+    if (reduce_y && cmp(b.data(), bn, m.data(), n) >= 0) {
+        if (!remainder(b.data(), b.data(), bn, m.data(), n, m.x))
+            return false;
+        bn = norm(b.data(), n);
+    }
+    return true;
 }
 
 } // namespace
@@ -160,6 +228,8 @@ int longnumber::cheapmod(const longnumber& mod)
 
 int longnumber::addmodul(const longnumber& other, const longnumber& mod, int check)
 {
+    if (small_sum(*this, other, mod, false))
+        return 1;
     modulus m(mod);
     if (m.n == 0)
         return set_zero(*this);
@@ -197,6 +267,8 @@ int longnumber::addmodul(const longnumber& other, const longnumber& mod, int che
 
 int longnumber::subtrmodul(const longnumber& other, const longnumber& mod)
 {
+    if (small_sum(*this, other, mod, true))
+        return 1;
     modulus m(mod);
     if (m.n == 0)
         return set_zero(*this);
@@ -260,18 +332,11 @@ int longnumber::multmodul_bit(const longnumber& other, const longnumber& mod, in
         return set_zero(*this);
     const size_t n = m.n;
     limbs a, b, acc;
-    size_t an = norm(a.data(), load(*this, a, n));
-    size_t bn = norm(b.data(), load(other, b, n));
-    if (!a.ok() || !b.ok() || !m.ok() || !acc.reserve(n + 1))
+    size_t bn = 0;
+    if (!load_operands(*this, other, m, true, a, b, bn) || !acc.reserve(n + 1))
         return 0;
     if (secret || other.secret)
         acc.set_wipe();
-    if (cmp(a.data(), an, m.data(), n) >= 0)
-        remainder(a.data(), a.data(), an, m.data(), n, mod);
-    if (cmp(b.data(), bn, m.data(), n) >= 0) {
-        remainder(b.data(), b.data(), bn, m.data(), n, mod);
-        bn = norm(b.data(), n);
-    }
     std::memset(acc.data(), 0, (n + 1) * sizeof(u64));
     const long bits = bn ? long(bn * 64 - __builtin_clzll(b[bn - 1])) : 0;
     for (long i = bits - 1; i >= 0; --i) {
@@ -296,18 +361,11 @@ int longnumber::multnum_qqq_w(const longnumber& other, const longnumber& mod, in
         return set_zero(*this);
     const size_t n = m.n;
     limbs a, b, acc;
-    size_t an = norm(a.data(), load(*this, a, n));
-    size_t bn = norm(b.data(), load(other, b, n));
-    if (!a.ok() || !b.ok() || !m.ok() || !acc.reserve(n + 2))
+    size_t bn = 0;
+    if (!load_operands(*this, other, m, reduce_first != 0, a, b, bn) || !acc.reserve(n + 2))
         return 0;
     if (secret || other.secret)
         acc.set_wipe();
-    if (cmp(a.data(), an, m.data(), n) >= 0)
-        remainder(a.data(), a.data(), an, m.data(), n, mod);
-    if (reduce_first && cmp(b.data(), bn, m.data(), n) >= 0) {
-        remainder(b.data(), b.data(), bn, m.data(), n, mod);
-        bn = norm(b.data(), n);
-    }
     std::memset(acc.data(), 0, (n + 2) * sizeof(u64));
     for (size_t piece = bn * 4; piece-- > 0;) {
         const u64 w = (b[piece / 4] >> (16 * (piece % 4))) & 0xffff;

@@ -46,14 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // The same bytes as a lonufil file.
-    static std::string path = [] {
-        char name[] = "/tmp/fuzz-lonufil-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0)
-            close(fd);
-        std::atexit([] { std::remove(path.c_str()); });
-        return std::string(name);
-    }();
+    // One file per process, removed after every input: libFuzzer may end
+    // the process without running exit handlers.
+    static const std::string path = "/tmp/fuzz-lonufil-" + std::to_string(getpid());
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
@@ -68,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } else if (z.len != 1 || z.digits[0] != 77) {
             std::abort();
         }
+        std::remove(path.c_str());
     }
     return 0;
 }

@@ -142,6 +142,7 @@ TEST(forms, lonufil_holds_the_bytes_then_four_zeros)
     ASSERT_EQ(y.load_lonufil(path), 1);
     EXPECT_EQ(y.compare(x), 0);
     EXPECT_EQ(y.capacity, y.len + 4);
+    EXPECT_EQ(run_command("ls -A '" + dir.path() + "'"), "n.lonu\n") << "no temporary file stays behind";
     longnumber zero(8);
     ASSERT_EQ(zero.save_lonufil(path), 1);
     EXPECT_EQ(read_bytes(path), std::string(4, '\0'));
