@@ -47,12 +47,15 @@ int domain_test(const ellipdomain& original)
     longnumber a(domain.coeff_a), four, cubic, square, twenty_seven;
     four.setint(4);
     twenty_seven.setint(27);
+    a.reduce(p); // values read from a file need not be below p
     cubic.assign(a, 0);
     cubic.multmodul_s(a, p);
     cubic.multmodul_s(a, p);
     cubic.multmodul_s(four, p);
-    square.assign(domain.coeff_b, 0);
-    square.multmodul_s(domain.coeff_b, p);
+    longnumber b(domain.coeff_b);
+    b.reduce(p);
+    square.assign(b, 0);
+    square.multmodul_s(b, p);
     square.multmodul_s(twenty_seven, p);
     cubic.addmodul(square, p, 1);
     longnumber zero;
@@ -93,7 +96,8 @@ int mov_test(const ellipdomain& domain)
     progress_box progress(translated("MOV condition test"),
                           translated("50 000 checks for MOV condition\nstandard demands only 10 000 ;-)"),
                           100);
-    longnumber s(domain.modul), exponent;
+    longnumber s, exponent;
+    s.assign(domain.modul, 0);
     const longnumber& q = domain.q_modul;
     for (int i = 1; i <= mov_test_steps; ++i) {
         exponent.setint((uint32_t)i);
