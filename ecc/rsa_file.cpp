@@ -22,6 +22,16 @@ public:
     FILE* in = nullptr;
     FILE* out = nullptr;
     std::string out_path;
+    // Opens the input for reading and the output (created or truncated) for writing.
+    bool open(const std::string& in_path, const std::string& out_name)
+    {
+        in = std::fopen(in_path.c_str(), "rb");
+        if (!in)
+            return false;
+        out_path = out_name;
+        out = std::fopen(out_path.c_str(), "wb");
+        return out != nullptr;
+    }
     bool finish(bool ok)
     {
         if (in)
@@ -172,14 +182,10 @@ int rsa_enciph_file(std::string& name, const rsakey& key, int rounds, int parame
 
     if (c < 26 || name.size() > 198)
         return 0;
-    file_pair files;
-    files.in = std::fopen(name.c_str(), "rb");
+    const std::string plain_name = name;
     name += "_rsa";
-    if (!files.in)
-        return 0;
-    files.out_path = name;
-    files.out = std::fopen(name.c_str(), "wb");
-    if (!files.out)
+    file_pair files;
+    if (!files.open(plain_name, name))
         return 0;
 
     struct stat st;
@@ -234,14 +240,10 @@ int rsa_deciph_file(std::string& name, const rsakey& key, int rounds, int parame
     }
     if (!usable_blosiz(key) || name.size() < 3)
         return 0;
-    file_pair files;
-    files.in = std::fopen(name.c_str(), "rb");
+    const std::string cipher_name = name;
     name = name.substr(0, name.size() - 3) + "p";
-    if (!files.in)
-        return 0;
-    files.out_path = name;
-    files.out = std::fopen(name.c_str(), "wb");
-    if (!files.out)
+    file_pair files;
+    if (!files.open(cipher_name, name))
         return 0;
 
     const uint32_t nbytes = key.modulus_bytes();

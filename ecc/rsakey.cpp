@@ -4,17 +4,47 @@
 #include "core/translate.h"
 
 #include <cstdio>
-#include <vector>
+#include <string>
 
 namespace {
 
 const uint32_t test_number = 123456789u;
 
-bool equal_value(longnumber& a, uint32_t v)
+// t^e, then ^d, through the given power; 1 when t comes back.
+template <typename power>
+int round_trip_test_number(power raise)
 {
-    longnumber t;
-    t.setint(v);
-    return a.compare(t) == 0;
+    longnumber u, t;
+    t.setint(test_number);
+    u.setint(test_number);
+    u.set_secret(true);
+    raise(u, true);
+    raise(u, false);
+    return u.compare(t) == 0 ? 1 : 0;
+}
+
+// Writes a small text file; on any failure the file is removed and the
+// message shown.
+int write_text(const wxString& path, const std::string& text, const char* failure)
+{
+    FILE* f = std::fopen(path.fn_str(), "w");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f)
+        ok = (std::fclose(f) == 0) && ok;
+    if (!ok) {
+        if (f)
+            std::remove(path.fn_str());
+        newsbox(translated(failure));
+        return 0;
+    }
+    return 1;
+}
+
+std::string decimal(const longnumber& v)
+{
+    wxString text;
+    v.to_decimal(text);
+    return std::string(text.mb_str());
 }
 
 } // namespace
@@ -125,29 +155,19 @@ uint32_t rsakey::check_blosiz()
 
 int rsakey::selftest()
 {
-    longnumber u;
-    u.setint(test_number);
-    u.powmodul(e, n);
-    longnumber w(u);
-    w.set_secret(true);
-    w.powmodul(d, n);
-    return equal_value(w, test_number) ? 1 : 0;
+    return round_trip_test_number([this](longnumber& u, bool public_exp) {
+        u.powmodul(public_exp ? e : d, n);
+    });
 }
 
 int rsakey::selftest_crt()
 {
-    if (p.compare(q) == 0)
-        return 0; // the recombination needs two distinct primes
     longnumber zero;
-    if (p.compare(zero) == 0 || q.compare(zero) == 0)
-        return 0;
-    longnumber u;
-    u.setint(test_number);
-    u.powmodul_chinrem(e, p, q);
-    longnumber w(u);
-    w.set_secret(true);
-    w.powmodul_chinrem(d, p, q);
-    return equal_value(w, test_number) ? 1 : 0;
+    if (p.compare(q) == 0 || p.compare(zero) == 0 || q.compare(zero) == 0)
+        return 0; // the recombination needs two distinct primes
+    return round_trip_test_number([this](longnumber& u, bool public_exp) {
+        u.powmodul_chinrem(public_exp ? e : d, p, q);
+    });
 }
 
 int rsakey::export_pub()
@@ -156,47 +176,15 @@ int rsakey::export_pub()
         newsbox(translated("Key not verfied, cannot export!"));
         return 0;
     }
-    const wxString path = id + translated(".r_exp");
-    FILE* f = std::fopen(path.fn_str(), "w");
-    if (!f) {
-        newsbox(translated("File could not be opened for writing 8-O "));
-        return 0;
-    }
-    wxString e_text, n_text;
-    longnumber e_copy(e), n_copy(n);
-    e_copy.to_decimal(e_text);
-    n_copy.to_decimal(n_text);
     const wxCharBuffer id8 = id.mb_str();
     const wxCharBuffer name8 = name.mb_str();
-    bool ok = std::fprintf(f, "id: %s  Name: %s  \n", id8.data() ? id8.data() : "",
-                           name8.data() ? name8.data() : "") >= 0;
-    ok = ok && std::fprintf(f, " e: %s  n: %s ", (const char*)e_text.mb_str(),
-                            (const char*)n_text.mb_str()) >= 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        std::remove(path.fn_str());
-        newsbox(translated("File could not be opened for writing 8-O "));
-        return 0;
-    }
-    return 1;
+    const std::string text = std::string("id: ") + (id8.data() ? id8.data() : "") + "  Name: " +
+                             (name8.data() ? name8.data() : "") + "  \n e: " + decimal(e) + "  n: " +
+                             decimal(n) + " ";
+    return write_text(id + translated(".r_exp"), text, "File could not be opened for writing 8-O ");
 }
 
 int write_rsg(const wxString& file_name, const longnumber& s)
 {
-    FILE* f = std::fopen(file_name.fn_str(), "w");
-    if (!f) {
-        newsbox(translated("sig_text \n not opened error"));
-        return 0;
-    }
-    wxString text;
-    longnumber copy(s);
-    copy.to_decimal(text);
-    bool ok = std::fprintf(f, "rsg: %s", (const char*)text.mb_str()) >= 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        std::remove(file_name.fn_str());
-        newsbox(translated("sig_text \n not opened error"));
-        return 0;
-    }
-    return 1;
+    return write_text(file_name, "rsg: " + decimal(s), "sig_text \n not opened error");
 }

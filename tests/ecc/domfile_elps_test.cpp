@@ -3,6 +3,7 @@
 #include "ecc/domain_files.h"
 #include "ecc/key_tray.h"
 
+#include "tests/ecc/domfile_util.h"
 #include "tests/support/test_util.h"
 
 #include <cstdio>
@@ -10,26 +11,6 @@
 #include <vector>
 
 namespace {
-
-wxString wx(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
-
-std::string hex_of(longnumber v)
-{
-    wxString h;
-    v.to_hex(h, 0);
-    return std::string(h.utf8_str());
-}
-
-bool same_domain(const ellipdomain& a, const ellipdomain& b)
-{
-    return a.name == b.name && a.modul.compare(b.modul) == 0 && a.coeff_a.compare(b.coeff_a) == 0 &&
-           a.coeff_b.compare(b.coeff_b) == 0 && a.q_modul.compare(b.q_modul) == 0 &&
-           a.d0.x.compare(b.d0.x) == 0 && a.d0.y.compare(b.d0.y) == 0 && a.d0.neutral == b.d0.neutral &&
-           a.a_minus3 == b.a_minus3;
-}
 
 struct hex_case {
     std::string text;
@@ -131,8 +112,8 @@ TEST(read_domfile, low_byte_counts_warn_and_go_on)
                           "Warning, insufficient byte-# readWarning, insufficient byte-# read"
                           "Warning, very low byte-# readWarning, very low byte-# read");
     EXPECT_EQ(target.name, wxT("toy_10007"));
-    EXPECT_EQ(hex_of(target.modul), "2717");
-    EXPECT_EQ(hex_of(target.d0.y), "014c");
+    EXPECT_EQ(hexof(target.modul), "2717");
+    EXPECT_EQ(hexof(target.d0.y), "014c");
 }
 
 struct malformed_elps {

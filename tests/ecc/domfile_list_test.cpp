@@ -3,43 +3,20 @@
 #include "ecc/domain_files.h"
 #include "ecc/domain_list_file.h"
 
+#include "tests/ecc/domfile_util.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-wxString wx(const std::string& s)
-{
-    return wxString::FromUTF8(s.c_str());
-}
-
-std::string hex_of(longnumber v)
-{
-    wxString h;
-    v.to_hex(h, 0);
-    return std::string(h.utf8_str());
-}
-
 void fill_builtins(domainlist& list)
 {
-    ellipdomain p256, s253, s1024, v768;
-    s253.set_stretchdom_253();
-    s1024.set_stretchdom_1024();
-    v768.set_velmor_768_1();
-    list.add(&p256, false);
-    list.add(&s253, false);
-    list.add(&s1024, false);
-    list.add(&v768, false);
+    for (const std::string& name : builtin_names()) {
+        const ellipdomain d = builtin_domain(name);
+        list.add(&d, false);
+    }
 }
-
-bool same_domain(const ellipdomain& a, const ellipdomain& b)
-{
-    return a.name == b.name && a.modul.compare(b.modul) == 0 && a.coeff_a.compare(b.coeff_a) == 0 &&
-           a.coeff_b.compare(b.coeff_b) == 0 && a.q_modul.compare(b.q_modul) == 0 &&
-           a.d0.x.compare(b.d0.x) == 0 && a.d0.y.compare(b.d0.y) == 0 && a.d0.neutral == b.d0.neutral;
-}
-
 const char* const toy_record = "ID: toy_10007 \nMODUL: 2717 \ncoeff_A: 1320 \ncoeff_B: 0162 \n"
                                "q_MODUL: 2753 \nX0: 02 \nY0: 014c \n \n";
 
@@ -119,8 +96,8 @@ TEST(domain_list_file, tolerant_reader)
     ASSERT_EQ(list.count, 2u);
     EXPECT_EQ(list.items[0]->name, wxT("spaced_out"));
     EXPECT_EQ(list.items[1]->name, wxT("upper_case"));
-    EXPECT_EQ(hex_of(list.items[1]->d0.y), "014c");
-    EXPECT_EQ(hex_of(list.items[0]->modul), "2717");
+    EXPECT_EQ(hexof(list.items[1]->d0.y), "014c");
+    EXPECT_EQ(hexof(list.items[0]->modul), "2717");
     EXPECT_EQ(list.items[0]->d0.neutral, 0);
 }
 

@@ -1,30 +1,13 @@
 // Domain tests: soundness, the MOV condition and the point search.
 #include "ecc/domain_test.h"
 
+#include "tests/ecc/domfile_util.h"
 #include "tests/support/test_util.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
-
-// y^2 = x^3 + 4896x + 354 over p = 10007 (3 mod 4); its group has prime
-// order 10067 (counted point by point) and (2, 332) generates it.
-ellipdomain toy_domain()
-{
-    ellipdomain d;
-    d.name = wxT("toy_10007");
-    d.modul.setint(10007);
-    d.coeff_a.setint(4896);
-    d.coeff_b.setint(354);
-    d.q_modul.setint(10067);
-    d.d0.x.setint(2);
-    d.d0.y.setint(332);
-    d.d0.neutral = 0;
-    d.a_minus3 = 0;
-    d.modul.drop_lean();
-    return d;
-}
 
 const std::string sound_messages = "Found: \nCurrent d0 is in ellipse."
                                    "Found:\nMod-Parameter p is prime!"
@@ -35,36 +18,24 @@ const std::string a3_note = "parameter a is -3\n(can make calculations somewhat 
 const std::string order_ok = "Found:\nSound arithmetics!\nq is indeed group order.";
 const std::string mov_ok = "test completed\nDomain is reasonably safe\ntowards\nMenezes Okamoto Vanstone attack.";
 
-struct builtin {
-    const char* name;
-    void (*make)(ellipdomain&);
-};
-
-const builtin builtins[] = {
-    {"p256r1", [](ellipdomain&) {}},
-    {"stretchdom_253", [](ellipdomain& d) { d.set_stretchdom_253(); }},
-    {"stretchdom_1024", [](ellipdomain& d) { d.set_stretchdom_1024(); }},
-    {"velmor_768_1", [](ellipdomain& d) { d.set_velmor_768_1(); }},
-};
 
 } // namespace
 
 TEST(domain_test, builtins_are_sound)
 {
-    for (const builtin& b : builtins) {
-        ellipdomain d;
-        b.make(d);
+    for (const std::string& name : builtin_names()) {
+        ellipdomain d = builtin_domain(name);
         d.check_fast(); // as the domain list holds them
         std::string expected = sound_messages;
         if (d.modul.lean)
             expected += lean_note;
-        if (std::string(b.name) == "velmor_768_1")
+        if (name == "velmor_768_1")
             expected += a3_note;
         expected += order_ok;
         stdout_capture out;
-        EXPECT_EQ(domain_test(d), 1) << b.name;
-        EXPECT_EQ(out.text(), expected) << b.name;
-        EXPECT_EQ(d.a_minus3, std::string(b.name) == "velmor_768_1" ? 1 : 0);
+        EXPECT_EQ(domain_test(d), 1) << name;
+        EXPECT_EQ(out.text(), expected) << name;
+        EXPECT_EQ(d.a_minus3, name == "velmor_768_1" ? 1 : 0);
     }
 }
 
@@ -72,18 +43,17 @@ TEST(domain_test, builtins_pass_mov_test)
 {
     // One run per domain; the 1024-bit one is the slowest (its time is in the
     // benchmark), the others together take about as long.
-    for (const builtin& b : builtins) {
-        ellipdomain d;
-        b.make(d);
+    for (const std::string& name : builtin_names()) {
+        const ellipdomain d = builtin_domain(name);
         stdout_capture out;
-        EXPECT_EQ(mov_test(d), 1) << b.name;
-        EXPECT_EQ(out.text(), mov_ok) << b.name;
+        EXPECT_EQ(mov_test(d), 1) << name;
+        EXPECT_EQ(out.text(), mov_ok) << name;
     }
 }
 
 TEST(domain_test, toy_domain_is_sound)
 {
-    ellipdomain d = toy_domain();
+    ellipdomain d = toy_10007();
     stdout_capture out;
     EXPECT_EQ(domain_test(d), 1);
     EXPECT_EQ(out.text(), sound_messages + order_ok);
@@ -123,7 +93,7 @@ TEST(domain_test, failures_stop_at_their_step)
          sound_messages + "Unsafe: \nunsound arithmetics\nq presumably is not true prime group order."},
     };
     for (const failing& c : cases) {
-        ellipdomain d = toy_domain();
+        ellipdomain d = toy_10007();
         c.spoil(d);
         ellipdomain copy;
         copy.assign(d);
@@ -136,7 +106,7 @@ TEST(domain_test, failures_stop_at_their_step)
 
 TEST(mov_test, p_one_mod_q_fails_at_once)
 {
-    ellipdomain d = toy_domain();
+    ellipdomain d = toy_10007();
     d.modul.setint(23); // 23 = 2 * 11 + 1
     d.q_modul.setint(11);
     stdout_capture out;
@@ -147,7 +117,7 @@ TEST(mov_test, p_one_mod_q_fails_at_once)
 TEST(mov_test, small_embedding_degree_is_found)
 {
     // 10007 has order 56 = 2^3 * 7 modulo 113, which first divides 7!.
-    ellipdomain d = toy_domain();
+    ellipdomain d = toy_10007();
     d.q_modul.setint(113);
     stdout_capture out;
     EXPECT_EQ(mov_test(d), 0);
@@ -156,7 +126,7 @@ TEST(mov_test, small_embedding_degree_is_found)
 
 TEST(get_point, a_point_on_the_curve_is_left_alone)
 {
-    ellipdomain d = toy_domain();
+    ellipdomain d = toy_10007();
     ellpoint g;
     g.assign(d.d0);
     stdout_capture out;
@@ -167,7 +137,7 @@ TEST(get_point, a_point_on_the_curve_is_left_alone)
 
 TEST(get_point, searches_upwards_from_x)
 {
-    ellipdomain d = toy_domain();
+    ellipdomain d = toy_10007();
     // x = 5: 125 + 24480 + 354 mod 10007 is no square; search moves x up.
     ellpoint p;
     p.x.setint(5);
@@ -189,7 +159,7 @@ TEST(get_point, searches_upwards_from_x)
 
 TEST(get_point, needs_p_3_mod_4)
 {
-    ellipdomain d = toy_domain();
+    ellipdomain d = toy_10007();
     d.modul.setint(10009);
     ellpoint p;
     p.x.setint(2);
@@ -207,7 +177,7 @@ TEST(get_point, gives_up_after_a_thousand_tries)
 {
     // p = 35 is 3 mod 4 but no prime: for y^2 = x^3 + 3 no x passes the
     // square-root check (verified below for every residue).
-    ellipdomain d = toy_domain();
+    ellipdomain d = toy_10007();
     d.modul.setint(35);
     d.coeff_a.setint(0);
     d.coeff_b.setint(3);
