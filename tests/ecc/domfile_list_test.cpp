@@ -52,7 +52,8 @@ TEST(domain_list_file, reads_back_what_it_wrote)
     for (uint32_t i = 0; i < 4; ++i)
         EXPECT_TRUE(same_domain(*list.items[i], *builtins.items[i])) << i;
     // The reader leaves mark and lean form to the list: velmor_768_1 gets its mark back.
-    EXPECT_EQ(list.items[3]->a_minus3, 1);
+    EXPECT_EQ(list.items[2]->name, wxT("velmor_768_1"));
+    EXPECT_EQ(list.items[2]->a_minus3, 1);
     EXPECT_EQ(list.items[1]->a_minus3, 0);
 
     temp_dir dir;

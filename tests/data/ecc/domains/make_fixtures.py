@@ -40,7 +40,7 @@ def hx(v):
 def rec(name,d):
     return ('ID: %s \nMODUL: %s \ncoeff_A: %s \ncoeff_B: %s \nq_MODUL: %s \nX0: %s \nY0: %s \n \n' %
         (name,hx(d['p']),hx(d['A']),hx(d['B']),hx(d['q']),hx(d['x']),hx(d['y'])))
-builtins=[('p256r1',bp),('stretchdom_253',s253),('stretchdom_1024',s1024),('velmor_768_1',v768)]
+builtins=[('p256r1',bp),('stretchdom_253',s253),('velmor_768_1',v768),('stretchdom_1024',s1024)]
 open(out+'/builtin_list.els','w').write(' \n'+''.join(rec(n,d) for n,d in builtins)+' END ')
 open(out+'/toy_10007.els','w').write(' \n'+rec('toy_10007',toy)+' END ')
 def pairs(v, sep=' '):
