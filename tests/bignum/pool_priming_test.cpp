@@ -1,0 +1,237 @@
+// Priming the pool, and the pool file: load, advance-and-rewrite, save.
+#include "bignum/longnumber.h"
+#include "bignum/randpool.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// Answers the priming questions from a script, one entry per attempt.
+class scripted_questions : public priming_questions {
+public:
+    struct answer {
+        wxString file;
+        bool typed;
+        wxString text;
+    };
+    explicit scripted_questions(std::vector<answer> script) : script_(std::move(script)) {}
+    wxString pick_file(int attempt) override
+    {
+        attempts_seen = attempt;
+        return size_t(attempt) <= script_.size() ? script_[attempt - 1].file : wxString();
+    }
+    bool type_text(int attempt, wxString& text) override
+    {
+        if (size_t(attempt) > script_.size() || !script_[attempt - 1].typed)
+            return false;
+        text = script_[attempt - 1].text;
+        return true;
+    }
+    int attempts_seen = 0;
+
+private:
+    std::vector<answer> script_;
+};
+
+// Installs questions for one test.
+struct questions_installed {
+    explicit questions_installed(priming_questions* q) { set_priming_questions(q); }
+    ~questions_installed() { set_priming_questions(nullptr); }
+};
+
+longnumber session_key(uint32_t seed)
+{
+    longnumber k(66);
+    for (uint32_t i = 0; i < 64; ++i)
+        k.digits[i] = static_cast<unsigned char>(i * 7 + seed);
+    k.digits[63] |= 1;
+    k.setsize(1);
+    return k;
+}
+
+std::vector<unsigned char> draw(randpool& pool, int n)
+{
+    std::vector<unsigned char> v(static_cast<size_t>(n));
+    EXPECT_EQ(pool.fill_bytes(n, v.data()), 1);
+    return v;
+}
+
+} // namespace
+
+TEST(prime_from, a_readable_file_primes)
+{
+    temp_dir dir;
+    write_bytes(dir.file("seed.bin"), std::string(200000, 'q') + "tail");
+    randpool pool;
+    stdout_capture out;
+    EXPECT_EQ(pool.prime_from(dir.file("seed.bin"), "asdkjh 23894 ;;"), 1);
+    EXPECT_FALSE(pool.needs_priming());
+    EXPECT_EQ(pool.prime_from(dir.file("seed.bin"), ""), 1); // text is optional
+}
+
+TEST(prime_from, unreadable_or_empty_files_are_refused)
+{
+    temp_dir dir;
+    write_bytes(dir.file("empty"), "");
+    struct row {
+        wxString file;
+        const char* message;
+    } rows[] = {{dir.file("missing"), "could not open file for priming:\n"},
+                {"", "could not open file for priming:\n"},
+                {dir.file("empty"), "file is empty, it cannot prime the pool:\n"},
+                {dir.path(), "could not open file for priming:\n"}};
+    for (const row& r : rows) {
+        randpool pool;
+        stdout_capture out;
+        EXPECT_EQ(pool.prime_from(r.file, "abc"), 0) << r.file;
+        EXPECT_NE(out.text().find(r.message), std::string::npos) << r.file;
+        EXPECT_TRUE(pool.needs_priming());
+    }
+}
+
+TEST(prime, asks_four_times_then_gives_up)
+{
+    temp_dir dir;
+    write_bytes(dir.file("empty"), "");
+    scripted_questions q({{"", true, "x"}, {dir.file("seed"), false, ""},
+                          {dir.file("empty"), true, "abc"}, {dir.file("missing"), true, "y"},
+                          {dir.file("never"), true, "z"}});
+    questions_installed on(&q);
+    randpool pool;
+    const longnumber key = session_key(1);
+    stdout_capture out;
+    EXPECT_EQ(pool.prime(dir.file(pool_file_name), &key), 0);
+    const std::string text = out.text();
+    EXPECT_EQ(q.attempts_seen, 4);
+    EXPECT_EQ(text.rfind("Random Pool needs secure initialisation for proper hatching!", 0), 0u);
+    EXPECT_NE(text.find("No file chosen.\nAttempt 1 of 4."), std::string::npos);
+    EXPECT_NE(text.find("No characters typed.\nAttempt 2 of 4."), std::string::npos);
+    EXPECT_NE(text.find("closing down"), std::string::npos);
+    EXPECT_TRUE(pool.needs_priming());
+    EXPECT_FALSE(file_exists(dir.file(pool_file_name)));
+}
+
+TEST(prime, a_later_attempt_succeeds_and_stores_the_pool_file)
+{
+    temp_dir dir;
+    write_bytes(dir.file("photo.jpg"), std::string(5000, '\x17'));
+    scripted_questions q({{"", true, ""}, {dir.file("photo.jpg"), true, "lkjfds98"}});
+    questions_installed on(&q);
+    randpool pool;
+    const longnumber key = session_key(2);
+    stdout_capture out;
+    EXPECT_EQ(pool.prime(dir.file(pool_file_name), &key), 1);
+    EXPECT_EQ(q.attempts_seen, 2);
+    EXPECT_FALSE(pool.needs_priming());
+    ASSERT_TRUE(file_exists(dir.file(pool_file_name)));
+    struct stat st;
+    ASSERT_EQ(stat(dir.file(pool_file_name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// The placeholder key never protects a pool file: without a key nothing is
+// read or written.
+TEST(prime, without_a_key_no_file_is_touched)
+{
+    temp_dir dir;
+    write_bytes(dir.file("seed"), "some bytes to prime from");
+    scripted_questions q({{dir.file("seed"), true, "typed"}});
+    questions_installed on(&q);
+    randpool pool;
+    stdout_capture out;
+    EXPECT_EQ(pool.prime(dir.file(pool_file_name), nullptr), 1);
+    EXPECT_FALSE(file_exists(dir.file(pool_file_name)));
+}
+
+TEST(prime, without_questions_the_kernel_primes)
+{
+    temp_dir dir;
+    randpool pool;
+    EXPECT_EQ(pool.prime(dir.file(pool_file_name), nullptr), 1);
+    EXPECT_FALSE(pool.needs_priming());
+    EXPECT_FALSE(file_exists(dir.file(pool_file_name)));
+    randpool keyed;
+    const longnumber key = session_key(7);
+    EXPECT_EQ(keyed.prime(dir.file(pool_file_name), &key), 1);
+    EXPECT_TRUE(file_exists(dir.file(pool_file_name)));
+}
+
+// A pool file loads under the key it was saved with; the load writes the
+// file anew at once, so that a session that never saves does not replay.
+TEST(pool_file, load_advances_and_rewrites)
+{
+    temp_dir dir;
+    const std::string path = dir.file(pool_file_name);
+    const longnumber key = session_key(3);
+    {
+        randpool first;
+        ASSERT_EQ(first.prime("", nullptr), 1);
+        ASSERT_TRUE(first.save(path, key));
+    }
+    const std::string saved = read_bytes(path);
+    ASSERT_FALSE(saved.empty());
+    write_bytes(dir.file("copy"), saved);
+
+    randpool second;
+    stdout_capture out;
+    EXPECT_EQ(second.prime(path, &key), 1);
+    EXPECT_FALSE(second.needs_priming());
+    const std::string rewritten = read_bytes(path);
+    EXPECT_NE(rewritten, saved);
+
+    // The same file loaded twice (a crash before the save) gives two streams.
+    randpool third;
+    EXPECT_EQ(third.load(dir.file("copy"), key), 1);
+    EXPECT_NE(draw(second, 64), draw(third, 64));
+}
+
+TEST(pool_file, load_fails_cleanly)
+{
+    temp_dir dir;
+    const longnumber key = session_key(4);
+    randpool pool;
+    EXPECT_EQ(pool.load(dir.file("none"), key), 0);
+    write_bytes(dir.file("short"), std::string("\x01\x02\x03\0\0\0\0", 7));
+    stdout_capture out;
+    EXPECT_EQ(pool.load(dir.file("short"), key), 0);
+    EXPECT_TRUE(pool.needs_priming());
+    // A failed load falls back to priming.
+    EXPECT_EQ(pool.prime(dir.file("short"), &key), 1);
+}
+
+TEST(pool_file, save_refuses_an_unprimed_pool)
+{
+    temp_dir dir;
+    randpool pool;
+    EXPECT_FALSE(pool.save(dir.file(pool_file_name), session_key(5)));
+    EXPECT_FALSE(file_exists(dir.file(pool_file_name)));
+}
+
+TEST(pool_file, saved_state_is_enciphered_and_save_moves_on)
+{
+    temp_dir dir;
+    const std::string path = dir.file(pool_file_name);
+    const longnumber key = session_key(6);
+    randpool pool;
+    ASSERT_EQ(pool.prime("", nullptr), 1);
+    ASSERT_TRUE(pool.save(path, key));
+    // lonufil: the cipher value, then four zero bytes; no leftover temp files.
+    const std::string bytes = read_bytes(path);
+    ASSERT_GE(bytes.size(), randpool::state_bytes / 2);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
+    longnumber raw(8);
+    ASSERT_EQ(raw.load_lonufil(path), 1);
+    ASSERT_TRUE(raw.lonu_decipher(key, pool_cipher_name));
+    EXPECT_GE(raw.len, 100u);
+    const std::string listing = run_command("ls -A '" + dir.path() + "'");
+    EXPECT_EQ(listing, std::string(pool_file_name) + "\n");
+
+    // Saving twice writes two different states, and a failed write says so.
+    ASSERT_TRUE(pool.save(path, key));
+    EXPECT_NE(read_bytes(path), bytes);
+    stdout_capture out;
+    EXPECT_FALSE(pool.save(dir.file("no/such/folder/" + std::string(pool_file_name)), key));
+}
