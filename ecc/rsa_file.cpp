@@ -174,7 +174,8 @@ int rsa_enciph_file(std::string& name, const rsakey& key, int rounds, int parame
     if (key.modulus_bytes() == 0 || !usable_blosiz(key))
         return 0;
     secure_bytes session(key.blosiz);
-    rsa_random_bytes(session.data(), session.size());
+    if (!rsa_random_bytes(session.data(), session.size()))
+        return 0;
     longnumber sent;
     sent.set_secret(true);
     sent.from_bytes(session.data(), (int)session.size());
@@ -211,7 +212,10 @@ int rsa_enciph_file(std::string& name, const rsakey& key, int rounds, int parame
             plain[j++] = (unsigned char)head[stream++];
         if (j < block_len && stream < body_start) {
             const size_t fill = (size_t)std::min<long long>(block_len - j, body_start - stream);
-            rsa_random_bytes(plain.data() + j, fill);
+            if (!rsa_random_bytes(plain.data() + j, fill)) {
+                ok = false;
+                break;
+            }
             j += fill;
             stream += fill;
         }

@@ -61,13 +61,15 @@ int prep_rsa(longnumber& m, uint32_t block_len, uint32_t pad_len)
     for (size_t i = 0; i < stream_len; ++i) {
         out[pos++] = stream[i];
         if (pos % block_len == payload && i + 1 < stream_len) {
-            rsa_random_bytes(out.data() + pos, pad_len);
+            if (!rsa_random_bytes(out.data() + pos, pad_len))
+                return -1;
             pos += pad_len;
             ++stretches;
         }
     }
     if (pos < out.size()) {
-        rsa_random_bytes(out.data() + pos, out.size() - pos);
+        if (!rsa_random_bytes(out.data() + pos, out.size() - pos))
+            return -1;
         ++stretches;
     }
     m.from_bytes(out.data(), (int)out.size());

@@ -1,15 +1,15 @@
 #include "ecc/rsa_random.h"
 
-#include <sys/random.h>
+#include "bignum/randpool.h"
 
-// Interim source until the random pool is in the build.
-void rsa_random_bytes(unsigned char* out, size_t count)
+bool rsa_random_bytes(unsigned char* out, size_t count)
 {
     while (count) {
-        const ssize_t got = getrandom(out, count, 0);
-        if (got <= 0)
-            continue;
-        out += got;
-        count -= (size_t)got;
+        const int n = count > (1u << 30) ? (1 << 30) : (int)count;
+        if (!random_pool.fill_bytes(n, out))
+            return false; // the pool could not be primed
+        out += n;
+        count -= (size_t)n;
     }
+    return true;
 }

@@ -2,4 +2,5 @@
 // Padding and filler bytes of the RSA layer, drawn from the random pool.
 #include <cstddef>
 
-void rsa_random_bytes(unsigned char* out, size_t count);
+// False when the pool could not be primed (the bytes are then unusable).
+bool rsa_random_bytes(unsigned char* out, size_t count);
