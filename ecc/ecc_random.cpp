@@ -1,26 +1,7 @@
 #include "ecc/ecc_random.h"
 
+#include "bignum/randpool.h"
 #include "core/secure_memory.h"
-
-#include <sys/random.h>
-#include <vector>
-
-namespace {
-
-// The source of random bytes for scalars.
-bool random_bytes(unsigned char* out, size_t n)
-{
-    while (n) {
-        const ssize_t got = getrandom(out, n, 0);
-        if (got <= 0)
-            return false;
-        out += got;
-        n -= size_t(got);
-    }
-    return true;
-}
-
-} // namespace
 
 int random_scalar(longnumber& k, const longnumber& bound)
 {
@@ -36,7 +17,7 @@ int random_scalar(longnumber& k, const longnumber& bound)
     secure_bytes draw(n);
     k.set_secret(true);
     for (;;) {
-        if (!random_bytes(draw.data(), n))
+        if (!random_pool.fill_bytes(int(n), draw.data()))
             return 0;
         draw[n - 1] &= top_mask; // as many bits as the bound has
         k.from_bytes(draw.data(), int(n));

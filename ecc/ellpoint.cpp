@@ -5,6 +5,26 @@
 
 using namespace ecc_mod;
 
+namespace {
+
+// The third point on the line of slope lambda through (x1, y1) and a point
+// of abscissa x2, reflected: x3 = lambda^2 - x1 - x2, y3 = lambda (x1 - x3) - y1.
+void set_from_line(ellpoint& out, const longnumber& lam, const longnumber& x1,
+                   const longnumber& y1, const longnumber& x2, const longnumber& p)
+{
+    longnumber x3, y3, t;
+    msqr(x3, lam, p, nullptr);
+    x3.subtrmodul(x1, p);
+    x3.subtrmodul(x2, p);
+    msub(t, x1, x3, p);
+    mmul(y3, lam, t, p, nullptr);
+    y3.subtrmodul(y1, p);
+    out.x.assign(x3, 0);
+    out.y.assign(y3, 0);
+}
+
+} // namespace
+
 ellpoint::ellpoint() : neutral(1) {}
 
 ellpoint::ellpoint(const longnumber& x0, const longnumber& y0) : x(x0), y(y0), neutral(0) {}
@@ -62,21 +82,14 @@ int ellpoint::doubling(const ellipdomain& dom)
         set_neutral();
         return 0;
     }
-    longnumber num, den, inv, lam, t, x3, y3;
+    longnumber num, den, inv, lam;
     msqr(num, x1, p, nullptr);
     num.triplemodul(p);
     num.addmodul(reduced(dom.coeff_a, p), p, 0); // 3 x^2 + A
     madd(den, y1, y1, p);                          // 2 y
     den.modinverse(inv, p);
     mmul(lam, num, inv, p, nullptr);
-    msqr(x3, lam, p, nullptr);
-    madd(t, x1, x1, p);
-    x3.subtrmodul(t, p); // lambda^2 - 2 x
-    msub(t, x1, x3, p);
-    mmul(y3, lam, t, p, nullptr);
-    y3.subtrmodul(y1, p); // lambda (x - x3) - y
-    x.assign(x3, 0);
-    y.assign(y3, 0);
+    set_from_line(*this, lam, x1, y1, x1, p);
     return 1;
 }
 
@@ -102,18 +115,11 @@ int ellpoint::add(ellpoint& other, const ellipdomain& dom)
         set_neutral();
         return 0;
     }
-    longnumber inv, lam, t, x3, y3;
+    longnumber inv, lam, t;
     dx.modinverse(inv, p);
     msub(t, other.y, y, p);
     mmul(lam, t, inv, p, nullptr);
-    msqr(x3, lam, p, nullptr);
-    x3.subtrmodul(x, p);
-    x3.subtrmodul(other.x, p); // lambda^2 - x1 - x2
-    msub(t, x, x3, p);
-    mmul(y3, lam, t, p, nullptr);
-    y3.subtrmodul(y, p); // lambda (x1 - x3) - y1
-    x.assign(x3, 0);
-    y.assign(y3, 0);
+    set_from_line(*this, lam, longnumber(x), longnumber(y), other.x, p);
     return 1;
 }
 

@@ -42,6 +42,14 @@ inline u64 subb(u64 a, u64 b, unsigned char& borrow)
 #endif
 }
 
+// a b + t + c: the low word; c gets the high word.
+inline u64 mac(u64 a, u64 b, u64 t, u64& c)
+{
+    const u128 x = (u128)a * b + t + c;
+    c = (u64)(x >> 64);
+    return (u64)x;
+}
+
 template <int N>
 struct field {
     u64 p[N];
@@ -261,37 +269,24 @@ inline void field<4>::mul(u64* r, const u64* a, const u64* b) const
 {
     const u64 a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
     const u64 p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
-    u64 t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0, t5, c, m;
-    u128 x;
+    u64 t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0, c;
     for (int i = 0; i < 4; ++i) {
         const u64 bi = b[i];
-        x = (u128)a0 * bi + t0;
-        t0 = (u64)x;
-        c = (u64)(x >> 64);
-        x = (u128)a1 * bi + t1 + c;
-        t1 = (u64)x;
-        c = (u64)(x >> 64);
-        x = (u128)a2 * bi + t2 + c;
-        t2 = (u64)x;
-        c = (u64)(x >> 64);
-        x = (u128)a3 * bi + t3 + c;
-        t3 = (u64)x;
-        c = (u64)(x >> 64);
-        x = (u128)t4 + c;
+        c = 0;
+        t0 = mac(a0, bi, t0, c);
+        t1 = mac(a1, bi, t1, c);
+        t2 = mac(a2, bi, t2, c);
+        t3 = mac(a3, bi, t3, c);
+        u128 x = (u128)t4 + c;
         t4 = (u64)x;
-        t5 = (u64)(x >> 64);
-        m = t0 * n0;
-        x = (u128)m * p0 + t0;
-        c = (u64)(x >> 64);
-        x = (u128)m * p1 + t1 + c;
-        t0 = (u64)x;
-        c = (u64)(x >> 64);
-        x = (u128)m * p2 + t2 + c;
-        t1 = (u64)x;
-        c = (u64)(x >> 64);
-        x = (u128)m * p3 + t3 + c;
-        t2 = (u64)x;
-        c = (u64)(x >> 64);
+        const u64 t5 = (u64)(x >> 64);
+        // add m p, which clears the lowest limb, and shift down one limb
+        const u64 m = t0 * n0;
+        c = 0;
+        (void)mac(m, p0, t0, c);
+        t0 = mac(m, p1, t1, c);
+        t1 = mac(m, p2, t2, c);
+        t2 = mac(m, p3, t3, c);
         x = (u128)t4 + c;
         t3 = (u64)x;
         t4 = t5 + (u64)(x >> 64);
@@ -313,6 +308,13 @@ struct curve {
     const field<N>* f;
     u64 A[N];
     bool a_minus3;
+
+    static void store(jpoint<N>& P, const u64* X3, const u64* Y3, const u64* Z3)
+    {
+        field<N>::copy(P.X, X3);
+        field<N>::copy(P.Y, Y3);
+        field<N>::copy(P.Z, Z3);
+    }
 
     void set_neutral(jpoint<N>& P) const
     {
@@ -396,9 +398,7 @@ struct curve {
         F.dbl(u, u);
         F.dbl(u, u);
         F.sub(Y3, Y3, u);
-        field<N>::copy(P.X, X3);
-        field<N>::copy(P.Y, Y3);
-        field<N>::copy(P.Z, Z3);
+        store(P, X3, Y3, Z3);
         return 1;
     }
 
@@ -471,9 +471,7 @@ struct curve {
             set_neutral(P);
             return 0;
         }
-        field<N>::copy(P.X, X3);
-        field<N>::copy(P.Y, Y3);
-        field<N>::copy(P.Z, Z3);
+        store(P, X3, Y3, Z3);
         return 1;
     }
 

@@ -157,7 +157,7 @@ struct engine {
         void neutral(jpoint<N>& P) const { c->set_neutral(P); }
     };
 
-    int small(jpoint<N>& P, const std::vector<uint64_t>& k, int t) const
+    int small(jpoint<N>& P, const scalar_bits& k, int t) const
     {
         jpoint<N> R = P;
         int count = 1;
@@ -169,6 +169,7 @@ struct engine {
             }
         }
         P = R;
+        wipe_point(R);
         return count;
     }
 
@@ -243,6 +244,7 @@ struct multiply_body {
         e.load(J, point);
         rounds = e.multiply(J, k, t, threaded);
         e.save(point, J);
+        wipe_point(J);
         return true;
     }
 };
@@ -257,6 +259,7 @@ struct small_body {
         e.load(J, point);
         count = e.small(J, scalar_limbs(k), t);
         e.save(point, J);
+        wipe_point(J);
         return true;
     }
 };
@@ -270,12 +273,13 @@ struct kmult_body {
         jpoint<N> J;
         e.load(J, point);
         e.multiply(J, k, t, threaded);
-        if (e.affine(point, J))
-            return true;
-        // Z has no Fermat inverse: convert as the big-integer path does.
-        jacpoint slow(point);
-        e.save(slow, J);
-        slow.to_affine(point, dom);
+        if (!e.affine(point, J)) {
+            // Z has no Fermat inverse: convert as the big-integer path does.
+            jacpoint slow(point);
+            e.save(slow, J);
+            slow.to_affine(point, dom);
+        }
+        wipe_point(J);
         return true;
     }
 };

@@ -22,51 +22,15 @@ uint32_t scratch_bytes(const longnumber& v)
 
 } // namespace
 
-jacpoint::jacpoint(const ellpoint& p) : X(p.x), Y(p.y), Z(4), neutral(p.neutral)
+bool jacpoint::doubling_start(const ellipdomain& dom, longnumber& x, longnumber& y, longnumber& z)
 {
-    Z.setint(1);
-}
-
-jacpoint::jacpoint(const jacpoint& other)
-    : X(other.X), Y(other.Y), Z(other.Z), neutral(other.neutral)
-{
-}
-
-jacpoint& jacpoint::operator=(const jacpoint& other)
-{
-    assign(other);
-    return *this;
-}
-
-jacpoint::~jacpoint() = default;
-
-int jacpoint::set(const ellpoint& p)
-{
-    X.assign(p.x, 0);
-    Y.assign(p.y, 0);
-    Z.setint(1);
-    neutral = p.neutral;
-    return 1;
-}
-
-int jacpoint::assign(const jacpoint& other)
-{
-    if (this == &other)
-        return 1;
-    X.assign(other.X, 0);
-    Y.assign(other.Y, 0);
-    Z.assign(other.Z, 0);
-    neutral = other.neutral;
-    return 1;
-}
-
-int jacpoint::set_neutral()
-{
-    X.setint(0);
-    Y.setint(1);
-    Z.setint(0);
-    neutral = 1;
-    return 0;
+    x = reduced(X, dom.modul);
+    y = reduced(Y, dom.modul);
+    z = reduced(Z, dom.modul);
+    if (!is_zero(y))
+        return true;
+    set_neutral(); // a vertical tangent
+    return false;
 }
 
 int jacpoint::doubling(const ellipdomain& dom)
@@ -76,19 +40,16 @@ int jacpoint::doubling(const ellipdomain& dom)
     if (dom.a_minus3)
         return doubling_a3(dom);
     const longnumber& p = dom.modul;
-    const longnumber x = reduced(X, p), y = reduced(Y, p), z = reduced(Z, p);
-    if (is_zero(y)) {
-        set_neutral();
+    longnumber x, y, z;
+    if (!doubling_start(dom, x, y, z))
         return 0;
-    }
     longnumber s(scratch_bytes(p));
     longnumber XX, YY, ZZ, S, M, t, X3, Y3, Z3;
     msqr(XX, x, p, &s);
     msqr(YY, y, p, &s);
     msqr(ZZ, z, p, &s);
     mmul(S, YY, x, p, &s);
-    twice(S, p);
-    twice(S, p); // S = 4 YY X
+    twice(S, p, 2); // S = 4 YY X
     msqr(t, ZZ, p, &s);
     mmul(M, reduced(dom.coeff_a, p), t, p, &s);
     t.assign(XX, 0);
@@ -101,15 +62,11 @@ int jacpoint::doubling(const ellipdomain& dom)
     msub(t, S, X3, p);
     mmul(Y3, M, t, p, &s);
     msqr(t, YY, p, &s);
-    twice(t, p);
-    twice(t, p);
-    twice(t, p);
+    twice(t, p, 3);
     Y3.subtrmodul(t, p); // Y3 = M (S - X3) - 8 YY^2
     mmul(Z3, z, y, p, &s);
     twice(Z3, p); // Z3 = 2 Z Y
-    X.assign(X3, 0);
-    Y.assign(Y3, 0);
-    Z.assign(Z3, 0);
+    store(X3, Y3, Z3);
     return 1;
 }
 
@@ -118,11 +75,9 @@ int jacpoint::doubling_a3(const ellipdomain& dom)
     if (neutral)
         return 0;
     const longnumber& p = dom.modul;
-    const longnumber x = reduced(X, p), y = reduced(Y, p), z = reduced(Z, p);
-    if (is_zero(y)) {
-        set_neutral();
+    longnumber x, y, z;
+    if (!doubling_start(dom, x, y, z))
         return 0;
-    }
     longnumber s(scratch_bytes(p));
     longnumber delta, gamma, beta, alpha, t, u, X3, Y3, Z3;
     msqr(delta, z, p, &s);
@@ -134,8 +89,7 @@ int jacpoint::doubling_a3(const ellipdomain& dom)
     alpha.triplemodul(p); // alpha = 3 (X - delta)(X + delta)
     msqr(X3, alpha, p, &s);
     t.assign(beta, 0);
-    twice(t, p);
-    twice(t, p); // 4 beta
+    twice(t, p, 2); // 4 beta
     u.assign(t, 0);
     twice(u, p); // 8 beta
     X3.subtrmodul(u, p);
@@ -146,79 +100,32 @@ int jacpoint::doubling_a3(const ellipdomain& dom)
     t.subtrmodul(X3, p);
     mmul(Y3, alpha, t, p, &s);
     msqr(u, gamma, p, &s);
-    twice(u, p);
-    twice(u, p);
-    twice(u, p);
+    twice(u, p, 3);
     Y3.subtrmodul(u, p); // Y3 = alpha (4 beta - X3) - 8 gamma^2
-    X.assign(X3, 0);
-    Y.assign(Y3, 0);
-    Z.assign(Z3, 0);
+    store(X3, Y3, Z3);
     return 1;
 }
 
 int jacpoint::add(const jacpoint& other, const ellipdomain& dom)
 {
-    if (other.neutral)
+    if (neutral_operand(other))
         return 0;
-    if (neutral) {
-        assign(other);
-        return 0;
-    }
     if (dom.a_minus3)
         return add_a3(other, dom);
-    const longnumber& p = dom.modul;
-    const longnumber x1 = reduced(X, p), y1 = reduced(Y, p), z1 = reduced(Z, p);
-    const longnumber x2 = reduced(other.X, p), y2 = reduced(other.Y, p), z2 = reduced(other.Z, p);
-    longnumber s(scratch_bytes(p));
-    longnumber Z1Z1, Z2Z2, U1, U2, S1, S2, t;
-    msqr(Z1Z1, z1, p, &s);
-    msqr(Z2Z2, z2, p, &s);
-    mmul(U1, x1, Z2Z2, p, &s);
-    mmul(U2, x2, Z1Z1, p, &s);
-    mmul(t, z2, Z2Z2, p, &s);
-    mmul(S1, y1, t, p, &s);
-    mmul(t, z1, Z1Z1, p, &s);
-    mmul(S2, y2, t, p, &s);
-    if (U1.compare(U2) == 0) {
-        if (S1.compare(S2) == 0)
-            return doubling(dom);
-        set_neutral();
-        return 0;
-    }
-    longnumber H, HH, HHH, r, V, X3, Y3, Z3;
-    msub(H, U2, U1, p);
-    msqr(HH, H, p, &s);
-    mmul(HHH, HH, H, p, &s);
-    msub(r, S2, S1, p);
-    mmul(V, U1, HH, p, &s);
-    msqr(X3, r, p, &s);
-    X3.subtrmodul(HHH, p);
-    madd(t, V, V, p);
-    X3.subtrmodul(t, p); // X3 = r^2 - HHH - 2 V
-    msub(t, V, X3, p);
-    mmul(Y3, t, r, p, &s);
-    mmul(t, S1, HHH, p, &s);
-    Y3.subtrmodul(t, p); // Y3 = (V - X3) r - S1 HHH
-    mmul(t, z1, z2, p, &s);
-    mmul(Z3, t, H, p, &s); // Z3 = Z1 Z2 H
-    if (is_zero(Z3)) {
-        set_neutral();
-        return 0;
-    }
-    X.assign(X3, 0);
-    Y.assign(Y3, 0);
-    Z.assign(Z3, 0);
-    return 1;
+    return add_formulas(other, dom, false);
 }
 
 int jacpoint::add_a3(const jacpoint& other, const ellipdomain& dom)
 {
-    if (other.neutral)
+    if (neutral_operand(other))
         return 0;
-    if (neutral) {
-        assign(other);
-        return 0;
-    }
+    return add_formulas(other, dom, true);
+}
+
+// Both additions share the comparison of the two points; they differ in the
+// representative of the sum (the a = -3 form scales it by 2).
+int jacpoint::add_formulas(const jacpoint& other, const ellipdomain& dom, bool a3_form)
+{
     const longnumber& p = dom.modul;
     const longnumber x1 = reduced(X, p), y1 = reduced(Y, p), z1 = reduced(Z, p);
     const longnumber x2 = reduced(other.X, p), y2 = reduced(other.Y, p), z2 = reduced(other.Z, p);
@@ -238,52 +145,47 @@ int jacpoint::add_a3(const jacpoint& other, const ellipdomain& dom)
         set_neutral();
         return 0;
     }
-    longnumber H, I, J, r, V, X3, Y3, Z3;
+    longnumber H, r, V, X3, Y3, Z3;
     msub(H, U2, U1, p);
-    madd(t, H, H, p);
-    msqr(I, t, p, &s);
-    mmul(J, H, I, p, &s);
     msub(r, S2, S1, p);
-    twice(r, p);
-    mmul(V, U1, I, p, &s);
-    msqr(X3, r, p, &s);
-    X3.subtrmodul(J, p);
-    madd(t, V, V, p);
-    X3.subtrmodul(t, p); // X3 = r^2 - J - 2 V
-    msub(t, V, X3, p);
-    mmul(Y3, r, t, p, &s);
-    mmul(t, S1, J, p, &s);
-    twice(t, p);
-    Y3.subtrmodul(t, p); // Y3 = r (V - X3) - 2 S1 J
-    madd(t, z1, z2, p);
-    msqr(Z3, t, p, &s);
-    Z3.subtrmodul(Z1Z1, p);
-    Z3.subtrmodul(Z2Z2, p);
-    Z3.multmodul_s(H, p, &s); // Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H
-    if (is_zero(Z3)) {
-        set_neutral();
-        return 0;
+    if (!a3_form) {
+        longnumber HH, HHH;
+        msqr(HH, H, p, &s);
+        mmul(HHH, HH, H, p, &s);
+        mmul(V, U1, HH, p, &s);
+        msqr(X3, r, p, &s);
+        X3.subtrmodul(HHH, p);
+        madd(t, V, V, p);
+        X3.subtrmodul(t, p); // X3 = r^2 - HHH - 2 V
+        msub(t, V, X3, p);
+        mmul(Y3, t, r, p, &s);
+        mmul(t, S1, HHH, p, &s);
+        Y3.subtrmodul(t, p); // Y3 = (V - X3) r - S1 HHH
+        mmul(t, z1, z2, p, &s);
+        mmul(Z3, t, H, p, &s); // Z3 = Z1 Z2 H
+    } else {
+        longnumber I, J;
+        madd(t, H, H, p);
+        msqr(I, t, p, &s);
+        mmul(J, H, I, p, &s);
+        twice(r, p); // r = 2 (S2 - S1)
+        mmul(V, U1, I, p, &s);
+        msqr(X3, r, p, &s);
+        X3.subtrmodul(J, p);
+        madd(t, V, V, p);
+        X3.subtrmodul(t, p); // X3 = r^2 - J - 2 V
+        msub(t, V, X3, p);
+        mmul(Y3, r, t, p, &s);
+        mmul(t, S1, J, p, &s);
+        twice(t, p);
+        Y3.subtrmodul(t, p); // Y3 = r (V - X3) - 2 S1 J
+        madd(t, z1, z2, p);
+        msqr(Z3, t, p, &s);
+        Z3.subtrmodul(Z1Z1, p);
+        Z3.subtrmodul(Z2Z2, p);
+        Z3.multmodul_s(H, p, &s); // Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H
     }
-    X.assign(X3, 0);
-    Y.assign(Y3, 0);
-    Z.assign(Z3, 0);
-    return 1;
-}
-
-int jacpoint::subtract(const jacpoint& other, const ellipdomain& dom)
-{
-    if (other.neutral)
-        return 0;
-    jacpoint negated(other);
-    // p - Y, left unreduced (p itself for Y = 0); the products accept it.
-    const longnumber y = reduced(other.Y, dom.modul);
-    if (is_zero(y))
-        negated.Y.assign(dom.modul, 0);
-    else {
-        negated.Y.clear();
-        negated.Y.subtrmodul(y, dom.modul);
-    }
-    return add(negated, dom);
+    return store_sum(X3, Y3, Z3);
 }
 
 int jacpoint::to_affine(ellpoint& out, const ellipdomain& dom) const
@@ -308,25 +210,11 @@ int jacpoint::to_affine(ellpoint& out, const ellipdomain& dom) const
     return 1;
 }
 
-int jacpoint::identical(const jacpoint& other) const
-{
-    if (neutral && other.neutral)
-        return 1;
-    return X.compare(other.X) == 0 && Y.compare(other.Y) == 0 && Z.compare(other.Z) == 0;
-}
-
 int jacpoint::equal(jacpoint& other, const longnumber& p, unsigned char projective)
 {
-    reduce_in_place(X, p);
-    reduce_in_place(Y, p);
-    reduce_in_place(Z, p);
-    reduce_in_place(other.X, p);
-    reduce_in_place(other.Y, p);
-    reduce_in_place(other.Z, p);
-    if (neutral && other.neutral)
-        return 1;
-    if (!projective)
-        return X.compare(other.X) == 0 && Y.compare(other.Y) == 0 && Z.compare(other.Z) == 0;
+    const int decided = equal_start(other, p, projective);
+    if (decided >= 0)
+        return decided;
     if (Z.compare(other.Z) == 0)
         return X.compare(other.X) == 0 && Y.compare(other.Y) == 0;
     longnumber z1sq, z2sq, a, b;

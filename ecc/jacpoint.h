@@ -7,27 +7,16 @@
 // same formulas in the same order, so every coordinate is the same residue the
 // big-integer formulas below give, and every affine result is identical.
 #include "bignum/longnumber.h"
+#include "ecc/xyz_point.h"
 
 class ellipdomain;
 class ellpoint;
 
-class jacpoint {
+class jacpoint : public xyz_ops<jacpoint> {
 public:
     // X = x, Y = y, Z = 1, the flag copied (coordinates copied unreduced).
-    explicit jacpoint(const ellpoint& p);
-    jacpoint(const jacpoint& other);
-    jacpoint& operator=(const jacpoint& other);
-    ~jacpoint();
-
-    longnumber X;
-    longnumber Y;
-    longnumber Z;
-    unsigned char neutral; // the flag alone marks the neutral point
-
-    int set(const ellpoint& p); // as the constructor; returns 1
-    int assign(const jacpoint& other); // returns 1
-    // The neutral form X = 0, Y = 1, Z = 0, flag 1; returns 0.
-    int set_neutral();
+    // Copies are deep; set, assign, set_neutral, identical and subtract come from xyz_ops.
+    explicit jacpoint(const ellpoint& p) : xyz_ops(p) {}
 
     // this := 2 this; the a = -3 formulas when the domain's mark is set.
     // 1 when computed, 0 for a neutral point or Y = 0 (then neutral).
@@ -37,8 +26,6 @@ public:
     // operand, opposite points or Z3 = 0; equal points go to doubling.
     int add(const jacpoint& other, const ellipdomain& dom);
     int add_a3(const jacpoint& other, const ellipdomain& dom);
-    // this := this - other; 0 when other is neutral.
-    int subtract(const jacpoint& other, const ellipdomain& dom);
 
     // Double-and-add; k reduced modulo q in place; returns 1 + additions.
     int multiply_small(longnumber& k, const ellipdomain& dom);
@@ -54,11 +41,14 @@ public:
 
     // x = X/Z^2, y = Y/Z^3 and the flag into out; 0 when Z has no inverse.
     int to_affine(ellpoint& out, const ellipdomain& dom) const;
-    // 1 when both neutral or X, Y, Z equal as stored.
-    int identical(const jacpoint& other) const;
     // Reduces all six coordinates modulo p; 1 when both neutral; projective
     // compares the affine values (cross-multiplied), else X, Y, Z directly.
     int equal(jacpoint& other, const longnumber& p, unsigned char projective);
+
+private:
+    // The Y = 0 test of both doublings; false when the point is (now) neutral.
+    bool doubling_start(const ellipdomain& dom, longnumber& x, longnumber& y, longnumber& z);
+    int add_formulas(const jacpoint& other, const ellipdomain& dom, bool a3_form);
 };
 
 // out := x of (k^-1 mod q) P, threaded; k unchanged; x is 0 for k = 0. Returns 1.

@@ -52,6 +52,18 @@ bool has_group_order(const ellpoint& a, const ellipdomain& dom)
     return ecc_mod::is_zero(sum);
 }
 
+// The three texts of a key record; a given text may be the record's own.
+void set_texts(wxString& domname, wxString& id, wxString& name, const wxString& dn,
+               const wxString& key_id, const wxString& holder)
+{
+    if (&dn != &domname)
+        domname = dn;
+    if (&key_id != &id)
+        id = key_id;
+    if (&holder != &name)
+        name = holder;
+}
+
 } // namespace
 
 // ---- ell_pubkey ----
@@ -74,12 +86,7 @@ int ell_pubkey::set(const ellpoint& point, const wxString& dn, const wxString& k
                     const wxString& holder)
 {
     a.assign(point);
-    if (&dn != &domname)
-        domname = dn;
-    if (&key_id != &id)
-        id = key_id;
-    if (&holder != &name)
-        name = holder;
+    set_texts(domname, id, name, dn, key_id, holder);
     return 1;
 }
 
@@ -181,12 +188,7 @@ int ell_privkey::set(const longnumber& scalar, const wxString& dn, const wxStrin
         d.assign(scalar, 0);
     }
     d.setsize(1);
-    if (&dn != &domname)
-        domname = dn;
-    if (&key_id != &id)
-        id = key_id;
-    if (&holder != &name)
-        name = holder;
+    set_texts(domname, id, name, dn, key_id, holder);
     d.set_secret(true);
     known_scalar = publicly_known_scalar(d) ? 1 : 0;
     return 1;

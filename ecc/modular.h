@@ -57,11 +57,13 @@ inline void msub(longnumber& r, const longnumber& a, const longnumber& b, const 
     r.subtrmodul(b, p);
 }
 
-// r := 2 r mod p, r below p
-inline void twice(longnumber& r, const longnumber& p)
+// r := 2^times r mod p, r below p
+inline void twice(longnumber& r, const longnumber& p, int times = 1)
 {
-    r.shiftleft1();
-    r.cheapmod(p);
+    while (times-- > 0) {
+        r.shiftleft1();
+        r.cheapmod(p);
+    }
 }
 
 } // namespace ecc_mod

@@ -2,9 +2,11 @@
 // Internals of the scalar multiplication shared by its source files (and
 // the tests and benchmark that compare the two arithmetics).
 #include "bignum/longnumber.h"
+#include "core/secure_memory.h"
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 class ellipdomain;
@@ -13,15 +15,24 @@ class jacpoint;
 
 namespace ecc_detail {
 
+// A scalar's bits as limbs; wiped when released (the scalar may be a key).
+class scalar_bits : public std::vector<uint64_t> {
+public:
+    using std::vector<uint64_t>::vector;
+    scalar_bits(const scalar_bits&) = default;
+    scalar_bits& operator=(const scalar_bits&) = default;
+    ~scalar_bits() { secure_wipe(data(), size() * sizeof(uint64_t)); }
+};
+
 // ---- the signed-binary split on 64-bit limbs ----
 struct split_scalar {
-    std::vector<uint64_t> plus, minus, mask; // mask = plus | minus
-    int rounds_top = -1;                     // a: the higher top bit of plus and minus
+    scalar_bits plus, minus, mask; // mask = plus | minus
+    int rounds_top = -1;           // a: the higher top bit of plus and minus
 };
 // k (top bit t >= 1) into plus - minus: runs of three or more ones become
 // +2^j - 2^i, a single zero between two runs a minus digit.
 void split_signed_binary(const longnumber& k, int t, split_scalar& out);
-inline int limb_bit(const std::vector<uint64_t>& v, int i)
+inline int limb_bit(const scalar_bits& v, int i)
 {
     return int((v[size_t(i) >> 6] >> (i & 63)) & 1);
 }
@@ -30,7 +41,36 @@ inline int limb_bit(const std::vector<uint64_t>& v, int i)
 // shared between threads).
 uint32_t significant_bytes(const longnumber& v);
 // The number's value as limbs, with one zero limb on top.
-std::vector<uint64_t> scalar_limbs(const longnumber& v);
+scalar_bits scalar_limbs(const longnumber& v);
+
+// Partial sums and the chosen powers give the scalar away: plain point
+// records are wiped after use (big-integer ones free their numbers).
+template <class Point>
+void wipe_point(Point& p)
+{
+    if constexpr (std::is_trivially_copyable_v<Point>)
+        secure_wipe(&p, sizeof p);
+}
+
+// Reduces k modulo q in place when k >= q; returns k's top bit.
+int reduce_scalar(longnumber& k, const ellipdomain& dom);
+// The scalars that need no signed-binary rounds (t = k's top bit after the
+// reduction): k = 0 gives the neutral form, k = 1 leaves the point, k below
+// 1024 goes through multiply_small (never threaded). True with rounds set
+// when k was one of them.
+template <class Point>
+bool short_scalar(Point& point, longnumber& k, int t, const ellipdomain& dom, int& rounds)
+{
+    if (t > 9)
+        return false;
+    if (t < 0)
+        rounds = point.set_neutral();
+    else if (t == 0)
+        rounds = 0;
+    else
+        rounds = point.multiply_small(k, dom);
+    return true;
+}
 
 // ---- the fast form ----
 // Runs jacpoint::multiply's rounds on the Montgomery form when the domain's p
@@ -119,6 +159,8 @@ int signed_binary_rounds(Point& point, const split_scalar& s, const Ops& ops, bo
             ++n;
         }
         finish_job(worker);
+        for (Point& slot : slots)
+            wipe_point(slot);
     } else {
         Point power(point);
         for (int i = 0; i <= a; ++i) {
@@ -132,6 +174,8 @@ int signed_binary_rounds(Point& point, const split_scalar& s, const Ops& ops, bo
     }
     ops.sub(acc_plus, acc_minus);
     point = acc_plus;
+    wipe_point(acc_plus);
+    wipe_point(acc_minus);
     return a + 1;
 }
 

@@ -51,17 +51,10 @@ int mythread_body(mythread_args& block)
 
 int multiply_per_bit_threads(jacpoint& point, longnumber& k, const ellipdomain& dom)
 {
-    if (k.compare(dom.q_modul) >= 0)
-        k.lonumodulo_qqq(dom.q_modul);
-    const int t = k.topbit();
-    if (t < 0) {
-        point.set_neutral();
-        return 0;
-    }
-    if (t == 0)
-        return 0;
-    if (t <= 9)
-        return point.multiply_small(k, dom);
+    const int t = reduce_scalar(k, dom);
+    int rounds = 0;
+    if (short_scalar(point, k, t, dom, rounds))
+        return rounds;
     split_scalar s;
     split_signed_binary(k, t, s);
     const int a = s.rounds_top;

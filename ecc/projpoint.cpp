@@ -8,53 +8,6 @@
 
 using namespace ecc_mod;
 
-projpoint::projpoint(const ellpoint& p) : X(p.x), Y(p.y), Z(4), neutral(p.neutral)
-{
-    Z.setint(1);
-}
-
-projpoint::projpoint(const projpoint& other)
-    : X(other.X), Y(other.Y), Z(other.Z), neutral(other.neutral)
-{
-}
-
-projpoint& projpoint::operator=(const projpoint& other)
-{
-    assign(other);
-    return *this;
-}
-
-projpoint::~projpoint() = default;
-
-int projpoint::set(const ellpoint& p)
-{
-    X.assign(p.x, 0);
-    Y.assign(p.y, 0);
-    Z.setint(1);
-    neutral = p.neutral;
-    return 1;
-}
-
-int projpoint::assign(const projpoint& other)
-{
-    if (this == &other)
-        return 1;
-    X.assign(other.X, 0);
-    Y.assign(other.Y, 0);
-    Z.assign(other.Z, 0);
-    neutral = other.neutral;
-    return 1;
-}
-
-int projpoint::set_neutral()
-{
-    X.setint(0);
-    Y.setint(1);
-    Z.setint(0);
-    neutral = 1;
-    return 0;
-}
-
 int projpoint::doubling(const ellipdomain& dom)
 {
     if (neutral)
@@ -76,43 +29,30 @@ int projpoint::doubling(const ellipdomain& dom)
     mmul(u, t, s, p, nullptr); // u = X Y s
     msqr(h, w, p, nullptr);
     t.assign(u, 0);
-    twice(t, p);
-    twice(t, p);
-    twice(t, p);
+    twice(t, p, 3);
     h.subtrmodul(t, p); // h = w^2 - 8 u
     mmul(X3, h, s, p, nullptr);
     twice(X3, p); // X3 = 2 h s
     t.assign(u, 0);
-    twice(t, p);
-    twice(t, p);
+    twice(t, p, 2);
     t.subtrmodul(h, p);
     mmul(Y3, w, t, p, nullptr); // w (4 u - h)
     longnumber yy, ss;
     msqr(yy, y, p, nullptr);
     msqr(ss, s, p, nullptr);
     mmul(t, yy, ss, p, nullptr);
-    twice(t, p);
-    twice(t, p);
-    twice(t, p);
+    twice(t, p, 3);
     Y3.subtrmodul(t, p); // Y3 = w (4 u - h) - 8 Y^2 s^2
     mmul(Z3, ss, s, p, nullptr);
-    twice(Z3, p);
-    twice(Z3, p);
-    twice(Z3, p); // Z3 = 8 s^3
-    X.assign(X3, 0);
-    Y.assign(Y3, 0);
-    Z.assign(Z3, 0);
+    twice(Z3, p, 3); // Z3 = 8 s^3
+    store(X3, Y3, Z3);
     return 1;
 }
 
 int projpoint::add(const projpoint& other, const ellipdomain& dom)
 {
-    if (other.neutral)
+    if (neutral_operand(other))
         return 0;
-    if (neutral) {
-        assign(other);
-        return 0;
-    }
     const longnumber& p = dom.modul;
     const longnumber x1 = reduced(X, p), y1 = reduced(Y, p), z1 = reduced(Z, p);
     const longnumber x2 = reduced(other.X, p), y2 = reduced(other.Y, p), z2 = reduced(other.Z, p);
@@ -145,63 +85,20 @@ int projpoint::add(const projpoint& other, const ellipdomain& dom)
     mmul(t, vvv, u2, p, nullptr);
     Y3.subtrmodul(t, p); // Y3 = u (R - A) - v^3 u2
     mmul(Z3, vvv, w, p, nullptr);
-    if (is_zero(Z3)) {
-        set_neutral();
-        return 0;
-    }
-    X.assign(X3, 0);
-    Y.assign(Y3, 0);
-    Z.assign(Z3, 0);
-    return 1;
-}
-
-int projpoint::subtract(const projpoint& other, const ellipdomain& dom)
-{
-    if (other.neutral)
-        return 0;
-    projpoint negated(other);
-    const longnumber y = reduced(other.Y, dom.modul);
-    if (is_zero(y))
-        negated.Y.assign(dom.modul, 0);
-    else {
-        negated.Y.clear();
-        negated.Y.subtrmodul(y, dom.modul);
-    }
-    return add(negated, dom);
+    return store_sum(X3, Y3, Z3);
 }
 
 int projpoint::multiply_small(longnumber& k, const ellipdomain& dom)
 {
-    if (k.compare(dom.q_modul) >= 0)
-        k.lonumodulo_qqq(dom.q_modul);
-    const int t = k.topbit();
-    const projpoint start(*this);
-    projpoint r(*this);
-    int count = 1;
-    for (int i = t - 1; i >= 0; --i) {
-        r.doubling(dom);
-        if (k.testbit(i)) {
-            r.add(start, dom);
-            ++count;
-        }
-    }
-    assign(r);
-    return count;
+    return double_and_add(k, ecc_detail::reduce_scalar(k, dom), dom);
 }
 
 int projpoint::multiply(longnumber& k, const ellipdomain& dom)
 {
-    if (k.compare(dom.q_modul) >= 0)
-        k.lonumodulo_qqq(dom.q_modul);
-    const int t = k.topbit();
-    if (t < 0) {
-        set_neutral();
-        return 0;
-    }
-    if (t == 0)
-        return 0;
-    if (t <= 9)
-        return multiply_small(k, dom);
+    const int t = ecc_detail::reduce_scalar(k, dom);
+    int rounds = 0;
+    if (ecc_detail::short_scalar(*this, k, t, dom, rounds))
+        return rounds;
     ecc_detail::split_scalar s;
     ecc_detail::split_signed_binary(k, t, s);
     projpoint acc(*this), power(*this);
@@ -236,25 +133,11 @@ int projpoint::to_affine(ellpoint& out, const ellipdomain& dom) const
     return 1;
 }
 
-int projpoint::identical(const projpoint& other) const
-{
-    if (neutral && other.neutral)
-        return 1;
-    return X.compare(other.X) == 0 && Y.compare(other.Y) == 0 && Z.compare(other.Z) == 0;
-}
-
 int projpoint::equal(projpoint& other, const longnumber& p, unsigned char projective)
 {
-    reduce_in_place(X, p);
-    reduce_in_place(Y, p);
-    reduce_in_place(Z, p);
-    reduce_in_place(other.X, p);
-    reduce_in_place(other.Y, p);
-    reduce_in_place(other.Z, p);
-    if (neutral && other.neutral)
-        return 1;
-    if (!projective)
-        return X.compare(other.X) == 0 && Y.compare(other.Y) == 0 && Z.compare(other.Z) == 0;
+    const int decided = equal_start(other, p, projective);
+    if (decided >= 0)
+        return decided;
     longnumber a, b;
     mmul(a, X, other.Z, p, nullptr);
     mmul(b, other.X, Z, p, nullptr);

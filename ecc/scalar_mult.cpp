@@ -9,15 +9,14 @@
 
 using namespace ecc_detail;
 
-namespace {
-
-// Reduces k modulo q in place when k >= q; returns k's top bit.
-int reduce_scalar(longnumber& k, const ellipdomain& dom)
+int ecc_detail::reduce_scalar(longnumber& k, const ellipdomain& dom)
 {
     if (k.compare(dom.q_modul) >= 0)
         k.lonumodulo_qqq(dom.q_modul);
     return k.topbit();
 }
+
+namespace {
 
 struct big_ops {
     const ellipdomain* dom;
@@ -27,34 +26,12 @@ struct big_ops {
     void neutral(jacpoint& P) const { P.set_neutral(); }
 };
 
-int small_big(jacpoint& point, const longnumber& k, int t, const ellipdomain& dom)
-{
-    const jacpoint start(point);
-    jacpoint r(point);
-    int count = 1;
-    for (int i = t - 1; i >= 0; --i) {
-        r.doubling(dom);
-        if (k.testbit(i)) {
-            r.add(start, dom);
-            ++count;
-        }
-    }
-    point.assign(r);
-    return count;
-}
-
 // jacpoint::multiply from the reduction on.
 int multiply_reduced(jacpoint& point, longnumber& k, int t, const ellipdomain& dom, bool threaded)
 {
-    if (t < 0) {
-        point.set_neutral();
-        return 0;
-    }
-    if (t == 0)
-        return 0;
-    if (t <= 9)
-        return point.multiply_small(k, dom); // small scalars are never threaded
     int rounds = 0;
+    if (short_scalar(point, k, t, dom, rounds))
+        return rounds;
     if (fast_multiply(point, k, t, dom, threaded, rounds))
         return rounds;
     split_scalar s;
@@ -71,7 +48,7 @@ int jacpoint::multiply_small(longnumber& k, const ellipdomain& dom)
     int count = 0;
     if (fast_multiply_small(*this, k, t, dom, count))
         return count;
-    return small_big(*this, k, t, dom);
+    return double_and_add(k, t, dom);
 }
 
 int jacpoint::multiply(longnumber& k, const ellipdomain& dom, unsigned char threaded)

@@ -12,27 +12,27 @@ uint32_t significant_bytes(const longnumber& v)
     return n;
 }
 
-std::vector<uint64_t> scalar_limbs(const longnumber& v)
+scalar_bits scalar_limbs(const longnumber& v)
 {
     const uint32_t bytes = significant_bytes(v);
-    std::vector<uint64_t> limbs((bytes + 7) / 8 + 1, 0);
+    scalar_bits limbs((bytes + 7) / 8 + 1, 0);
     std::memcpy(limbs.data(), v.digits, bytes);
     return limbs;
 }
 
 namespace {
 
-void set_bit(std::vector<uint64_t>& v, int i)
+void set_bit(scalar_bits& v, int i)
 {
     v[size_t(i) >> 6] |= uint64_t(1) << (i & 63);
 }
 
-void clear_bit(std::vector<uint64_t>& v, int i)
+void clear_bit(scalar_bits& v, int i)
 {
     v[size_t(i) >> 6] &= ~(uint64_t(1) << (i & 63));
 }
 
-int top_bit(const std::vector<uint64_t>& v)
+int top_bit(const scalar_bits& v)
 {
     for (size_t i = v.size(); i-- > 0;) {
         if (v[i])
@@ -47,7 +47,7 @@ void split_signed_binary(const longnumber& k, int t, split_scalar& out)
 {
     // Room for bits up to t + 3, so that the look-ahead reads zeros above the top.
     const size_t limbs = size_t(t + 3) / 64 + 1;
-    std::vector<uint64_t> bits = scalar_limbs(k);
+    scalar_bits bits = scalar_limbs(k);
     bits.resize(limbs, 0);
     out.plus = bits;
     out.minus.assign(limbs, 0);
