@@ -3,9 +3,11 @@
 #include <wx/string.h>
 
 // The round function F of an algorithm number, over half bytes of x in place:
-//   0 ... 9, 11, 12, 14, 15, 16: k_develop_f4(half, x, extralen, extra, keylen,
+//   4 ... 9, 11, 12, 14, 15, 16: k_develop_f4(half, x, extralen, extra, keylen,
 //        key, r, the same number) (the extra block is the XOR key, the key the
 //        appended bytes);
+//   0 ... 3: k_develop_f4(half, x XOR key, extralen, extra, 0, none, r, the same
+//        number) (these develop the data bytes alone, so the key is XORed in);
 //   10, 13: the same with number 10;   20: the same with number 9;
 //   17: the same with number 14;
 //   18: bytmix rounds over (x XOR extra) ‖ key;  19: develop_b over (x XOR extra) ‖ key

@@ -155,7 +155,14 @@ bool roundfun(int half, unsigned char* x, int keylen, const unsigned char* key, 
     // The Feistel extra block is the XOR key of the one-way function, the
     // Feistel key its appended bytes.
     switch (algo) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+    case 0: case 1: case 2: case 3:
+        // These develop the data bytes alone and would hand back appended key
+        // bytes unchanged: the Feistel key is XORed into x instead.
+        if (key && keylen >= 1)
+            for (int i = 0; i < half; ++i)
+                x[i] ^= key[i % keylen];
+        return k_develop_f4(half, x, extralen, extra, 0, nullptr, r, algo);
+    case 4: case 5: case 6: case 7: case 8: case 9:
     case 11: case 12: case 14: case 15: case 16:
         return k_develop_f4(half, x, extralen, extra, keylen, key, r, algo);
     case 10:
