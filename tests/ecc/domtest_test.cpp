@@ -41,9 +41,14 @@ TEST(domain_test, builtins_are_sound)
 
 TEST(domain_test, builtins_pass_mov_test)
 {
-    // One run per domain; the 1024-bit one is the slowest (its time is in the
-    // benchmark), the others together take about as long.
+    // One run per domain: about 2 s in all, 1 s of it for stretchdom_1024 (the
+    // benchmark has the figures). The test runs no threads, so under the thread
+    // sanitizer, where the large domains take half a minute, the 256-bit ones do.
     for (const std::string& name : builtin_names()) {
+#if defined(__SANITIZE_THREAD__)
+        if (name == "velmor_768_1" || name == "stretchdom_1024")
+            continue;
+#endif
         const ellipdomain d = builtin_domain(name);
         stdout_capture out;
         EXPECT_EQ(mov_test(d), 1) << name;
@@ -122,6 +127,16 @@ TEST(mov_test, small_embedding_degree_is_found)
     stdout_capture out;
     EXPECT_EQ(mov_test(d), 0);
     EXPECT_EQ(out.text(), "Insecure domain found at: 7");
+}
+
+TEST(mov_test, an_even_q_takes_the_generic_powers)
+{
+    // 10007 = 7 mod 10, and 7 has order 4 modulo 10: 4 divides 4!.
+    ellipdomain d = toy_10007();
+    d.q_modul.setint(10);
+    stdout_capture out;
+    EXPECT_EQ(mov_test(d), 0);
+    EXPECT_EQ(out.text(), "Insecure domain found at: 4");
 }
 
 TEST(get_point, a_point_on_the_curve_is_left_alone)
