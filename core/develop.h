@@ -75,8 +75,9 @@ bool develop_ln(unsigned char* block, int length, int rounds, int paths, int off
 // "error1 in develop_ln2!" for a bad length or copy count).
 bool develop_ln2(unsigned char* block, int length, int rounds, int copies, int offset, int addend);
 
-// The same bytes as develop_ln2, each derived copy mixed by its own joinable
-// oneway_thr worker; every thread started is joined before it returns.
+// The same bytes as develop_ln2, the derived copies mixed in parallel: one
+// joinable worker thread per copy, the calling thread doing the last copy
+// itself; every thread started is joined before it returns.
 // "Can't create the thread!" (throwmsg 3 s) when a thread cannot be started;
 // then the copies already running are joined and the result is false.
 bool develop_ln2_mt(unsigned char* block, int length, int rounds, int copies, int offset, int addend);

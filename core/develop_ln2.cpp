@@ -90,15 +90,19 @@ bool develop_ln2_mt(unsigned char* block, int length, int rounds, int copies, in
         job.offset = offset;
         job.addend = addend;
     }
+    // Every copy but the last gets a worker; the calling thread, which would
+    // only wait, mixes the last one itself. The bytes are the same either way.
     bool started = true;
-    for (oneway_thr& job : jobs) {
+    for (size_t c = 0; c + 1 < jobs.size(); ++c) {
         try {
-            threads.emplace_back(&oneway_thr::run, &job);
+            threads.emplace_back(&oneway_thr::run, &jobs[c]);
         } catch (...) {
             started = false;
             break;
         }
     }
+    if (started)
+        jobs.back().run();
     for (std::thread& t : threads)
         t.join();
     if (!started) {

@@ -5,6 +5,7 @@
 #include "ecc/jacpoint.h"
 #include "ecc/mult_engine.h"
 #include "tests/ecc/ecc_test_util.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,35 @@ TEST(ScalarMultiplication, KinvMultX)
     ellpoint::kmult(kg, kk, dom, 0);
     EXPECT_EQ(kinv_mult_x(k, kg, out, dom), 1);
     EXPECT_EQ(hexof(out), hexof(dom.d0.x));
+}
+
+TEST(ScalarMultiplication, DomainsWithoutFastForm)
+{
+    // Moduli without a fast form (0, 1, 2, even, beyond 2048 bits) take the
+    // big-integer formulas, threaded or not, and come back with a point.
+    std::string huge = "1";
+    huge.append(524, '0');
+    huge += "3"; // 2^2100 + 3: odd, but too long for the fast form
+    for (const std::string& p : {std::string("00"), std::string("01"), std::string("02"),
+                                 std::string("0bc4"), huge}) {
+        ellipdomain dom = toy_domain();
+        dom.modul = hexnum(p);
+        stdout_capture quiet;
+        ellpoint plain(dom.d0), threaded(dom.d0);
+        longnumber k1 = hexnum("05d3"), k2 = hexnum("05d3");
+        EXPECT_EQ(ellpoint::kmult(plain, k1, dom, 0), 0);
+        EXPECT_EQ(ellpoint::kmult(threaded, k2, dom, 1), 0);
+        quiet.text();
+        EXPECT_EQ(plain.neutral, threaded.neutral) << p.size();
+        EXPECT_EQ(plain.identical(threaded), 1) << p.size();
+    }
+    // A zero q reduces every scalar to 0.
+    ellipdomain zero_q = toy_domain();
+    zero_q.q_modul = hexnum("00");
+    stdout_capture quiet;
+    ellpoint point(zero_q.d0);
+    longnumber k = hexnum("05d3");
+    ellpoint::kmult(point, k, zero_q, 0);
+    EXPECT_EQ(quiet.text(), "Division by 0 in lonumodulo_qqq");
+    EXPECT_EQ(point.neutral, 1);
 }

@@ -1,0 +1,91 @@
+// Throughput of the mixing family on 512-byte, 4-KiB and 64-KiB blocks,
+// beside mbed TLS SHA-512 on the same block sizes. Wall-clock time, so that
+// the threaded develop is measured as its callers see it.
+#include "core/develop.h"
+#include "core/feistel.h"
+#include "core/keyed_develop.h"
+#include "core/memblo.h"
+#include "core/mixers.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <mbedtls/sha512.h>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> block_of(int64_t n)
+{
+    std::vector<unsigned char> b(static_cast<size_t>(n));
+    for (size_t i = 0; i < b.size(); ++i)
+        b[i] = static_cast<unsigned char>(i * 131 + 7);
+    return b;
+}
+
+template <class F>
+void run(benchmark::State& state, F f)
+{
+    std::vector<unsigned char> b = block_of(state.range(0));
+    const int n = static_cast<int>(b.size());
+    for (auto _ : state) {
+        f(b.data(), n);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+#define MIXING_BENCH(name, body)                                                      \
+    void BM_##name(benchmark::State& state) { run(state, [](unsigned char* b, int n) { body; }); } \
+    BENCHMARK(BM_##name)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime()
+
+void BM_sha512(benchmark::State& state)
+{
+    std::vector<unsigned char> b = block_of(state.range(0));
+    unsigned char out[64];
+    for (auto _ : state) {
+        mbedtls_sha512_ret(b.data(), b.size(), out, 0);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_sha512)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime();
+
+MIXING_BENCH(bytmix_1, {
+    std::vector<unsigned char> out(static_cast<size_t>(n));
+    bytmix_1(n, b, out.data());
+});
+MIXING_BENCH(bytmixmalloc_o_r2_p5, std::free(bytmixmalloc_o(n, b, 2, 5, n, 2)));
+MIXING_BENCH(develop_b_r2, develop_b(b, n, 2));
+MIXING_BENCH(develop_c_r2, develop_c(b, n, 2));
+MIXING_BENCH(develop_e_r2, develop_e(b, n, 2));
+MIXING_BENCH(develop_x_r2_p5, develop_x(b, n, 2, 5));
+MIXING_BENCH(develop_x2_r2_p5, develop_x2(b, n, 2, 5));
+MIXING_BENCH(develop_o_r2_p3_m2, develop_o(b, n, 2, 3, 2));
+MIXING_BENCH(develop_l_simple_r2, develop_l_simple(b, n, 2));
+MIXING_BENCH(develop_l_r3_p3, develop_l(b, n, 3, 3, 1, 1));
+MIXING_BENCH(develop_ln_r3_p3, develop_ln(b, n, 3, 3, 1, 1));
+MIXING_BENCH(develop_ln2_r3_c2, develop_ln2(b, n, 3, 2, 1, 1));
+MIXING_BENCH(develop_ln2_mt_r3_c2, develop_ln2_mt(b, n, 3, 2, 1, 1));
+MIXING_BENCH(develop_ln2_r3_c3, develop_ln2(b, n, 3, 3, 1, 1));
+MIXING_BENCH(develop_ln2_mt_r3_c3, develop_ln2_mt(b, n, 3, 3, 1, 1));
+MIXING_BENCH(develop_ln2_r3_c4, develop_ln2(b, n, 3, 4, 1, 1));
+MIXING_BENCH(develop_ln2_mt_r3_c4, develop_ln2_mt(b, n, 3, 4, 1, 1));
+MIXING_BENCH(dev_flight, dev_flight(b, n));
+MIXING_BENCH(dev_flightx_a3_f3_5, dev_flightx(b, n, 3, 3.5));
+MIXING_BENCH(dev_flight_w, dev_flight_w(b, n, 1));
+MIXING_BENCH(dev_longblock, dev_longblock(b, n, 1));
+MIXING_BENCH(k_develop_f4_t6_memblo, {
+    static memblo scratch(65536, 4);
+    k_develop_f4_memblo(n, b, n, b, 0, nullptr, 2, 6, &scratch);
+});
+MIXING_BENCH(k_develop_f4_t9_half_key, k_develop_f4(n / 2, b, 0, nullptr, n / 2, b + n / 2, 3, 9));
+MIXING_BENCH(k_develop_f4_t13_half_key, k_develop_f4(n / 2, b, 0, nullptr, n / 2, b + n / 2, 2, 13));
+MIXING_BENCH(dofeistel_t9_p4, {
+    std::vector<unsigned char> out(static_cast<size_t>(n));
+    dofeistel(n, 32, b, out.data(), b, 4, 3, n / 2, b, 9);
+});
+
+} // namespace
+
+BENCHMARK_MAIN();

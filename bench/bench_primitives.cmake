@@ -1,0 +1,2 @@
+# mbed TLS SHA-512 is the reference the primitives are measured beside.
+target_link_libraries(${name} PRIVATE mbedcrypto)

@@ -1,0 +1,231 @@
+// Signatures and verifications per second on "p256r1" with "sha2" over a
+// small file, beside OpenSSL's brainpoolP256r1 ECDSA (EVP, SHA-256 over the
+// same file), and the passphrase stretching time per stretch factor.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <openssl/evp.h>
+#include <wx/init.h>
+#include <openssl/ec.h>
+
+#include "core/gui_mode.h"
+#include "ecc/ell_sign.h"
+#include "ecc/ell_verify.h"
+#include "ecc/ellipdomain.h"
+#include "ecc/ellpoint.h"
+#include "ecc/ephem_prec.h"
+#include "ecc/kyprep.h"
+
+namespace {
+
+const char* small_file = "/tmp/quorvant-bench-signing.txt";
+
+void write_small_file()
+{
+    static bool done = false;
+    if (done)
+        return;
+    FILE* f = std::fopen(small_file, "wb");
+    std::string text;
+    for (int i = 0; i < 16; ++i)
+        text += "A small document of a few hundred bytes to be signed. ";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    done = true;
+}
+
+std::string read_file()
+{
+    std::string out;
+    FILE* f = std::fopen(small_file, "rb");
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+struct our_key {
+    ellipdomain dom;
+    longnumber d{8};
+    ellpoint q;
+    our_key()
+    {
+        draw_ephemeral_key(d, dom.q_modul);
+        q = dom.d0;
+        longnumber dd(d);
+        ellpoint::kmult(q, dd, dom, 0);
+    }
+};
+
+our_key& key()
+{
+    static our_key k;
+    return k;
+}
+
+void BM_ell_sign(benchmark::State& state)
+{
+    write_small_file();
+    our_key& k = key();
+    longnumber r(8), s(8);
+    for (auto _ : state) {
+        wxString hash("sha2");
+        ell_sign(small_file, k.dom, k.d, r, s, hash, false, false, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ell_sign)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ell_sign_prec(benchmark::State& state)
+{
+    write_small_file();
+    our_key& k = key();
+    longnumber r(8), s(8);
+    ephem_prec rec;
+    for (auto _ : state) {
+        state.PauseTiming();
+        precalc_ephem(rec, k.dom, false);
+        state.ResumeTiming();
+        wxString hash("sha2");
+        rec.ell_sign_prec(small_file, k.dom, k.d, r, s, hash);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ell_sign_prec)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ell_verify(benchmark::State& state)
+{
+    write_small_file();
+    our_key& k = key();
+    longnumber r(8), s(8);
+    wxString hash("sha2");
+    ell_sign(small_file, k.dom, k.d, r, s, hash, false, false, nullptr);
+    bool ok = true;
+    for (auto _ : state)
+        ok &= ell_verify(small_file, k.dom, k.q, r, s, hash, false);
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ell_verify)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+EVP_PKEY* openssl_key()
+{
+    static EVP_PKEY* pkey = [] {
+        EVP_PKEY* p = nullptr;
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_CTX_set_ec_paramgen_curve_nid(ctx, NID_brainpoolP256r1);
+        EVP_PKEY_keygen(ctx, &p);
+        EVP_PKEY_CTX_free(ctx);
+        return p;
+    }();
+    return pkey;
+}
+
+std::vector<unsigned char> openssl_signature(EVP_PKEY* pkey, const std::string& data)
+{
+    EVP_MD_CTX* md = EVP_MD_CTX_new();
+    size_t len = 0;
+    EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, pkey);
+    EVP_DigestSign(md, nullptr, &len, (const unsigned char*)data.data(), data.size());
+    std::vector<unsigned char> sig(len);
+    EVP_DigestSign(md, sig.data(), &len, (const unsigned char*)data.data(), data.size());
+    sig.resize(len);
+    EVP_MD_CTX_free(md);
+    return sig;
+}
+
+// The peer reads the file each time too, as the signer of the program does.
+void BM_openssl_sign(benchmark::State& state)
+{
+    write_small_file();
+    EVP_PKEY* pkey = openssl_key();
+    for (auto _ : state) {
+        const std::string data = read_file();
+        benchmark::DoNotOptimize(openssl_signature(pkey, data));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_openssl_sign)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_openssl_verify(benchmark::State& state)
+{
+    write_small_file();
+    EVP_PKEY* pkey = openssl_key();
+    const std::vector<unsigned char> sig = openssl_signature(pkey, read_file());
+    bool ok = true;
+    for (auto _ : state) {
+        const std::string data = read_file();
+        EVP_MD_CTX* md = EVP_MD_CTX_new();
+        EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, pkey);
+        ok &= EVP_DigestVerify(md, sig.data(), sig.size(), (const unsigned char*)data.data(),
+                               data.size()) == 1;
+        EVP_MD_CTX_free(md);
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_openssl_verify)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_kyprep(benchmark::State& state)
+{
+    ellipdomain dom;
+    dom.set_stretchdom_253();
+    longnumber salt(8);
+    salt.from_hex("00112233445566778899aabbccddeeff");
+    longnumber k(8);
+    for (auto _ : state)
+        kyprep(k, "a passphrase of the usual kind", &salt, &dom, int(state.range(0)), 64, false);
+}
+BENCHMARK(BM_kyprep)->Arg(1)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps every run's rate so that the ratios can be printed at the end.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("items_per_second");
+            if (it != run.counters.end())
+                rates[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> rates;
+};
+
+void print_ratio(const ratio_reporter& rep, const char* ours, const char* peer, const char* what)
+{
+    auto a = rep.rates.find(ours), b = rep.rates.find(peer);
+    if (a == rep.rates.end() || b == rep.rates.end() || b->second <= 0)
+        return;
+    std::printf("%-34s %10.0f/s  OpenSSL %10.0f/s  ratio %.2fx\n", what, a->second, b->second,
+                a->second / b->second);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    gui_mode = 0;
+    wxInitialize(); // the verifier's and the multiplication's threads need it
+    benchmark::Initialize(&argc, argv);
+    ratio_reporter rep;
+    benchmark::RunSpecifiedBenchmarks(&rep);
+    print_ratio(rep, "BM_ell_sign/real_time", "BM_openssl_sign/real_time", "ell_sign (p256r1, sha2)");
+    print_ratio(rep, "BM_ell_sign_prec/real_time", "BM_openssl_sign/real_time",
+                "ell_sign_prec (key ready)");
+    print_ratio(rep, "BM_ell_verify/real_time", "BM_openssl_verify/real_time",
+                "ell_verify (p256r1, sha2)");
+    benchmark::Shutdown();
+    wxUninitialize();
+    return 0;
+}

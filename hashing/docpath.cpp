@@ -1,0 +1,3 @@
+#include "hashing/docpath.h"
+
+wxString docpath;

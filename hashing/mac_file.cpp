@@ -1,0 +1,120 @@
+#include "hashing/mac_file.h"
+
+#include "bignum/longnumber.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "hashing/file_stream.h"
+#include "hashing/hash_by_name.h"
+#include "hashing/replace_file.h"
+
+#include <wx/filefn.h>
+
+namespace {
+
+void thrown(const char* text, int seconds)
+{
+    throwmsg(translated(text), seconds);
+}
+
+// One "<keyword>: <value>" with the formatted reader's tolerance for whitespace.
+bool read_value(std::FILE* in, const char* format, std::string& out)
+{
+    char value[4001];
+    if (std::fscanf(in, format, value) != 1)
+        return false;
+    out = value;
+    return true;
+}
+
+} // namespace
+
+int read_mac_fields(std::FILE* in, mac_fields& out)
+{
+    if (!read_value(in, " MAC: %4000s", out.mac))
+        return 1;
+    if (!read_value(in, " h_algo: %4000s", out.hash_name))
+        return 2;
+    if (!read_value(in, " c_algo: %4000s", out.cipher_name))
+        return 3;
+    return 0;
+}
+
+bool make_mac(longnumber& result, const wxString& document, const longnumber& key,
+              const wxString& hash_name, const wxString& cipher_name)
+{
+    if (!wxFileExists(document)) {
+        thrown("file to be MAC'd does not exist!\n Aborting.", 3);
+        return false;
+    }
+    const int length = hash_name == translated("Tolvas_o2") ? 256 : 512;
+    if (!get_lonu_hash(result, document, length, hash_name, true, 0)) {
+        thrown("Could not calculate hash!\n Aborting.", 3);
+        return false;
+    }
+    if (!result.lonu_encipher(key, cipher_name)) {
+        thrown("Could not lock hash for MAC\n Aborting.", 3);
+        return false;
+    }
+    result.setsize(1);
+    return result.makeroom(4);
+}
+
+bool write_mac_file(const longnumber& key, const wxString& document, const wxString& hash_name,
+                    const wxString& cipher_name)
+{
+    longnumber mac(8);
+    wxString hex;
+    if (!make_mac(mac, document, key, hash_name, cipher_name) || !mac.to_hex(hex, 0)) {
+        thrown("Error \nCould not make MAC\nAborting", 3);
+        return false;
+    }
+    const wxString text = "MAC: " + hex + " \nh_algo: " + hash_name + " \nc_algo: " + cipher_name + " \n";
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    switch (replace_file(document + ".mac", std::string(utf8.data(), utf8.length()))) {
+    case replace_result::done:
+        return true;
+    case replace_result::not_opened:
+        newsbox(translated("MAC File\nnot opened error"));
+        return false;
+    case replace_result::not_written:
+        newsbox(translated("MAC File\nnot written error"));
+        return false;
+    }
+    return false;
+}
+
+bool check_mac_file(const longnumber& key, const wxString& document, wxString& mac_path, bool quiet)
+{
+    auto say = [quiet](const char* text) {
+        if (!quiet)
+            thrown(text, 2);
+        return false;
+    };
+    if (mac_path == "default")
+        mac_path = document + ".mac";
+    if (!wxFileExists(mac_path))
+        return say("Mac-File not found.\nchecking for master_key authorization...");
+    const std::string narrow = narrow_file_name(mac_path);
+    std::FILE* in = narrow.empty() ? nullptr : std::fopen(narrow.c_str(), "r");
+    if (!in)
+        return say("Mac-File not readable.");
+    mac_fields fields;
+    const int missing = read_mac_fields(in, fields);
+    std::fclose(in);
+    if (missing == 1)
+        return say("Could not read docpath parameter!");
+    if (missing == 2)
+        return say("Could not read hash name!");
+    if (missing == 3)
+        return say("Could not read cipher name!");
+
+    longnumber stored(8);
+    stored.from_hex(wxString::FromUTF8(fields.mac.c_str()));
+    longnumber computed(8);
+    if (!make_mac(computed, document, key, wxString::FromUTF8(fields.hash_name.c_str()),
+                  wxString::FromUTF8(fields.cipher_name.c_str())))
+        return say("could not calculate MAC from file\nAborting.");
+    if (stored.compare(computed) != 0)
+        return say("Wrong MAC.");
+    return true;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// A fresh key pair for the signing tests: d uniform in [1, q - 1], Q = d G.
+#include "bignum/longnumber.h"
+#include "ecc/ellipdomain.h"
+#include "ecc/ellpoint.h"
+
+struct sign_key {
+    longnumber d{8};
+    ellpoint q;
+};
+
+sign_key make_sign_key(const ellipdomain& dom);

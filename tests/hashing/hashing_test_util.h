@@ -1,0 +1,61 @@
+#pragma once
+// Helpers for the hashing tests: files of known bytes, digests as bytes and
+// hex, the messages a call raised, and the outside reference tools.
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <wx/string.h>
+
+class longnumber;
+
+// n bytes of a fixed pseudo-random pattern (the same for a seed every run).
+std::string pattern_bytes(size_t n, uint32_t seed = 1);
+
+std::string to_hex(const std::string& bytes);
+std::string from_hex(const std::string& hex);
+
+// The first n digit bytes of a number, least significant first: the output
+// bytes of a hash in their own order.
+std::string digit_bytes(const longnumber& x, size_t n);
+
+// Completes a block to n bytes with the index padding: byte i becomes
+// (i mod 256) XOR block[i mod m], m the bytes given.
+std::string index_padded(std::string block, size_t n);
+
+// Records the progress boxes a call opens ("<title>|<message>") and the values
+// they are set to, by installing a recording factory (headless, so only with
+// gui_mode set by a message_log).
+class progress_log {
+public:
+    progress_log();
+    ~progress_log();
+    static std::vector<std::string> boxes;
+    static std::vector<int> values;
+    void clear();
+};
+
+// Records which message function a call used, with its text and seconds
+// ("N:" for newsbox, "T<s>:" for throwmsg), by routing them to a sink.
+class message_log {
+public:
+    message_log();
+    ~message_log();
+    const std::vector<std::string>& lines() const;
+    bool has(const std::string& line) const;
+    std::string all() const;
+};
+
+// Where the outside tools are; empty when the tool is missing.
+std::string jh_reference_module();   // the x11-hash-js folder
+bool have_bouncy_castle();
+
+// Runs the tools once over a batch: each request is (path, offset[, key hex]).
+struct ref_request {
+    std::string path;
+    uint64_t offset = 0;
+    std::string key_hex;  // Skein only: empty for the plain hash
+};
+std::vector<std::string> skein_reference(const std::vector<ref_request>& batch);
+std::vector<std::string> jh_reference(const std::vector<ref_request>& batch);
+// sha256sum / sha512sum over the bodies (bytes after the offset).
+std::vector<std::string> sha_reference(const std::string& tool, const std::vector<std::string>& body_paths);

@@ -1,0 +1,164 @@
+#include "primitives/jh.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/primitives/vectors.h"
+#include "tests/support/test_util.h"
+
+namespace {
+
+struct jh_vector {
+    int bits;
+    uint64_t len;
+    bytes msg;
+    bytes md;
+};
+
+std::vector<jh_vector> load_kat(int bits)
+{
+    std::vector<jh_vector> out;
+    jh_vector v{bits, 0, {}, {}};
+    for (const auto& line : read_lines(test_data("jh/ShortMsgKAT_" + std::to_string(bits) + ".bytealigned.txt"))) {
+        if (line.rfind("Len = ", 0) == 0) v.len = std::stoull(line.substr(6));
+        if (line.rfind("Msg = ", 0) == 0) v.msg = from_hex(line.substr(6));
+        if (line.rfind("MD = ", 0) == 0) {
+            v.md = from_hex(line.substr(5));
+            v.msg.resize(v.len / 8);
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+bytes jh_pieces(int bits, const bytes& msg, const std::vector<size_t>& pieces)
+{
+    jh_state s;
+    jh_init(&s, bits);
+    size_t at = 0;
+    for (size_t n : pieces) {
+        EXPECT_EQ(jh_update(&s, msg.data() + at, 8 * uint64_t(n)), 0);
+        at += n;
+    }
+    bytes out(size_t(bits / 8));
+    EXPECT_EQ(jh_final(&s, out.data()), 0);
+    return out;
+}
+
+bytes jh_once(int bits, const uint8_t* msg, uint64_t len_bits)
+{
+    bytes out(size_t(bits / 8));
+    EXPECT_EQ(jh_hash(bits, msg, len_bits, out.data()), 0);
+    return out;
+}
+
+} // namespace
+
+// Every published entry, in one piece and in mixed pieces.
+TEST(jh, published_vectors_in_one_and_many_updates)
+{
+    for (int bits : {224, 256, 384, 512}) {
+        const auto kat = load_kat(bits);
+        ASSERT_EQ(kat.size(), 256u) << bits;
+        for (size_t i = 0; i < kat.size(); ++i) {
+            const auto& v = kat[i];
+            SCOPED_TRACE("JH-" + std::to_string(bits) + " Len=" + std::to_string(v.len));
+            EXPECT_EQ(to_hex(jh_once(bits, v.msg.data(), v.len)), to_hex(v.md));
+            EXPECT_EQ(to_hex(jh_pieces(bits, v.msg, split_lengths(v.msg.size(), uint32_t(i)))), to_hex(v.md));
+        }
+    }
+}
+
+TEST(jh, stored_initial_values_are_f8_of_the_size_block)
+{
+    for (int bits : {224, 256, 384, 512}) {
+        jh_state h{};
+        h.x[0] = uint8_t(bits >> 8);
+        h.x[1] = uint8_t(bits);
+        jh_f8(&h);
+        jh_state s;
+        jh_init(&s, bits);
+        EXPECT_EQ(0, std::memcmp(s.x, h.x, 128)) << bits;
+        EXPECT_EQ(s.hashbitlen, bits);
+        EXPECT_EQ(s.databitlen, 0u);
+        EXPECT_EQ(s.datasize_in_buffer, 0u);
+    }
+}
+
+// The file hash feeds 4000-byte pieces: every other one leaves 32 bytes waiting.
+TEST(jh, file_sized_pieces_match_one_update)
+{
+    const bytes msg = random_bytes(4000 * 7 + 1234, 7);
+    const bytes whole = jh_once(512, msg.data(), 8 * uint64_t(msg.size()));
+    std::vector<size_t> pieces(7, 4000);
+    pieces.push_back(1234);
+    EXPECT_EQ(to_hex(jh_pieces(512, msg, pieces)), to_hex(whole));
+    EXPECT_EQ(to_hex(jh_pieces(512, msg, {100, 100, 100, msg.size() - 300})), to_hex(whole));
+    EXPECT_EQ(to_hex(jh_pieces(512, msg, {1, 1, 1, 297, 0, msg.size() - 300})), to_hex(whole));
+
+    jh_state s;
+    jh_init(&s, 512);
+    jh_update(&s, msg.data(), 8 * 4000);
+    EXPECT_EQ(s.datasize_in_buffer, 256u);
+    jh_update(&s, msg.data() + 4000, 8 * 4000);
+    EXPECT_EQ(s.datasize_in_buffer, 0u);
+}
+
+TEST(jh, bit_lengths)
+{
+    // A last piece with a bit count that is not a multiple of 8 after whole bytes.
+    bytes msg = random_bytes(64, 3);
+    msg[63] &= 0xFE; // 511 bits: the padding bit takes the lowest bit of byte 63
+    const bytes whole = jh_once(512, msg.data(), 511);
+    jh_state s;
+    jh_init(&s, 512);
+    jh_update(&s, msg.data(), 8 * 40);
+    jh_update(&s, msg.data() + 40, 511 - 8 * 40);
+    EXPECT_EQ(s.datasize_in_buffer, 511u);
+    bytes split(64);
+    jh_final(&s, split.data());
+    EXPECT_EQ(to_hex(split), to_hex(whole));
+
+    // The padding bit of a 1-bit message sits below it; unused bits count as given.
+    const uint8_t one = 0x80, one_dirty = 0x81;
+    const bytes a = jh_once(512, &one, 1), b = jh_once(512, &one_dirty, 1);
+    EXPECT_NE(to_hex(a), to_hex(b));
+    const uint8_t two_bits = 0xC0; // the first bit and the padding bit
+    EXPECT_NE(to_hex(a), to_hex(jh_once(512, &two_bits, 2)));
+
+    // Nothing may follow a partial last byte.
+    jh_init(&s, 512);
+    jh_update(&s, &one, 1);
+    const jh_state before = s;
+    EXPECT_EQ(jh_update(&s, msg.data(), 8), 1);
+    EXPECT_EQ(0, std::memcmp(&before, &s, sizeof s));
+    EXPECT_EQ(jh_update(&s, msg.data(), 0), 0);
+}
+
+TEST(jh, empty_message_zero_updates_and_sizes)
+{
+    jh_state s;
+    jh_init(&s, 512);
+    bytes direct(64);
+    jh_final(&s, direct.data());
+    EXPECT_EQ(to_hex(direct), to_hex(jh_once(512, nullptr, 0)));
+
+    // A zero-bit update changes nothing, also while bytes wait.
+    const bytes msg = random_bytes(300, 4);
+    EXPECT_EQ(to_hex(jh_pieces(512, msg, {0, 10, 0, 0, 290, 0})), to_hex(jh_once(512, msg.data(), 2400)));
+
+    bytes out(64, 0xAA);
+    EXPECT_EQ(jh_hash(160, msg.data(), 80, out.data()), 2);
+    EXPECT_EQ(out, bytes(64, 0xAA));
+
+    // Each digest is the tail of its own final chaining value.
+    for (int bits : {224, 256, 384, 512}) {
+        jh_init(&s, bits);
+        jh_update(&s, msg.data(), 2400);
+        bytes d(64, 0x55);
+        jh_final(&s, d.data());
+        EXPECT_EQ(0, std::memcmp(d.data(), s.x + 128 - bits / 8, size_t(bits / 8))) << bits;
+        EXPECT_EQ(bytes(d.begin() + bits / 8, d.end()), bytes(size_t(64 - bits / 8), 0x55)) << bits;
+    }
+}
