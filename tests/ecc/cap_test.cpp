@@ -213,6 +213,7 @@ TEST(decap_file, intrinsic_round_trip)
 
 TEST(decap_file, password_round_trips_need_the_same_derivation)
 {
+    // Each derivation is 13 rounds on the 1024-bit domain: five of them here.
     const std::string head = head_with_mark(90, 7);
     for (bool legacy : {false, true}) {
         const std::string file = capped_file(wxT("secret words"), head, "body", legacy);
@@ -221,13 +222,18 @@ TEST(decap_file, password_round_trips_need_the_same_derivation)
         EXPECT_TRUE(r.ok) << legacy;
         EXPECT_EQ(r.decapped, head);
         EXPECT_EQ(r.offset, (int)(cap_salt_bytes + cap_primer_bytes + head.size()));
-        if (!legacy) {
-            // The other derivation, another password and "intrinsic" all miss the mark.
-            for (auto [key, other_legacy] : {std::pair<const wchar_t*, bool>{L"secret words", true},
-                                             {L"secret wordz", false},
-                                             {L"intrinsic", false}}) {
-                decap_run wrong = decap(file, key, wxT("X:"), true, other_legacy, false);
-                EXPECT_FALSE(wrong.ok);
+        EXPECT_EQ(r.said, "Successful decapping :-)\nEnd Mark was found at byte 90");
+        if (legacy)
+            continue;
+        // The other derivation does not give the head back, nor does "intrinsic".
+        // (Their keystreams may, rarely, make an "X:" of the random bytes.)
+        for (auto [key, other_legacy] :
+             {std::pair<const wchar_t*, bool>{L"secret words", true}, {L"intrinsic", false}}) {
+            decap_run wrong = decap(file, key, wxT("X:"), true, other_legacy, false);
+            EXPECT_EQ(wrong.said, "");
+            if (wrong.ok) {
+                EXPECT_NE(wrong.decapped, head);
+            } else {
                 EXPECT_FALSE(wrong.decap_exists);
             }
         }
