@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -42,23 +41,8 @@ unsigned char* make_buffer(int srclen, const unsigned char* src, int size, const
 
 unsigned char* bytmixmalloc(int srclen, const unsigned char* src, int rounds, int size)
 {
-    return make_buffer(srclen, src, size, "error in bytmixmalloc", [rounds](unsigned char* w, int n) {
-        // bytmix_1 rounds times (at least once), between the work buffer and a second one.
-        work_area other(static_cast<size_t>(n));
-        if (!other.ok())
-            return false;
-        const int r = rounds < 1 ? 1 : rounds;
-        unsigned char* from = w;
-        unsigned char* to = other.get();
-        for (int i = 0; i < r; ++i) {
-            if (!bytmix_1(n, from, to))
-                return false;
-            std::swap(from, to);
-        }
-        if (from != w)
-            std::memcpy(w, from, static_cast<size_t>(n));
-        return true;
-    });
+    return make_buffer(srclen, src, size, "error in bytmixmalloc",
+                       [rounds](unsigned char* w, int n) { return bytmix_rounds(w, n, rounds); });
 }
 
 unsigned char* bytmixmalloc_b(int srclen, const unsigned char* src, int rounds, int size)

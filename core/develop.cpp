@@ -201,13 +201,16 @@ int run_paths(unsigned char* block, int n, int rounds, int paths, int mode, path
 
 } // namespace
 
-bool develop_x(unsigned char* block, int length, int rounds, int paths)
+namespace {
+
+// develop_x and develop_x2 differ in their path chain and in the message for a short block.
+bool x_develop(unsigned char* block, int length, int rounds, int paths, path_chain chain, const char* too_short)
 {
     if (!paths_make_sense(paths))
         return false;
     if (!block || length < 2)
-        return fail("error 1 in develop_x!");
-    switch (run_paths(block, length, rounds, paths, 0, x_path)) {
+        return fail(too_short);
+    switch (run_paths(block, length, rounds, paths, 0, chain)) {
     case 0: return true;
     case -1: return fail("error 2 in develop_x!");
     case 1: return fail("error 3 in develop_x!");
@@ -215,18 +218,16 @@ bool develop_x(unsigned char* block, int length, int rounds, int paths)
     }
 }
 
+} // namespace
+
+bool develop_x(unsigned char* block, int length, int rounds, int paths)
+{
+    return x_develop(block, length, rounds, paths, x_path, "error 1 in develop_x!");
+}
+
 bool develop_x2(unsigned char* block, int length, int rounds, int paths)
 {
-    if (!paths_make_sense(paths))
-        return false;
-    if (!block || length < 2)
-        return fail("error1 in develop_x!");
-    switch (run_paths(block, length, rounds, paths, 0, x2_path)) {
-    case 0: return true;
-    case -1: return fail("error 2 in develop_x!");
-    case 1: return fail("error 3 in develop_x!");
-    default: return fail("error 4 in develop_x!");
-    }
+    return x_develop(block, length, rounds, paths, x2_path, "error1 in develop_x!");
 }
 
 bool develop_o(unsigned char* block, int length, int rounds, int paths, int mode)

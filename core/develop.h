@@ -31,10 +31,12 @@ bool develop_e(unsigned char* block, int length, int rounds);
 
 // Path develops: each of 2 ... 128 paths mixes its own copy of the block, the
 // copies are XORed into the new block. Another path count gives
-// "path parameter in develop_x\ndoes not make sense"; other failures
-// "error1 in develop_x!" (length) and "error 1 in develop_x!" to "error 4 in develop_x!".
+// "path parameter in develop_x\ndoes not make sense"; a short block
+// "error 1 in develop_x!", no memory "error 2 in develop_x!", a failing mixer
+// "error 3 in develop_x!" or "error 4 in develop_x!".
 bool develop_x(unsigned char* block, int length, int rounds, int paths);
-// As develop_x with other mixers: the transform of algorithm number 1 ("Tolvas_5").
+// As develop_x with other mixers: the transform of algorithm number 1
+// ("Tolvas_5"); a short block gives "error1 in develop_x!".
 bool develop_x2(unsigned char* block, int length, int rounds, int paths);
 
 // Path p (0 ... paths-1) of develop_o raises its first byte by p + 3, runs the
@@ -42,7 +44,8 @@ bool develop_x2(unsigned char* block, int length, int rounds, int paths);
 // unless mode is 1, the multiplicative mixer when mode is not 0, and the
 // rotating mixer. Mode outside 0 ... 2 or length below 2: "error1 in develop_o!";
 // a bad path count: "path parameter in develop_x\ndoes not make sense";
-// mixer failures "error 1 in develop_o!" to "error 4 in develop_o!".
+// no memory "error 1 in develop_o!", a failing mixer "error 2 in develop_o!"
+// to "error 4 in develop_o!".
 bool develop_o(unsigned char* block, int length, int rounds, int paths, int mode);
 
 // The two-path develop: byte 0 raised by 3, running sums forward and backward

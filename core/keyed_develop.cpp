@@ -8,7 +8,6 @@
 
 #include <climits>
 #include <cstring>
-#include <utility>
 
 namespace {
 
@@ -126,28 +125,6 @@ wxThread::ExitCode kdev_thr::Entry()
 }
 
 // ---- the Feistel round function
-
-namespace {
-
-// bytmix_1 rounds times (at least once) over w, through a second buffer.
-bool bytmix_rounds(unsigned char* w, int n, int rounds)
-{
-    work_area other(static_cast<size_t>(n));
-    if (!other.ok())
-        return false;
-    unsigned char* from = w;
-    unsigned char* to = other.get();
-    for (int i = 0; i < (rounds < 1 ? 1 : rounds); ++i) {
-        if (!bytmix_1(n, from, to))
-            return false;
-        std::swap(from, to);
-    }
-    if (from != w)
-        std::memcpy(w, from, static_cast<size_t>(n));
-    return true;
-}
-
-} // namespace
 
 bool roundfun(int half, unsigned char* x, int keylen, const unsigned char* key, int r, int extralen,
               const unsigned char* extra, unsigned algo)

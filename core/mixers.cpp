@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -247,6 +248,25 @@ bool bytmix_1(int n, const unsigned char* source, unsigned char* destination)
     if (!bytmix_copy(b.get(), n, 63, 7, false))
         return false;
     xor_into(destination, b.get(), static_cast<size_t>(n));
+    return true;
+}
+
+bool bytmix_rounds(unsigned char* block, int n, int rounds)
+{
+    if (!block || n < 2)
+        return false;
+    work_area other(static_cast<size_t>(n));
+    if (!other.ok())
+        return false;
+    unsigned char* from = block;
+    unsigned char* to = other.get();
+    for (int i = 0; i < at_least_one(rounds); ++i) {
+        if (!bytmix_1(n, from, to))
+            return false;
+        std::swap(from, to);
+    }
+    if (from != block)
+        std::memcpy(block, from, static_cast<size_t>(n));
     return true;
 }
 

@@ -32,6 +32,10 @@ bool bytrot_a(unsigned char* block, int n, int addend, int rounds);             
 // then holds the unmixed copy) or when a mixer step fails.
 bool bytmix_1(int n, const unsigned char* source, unsigned char* destination);
 
+// bytmix_1 rounds times (at least once) over n bytes in place, through a
+// second buffer. False when memory runs out or n < 2.
+bool bytmix_rounds(unsigned char* block, int n, int rounds);
+
 // The n source bytes repeated cyclically to max(n, m) bytes, bytmix_1 over all
 // of them, the first m bytes kept: a new std::malloc buffer of m bytes that the
 // caller frees (wiping it first when it holds key material); null after
