@@ -181,13 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "modulus p or group order q unusable"},
         malformed_elps{"zero group order", "ID: toy\n" + toy_p + toy_a + toy_b + "q_MODUL: 00 ;\n" + toy_x + toy_y,
                        "modulus p or group order q unusable"}),
-    [](const ::testing::TestParamInfo<malformed_elps>& info) {
-        std::string n = info.param.what;
-        for (char& c : n)
-            if (!isalnum((unsigned char)c))
-                c = '_';
-        return n;
-    });
+    [](const ::testing::TestParamInfo<malformed_elps>& info) { return case_name(info.param.what); });
 
 TEST(read_domfile, missing_file)
 {
@@ -217,14 +211,7 @@ TEST(write_domfile, writes_the_ell_form_into_the_key_tray)
     temp_dir dir;
     const wxString saved = key_tray_dir;
     key_tray_dir = wx(dir.path() + "/");
-    ellipdomain toy;
-    toy.name = wxT("toy_10007");
-    toy.modul.setint(10007);
-    toy.coeff_a.setint(4896);
-    toy.coeff_b.setint(354);
-    toy.q_modul.setint(10067);
-    toy.d0.x.setint(2);
-    toy.d0.y.setint(332);
+    ellipdomain toy = toy_10007();
     EXPECT_EQ(write_domfile(toy), 1);
     EXPECT_EQ(read_bytes(dir.file("toy_10007.ell")),
               "ID: toy_10007 \nMODUL:    2717 \ncoeff_A:  1320 \ncoeff_B:  0162 \nq_MODUL:  2753 \n"

@@ -192,13 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                          "x MODUL: 2717 coeff_A: 1 coeff_B: 1 q_MODUL: 5 X0: 1 Y0: 1 END ",
                        0, 0, "domain record with an unreadable name\nnot imported.ellipse list file read properly"},
         malformed_list{"END before the first record", " END \n" + toy_named("good1") + " END ", 1, 1, ok.c_str()}),
-    [](const ::testing::TestParamInfo<malformed_list>& info) {
-        std::string n = info.param.what;
-        for (char& c : n)
-            if (!isalnum((unsigned char)c))
-                c = '_';
-        return n;
-    });
+    [](const ::testing::TestParamInfo<malformed_list>& info) { return case_name(info.param.what); });
 
 TEST(domain_list_file, missing_files)
 {

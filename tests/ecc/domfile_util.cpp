@@ -1,5 +1,7 @@
 #include "tests/ecc/domfile_util.h"
 
+#include <cctype>
+
 wxString wx(const std::string& s)
 {
     return wxString::FromUTF8(s.data(), s.size());
@@ -10,6 +12,15 @@ bool same_domain(const ellipdomain& a, const ellipdomain& b)
     return a.name == b.name && a.modul.compare(b.modul) == 0 && a.coeff_a.compare(b.coeff_a) == 0 &&
            a.coeff_b.compare(b.coeff_b) == 0 && a.q_modul.compare(b.q_modul) == 0 &&
            a.d0.x.compare(b.d0.x) == 0 && a.d0.y.compare(b.d0.y) == 0 && a.d0.neutral == b.d0.neutral;
+}
+
+std::string case_name(const char* what)
+{
+    std::string n = what;
+    for (char& c : n)
+        if (!isalnum((unsigned char)c))
+            c = '_';
+    return n;
 }
 
 ellipdomain toy_10007()
