@@ -1,0 +1,228 @@
+// The domain-list file ("ellipse_list.els", and the single-domain ".els"
+// export): writer and tolerant reader side by side.
+#include "ecc/domain_files.h"
+#include "ecc/domain_scan.h"
+#include "ecc/domain_list_file.h"
+
+#include "core/messages.h"
+#include "core/translate.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const size_t list_token_width = domain_list_token_bytes;
+
+bool is_hex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool has_space(const std::string& s)
+{
+    for (char c : s)
+        if (domain_scanner::is_space((unsigned char)c))
+            return true;
+    return false;
+}
+
+// The hex value text of a domain number, or false when it would not read back.
+bool hex_text(longnumber number, std::string& out)
+{
+    wxString hex;
+    if (!number.to_hex(hex, 0))
+        return false;
+    out = (const char*)hex.utf8_str();
+    return out.size() <= list_token_width;
+}
+
+// The seven lines of one record; false when the domain cannot be stored so
+// that the reader gets it back (a name with white space, an over-long value).
+bool record_text(const ellipdomain& d, std::string& out)
+{
+    const wxScopedCharBuffer utf8 = d.name.utf8_str();
+    const std::string name(utf8.data(), utf8.length());
+    if (name.empty() || name.find('\0') != std::string::npos || name.size() > list_token_width || has_space(name))
+        return false;
+    std::string p, a, b, q, x, y;
+    if (!hex_text(d.modul, p) || !hex_text(d.coeff_a, a) || !hex_text(d.coeff_b, b) ||
+        !hex_text(d.q_modul, q) || !hex_text(d.d0.x, x) || !hex_text(d.d0.y, y))
+        return false;
+    out = "ID: " + name + " \n" + "MODUL: " + p + " \n" + "coeff_A: " + a + " \n" + "coeff_B: " + b +
+          " \n" + "q_MODUL: " + q + " \n" + "X0: " + x + " \n" + "Y0: " + y + " \n \n";
+    return true;
+}
+
+// Writes bytes to path through a private temporary file in the same folder,
+// renamed into place only when every write, the flush and the close worked.
+// 0 could not create, -1 could not write (the old file is untouched either way).
+int replace_file(const wxString& path, const std::string& bytes)
+{
+    std::string target = (const char*)path.fn_str();
+    std::string temp = target + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data()); // O_EXCL, mode 0600
+    if (fd < 0)
+        return 0;
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+        ::close(fd);
+        ::unlink(name.data());
+        return 0;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fflush(f) == 0) && ok;
+    ok = ok && fsync(fileno(f)) == 0;
+    ok = (std::fclose(f) == 0) && ok;
+    ok = ok && std::rename(name.data(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(name.data());
+        return -1;
+    }
+    return 1;
+}
+
+enum class record_read { added, rejected, failed };
+
+// The hex digits of a value token; empty when it has none.
+std::string hex_digits(const std::string& token)
+{
+    std::string digits;
+    for (char c : token)
+        if (is_hex(c))
+            digits.push_back(c);
+    return digits;
+}
+
+void reject(const wxString& name, const char* why)
+{
+    throwmsg(translated("domain named : ") + "\"" + name + "\"" + translated(why), 3);
+}
+
+// Reads one record (after its "ID:") into work. failed: a keyword or value is
+// missing; rejected: the record was read but cannot be used.
+record_read read_record(domain_scanner& scan, ellipdomain& work)
+{
+    static const char* const keywords[6] = {"MODUL:", "coeff_A:", "coeff_B:",
+                                            "q_MODUL:", "X0:", "Y0:"};
+    std::string name;
+    if (!scan.token(name, list_token_width))
+        return record_read::failed;
+    std::string values[6];
+    for (int i = 0; i < 6; ++i) {
+        scan.skip_space();
+        if (!scan.literal(keywords[i]) || !scan.token(values[i], list_token_width))
+            return record_read::failed;
+    }
+    const wxString wname = wxString::FromUTF8(name.data(), name.size());
+    if (wname.empty() || name.find('\0') != std::string::npos) {
+        throwmsg(translated("domain record with an unreadable name\nnot imported."), 3);
+        return record_read::rejected;
+    }
+    std::string digits[6];
+    for (int i = 0; i < 6; ++i) {
+        digits[i] = hex_digits(values[i]);
+        if (digits[i].empty()) {
+            reject(wname, " \nholds a value without hex digits.\nnot imported.");
+            return record_read::rejected;
+        }
+    }
+    longnumber* numbers[6] = {&work.modul, &work.coeff_a, &work.coeff_b,
+                              &work.q_modul, &work.d0.x, &work.d0.y};
+    work.modul.drop_lean();
+    for (int i = 0; i < 6; ++i)
+        numbers[i]->from_hex(wxString::FromAscii(digits[i].c_str()));
+    work.name = wname;
+    work.d0.neutral = 0;
+    work.a_minus3 = 0;
+    if (!domain_numbers_usable(work)) {
+        reject(wname, " \nhas an unusable modulus p or group order q.\nnot imported.");
+        return record_read::rejected;
+    }
+    return record_read::added;
+}
+
+int read_failed(int result)
+{
+    throwmsg(translated("error reading ellipse list file.\naborting"), 4);
+    return result;
+}
+
+} // namespace
+
+int write_list(const domainlist& list, const wxString& path)
+{
+    std::string text = " \n";
+    for (uint32_t i = 0; i < list.count; ++i) {
+        std::string record;
+        if (!record_text(*list.items[i], record)) {
+            newsbox(translated("domain named : ") + "\"" + list.items[i]->name + "\"" +
+                    translated(" \ncannot be stored in the domain-list file.\nnothing written."));
+            return 0;
+        }
+        text += record;
+    }
+    text += " END ";
+    const int written = replace_file(path, text);
+    if (written == 0) {
+        newsbox(translated("could not open domain-list file for writing"));
+        return 0;
+    }
+    if (written < 0) {
+        newsbox(translated("could not write domain-list file\nthe old file is kept"));
+        return 0;
+    }
+    return 1;
+}
+
+int read_list(domainlist& list, const wxString& path, bool show_messages)
+{
+    FILE* f = std::fopen(path.fn_str(), "r");
+    if (!f) {
+        newsbox(translated("could not open domain-list file"));
+        return 0;
+    }
+    file_closer closer(f);
+    domain_scanner scan(f);
+    const wxString id_word = translated("ID:");
+    const wxString end_word = translated("END");
+    ellipdomain work;
+    int result = 0;
+    std::string token;
+    for (;;) {
+        if (!scan.token(token, list_token_width))
+            return read_failed(result);
+        if (wxString::FromUTF8(token.data(), token.size()) == id_word)
+            break;
+    }
+    for (;;) {
+        const record_read r = read_record(scan, work);
+        if (r == record_read::failed)
+            return read_failed(result);
+        if (r == record_read::added)
+            result = list.add(&work, show_messages);
+        for (;;) {
+            if (!scan.token(token, list_token_width))
+                return read_failed(result);
+            const wxString word = wxString::FromUTF8(token.data(), token.size());
+            if (word == id_word)
+                break;
+            if (word == end_word) {
+                throwmsg(translated("ellipse list file read properly"), 1);
+                return result;
+            }
+        }
+    }
+}
+
+int reload(domainlist& list, const wxString& path)
+{
+    list.clear();
+    return read_list(list, path, false);
+}

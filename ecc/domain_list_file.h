@@ -1,0 +1,23 @@
+#pragma once
+// The domain-list file ("ellipse_list.els" in the secrets folder, and the
+// single-domain ".els" export): " \n", seven keyword lines per domain, " END ".
+//
+// These are domainlist::write_list, read_list and reload; they take the list
+// as their first argument because the class does not declare them.
+#include "ecc/domainlist.h"
+
+#include <wx/string.h>
+
+// Longest token the reader takes (a name or a hex value), in bytes.
+constexpr size_t domain_list_token_bytes = 498;
+
+// Writes the list through a temporary file renamed into place; 1 written,
+// 0 not (the old file is left as it was).
+int write_list(const domainlist& list, const wxString& path);
+// Appends the file's records to the list. The result of the last add (the
+// list's count after it), or 0 when no record was added or the file did not
+// open. A record with a value that holds no hex digit, an unreadable name, or
+// an unusable p or q is not added (with a message) and reading goes on.
+int read_list(domainlist& list, const wxString& path, bool show_messages);
+// Empties the list, then reads the file with messages off.
+int reload(domainlist& list, const wxString& path);
