@@ -226,3 +226,18 @@ int reload(domainlist& list, const wxString& path)
     list.clear();
     return read_list(list, path, false);
 }
+
+int domainlist::write_list(const wxString& path) const
+{
+    return ::write_list(*this, path);
+}
+
+int domainlist::read_list(const wxString& path, bool show_messages)
+{
+    return ::read_list(*this, path, show_messages);
+}
+
+int domainlist::reload(const wxString& path)
+{
+    return ::reload(*this, path);
+}

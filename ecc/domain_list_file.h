@@ -2,8 +2,8 @@
 // The domain-list file ("ellipse_list.els" in the secrets folder, and the
 // single-domain ".els" export): " \n", seven keyword lines per domain, " END ".
 //
-// These are domainlist::write_list, read_list and reload; they take the list
-// as their first argument because the class does not declare them.
+// The bodies of domainlist::write_list, read_list and reload, as free
+// functions taking the list first.
 #include "ecc/domainlist.h"
 
 #include <wx/string.h>

@@ -43,6 +43,8 @@ public:
     // Stable order by the bit length of q, shortest first.
     void sort_by_size();
 
-    // The domain-list file forms (write_list, read_list, reload) live in
-    // their own file beside this one.
+    // The domain-list file forms; the bodies live in domain_list_file.cpp.
+    int write_list(const wxString& path) const;
+    int read_list(const wxString& path, bool show_messages);
+    int reload(const wxString& path);
 };

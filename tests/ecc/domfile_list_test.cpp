@@ -68,13 +68,13 @@ TEST(domain_list_file, single_domain_export_round_trips)
     s253.set_stretchdom_253();
     one.add(&s253, false);
     temp_dir dir;
-    ASSERT_EQ(write_list(one, wx(dir.file("stretchdom_253.els"))), 1);
+    ASSERT_EQ(one.write_list(wx(dir.file("stretchdom_253.els"))), 1);
     const std::string bytes = read_bytes(dir.file("stretchdom_253.els"));
     EXPECT_EQ(bytes.substr(0, 20), " \nID: stretchdom_253");
     EXPECT_EQ(bytes.substr(bytes.size() - 9), " \n \n END ");
 
     domainlist back;
-    EXPECT_EQ(read_list(back, wx(dir.file("stretchdom_253.els")), false), 1);
+    EXPECT_EQ(back.read_list(wx(dir.file("stretchdom_253.els")), false), 1);
     ASSERT_EQ(back.count, 1u);
     EXPECT_TRUE(same_domain(*back.items[0], s253));
     EXPECT_EQ(back.items[0]->coeff_a.compare(s253.coeff_a), 0); // A stays reduced
@@ -241,7 +241,7 @@ TEST(domain_list_file, reload_empties_the_list_first)
     temp_dir dir;
     write_bytes(dir.file("toy.els"), " \n" + toy_named("toy") + " END ");
     stdout_capture out;
-    EXPECT_EQ(reload(list, wx(dir.file("toy.els"))), 1);
+    EXPECT_EQ(list.reload(wx(dir.file("toy.els"))), 1);
     ASSERT_EQ(list.count, 1u);
     EXPECT_EQ(list.items[0]->name, wxT("toy"));
 }
