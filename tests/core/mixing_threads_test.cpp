@@ -8,21 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <thread>
-#include <wx/init.h>
-
-// The toolkit's library is not built for ThreadSanitizer: the inlined check of
-// its lazily made thread-bookkeeping mutex (first made by whichever worker
-// ends first) is invisible to it and reads as a race. Only reports with a
-// toolkit mutex constructor on one side are dropped.
-extern "C" const char* __tsan_default_suppressions()
-{
-    return "race:wxMutex::wxMutex\n";
-}
 
 TEST(mixing_threads, kdev_thr_workers_give_the_keyed_function)
 {
-    wxInitializer toolkit; // the toolkit's threads need it
-    ASSERT_TRUE(toolkit.IsOk());
     const int h = 256;
     const bytes key = pattern(64, 50);
     // A group of four consecutive counter blocks per number, as the ciphers run them;
