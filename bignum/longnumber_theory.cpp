@@ -297,20 +297,14 @@ int longnumber::isprime(int rounds) const
         rshift(d.data(), nm1.data() + ls, nn - ls, unsigned(s % 64));
     }
     const size_t dn = norm(d.data(), nn);
-    const random_byte_source installed = base_source.load();
-    u64 seed = 0x243f6a8885a308d3ULL;
-    for (size_t i = 0; i < nn; ++i)
-        seed = splitmix(seed) ^ nb[i];
+    // Fresh bases on every call: bases fixed by n alone could be met by a
+    // composite built for them (a curve domain read from a file is tested here).
+    const random_byte_source source = isprime_base_source();
     for (int round = 0; round < rounds; ++round) {
         // base := 2 + (random mod (n - 3)), from 8 bytes more than n has
         std::memset(draw.data(), 0, (nn + 2) * sizeof(u64));
         const size_t bytes = nn * 8 + 8;
-        if (installed) {
-            installed(reinterpret_cast<unsigned char*>(draw.data()), bytes);
-        } else {
-            for (size_t i = 0; i < nn + 1; ++i)
-                draw[i] = splitmix(seed);
-        }
+        source(reinterpret_cast<unsigned char*>(draw.data()), bytes);
         divrem(nullptr, base.data(), draw.data(), nn + 1, nm3.data(), nm3n);
         for (size_t i = nm3n; i < nn; ++i)
             base[i] = 0;

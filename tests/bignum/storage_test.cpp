@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 bool all_zero_from(const longnumber& x, uint32_t from)
@@ -23,6 +27,17 @@ longnumber bytes_value(std::initializer_list<unsigned char> bytes, uint32_t capa
         x.digits[i++] = b;
     x.setsize(1);
     return x;
+}
+
+// Kilobytes of this process's memory locked in RAM, -1 when unknown.
+long locked_kb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmLck:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }
 
 } // namespace
@@ -221,4 +236,29 @@ TEST(storage, secret_mode_keeps_the_value_through_every_reallocation)
     key.set_secret(false);
     EXPECT_EQ(key.secret, 0);
     EXPECT_EQ(moved.compare(key), 0);
+}
+
+TEST(storage, secret_buffers_are_locked_in_ram_until_released)
+{
+    struct rlimit lim {};
+    const long before = locked_kb();
+    if (before < 0 || (geteuid() != 0 && (getrlimit(RLIMIT_MEMLOCK, &lim) != 0 || lim.rlim_cur < (1u << 20))))
+        GTEST_SKIP() << "locked memory cannot be measured or is limited here";
+    {
+        longnumber key(64 * 1024);
+        key.fill(0x3c);
+        EXPECT_EQ(locked_kb(), before) << "an ordinary number is not locked";
+        key.set_secret();
+        EXPECT_GE(locked_kb(), before + 64);
+        ASSERT_TRUE(key.resize(128 * 1024, 0));
+        const long grown = locked_kb();
+        EXPECT_GE(grown, before + 128) << "the new buffer is locked";
+        EXPECT_LE(grown, before + 128 + 8) << "the old buffer was released";
+        EXPECT_EQ(key.len, 64u * 1024) << "the value moved with the buffer";
+        EXPECT_EQ(key.digits[1000], 0x3c);
+        key.set_secret(false);
+        EXPECT_LE(locked_kb(), before + 4);
+        key.set_secret(true);
+    }
+    EXPECT_LE(locked_kb(), before + 4) << "released buffers are unlocked";
 }
