@@ -139,8 +139,9 @@ public:
     int powmodul(const longnumber& e, const longnumber& m);
     // this := this^e mod p*q through chinrem_record (p, q distinct primes).
     int powmodul_chinrem(const longnumber& e, const longnumber& p, const longnumber& q);
-    // out := this^-1 mod m, result 1. Zero value: out 0, result 0; zero
-    // modulus: out 1, result 0. A common factor with m is not reported.
+    // out := this^-1 mod m, result 1. Zero value (or a multiple of m > 1):
+    // out 0, result 0; zero modulus: out 1, result 0. Any other common factor
+    // with m is not reported.
     int modinverse(longnumber& out, const longnumber& m) const;
     // For p = 3 mod 4: root := this^((p+1)/4) mod p; with h = (p-1)/2 a
     // non-zero choice keeps root <= h, a zero choice keeps root > h (0 -> p).

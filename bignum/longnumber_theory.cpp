@@ -120,9 +120,10 @@ int longnumber::modinverse(longnumber& out, const longnumber& mod) const
     size_t n0 = mn, n1 = norm(r1.data(), mn);
     unsigned long k = 1; // index of the current (r1, t1) pair
     if (n1 == 0) {
-        // this is a multiple of m: no inverse; the coefficient is 0
+        // this is a multiple of m, the zero residue: no inverse (mod 1 every
+        // value is its own inverse 0)
         out.setint(0);
-        return 1;
+        return mn == 1 && mb[0] == 1 ? 1 : 0;
     }
     for (;;) {
         // (r0, r1) := (r1, r0 mod r1), (t0, t1) := (t1, t0 + q t1)

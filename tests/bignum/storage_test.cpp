@@ -249,10 +249,12 @@ TEST(storage, secret_buffers_are_locked_in_ram_until_released)
         key.fill(0x3c);
         EXPECT_EQ(locked_kb(), before) << "an ordinary number is not locked";
         key.set_secret();
-        EXPECT_GE(locked_kb(), before + 64);
+        // Locks count whole pages, and releasing a neighbour on a shared edge
+        // page unlocks that page: allow one page at either end.
+        EXPECT_GE(locked_kb(), before + 64 - 8);
         ASSERT_TRUE(key.resize(128 * 1024, 0));
         const long grown = locked_kb();
-        EXPECT_GE(grown, before + 128) << "the new buffer is locked";
+        EXPECT_GE(grown, before + 128 - 8) << "the new buffer is locked";
         EXPECT_LE(grown, before + 128 + 8) << "the old buffer was released";
         EXPECT_EQ(key.len, 64u * 1024) << "the value moved with the buffer";
         EXPECT_EQ(key.digits[1000], 0x3c);

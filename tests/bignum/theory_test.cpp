@@ -53,6 +53,14 @@ TEST(theory, modinverse_edges)
     EXPECT_EQ(to_mpz(out), 1);
     EXPECT_EQ(seven.modinverse(out, one), 1);
     EXPECT_EQ(to_mpz(out), 0);
+    // A multiple of the modulus is the zero residue: no inverse, not a success.
+    for (const mpz_class& m : {mpz_class(7), mpz_class((mpz_class(1) << 255) - 19), mpz_class((mpz_class(1) << 64) + 13)}) {
+        for (int k : {1, 2, 5}) {
+            out.setint(99);
+            EXPECT_EQ(from_mpz(mpz_class(m * k)).modinverse(out, from_mpz(m)), 0) << k << " * " << m.get_str(16);
+            EXPECT_EQ(to_mpz(out), 0);
+        }
+    }
     // The output may be the number itself.
     longnumber x(8);
     x.setint(3);
