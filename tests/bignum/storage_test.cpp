@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -244,6 +246,16 @@ TEST(storage, secret_buffers_are_locked_in_ram_until_released)
     const long before = locked_kb();
     if (before < 0 || (geteuid() != 0 && (getrlimit(RLIMIT_MEMLOCK, &lim) != 0 || lim.rlim_cur < (1u << 20))))
         GTEST_SKIP() << "locked memory cannot be measured or is limited here";
+    {
+        // Sanitizer runtimes turn mlock into a no-op: see whether it counts here.
+        void* probe = std::aligned_alloc(4096, 64 * 1024);
+        ASSERT_NE(probe, nullptr);
+        const bool counts = mlock(probe, 64 * 1024) == 0 && locked_kb() >= before + 64;
+        munlock(probe, 64 * 1024);
+        std::free(probe);
+        if (!counts)
+            GTEST_SKIP() << "mlock does not show in VmLck here";
+    }
     {
         longnumber key(64 * 1024);
         key.fill(0x3c);
