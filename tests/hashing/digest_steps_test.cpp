@@ -17,15 +17,6 @@ std::string bytes_of(const unsigned char* p, size_t n)
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-// A regular file whose stated length (4,096) is more than a read delivers.
-const char* short_read_file = "/sys/devices/system/cpu/online";
-
-bool have_short_read_file()
-{
-    struct stat st;
-    return stat(short_read_file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 64;
-}
-
 } // namespace
 
 TEST(sha_file_from, result_codes)
@@ -273,10 +264,13 @@ TEST(skein_hash_file, progress_moves_only_past_ten_chunks)
 // would give a value that is not the file's.
 TEST(short_reads, fail_the_digest_steps)
 {
-    if (!have_short_read_file())
+    const auto files = short_read_files();
+    if (files.empty())
         GTEST_SKIP() << "no file with a short read here";
-    unsigned char out[128];
-    EXPECT_EQ(skein_hash_file(short_read_file, out, 0, 4000, false), 2);
+    for (const std::string& file : files) {
+        unsigned char out[128];
+        EXPECT_EQ(skein_hash_file(file, out, 0, 4000, false), 2) << file;
+    }
 }
 
 // On a worker thread the messages wait for the GUI thread; no sink call there.
