@@ -182,3 +182,34 @@ TEST(get_lonu_keyed_hash, empty_body_gives_the_dummy_whatever_the_key)
     EXPECT_FALSE(get_lonu_keyed_hash(out, dir.file("missing"), key_of("k", 8), 64, "skein", true, 0));
     EXPECT_TRUE(log.has("T3:file to hash does not exist!\nDo Nothing.")) << log.all();
 }
+
+// One block of a plain member: S(D1(S(pad(M), key buffer)), K buffer), S the
+// salted develop; the key enters first with its whole buffer, K last.
+TEST(get_lonu_keyed_hash, one_block_value_is_salted_by_the_key_then_by_the_copy)
+{
+    temp_dir dir;
+    const std::string f = dir.file("in");
+    const bytes body = pattern_bytes(50, 17);
+    write_bytes(f, body);
+    const longnumber key = key_of(pattern_bytes(24, 18), 72);
+    const longnumber k = developed_copy(key);
+    struct row {
+        const char* name;
+        bool (*round)(unsigned char*, int);
+    };
+    const row rows[] = {
+        {"Tolvas_x2", [](unsigned char* b, int n) { return develop_x(b, n, 2, 2); }},
+        {"Tolvas_l", [](unsigned char* b, int n) { return develop_l_simple(b, n, 2); }},
+    };
+    for (const row& r : rows) {
+        bytes want = index_padded(body, 64);
+        auto* w = reinterpret_cast<unsigned char*>(&want[0]);
+        ASSERT_TRUE(co_develop_ln2(w, 64, key.digits, int(key.capacity), 2, 3, 1));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(r.round(w, 64));
+        ASSERT_TRUE(co_develop_ln2(w, 64, k.digits, int(k.capacity), 2, 3, 1));
+        bytes got = keyed(f, key, r.name, 64);
+        got.resize(64);
+        EXPECT_EQ(to_hex(got), to_hex(want)) << r.name;
+    }
+}
