@@ -1,7 +1,6 @@
-// File hashing beside the command-line tools on the same file in the same run.
-// The file is made by the benchmark: 256 MiB (a 1 GiB file takes too long to
-// make on every run; the per-byte rates do not depend on the size once the
-// file is in the page cache). The own family is measured on 4 MiB.
+// File hashing beside the command-line tools on the same 1 GiB file in the same
+// run; the file is made by the benchmark and is in the page cache for both.
+// The own family is measured on 4 MiB.
 #include "bignum/longnumber.h"
 #include "core/gui_mode.h"
 #include "hashing/file_digests.h"
@@ -44,7 +43,7 @@ struct bench_file {
 
 const bench_file& large()
 {
-    static bench_file f("quorvant-bench-large", size_t(256) << 20);
+    static bench_file f("quorvant-bench-large", size_t(1) << 30);
     return f;
 }
 

@@ -1,5 +1,6 @@
-// The MAC-file reader on arbitrary bytes: the field reader alone, then the
-// whole check against a small document (hash and transform names from the file).
+// The MAC-file reader on arbitrary bytes: the field reader alone, the whole
+// check against a small document with the bytes as the MAC file, and with the
+// bytes as the MAC text of a well-formed file (names picked by the first byte).
 #include "bignum/longnumber.h"
 #include "core/gui_mode.h"
 #include "core/messages.h"
@@ -40,6 +41,23 @@ struct fixture {
         rmdir(dir.c_str());
     }
 };
+
+bool check_text(const fixture& fx, const std::string& text)
+{
+    std::FILE* out = std::fopen(fx.mac.c_str(), "wb");
+    if (!out)
+        return false;
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+    wxString path = fx.mac;
+    return check_mac_file(fx.key, fx.doc, path, false);
+}
+
+// Names the system writes and a few it must refuse, so that the structured
+// form reaches the hash, the transform and the comparison.
+const char* const hash_names[] = {"sha4", "sha2", "Tolvas_o2", "Tolvas_lb", "JH", "Csqdjv_3_7", "skein", ""};
+const char* const cipher_names[] = {"Uqvjhc_j8", "Tolvas_4", "chimera", "sha4", ""};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -51,12 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         read_mac_fields(in, fields);
         std::fclose(in);
     }
-    std::FILE* out = std::fopen(fx.mac.c_str(), "wb");
-    if (!out)
-        return 0;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-    wxString path = fx.mac;
-    check_mac_file(fx.key, fx.doc, path, false);
+    // The bytes as a whole MAC file.
+    check_text(fx, bytes);
+    // The bytes as the three values of a well-formed file: the first byte
+    // picks the names, the rest is the MAC text.
+    if (size > 0) {
+        const char* hash = hash_names[data[0] % (sizeof hash_names / sizeof *hash_names)];
+        const char* cipher = cipher_names[(data[0] >> 3) % (sizeof cipher_names / sizeof *cipher_names)];
+        check_text(fx, "MAC: " + bytes.substr(1) + " \nh_algo: " + hash + " \nc_algo: " + cipher + " \n");
+    }
     return 0;
 }

@@ -149,11 +149,12 @@ bool jhmac_file_to_lonu(longnumber& out, longnumber& key, const wxString& name, 
         return false;
     unsigned char mac[64];
     const int rc = JHMAC(key, bits, narrow.c_str(), mac, offset, jh_skein_read_size);
-    if (!step_succeeded(rc, show, " opening file to sign failed", " reading file to sign failed"))
-        return false;
-    load_digest(out, mac, static_cast<size_t>(bits / 8));
+    const bool ok = step_succeeded(rc, show, " opening file to sign failed", " reading file to sign failed");
+    if (ok)
+        load_digest(out, mac, static_cast<size_t>(bits / 8));
+    // A failed final develop leaves the keyed inner digest here.
     secure_wipe(mac, sizeof mac);
-    return true;
+    return ok;
 }
 
 bool skein_file_to_lonu(longnumber& out, const wxString& name, bool show, uint32_t offset)

@@ -3,6 +3,8 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "hashing/file_digests.h"
+#include "hashing/hash_by_name.h"
+#include "hashing/own_hashes.h"
 #include "tests/hashing/hashing_test_util.h"
 #include "tests/support/test_util.h"
 
@@ -15,15 +17,6 @@ namespace {
 std::string bytes_of(const unsigned char* p, size_t n)
 {
     return std::string(reinterpret_cast<const char*>(p), n);
-}
-
-// A regular file whose stated length (4,096) is more than a read delivers.
-const char* short_read_file = "/sys/devices/system/cpu/online";
-
-bool have_short_read_file()
-{
-    struct stat st;
-    return stat(short_read_file, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 64;
 }
 
 } // namespace
@@ -273,10 +266,13 @@ TEST(skein_hash_file, progress_moves_only_past_ten_chunks)
 // would give a value that is not the file's.
 TEST(short_reads, fail_the_digest_steps)
 {
-    if (!have_short_read_file())
+    const auto files = short_read_files();
+    if (files.empty())
         GTEST_SKIP() << "no file with a short read here";
-    unsigned char out[128];
-    EXPECT_EQ(skein_hash_file(short_read_file, out, 0, 4000, false), 2);
+    for (const std::string& file : files) {
+        unsigned char out[128];
+        EXPECT_EQ(skein_hash_file(file, out, 0, 4000, false), 2) << file;
+    }
 }
 
 // On a worker thread the messages wait for the GUI thread; no sink call there.
@@ -295,4 +291,35 @@ TEST(wrappers, messages_from_a_worker_thread_are_queued)
     EXPECT_EQ(queued_message_count(), 2u);
     show_queued_messages();
     EXPECT_EQ(log.lines().size(), 2u) << log.all();
+}
+
+// Hashes called with show on the verification worker thread make no progress
+// dialog there; their messages wait for the GUI thread.
+TEST(wrappers, no_progress_dialog_off_the_gui_thread)
+{
+    temp_dir dir;
+    const std::string f = dir.file("f");
+    write_bytes(f, pattern_bytes(50000));
+    message_log log;
+    progress_log progress;
+    {
+        // On the GUI thread the same calls do open their dialogs.
+        longnumber x(8);
+        ASSERT_TRUE(skein_file_to_lonu(x, f, true, 0));
+        ASSERT_TRUE(get_lonu_hash(x, f, 512, "Tolvas_x2", true, 0));
+        ASSERT_EQ(progress.boxes.size(), 2u);
+        progress.clear();
+        show_queued_messages();
+    }
+    std::thread worker([&] {
+        longnumber x(8);
+        EXPECT_TRUE(skein_file_to_lonu(x, f, true, 0));
+        EXPECT_TRUE(get_lonu_hash(x, f, 512, "Tolvas_x2", true, 0));
+        EXPECT_TRUE(hash_file_tolvas_5(x, f, 256, true, 0));
+        EXPECT_FALSE(get_lonu_hash(x, f, 512, "unknown", true, 100000));
+    });
+    worker.join();
+    EXPECT_TRUE(progress.boxes.empty());
+    EXPECT_TRUE(progress.values.empty());
+    show_queued_messages();
 }

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -334,14 +333,19 @@ TEST(get_lonu_hash, odd_block_length_of_the_pool)
 
 TEST(get_lonu_hash, a_short_read_fails)
 {
-    const char* file = "/sys/devices/system/cpu/online";
-    struct stat st;
-    if (stat(file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1024)
+    const auto files = short_read_files();
+    if (files.empty())
         GTEST_SKIP() << "no file with a short read here";
-    for (const char* name : {"Tolvas_lb", "Tolvas_c", "Tolvas_x2"}) {
-        longnumber out(8);
-        EXPECT_FALSE(get_lonu_hash(out, file, 512, name, false, 0)) << name;
-        EXPECT_EQ(out.len, 0u);
+    longnumber key(8);
+    key.setint(0x5a17);
+    for (const std::string& file : files) {
+        for (const char* name : {"Tolvas_lb", "Tolvas_c", "Tolvas_x2"}) {
+            longnumber out(8);
+            EXPECT_FALSE(get_lonu_hash(out, file, 512, name, false, 0)) << name << " " << file;
+            EXPECT_EQ(out.len, 0u);
+            EXPECT_FALSE(get_lonu_keyed_hash(out, file, key, 512, name, false, 0)) << name << " " << file;
+            EXPECT_EQ(out.len, 0u);
+        }
     }
 }
 

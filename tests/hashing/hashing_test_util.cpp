@@ -7,6 +7,10 @@
 #include "tests/support/test_util.h"
 
 #include <algorithm>
+#include <fcntl.h>
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -197,5 +201,44 @@ std::vector<std::string> sha_reference(const std::string& tool, const std::vecto
     std::vector<std::string> out;
     for (const auto& line : lines_of(run_command(cmd + " 2>/dev/null")))
         out.push_back(line.substr(0, line.find(' ')));
+    return out;
+}
+
+namespace {
+
+// The bytes one read of the file delivers, or -1 when it is no regular file of
+// a stated length above 64 bytes.
+long first_read_length(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 64)
+        return -1;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return -1;
+    char buf[64];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    close(fd);
+    return n;
+}
+
+} // namespace
+
+std::vector<std::string> short_read_files()
+{
+    std::vector<std::string> out;
+    const std::string few = "/sys/devices/system/cpu/online";
+    if (first_read_length(few) > 0)
+        out.push_back(few);
+    glob_t found;
+    if (glob("/sys/kernel/slab/*/ctor", 0, nullptr, &found) == 0) {
+        for (size_t i = 0; i < found.gl_pathc && i < 20; ++i) {
+            if (first_read_length(found.gl_pathv[i]) == 0) {
+                out.push_back(found.gl_pathv[i]);
+                break;
+            }
+        }
+    }
+    globfree(&found);
     return out;
 }

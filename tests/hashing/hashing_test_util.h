@@ -45,6 +45,11 @@ public:
     std::string all() const;
 };
 
+// Regular files whose stated length is more than a read delivers (sysfs):
+// one that delivers a few bytes and, where there is one, one that delivers
+// none at all. Empty when there is no sysfs.
+std::vector<std::string> short_read_files();
+
 // Where the outside tools are; empty when the tool is missing.
 std::string jh_reference_module();   // the x11-hash-js folder
 bool have_bouncy_castle();

@@ -131,22 +131,6 @@ TEST(get_lonu_keyed_hash, keyed_family_differs_from_plain_and_between_keys)
     }
 }
 
-// One block, "Tolvas_c": the padded block salted with the key buffer, and
-// nothing after; the final salt does not reach it.
-TEST(get_lonu_keyed_hash, tolvas_c_of_one_block_is_the_key_salted_padded_block)
-{
-    temp_dir dir;
-    const std::string f = dir.file("in");
-    const bytes body = pattern_bytes(40, 13);
-    write_bytes(f, body);
-    const longnumber key = key_of(pattern_bytes(30, 14), 64);
-    bytes want = index_padded(body, 64);
-    ASSERT_TRUE(co_develop_ln2(reinterpret_cast<unsigned char*>(&want[0]), 64, key.digits, int(key.capacity), 2, 3, 1));
-    bytes got = keyed(f, key, "Tolvas_c", 64);
-    got.resize(64);
-    EXPECT_EQ(to_hex(got), to_hex(want));
-}
-
 TEST(get_lonu_keyed_hash, own_hashes_are_enciphered_under_the_developed_copy)
 {
     temp_dir dir;
@@ -181,4 +165,40 @@ TEST(get_lonu_keyed_hash, empty_body_gives_the_dummy_whatever_the_key)
     message_log log;
     EXPECT_FALSE(get_lonu_keyed_hash(out, dir.file("missing"), key_of("k", 8), 64, "skein", true, 0));
     EXPECT_TRUE(log.has("T3:file to hash does not exist!\nDo Nothing.")) << log.all();
+}
+
+// One block: S(D1(S(pad(M), key buffer)), K buffer), S the salted develop and
+// D1 the member's three rounds; the key enters first with its whole buffer, K
+// last. "Tolvas_c" keeps the key-salted padded block: the final salt does not
+// reach it.
+TEST(get_lonu_keyed_hash, one_block_value_is_salted_by_the_key_then_by_the_copy)
+{
+    temp_dir dir;
+    const std::string f = dir.file("in");
+    const bytes body = pattern_bytes(50, 17);
+    write_bytes(f, body);
+    const longnumber key = key_of(pattern_bytes(24, 18), 72);
+    const longnumber k = developed_copy(key);
+    struct row {
+        const char* name;
+        bool (*round)(unsigned char*, int);  // null: no rounds and no final salt
+    };
+    const row rows[] = {
+        {"Tolvas_x2", [](unsigned char* b, int n) { return develop_x(b, n, 2, 2); }},
+        {"Tolvas_l", [](unsigned char* b, int n) { return develop_l_simple(b, n, 2); }},
+        {"Tolvas_c", nullptr},
+    };
+    for (const row& r : rows) {
+        bytes want = index_padded(body, 64);
+        auto* w = reinterpret_cast<unsigned char*>(&want[0]);
+        ASSERT_TRUE(co_develop_ln2(w, 64, key.digits, int(key.capacity), 2, 3, 1));
+        if (r.round) {
+            for (int i = 0; i < 3; ++i)
+                ASSERT_TRUE(r.round(w, 64));
+            ASSERT_TRUE(co_develop_ln2(w, 64, k.digits, int(k.capacity), 2, 3, 1));
+        }
+        bytes got = keyed(f, key, r.name, 64);
+        got.resize(64);
+        EXPECT_EQ(to_hex(got), to_hex(want)) << r.name;
+    }
 }

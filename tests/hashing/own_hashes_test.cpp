@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -240,20 +239,22 @@ TEST(own_hashes, one_block_warning_by_flag)
     }
 }
 
-// The stated length is 4,096 bytes but a read delivers a few: the stale
+// The stated length is 4,096 bytes but a read delivers a few or none: the stale
 // buffer must not be hashed as the file.
 TEST(own_hashes, a_short_read_fails)
 {
-    const char* file = "/sys/devices/system/cpu/online";
-    struct stat st;
-    if (stat(file, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 1024)
+    const auto files = short_read_files();
+    if (files.empty())
         GTEST_SKIP() << "no file with a short read here";
-    for (const own_hash& h : own_hashes()) {
-        longnumber out(8);
-        message_log log;
-        EXPECT_FALSE(h.fn(out, file, h.length, false, 0)) << h.name;
-        EXPECT_TRUE(log.has("N:Error reading File 8-O")) << h.name << log.all();
-        EXPECT_EQ(out.len, 0u);
+    // A first read that delivers nothing leaves the padding no byte to draw from.
+    for (const std::string& file : files) {
+        for (const own_hash& h : own_hashes()) {
+            longnumber out(8);
+            message_log log;
+            EXPECT_FALSE(h.fn(out, file, h.length, false, 0)) << h.name << " " << file;
+            EXPECT_TRUE(log.has("N:Error reading File 8-O")) << h.name << log.all();
+            EXPECT_EQ(out.len, 0u);
+        }
     }
 }
 
