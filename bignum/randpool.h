@@ -57,7 +57,8 @@ public:
     // The next random byte, 0..255; -1 only when the pool could not be primed.
     int getbyte();
     // count bytes into buf, as getbyte takes them; 1, or 0 when the pool could
-    // not be primed (buf is then zeroed) or count is negative.
+    // not be primed or a refill could not mix (buf is then zeroed), or when
+    // count is negative.
     int fill_bytes(int count, unsigned char* buf);
     // number := n random bytes (its buffer resized to n); 1, or 0 as above.
     int fill_longnumber(longnumber& number, int n);
@@ -112,8 +113,9 @@ private:
     bool prime_from_kernel_if_needed();
     bool prime_from_kernel();
     int mix_locked(const longnumber& number, int length);
-    void refill_locked();
-    void derive_output_locked();
+    // False when a development failed: nothing may then be served.
+    bool refill_locked();
+    bool derive_output_locked();
     void set_remix_interval_locked();
     bool store_locked(const wxString& pool_path, const longnumber& key);
     bool stir_locked(const unsigned char* extra, size_t extra_len);
