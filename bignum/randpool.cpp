@@ -142,6 +142,8 @@ bool file_digest(const wxString& path, unsigned char* digest, uint64_t& total)
     return ok;
 }
 
+bool write_pool_file(longnumber& file_state, const wxString& pool_path, const longnumber& key);
+
 // A fresh temporary name next to path, created 0600 with O_EXCL.
 wxString make_temp_beside(const wxString& path)
 {
@@ -469,16 +471,20 @@ int randpool::load(const wxString& pool_path, const longnumber& key)
         return 0;
     unsigned char k[kernel_bytes];
     const size_t kn = read_kernel(k, sizeof k) ? sizeof k : 0;
-    std::lock_guard<std::mutex> g(lock_);
-    state_.assign(loaded, 0);
-    if (state_.capacity < loaded.capacity)
-        state_.resize(loaded.capacity, 0);
-    loaded.clear();
-    stir_locked(k, kn);
-    secure_wipe(k, sizeof k);
-    needs_init_.store(0, std::memory_order_release);
+    longnumber file_state(8);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        state_.assign(loaded, 0);
+        if (state_.capacity < loaded.capacity)
+            state_.resize(loaded.capacity, 0);
+        loaded.clear();
+        stir_locked(k, kn);
+        secure_wipe(k, sizeof k);
+        needs_init_.store(0, std::memory_order_release);
+        branch_locked(file_state);
+    }
     // The file now holds a state this session never draws from.
-    store_locked(pool_path, key);
+    write_pool_file(file_state, pool_path, key);
     return 1;
 }
 
@@ -488,17 +494,20 @@ bool randpool::save(const wxString& pool_path, const longnumber& key)
         return false;
     unsigned char k[kernel_bytes];
     const size_t kn = read_kernel(k, sizeof k) ? sizeof k : 0;
-    std::lock_guard<std::mutex> g(lock_);
-    stir_locked(k, kn);
-    secure_wipe(k, sizeof k);
-    return store_locked(pool_path, key);
+    longnumber file_state(8);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stir_locked(k, kn);
+        secure_wipe(k, sizeof k);
+        branch_locked(file_state);
+    }
+    return write_pool_file(file_state, pool_path, key);
 }
 
-// Splits the state into two one-way branches: one goes to the file, the other
-// stays in memory and serves the rest of this session.
-bool randpool::store_locked(const wxString& pool_path, const longnumber& key)
+// Splits the state into two one-way branches: one goes to the file (into
+// file_state), the other stays in memory and serves the rest of this session.
+void randpool::branch_locked(longnumber& file_state)
 {
-    longnumber file_state(state_.capacity);
     file_state.set_secret(true);
     file_state.assign(state_, 0);
     const longnumber to_file = tag_number('F');
@@ -509,7 +518,15 @@ bool randpool::store_locked(const wxString& pool_path, const longnumber& key)
     step_ = 0;
     read_pos_ = served ? 0 : output_bytes;
     set_remix_interval_locked();
+}
 
+namespace {
+
+// Enciphers the file's branch of the state and writes it through a temporary
+// file in the same folder. Runs without the pool's lock: its messages may
+// open windows, and nothing else should wait for the disk.
+bool write_pool_file(longnumber& file_state, const wxString& pool_path, const longnumber& key)
+{
     if (!file_state.lonu_encipher(key, translated(pool_cipher_name)))
         return false;
     const wxString temp = make_temp_beside(pool_path);
@@ -528,14 +545,20 @@ bool randpool::store_locked(const wxString& pool_path, const longnumber& key)
     return true;
 }
 
+} // namespace
+
 int randpool::prime(const wxString& pool_path, const longnumber* key)
 {
     if (key && !pool_path.empty() && wxFileExists(pool_path) && load(pool_path, *key))
         return 1;
     auto stored = [&] {
         if (key && !pool_path.empty()) {
-            std::lock_guard<std::mutex> g(lock_);
-            store_locked(pool_path, *key);
+            longnumber file_state(8);
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                branch_locked(file_state);
+            }
+            write_pool_file(file_state, pool_path, *key);
         }
         return 1;
     };

@@ -117,7 +117,8 @@ private:
     bool refill_locked();
     bool derive_output_locked();
     void set_remix_interval_locked();
-    bool store_locked(const wxString& pool_path, const longnumber& key);
+    // Moves the state on and puts the pool file's own branch of it in file_state.
+    void branch_locked(longnumber& file_state);
     bool stir_locked(const unsigned char* extra, size_t extra_len);
 
     mutable std::mutex lock_;
