@@ -5,7 +5,8 @@
 // The state and the output derived from it live in locked memory and are wiped
 // when released. Every operation below holds the pool's one lock for its whole
 // length (a draw includes the refill it triggers), so the GUI thread and the
-// signing precalculation thread may draw at the same time.
+// signing precalculation thread may draw at the same time; only the writing of
+// the pool file, with its messages, runs after the lock is released.
 //
 // Bytes from the kernel (getrandom) are stirred in at construction, at priming,
 // at every load and every save: the built-in seed and a picked file alone
