@@ -142,6 +142,8 @@ bool file_digest(const wxString& path, unsigned char* digest, uint64_t& total)
     return ok;
 }
 
+bool write_pool_file(longnumber& file_state, const wxString& pool_path, const longnumber& key);
+
 // A fresh temporary name next to path, created 0600 with O_EXCL.
 wxString make_temp_beside(const wxString& path)
 {
@@ -243,19 +245,30 @@ int randpool::fill_bytes(int count, unsigned char* buf)
         newsbox(translated("Random Pool could not be initialised:\nno random bytes available!"));
         return 0;
     }
-    std::lock_guard<std::mutex> g(lock_);
-    size_t done = 0;
-    while (done < size_t(count)) {
-        if (read_pos_ >= output_bytes)
-            refill_locked();
-        size_t take = output_bytes - read_pos_;
-        if (take > size_t(count) - done)
-            take = size_t(count) - done;
-        std::memcpy(buf + done, output_.digits + read_pos_, take);
-        // Served bytes are not kept.
-        secure_wipe(output_.digits + read_pos_, take);
-        read_pos_ += uint32_t(take);
-        done += take;
+    bool mixed = true;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        size_t done = 0;
+        while (done < size_t(count) && mixed) {
+            if (read_pos_ >= output_bytes && !refill_locked()) {
+                mixed = false;
+                break;
+            }
+            size_t take = output_bytes - read_pos_;
+            if (take > size_t(count) - done)
+                take = size_t(count) - done;
+            std::memcpy(buf + done, output_.digits + read_pos_, take);
+            // Served bytes are not kept.
+            secure_wipe(output_.digits + read_pos_, take);
+            read_pos_ += uint32_t(take);
+            done += take;
+        }
+    }
+    if (!mixed) {
+        // A refill that could not mix serves nothing, least of all the state.
+        secure_wipe(buf, size_t(count));
+        newsbox(translated("Random Pool: mixing failed,\nno random bytes available!"));
+        return 0;
     }
     return 1;
 }
@@ -293,11 +306,11 @@ int randpool::mix_locked(const longnumber& number, int length)
     for (uint32_t i = 0; i < number.capacity && empty; ++i)
         empty = number.digits[i] == 0;
     const int r = state_.develop_salt(3, empty ? nullptr : &number, out, 0, 0);
-    derive_output_locked();
+    const bool served = derive_output_locked();
     step_ = 0;
-    read_pos_ = 0;
+    read_pos_ = served ? 0 : output_bytes;
     set_remix_interval_locked();
-    return r;
+    return served ? r : 0;
 }
 
 uint32_t randpool::remix_interval() const
@@ -338,7 +351,7 @@ bool randpool::stir_locked(const unsigned char* extra, size_t extra_len)
 // One refill: the state moves on one way (so that earlier output cannot be
 // recomputed from a later state), and the output comes from the new state
 // through a separate branch.
-void randpool::refill_locked()
+bool randpool::refill_locked()
 {
     ++step_;
     ++blocks_;
@@ -350,41 +363,51 @@ void randpool::refill_locked()
         put_u64(salt.digits + tn, blocks_);
         salt.setsize(1);
         mix_locked(salt, 0);
-        return;
+        return read_pos_ == 0;
     }
     const uint32_t S = state_.capacity;
-    if (work_.capacity < S + 9)
-        work_.resize(S + 9, 0);
+    if (work_.capacity < S + 9 && !work_.resize(S + 9, 0)) {
+        read_pos_ = output_bytes;
+        return false;
+    }
     unsigned char* w = work_.digits;
     std::memcpy(w, state_.digits, S);
     put_u64(w + S, blocks_);
     w[S + 8] = 0xa5;
-    develop_o(w, int(S + 9), 2, 2, 0);
-    std::memcpy(state_.digits, w + 4, S);
+    const bool moved = develop_o(w, int(S + 9), 2, 2, 0);
+    if (moved)
+        std::memcpy(state_.digits, w + 4, S);
     secure_wipe(w, work_.capacity);
     state_.setsize(1);
-    derive_output_locked();
+    if (!moved || !derive_output_locked()) {
+        read_pos_ = output_bytes;
+        return false;
+    }
     read_pos_ = 0;
+    return true;
 }
 
-void randpool::derive_output_locked()
+bool randpool::derive_output_locked()
 {
     const uint32_t S = state_.capacity;
     // A state shorter than the output block is repeated up to it first.
     const uint32_t span = (S > output_bytes ? S : output_bytes) + 9;
-    if (work_.capacity < span)
-        work_.resize(span, 0);
-    if (output_.capacity < output_bytes)
-        output_.resize(output_bytes, 0);
+    if ((work_.capacity < span && !work_.resize(span, 0)) ||
+        (output_.capacity < output_bytes && !output_.resize(output_bytes, 0)))
+        return false;
     unsigned char* w = work_.digits;
     for (uint32_t i = 0; i + 9 < span; ++i)
         w[i] = state_.digits[i % S];
     put_u64(w + span - 9, blocks_);
     w[span - 1] = 0x5a;
-    develop_o(w, int(span), 2, 2, 0);
-    std::memcpy(output_.digits, w + 4, output_bytes);
+    const bool ok = develop_o(w, int(span), 2, 2, 0);
+    if (ok)
+        std::memcpy(output_.digits, w + 4, output_bytes);
+    else
+        secure_wipe(output_.digits, output_.capacity);
     secure_wipe(w, work_.capacity);
     output_.size_valid = 0;
+    return ok;
 }
 
 // ---- priming, loading, saving ----
@@ -448,16 +471,20 @@ int randpool::load(const wxString& pool_path, const longnumber& key)
         return 0;
     unsigned char k[kernel_bytes];
     const size_t kn = read_kernel(k, sizeof k) ? sizeof k : 0;
-    std::lock_guard<std::mutex> g(lock_);
-    state_.assign(loaded, 0);
-    if (state_.capacity < loaded.capacity)
-        state_.resize(loaded.capacity, 0);
-    loaded.clear();
-    stir_locked(k, kn);
-    secure_wipe(k, sizeof k);
-    needs_init_.store(0, std::memory_order_release);
+    longnumber file_state(8);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        state_.assign(loaded, 0);
+        if (state_.capacity < loaded.capacity)
+            state_.resize(loaded.capacity, 0);
+        loaded.clear();
+        stir_locked(k, kn);
+        secure_wipe(k, sizeof k);
+        needs_init_.store(0, std::memory_order_release);
+        branch_locked(file_state);
+    }
     // The file now holds a state this session never draws from.
-    store_locked(pool_path, key);
+    write_pool_file(file_state, pool_path, key);
     return 1;
 }
 
@@ -467,28 +494,39 @@ bool randpool::save(const wxString& pool_path, const longnumber& key)
         return false;
     unsigned char k[kernel_bytes];
     const size_t kn = read_kernel(k, sizeof k) ? sizeof k : 0;
-    std::lock_guard<std::mutex> g(lock_);
-    stir_locked(k, kn);
-    secure_wipe(k, sizeof k);
-    return store_locked(pool_path, key);
+    longnumber file_state(8);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        stir_locked(k, kn);
+        secure_wipe(k, sizeof k);
+        branch_locked(file_state);
+    }
+    return write_pool_file(file_state, pool_path, key);
 }
 
-// Splits the state into two one-way branches: one goes to the file, the other
-// stays in memory and serves the rest of this session.
-bool randpool::store_locked(const wxString& pool_path, const longnumber& key)
+// Splits the state into two one-way branches: one goes to the file (into
+// file_state), the other stays in memory and serves the rest of this session.
+void randpool::branch_locked(longnumber& file_state)
 {
-    longnumber file_state(state_.capacity);
     file_state.set_secret(true);
     file_state.assign(state_, 0);
     const longnumber to_file = tag_number('F');
     const longnumber to_memory = tag_number('M');
     file_state.develop_salt(2, &to_file, state_.capacity, 0, 0);
     state_.develop_salt(2, &to_memory, state_.capacity, 0, 0);
-    derive_output_locked();
+    const bool served = derive_output_locked();
     step_ = 0;
-    read_pos_ = 0;
+    read_pos_ = served ? 0 : output_bytes;
     set_remix_interval_locked();
+}
 
+namespace {
+
+// Enciphers the file's branch of the state and writes it through a temporary
+// file in the same folder. Runs without the pool's lock: its messages may
+// open windows, and nothing else should wait for the disk.
+bool write_pool_file(longnumber& file_state, const wxString& pool_path, const longnumber& key)
+{
     if (!file_state.lonu_encipher(key, translated(pool_cipher_name)))
         return false;
     const wxString temp = make_temp_beside(pool_path);
@@ -507,14 +545,20 @@ bool randpool::store_locked(const wxString& pool_path, const longnumber& key)
     return true;
 }
 
+} // namespace
+
 int randpool::prime(const wxString& pool_path, const longnumber* key)
 {
     if (key && !pool_path.empty() && wxFileExists(pool_path) && load(pool_path, *key))
         return 1;
     auto stored = [&] {
         if (key && !pool_path.empty()) {
-            std::lock_guard<std::mutex> g(lock_);
-            store_locked(pool_path, *key);
+            longnumber file_state(8);
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                branch_locked(file_state);
+            }
+            write_pool_file(file_state, pool_path, *key);
         }
         return 1;
     };

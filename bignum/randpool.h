@@ -5,7 +5,8 @@
 // The state and the output derived from it live in locked memory and are wiped
 // when released. Every operation below holds the pool's one lock for its whole
 // length (a draw includes the refill it triggers), so the GUI thread and the
-// signing precalculation thread may draw at the same time.
+// signing precalculation thread may draw at the same time; only the writing of
+// the pool file, with its messages, runs after the lock is released.
 //
 // Bytes from the kernel (getrandom) are stirred in at construction, at priming,
 // at every load and every save: the built-in seed and a picked file alone
@@ -57,7 +58,8 @@ public:
     // The next random byte, 0..255; -1 only when the pool could not be primed.
     int getbyte();
     // count bytes into buf, as getbyte takes them; 1, or 0 when the pool could
-    // not be primed (buf is then zeroed) or count is negative.
+    // not be primed or a refill could not mix (buf is then zeroed), or when
+    // count is negative.
     int fill_bytes(int count, unsigned char* buf);
     // number := n random bytes (its buffer resized to n); 1, or 0 as above.
     int fill_longnumber(longnumber& number, int n);
@@ -112,10 +114,12 @@ private:
     bool prime_from_kernel_if_needed();
     bool prime_from_kernel();
     int mix_locked(const longnumber& number, int length);
-    void refill_locked();
-    void derive_output_locked();
+    // False when a development failed: nothing may then be served.
+    bool refill_locked();
+    bool derive_output_locked();
     void set_remix_interval_locked();
-    bool store_locked(const wxString& pool_path, const longnumber& key);
+    // Moves the state on and puts the pool file's own branch of it in file_state.
+    void branch_locked(longnumber& file_state);
     bool stir_locked(const unsigned char* extra, size_t extra_len);
 
     mutable std::mutex lock_;

@@ -1,10 +1,78 @@
 #include "core/secure_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <strings.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #include <utility>
+
+namespace {
+
+// mlock does not count: one munlock unlocks a page whatever else lives on it.
+// Small secrets share heap pages, so each locked page counts the live
+// allocations on it and is unlocked only when the last of them is freed.
+struct page_locks {
+    std::mutex lock;
+    std::map<uintptr_t, size_t> users; // page number -> live allocations on it
+    uintptr_t page = 4096;
+};
+
+// Never destroyed: secrets held by other static objects are freed after
+// every destructor of this file has run.
+page_locks& locks()
+{
+    static page_locks* instance = [] {
+        auto* p = new page_locks;
+        const long size = sysconf(_SC_PAGESIZE);
+        if (size > 0)
+            p->page = uintptr_t(size);
+        return p;
+    }();
+    return *instance;
+}
+
+void lock_pages(void* p, size_t n)
+{
+    page_locks& l = locks();
+    const uintptr_t first = uintptr_t(p) / l.page, last = (uintptr_t(p) + n - 1) / l.page;
+    std::lock_guard<std::mutex> hold(l.lock);
+    uintptr_t pg = first;
+    try {
+        for (; pg <= last; ++pg)
+            ++l.users[pg];
+    } catch (...) {
+        // No room to count: leave these pages unlocked rather than unlock them early.
+        while (pg-- > first) {
+            auto it = l.users.find(pg);
+            if (--it->second == 0)
+                l.users.erase(it);
+        }
+        return;
+    }
+    (void)mlock(p, n); // best effort: RLIMIT_MEMLOCK may be small
+}
+
+void unlock_pages(void* p, size_t n)
+{
+    page_locks& l = locks();
+    const uintptr_t first = uintptr_t(p) / l.page, last = (uintptr_t(p) + n - 1) / l.page;
+    std::lock_guard<std::mutex> hold(l.lock);
+    for (uintptr_t pg = first; pg <= last; ++pg) {
+        auto it = l.users.find(pg);
+        if (it == l.users.end())
+            continue;
+        if (--it->second == 0) {
+            l.users.erase(it);
+            (void)munlock(reinterpret_cast<void*>(pg * l.page), l.page);
+        }
+    }
+}
+
+} // namespace
 
 void secure_wipe(void* p, size_t n)
 {
@@ -19,7 +87,7 @@ void* secure_alloc(size_t n)
         n = 1;
     void* p = std::calloc(1, n);
     if (p)
-        (void)mlock(p, n); // best effort: RLIMIT_MEMLOCK may be small
+        lock_pages(p, n);
     return p;
 }
 
@@ -30,7 +98,7 @@ void secure_free(void* p, size_t n)
     if (n == 0)
         n = 1;
     secure_wipe(p, n);
-    (void)munlock(p, n);
+    unlock_pages(p, n);
     std::free(p);
 }
 

@@ -8,7 +8,8 @@
 // Overwrites n bytes with zeros in a way the optimiser cannot drop.
 void secure_wipe(void* p, size_t n);
 
-// Zeroed, locked allocation; secure_free wipes, unlocks and frees it.
+// Zeroed, locked allocation; secure_free wipes and frees it, and unlocks the
+// pages that no other live secure allocation shares.
 void* secure_alloc(size_t n);
 void secure_free(void* p, size_t n);
 

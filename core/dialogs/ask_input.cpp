@@ -11,7 +11,7 @@ AskInput::AskInput(wxWindow* parent, const wxString& prompt, wxString* answer, w
                    const wxPoint& pos, const wxSize& size, bool hide_typed)
     : wxDialog(parent, id, translated("Answer in 90 seconds"), pos, size,
                wxDEFAULT_DIALOG_STYLE),
-      answer_(answer), timer_(this)
+      answer_(answer), timer_(this), hide_typed_(hide_typed)
 {
     SetName("AskInput");
     auto* box = new wxBoxSizer(wxVERTICAL);
@@ -57,6 +57,11 @@ void AskInput::accept()
     timer_.Stop();
     if (answer_)
         *answer_ = field_->GetValue();
+    if (hide_typed_) {
+        // A password does not stay in the window once it has been read.
+        field_->ChangeValue(wxString(wxUniChar('x'), field_->GetValue().length()));
+        field_->ChangeValue(wxString());
+    }
     EndModal(1);
 }
 
@@ -65,6 +70,8 @@ void AskInput::cancel()
     timer_.Stop();
     if (answer_)
         answer_->clear();
+    if (hide_typed_)
+        field_->ChangeValue(wxString());
     if (IsModal())
         EndModal(0);
 }
@@ -76,6 +83,8 @@ void AskInput::on_timer(wxTimerEvent&)
     timer_.Stop();
     if (answer_)
         answer_->clear();
+    if (hide_typed_)
+        field_->ChangeValue(wxString());
     throwmsg(translated("timeout\ncancelling dialog!"), 2);
     if (IsModal())
         EndModal(0);

@@ -3,7 +3,8 @@
 // *answer; "OK" or Enter store the field in *answer and end with 1; "Cancel"
 // or the close box clear *answer and end with 0; at the third expiry of its
 // 30,000 ms timer it clears *answer, shows "timeout\ncancelling dialog!" for
-// 2 s and ends with 0. With hide_typed the field shows no characters (passwords).
+// 2 s and ends with 0. With hide_typed the field shows no characters (passwords)
+// and is overwritten with filler as soon as it has been read.
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
@@ -30,4 +31,5 @@ private:
     wxTextCtrl* field_ = nullptr;
     wxTimer timer_;
     int expired_ = 0;
+    bool hide_typed_ = false;
 };

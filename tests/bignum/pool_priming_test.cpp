@@ -1,8 +1,12 @@
 // Priming the pool, and the pool file: load, advance-and-rewrite, save.
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
+#include "core/gui_mode.h"
+#include "core/messages.h"
 #include "tests/support/test_util.h"
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <vector>
@@ -234,4 +238,41 @@ TEST(pool_file, saved_state_is_enciphered_and_save_moves_on)
     EXPECT_NE(read_bytes(path), bytes);
     stdout_capture out;
     EXPECT_FALSE(pool.save(dir.file("no/such/folder/" + std::string(pool_file_name)), key));
+}
+
+namespace {
+
+// A message box that, while it is up, lets another thread draw from the pool.
+randpool* probed_pool = nullptr;
+std::future<int> probe;
+bool drawn_while_shown = false;
+int probing_news(const wxString&)
+{
+    probe = std::async(std::launch::async, [] { return probed_pool->getbyte(); });
+    drawn_while_shown = probe.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    return 1;
+}
+int probing_thrown(const wxString& text, int) { return probing_news(text); }
+const message_sink probing_sink = {probing_news, probing_thrown};
+
+} // namespace
+
+// A failing pool-file write shows its message without holding the pool: the
+// other threads go on drawing while the box is up.
+TEST(pool_file, write_failure_message_does_not_hold_the_pool)
+{
+    temp_dir dir;
+    randpool pool;
+    ASSERT_EQ(pool.prime("", nullptr), 1);
+    probed_pool = &pool;
+    drawn_while_shown = false;
+    gui_mode = 1;
+    set_message_sink(&probing_sink);
+    const bool saved = pool.save(dir.file("no/such/folder/" + std::string(pool_file_name)), session_key(7));
+    set_message_sink(nullptr);
+    gui_mode = 0;
+    ASSERT_TRUE(probe.valid());
+    EXPECT_GE(probe.get(), 0);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(drawn_while_shown);
 }

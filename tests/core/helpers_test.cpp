@@ -2,7 +2,10 @@
 #include "core/memblo.h"
 #include "core/secure_memory.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <vector>
 
 TEST(algo_number, table_and_unknown_names)
 {
@@ -53,4 +56,64 @@ TEST(secure_bytes, resize_keeps_prefix_and_zeroes_growth)
     secure_bytes d = std::move(c);
     EXPECT_EQ(c.size(), 0u);
     EXPECT_EQ(d[1], 2);
+}
+
+namespace {
+
+// The process's locked memory in kB, as the kernel counts it (-1 when unknown).
+long locked_kb()
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmLck: %ld kB", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
+} // namespace
+
+// Small secrets share heap pages: freeing one must not unlock the page that
+// still holds another.
+TEST(secure_alloc, freeing_one_secret_keeps_its_neighbours_page_locked)
+{
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const long before = locked_kb();
+    if (before < 0)
+        GTEST_SKIP() << "no VmLck in /proc/self/status";
+    void* keep = secure_alloc(32);
+    ASSERT_NE(keep, nullptr);
+    const long with_one = locked_kb();
+    if (with_one <= before) {
+        secure_free(keep, 32);
+        GTEST_SKIP() << "mlock is not available here";
+    }
+    // A second small secret on the same page (the heap hands out neighbours).
+    std::vector<void*> others;
+    void* neighbour = nullptr;
+    for (int i = 0; i < 64 && !neighbour; ++i) {
+        void* p = secure_alloc(32);
+        ASSERT_NE(p, nullptr);
+        const bool one_page = uintptr_t(p) / page == uintptr_t(keep) / page &&
+                              (uintptr_t(p) + 31) / page == uintptr_t(keep) / page &&
+                              (uintptr_t(keep) + 31) / page == uintptr_t(keep) / page;
+        if (one_page)
+            neighbour = p;
+        else
+            others.push_back(p);
+    }
+    for (void* p : others)
+        secure_free(p, 32);
+    if (!neighbour) {
+        secure_free(keep, 32);
+        GTEST_SKIP() << "no two allocations on one page";
+    }
+    const long with_both = locked_kb();
+    secure_free(neighbour, 32);
+    EXPECT_EQ(locked_kb(), with_both) << "the page of the live secret was unlocked";
+    secure_free(keep, 32);
 }

@@ -71,3 +71,39 @@ TEST(progress, shows_nothing_without_gui)
     box.update(50);
     box.update(150);
 }
+
+namespace {
+int fake_views = 0;
+class fake_view : public progress_view {
+public:
+    void update(int, const wxString&) override {}
+};
+std::unique_ptr<progress_view> fake_progress(const wxString&, const wxString&, int)
+{
+    ++fake_views;
+    return std::make_unique<fake_view>();
+}
+} // namespace
+
+// With a dialog layer and gui_mode set, only the GUI thread gets a window.
+TEST(progress, shows_only_on_the_gui_thread)
+{
+    fake_views = 0;
+    gui_mode = 1;
+    set_progress_factory(fake_progress);
+    {
+        progress_box here("title", "message");
+        EXPECT_TRUE(here.shown());
+    }
+    bool worker_shown = true;
+    std::thread worker([&] {
+        progress_box there("title", "message");
+        worker_shown = there.shown();
+        there.update(10);
+    });
+    worker.join();
+    EXPECT_FALSE(worker_shown);
+    EXPECT_EQ(fake_views, 1);
+    set_progress_factory(nullptr);
+    gui_mode = 0;
+}

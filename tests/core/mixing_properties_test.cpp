@@ -320,6 +320,19 @@ TEST(mixing_feistel, odd_blocks_are_cut_by_one_byte)
     EXPECT_EQ(dec[52], 0x55);
 }
 
+TEST(mixing_feistel, odd_blocks_round_trip_for_every_number)
+{
+    const bytes key = pattern(24, 33), in = pattern(53, 34), extra = pattern(26, 35);
+    for (unsigned t = 0; t <= 20; ++t) {
+        bytes enc(53, 0), dec(53, 0);
+        stdout_capture out;
+        ASSERT_TRUE(dofeistel(53, 24, in.data(), enc.data(), key.data(), 4, 3, 26, extra.data(), t)) << t;
+        ASSERT_TRUE(dofeistel(53, 24, enc.data(), dec.data(), key.data(), -4, 3, 26, extra.data(), t)) << t;
+        EXPECT_NE(slice(enc, 0, 52), slice(in, 0, 52)) << "number " << t;
+        EXPECT_EQ(slice(dec, 0, 52), slice(in, 0, 52)) << "number " << t;
+    }
+}
+
 TEST(mixing_feistel, rounds_structure_and_low_byte)
 {
     const bytes key = pattern(16, 30), extra = pattern(26, 31), in = pattern(52, 32);

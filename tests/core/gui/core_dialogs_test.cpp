@@ -59,8 +59,17 @@ TEST(AskDialog, ok_no_and_close_box)
         ASSERT_NE(q, nullptr);
         EXPECT_EQ(q->GetValue(), "Go on?");
         EXPECT_FALSE(q->IsEditable());
-        when_modal([](wxDialog* d) { ASSERT_TRUE(press(d, "ok")); });
+        wxWindow* ok = find_named(&dlg, "ok");
+        wxWindow* default_item = nullptr;
+        wxWindow* focused = nullptr;
+        when_modal([&](wxDialog* d) {
+            default_item = d->GetDefaultItem();
+            focused = wxWindow::FindFocus();
+            ASSERT_TRUE(press(d, "ok"));
+        });
         EXPECT_EQ(dlg.ShowModal(), 1);
+        EXPECT_EQ(default_item, ok);
+        EXPECT_EQ(focused, ok);
     }
     {
         AskDialog dlg(nullptr, "Go on?");
@@ -137,11 +146,16 @@ TEST(AskInput, third_timer_expiry_times_out)
     wxString answer = "secret";
     AskInput dlg(nullptr, "Name?", &answer);
     dlg.set_timer_interval(100);
+    EXPECT_EQ(AskInput::timer_ms, 30000);
+    EXPECT_EQ(AskInput::expiries, 3);
     wxString timeout_text;
+    int shown_ms = 0;
     // The time-out message is itself a modal thrower; note it and dismiss it.
     when_modal([&](wxDialog* d) {
         ASSERT_NE(d, nullptr);
         timeout_text = find_named(d, "text")->GetLabel();
+        if (auto* t = dynamic_cast<thrower*>(d))
+            shown_ms = t->timeout_ms();
         press(d, "ok");
     }, 3000, &dlg);
     auto start = std::chrono::steady_clock::now();
@@ -150,13 +164,19 @@ TEST(AskInput, third_timer_expiry_times_out)
     EXPECT_GE(ms, 280);
     EXPECT_TRUE(answer.empty());
     EXPECT_EQ(timeout_text, "timeout\ncancelling dialog!");
+    EXPECT_EQ(shown_ms, 2000);
 }
 
 TEST(AskInput, hidden_form_hides_typed_characters)
 {
     wxString answer;
     AskInput dlg(nullptr, "Password?", &answer, wxID_ANY, wxDefaultPosition, wxDefaultSize, true);
-    auto* field = find_named(&dlg, "answer");
+    auto* field = wxDynamicCast(find_named(&dlg, "answer"), wxTextCtrl);
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->HasFlag(wxTE_PASSWORD));
+    when_modal([&](wxDialog* d) { type_into(d, "hunter2"); press(d, "ok"); });
+    EXPECT_EQ(dlg.ShowModal(), 1);
+    EXPECT_EQ(answer, "hunter2");
+    // Once read, the password is gone from the window.
+    EXPECT_TRUE(field->GetValue().empty());
 }
