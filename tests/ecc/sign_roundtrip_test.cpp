@@ -228,6 +228,27 @@ TEST_F(SignFixture, RecordOfAnotherDomainOrFailedRecordIsNotUsed)
     EXPECT_TRUE(verify(r, s, hash));
 }
 
+TEST_F(SignFixture, AFailedPrecalculationLeavesNoKeyToReuse)
+{
+    ephem_prec rec;
+    ASSERT_TRUE(precalc_ephem(rec, dom, false));
+    ASSERT_EQ(rec.empty.load(), 0);
+    ellipdomain broken(dom);
+    broken.q_modul.setint(1); // no key can be drawn below 1
+    stdout_capture out;
+    EXPECT_FALSE(precalc_ephem(rec, broken, false));
+    EXPECT_EQ(out.text(), "alert, strange ephemeral key, aborting!\n");
+    EXPECT_EQ(rec.empty.load(), 1);
+    // The dialog's thread then marks it ready; ell_sign_prec still draws afresh.
+    rec.ready = 1;
+    rec.busy = 0;
+    longnumber r(8), s(8);
+    wxString hash("sha2");
+    ASSERT_EQ(rec.ell_sign_prec(wxString(file), dom, key.d, r, s, hash), 0);
+    EXPECT_NE(r.compare(rec.rx), 0);
+    EXPECT_TRUE(verify(r, s, hash));
+}
+
 TEST_F(SignFixture, PubliclyKnownScalarsCannotSign)
 {
     ell_privkey placeholder;
