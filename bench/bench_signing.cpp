@@ -2,6 +2,8 @@
 // small file, beside OpenSSL's brainpoolP256r1 ECDSA (EVP, SHA-256 over the
 // same file), and the passphrase stretching time per stretch factor.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+#include <cstdlib>
 
 #include <cstdio>
 #include <map>
@@ -22,14 +24,22 @@
 
 namespace {
 
-const char* small_file = "/tmp/quorvant-bench-signing.txt";
+// A private scratch file (mkstemp), removed when the run ends.
+char small_file[] = "/tmp/quorvant-bench-signing-XXXXXX";
+bool small_file_made = false;
 
 void write_small_file()
 {
     static bool done = false;
     if (done)
         return;
-    FILE* f = std::fopen(small_file, "wb");
+    const int fd = mkstemp(small_file);
+    FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!f) {
+        std::perror("bench scratch file");
+        std::exit(1);
+    }
+    small_file_made = true;
     std::string text;
     for (int i = 0; i < 16; ++i)
         text += "A small document of a few hundred bytes to be signed. ";
@@ -226,6 +236,8 @@ int main(int argc, char** argv)
     print_ratio(rep, "BM_ell_verify/real_time", "BM_openssl_verify/real_time",
                 "ell_verify (p256r1, sha2)");
     benchmark::Shutdown();
+    if (small_file_made)
+        std::remove(small_file);
     wxUninitialize();
     return 0;
 }

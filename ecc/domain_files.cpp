@@ -45,7 +45,11 @@ void read_elps_number(FILE* f, longnumber& number, const number_field& field)
     number.drop_lean();
     number.resize(domfile_max_number_bytes + 1, 0);
     number.clear();
-    const int got = readhex_rev(f, number.digits, domfile_max_number_bytes);
+    // A failed resize keeps the old buffer: never read more than it holds.
+    const int room = number.capacity > uint32_t(domfile_max_number_bytes)
+                         ? domfile_max_number_bytes
+                         : int(number.capacity) - 1;
+    const int got = readhex_rev(f, number.digits, room > 0 ? room : 0);
     number.setsize(1);
     number.makeroom(4);
     if (got <= 3)

@@ -164,7 +164,9 @@ int domain_test(const ellipdomain& original)
         say("parameter a is -3\n(can make calculations somewhat faster)", 3);
 
     // (q - 1)G + G + G: the first addition meets -G, the second gives G back
-    // exactly when q is the order of G.
+    // exactly when q is the order of G. The neutral point holds (0, 0), so a
+    // neutral sum must not pass for a base point (0, 0) of order 2, nor a
+    // neutral base point for a generator.
     ellpoint sum;
     sum.assign(domain.d0);
     longnumber k(domain.q_modul);
@@ -177,7 +179,7 @@ int domain_test(const ellipdomain& original)
     sum.add(g2, domain);
     ellpoint g;
     g.assign(domain.d0);
-    if (!sum.equal(g, domain.modul)) {
+    if (sum.neutral || g.neutral || !sum.equal(g, domain.modul)) {
         say("Unsafe: \nunsound arithmetics\nq presumably is not true prime group order.", 5);
         return 0;
     }

@@ -159,11 +159,11 @@ bool signing_preamble(const wxString& file, ellipdomain& domain, const longnumbe
         throwmsg(translated("File does not exist error\ncannot verify"), 4);
         return false;
     }
-    if (is_publicly_known_scalar(d)) {
+    refresh_sizes(domain);
+    if (is_publicly_known_scalar(d, domain.q_modul)) {
         refuse_known_scalar();
         return false;
     }
-    refresh_sizes(domain);
     const digest_result res = signing_digest(h, file, hash_name, caller, show_progress);
     h.setsize(1);
     if (h.len < domain.q_modul.len)
@@ -209,6 +209,24 @@ bool is_publicly_known_scalar(const longnumber& d)
     longnumber startup(8);
     startup.setint(startup_key_scalar);
     return d.compare(placeholder) == 0 || d.compare(startup) == 0;
+}
+
+bool is_publicly_known_scalar(const longnumber& d, const longnumber& q)
+{
+    longnumber reduced(d);
+    reduced.set_secret();
+    reduced.reduce(q);
+    if (reduced.setsize(1) == 0)
+        return true;
+    if (is_publicly_known_scalar(reduced))
+        return true;
+    longnumber placeholder(8);
+    placeholder.from_hex(translated(placeholder_scalar_hex));
+    placeholder.reduce(q);
+    longnumber startup(8);
+    startup.setint(startup_key_scalar);
+    startup.reduce(q);
+    return reduced.compare(placeholder) == 0 || reduced.compare(startup) == 0;
 }
 
 bool sign_equation(longnumber& s, const longnumber& d, const longnumber& r, longnumber& h,
@@ -277,11 +295,11 @@ template <class multiply_fn>
 int sign_fixed_digest(const wxString& file, ellipdomain& domain, const longnumber& d,
                       longnumber& r, longnumber& s, product_form form, multiply_fn multiply)
 {
-    if (is_publicly_known_scalar(d)) {
+    refresh_sizes(domain);
+    if (is_publicly_known_scalar(d, domain.q_modul)) {
         refuse_known_scalar();
         return -1;
     }
-    refresh_sizes(domain);
     const longnumber& q = domain.q_modul;
     longnumber h(8);
     fixed_length_digest(h, file, q.len - 1);

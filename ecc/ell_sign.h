@@ -32,6 +32,9 @@ int ell_sign_old(const wxString& file, ellipdomain& domain, const longnumber& d,
 // True for the scalars everyone knows: the placeholder record's and the
 // start-up key's. Signing refuses them.
 bool is_publicly_known_scalar(const longnumber& d);
+// The same on a domain of order q: d names the same key as d mod q, and
+// d = 0 mod q (the neutral public point) is known to everyone too.
+bool is_publicly_known_scalar(const longnumber& d, const longnumber& q);
 
 // s := k^-1 (h + d*r) mod q, with h, r as given (h reduced here) and kinv =
 // k^-1 mod q. Shared by the signers; false when s comes out 0 (no valid

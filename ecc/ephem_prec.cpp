@@ -12,7 +12,9 @@ namespace {
 // The precalculation runs on a worker thread: its texts go to standard output only.
 void print_line(const char* text)
 {
-    const wxScopedCharBuffer utf8 = translated(text).utf8_str();
+    // The converted bytes live inside the string: keep the string alive.
+    const wxString message = translated(text);
+    const wxScopedCharBuffer utf8 = message.utf8_str();
     std::fwrite(utf8.data(), 1, utf8.length(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -69,6 +71,10 @@ bool precalc_ephem(ephem_prec& record, ellipdomain& domain, bool threaded)
 {
     record.domname = domain.name;
     record.busy = 1;
+    // Whatever the record held is not used again, even when this run fails:
+    // a key that signed twice gives the private scalar away.
+    record.ready = 0;
+    record.empty = 1;
     if (!draw_ephemeral_key(record.k, domain.q_modul)) {
         print_line("alert, strange ephemeral key, aborting!");
         return false;

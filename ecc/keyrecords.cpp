@@ -183,13 +183,13 @@ ell_privkey::~ell_privkey()
 int ell_privkey::set(const longnumber& scalar, const wxString& dn, const wxString& key_id,
                      const wxString& holder)
 {
+    d.set_secret(true); // locked before the scalar arrives, not moved there after
     if (&scalar != &d) {
         d.fill(0); // the old scalar goes before the new one arrives
         d.assign(scalar, 0);
     }
     d.setsize(1);
     set_texts(domname, id, name, dn, key_id, holder);
-    d.set_secret(true);
     known_scalar = publicly_known_scalar(d) ? 1 : 0;
     return 1;
 }
@@ -198,13 +198,18 @@ int ell_privkey::assign(const ell_privkey& source)
 {
     if (&source == this)
         return 1;
+    d.set_secret(true);
     d.fill(0);
     d.assign(source.d, 0);
-    d.set_secret(true);
     a.assign(source.a);
     domname = source.domname;
     id = source.id;
     name = source.name;
     known_scalar = source.known_scalar;
     return 1;
+}
+
+bool ell_privkey::publicly_known() const
+{
+    return known_scalar != 0 || publicly_known_scalar(d);
 }

@@ -69,8 +69,10 @@ public:
             const wxString& name);
     // d, a, the texts and the known mark from source; returns 1.
     int assign(const ell_privkey& source);
-    // The check signing, deciphering and export make first.
-    bool publicly_known() const { return known_scalar != 0; }
+    // The check signing, deciphering and export make first. It also looks
+    // at d itself, so that a scalar written straight into the field (the key
+    // store does) cannot pass for a secret one.
+    bool publicly_known() const;
 };
 
 // The placeholder record's scalar as hex text.

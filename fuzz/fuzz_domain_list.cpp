@@ -12,6 +12,14 @@
 
 namespace {
 
+std::string in_path, out_path;
+
+void remove_temporaries()
+{
+    ::unlink(in_path.c_str());
+    ::unlink(out_path.c_str());
+}
+
 std::string temp_path(const char* pattern)
 {
     std::string name = pattern;
@@ -20,6 +28,15 @@ std::string temp_path(const char* pattern)
         std::abort();
     ::close(fd);
     return name;
+}
+
+// The two scratch files, removed again when the run ends.
+bool make_temporaries()
+{
+    in_path = temp_path("/tmp/fuzz-els-in-XXXXXX");
+    out_path = temp_path("/tmp/fuzz-els-out-XXXXXX");
+    std::atexit(remove_temporaries);
+    return true;
 }
 
 bool same(const ellipdomain& a, const ellipdomain& b)
@@ -36,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     gui_mode = 0;
     static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
     (void)quiet;
-    static const std::string in_path = temp_path("/tmp/fuzz-els-in-XXXXXX");
-    static const std::string out_path = temp_path("/tmp/fuzz-els-out-XXXXXX");
+    static const bool made = make_temporaries();
+    (void)made;
 
     FILE* f = std::fopen(in_path.c_str(), "wb");
     if (!f)

@@ -11,6 +11,13 @@
 
 namespace {
 
+std::string scratch_path;
+
+void remove_scratch()
+{
+    ::unlink(scratch_path.c_str());
+}
+
 bool same(const ellipdomain& a, const ellipdomain& b)
 {
     return a.name == b.name && a.modul.compare(b.modul) == 0 && a.coeff_a.compare(b.coeff_a) == 0 &&
@@ -32,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (fd < 0)
             std::abort();
         ::close(fd);
+        scratch_path = name;
+        std::atexit(remove_scratch); // the scratch file goes when the run ends
         return std::string(name);
     }();
     FILE* f = std::fopen(path.c_str(), "wb");

@@ -96,6 +96,22 @@ TEST(domain_test, failures_stop_at_their_step)
          "Found:\nClaimed group order q is prime!INSECURE: \nCurve is singular!!\nplease discard."},
         {"q prime but not the order", [](ellipdomain& d) { d.q_modul.setint(10069); },
          sound_messages + "Unsafe: \nunsound arithmetics\nq presumably is not true prime group order."},
+        // (q - 1)G + G + G ends neutral for a G of order 2, and the neutral
+        // point holds (0, 0): compared by coordinates alone it would pass.
+        {"base point (0, 0) of order 2 on y^2 = x^3 + Ax",
+         [](ellipdomain& d) {
+             d.coeff_b.setint(0);
+             d.d0.x.setint(0);
+             d.d0.y.setint(0);
+         },
+         sound_messages + "Unsafe: \nunsound arithmetics\nq presumably is not true prime group order."},
+        {"neutral base point",
+         [](ellipdomain& d) {
+             d.d0.x.setint(0);
+             d.d0.y.setint(0);
+             d.d0.neutral = 1;
+         },
+         sound_messages + "Unsafe: \nunsound arithmetics\nq presumably is not true prime group order."},
     };
     for (const failing& c : cases) {
         ellipdomain d = toy_10007();

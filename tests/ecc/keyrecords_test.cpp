@@ -117,6 +117,74 @@ TEST(PrivateKey, SetAssignAndTheKnownMark)
     EXPECT_EQ(made.d.secret, 1);
 }
 
+TEST(PrivateKey, TheMarkFollowsAScalarWrittenStraightIn)
+{
+    // The key store fills records field by field: a known scalar written
+    // into a record marked secret is still known, and the other way round.
+    ellipdomain dom;
+    longnumber real;
+    ASSERT_EQ(random_scalar(real, dom.q_modul), 1);
+    ell_privkey key(real, dom, "kid", "me");
+    ASSERT_FALSE(key.publicly_known());
+    key.d.assign(hexnum(placeholder_scalar_hex), 0);
+    EXPECT_TRUE(key.publicly_known());
+    key.d.setint(startup_key_scalar);
+    EXPECT_TRUE(key.publicly_known());
+    ell_privkey placeholder;
+    placeholder.d.assign(real, 0);
+    EXPECT_TRUE(placeholder.publicly_known()); // marked at construction: stays refused
+}
+
+TEST(PrivateKey, ScalarStaysLockedAndNoOldBytesRemain)
+{
+    // Every way a scalar enters a record leaves it in locked memory with
+    // nothing of the scalar before it in the buffer above the new value.
+    ellipdomain dom;
+    longnumber big, small;
+    ASSERT_EQ(random_scalar(big, dom.q_modul), 1);
+    small = hexnum("0123456789ab");
+    auto clean_above = [](const longnumber& d) {
+        longnumber copy(d);
+        const uint32_t n = copy.setsize(1);
+        for (uint32_t i = n; i < d.capacity; ++i)
+            if (d.digits[i] != 0)
+                return false;
+        return d.secret == 1;
+    };
+    ell_privkey with_big(big, dom, "a", "a");
+    ell_privkey with_small(small, dom, "b", "b");
+    {
+        ell_privkey key(with_big);
+        EXPECT_TRUE(clean_above(key.d));
+        key.set(small, "p256r1", "b", "b");
+        EXPECT_TRUE(clean_above(key.d));
+        EXPECT_EQ(key.d.compare(small), 0);
+    }
+    {
+        ell_privkey key(with_big);
+        key.assign(with_small);
+        EXPECT_TRUE(clean_above(key.d));
+        EXPECT_EQ(key.d.compare(small), 0);
+    }
+    {
+        ell_privkey key(with_big);
+        key = with_small;
+        EXPECT_TRUE(clean_above(key.d));
+        ell_privkey placeholder;
+        key = placeholder;
+        EXPECT_TRUE(clean_above(key.d));
+    }
+    // A scalar moved in from an unlocked number is locked before it is copied.
+    ell_privkey key(with_big);
+    key.d = longnumber(8);
+    ASSERT_EQ(key.d.secret, 0);
+    const longnumber unlocked = hexnum(hexof(big));
+    ASSERT_EQ(unlocked.secret, 0);
+    key.set(unlocked, "p256r1", "a", "a");
+    EXPECT_TRUE(clean_above(key.d));
+    EXPECT_EQ(key.d.compare(big), 0);
+}
+
 TEST(PrivateKey, ProjectiveConstructorMatchesJacobian)
 {
     ellipdomain dom;

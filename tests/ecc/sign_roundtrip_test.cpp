@@ -18,6 +18,22 @@
 
 namespace {
 
+// a + b, byte by byte.
+longnumber number_sum(const longnumber& a, const longnumber& b)
+{
+    const uint32_t n = (a.capacity > b.capacity ? a.capacity : b.capacity) + 1;
+    longnumber sum(n);
+    unsigned carry = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const unsigned v =
+            carry + (i < a.capacity ? a.digits[i] : 0) + (i < b.capacity ? b.digits[i] : 0);
+        sum.digits[i] = (unsigned char)v;
+        carry = v >> 8;
+    }
+    sum.setsize(1);
+    return sum;
+}
+
 class SignFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -212,6 +228,27 @@ TEST_F(SignFixture, RecordOfAnotherDomainOrFailedRecordIsNotUsed)
     EXPECT_TRUE(verify(r, s, hash));
 }
 
+TEST_F(SignFixture, AFailedPrecalculationLeavesNoKeyToReuse)
+{
+    ephem_prec rec;
+    ASSERT_TRUE(precalc_ephem(rec, dom, false));
+    ASSERT_EQ(rec.empty.load(), 0);
+    ellipdomain broken(dom);
+    broken.q_modul.setint(1); // no key can be drawn below 1
+    stdout_capture out;
+    EXPECT_FALSE(precalc_ephem(rec, broken, false));
+    EXPECT_EQ(out.text(), "alert, strange ephemeral key, aborting!\n");
+    EXPECT_EQ(rec.empty.load(), 1);
+    // The dialog's thread then marks it ready; ell_sign_prec still draws afresh.
+    rec.ready = 1;
+    rec.busy = 0;
+    longnumber r(8), s(8);
+    wxString hash("sha2");
+    ASSERT_EQ(rec.ell_sign_prec(wxString(file), dom, key.d, r, s, hash), 0);
+    EXPECT_NE(r.compare(rec.rx), 0);
+    EXPECT_TRUE(verify(r, s, hash));
+}
+
 TEST_F(SignFixture, PubliclyKnownScalarsCannotSign)
 {
     ell_privkey placeholder;
@@ -224,6 +261,20 @@ TEST_F(SignFixture, PubliclyKnownScalarsCannotSign)
     ephem_prec rec;
     ASSERT_TRUE(precalc_ephem(rec, dom, false));
     EXPECT_EQ(rec.ell_sign_prec(wxString(file), dom, placeholder.d, r, s, hash), -1);
+    EXPECT_EQ(rec.empty.load(), 0); // the refusal does not spend the record
+
+    // The same keys written another way: plus q names the same public
+    // point; 0 and q give the neutral point everyone knows.
+    longnumber zero(8);
+    const longnumber q_plus_73 = number_sum(dom.q_modul, cur_privkey.d);
+    const longnumber* known_forms[] = {&zero, &dom.q_modul, &q_plus_73};
+    for (const longnumber* known : known_forms) {
+        stdout_capture out;
+        EXPECT_TRUE(is_publicly_known_scalar(*known, dom.q_modul));
+        EXPECT_EQ(ell_sign(wxString(file), dom, *known, r, s, hash, false, false, nullptr), -1);
+        EXPECT_NE(out.text().find("publicly known"), std::string::npos);
+    }
+    EXPECT_FALSE(is_publicly_known_scalar(key.d, dom.q_modul));
 }
 
 TEST(EphemeralKey, UniformInOneToQMinusOne)
