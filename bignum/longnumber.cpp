@@ -125,8 +125,11 @@ void longnumber::set_secret(bool on)
     unsigned char* fresh = allocate_digits(cap, on);
     if (!fresh)
         return; // stays in its present mode; the value is untouched
-    if (digits)
+    if (digits) {
         std::memcpy(fresh, digits, capacity);
+        // The plain buffer may already hold what is about to become a secret.
+        secure_wipe(digits, capacity);
+    }
     free_digits(digits, capacity, secret);
     digits = fresh;
     capacity = cap;
