@@ -144,19 +144,6 @@ bool file_digest(const wxString& path, unsigned char* digest, uint64_t& total)
 
 bool write_pool_file(longnumber& file_state, const wxString& pool_path, const longnumber& key);
 
-// A fresh temporary name next to path, created 0600 with O_EXCL.
-wxString make_temp_beside(const wxString& path)
-{
-    std::string templ = std::string(path.fn_str()) + ".XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return wxString();
-    close(fd);
-    return wxString(name.data(), wxConvFile);
-}
-
 } // namespace
 
 void set_priming_questions(priming_questions* questions)
@@ -522,27 +509,17 @@ void randpool::branch_locked(longnumber& file_state)
 
 namespace {
 
-// Enciphers the file's branch of the state and writes it through a temporary
-// file in the same folder. Runs without the pool's lock: its messages may
-// open windows, and nothing else should wait for the disk.
+// Enciphers the file's branch of the state and writes it. The writer goes
+// through a temporary file in the same folder and renames it over the pool
+// file only when it is wholly written; its messages name the pool file.
+// Runs without the pool's lock: its messages may open windows, and nothing
+// else should wait for the disk.
 bool write_pool_file(longnumber& file_state, const wxString& pool_path, const longnumber& key)
 {
-    if (!file_state.lonu_encipher(key, translated(pool_cipher_name)))
-        return false;
-    const wxString temp = make_temp_beside(pool_path);
-    if (temp.empty()) {
-        newsbox(translated("lonufil \n not opened for writing error\n for: ") + pool_path);
-        return false;
-    }
-    const bool written = file_state.save_lonufil(temp) == 1;
+    const bool written = file_state.lonu_encipher(key, translated(pool_cipher_name)) &&
+                         file_state.save_lonufil(pool_path) == 1;
     file_state.clear();
-    if (!written || std::rename(temp.fn_str(), pool_path.fn_str()) != 0) {
-        std::remove(temp.fn_str());
-        if (written)
-            newsbox(translated("lonufil write error\n for: ") + pool_path);
-        return false;
-    }
-    return true;
+    return written;
 }
 
 } // namespace

@@ -259,17 +259,16 @@ TEST(mac_file, a_failed_write_keeps_the_old_mac_file)
         write_bytes(s.doc, doc_bytes);
     }
     {
-        // Writes cut off after a few bytes: the old file must survive whole.
+        // Writes cut off after a few bytes (SIGXFSZ is ignored by the test
+        // executable, as by the program): the old file must survive whole.
         struct rlimit saved;
         getrlimit(RLIMIT_FSIZE, &saved);
-        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit tiny = saved;
         tiny.rlim_cur = 16;
         setrlimit(RLIMIT_FSIZE, &tiny);
         message_log log;
         const bool written = write_mac_file(session_key(3), s.doc, "sha4", "Uqvjhc_j8");
         setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, old_handler);
         EXPECT_FALSE(written);
         EXPECT_TRUE(log.has("N:MAC File\nnot written error")) << log.all();
         EXPECT_EQ(read_bytes(s.mac), old);
