@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +29,10 @@ randpool random_pool;
 namespace {
 
 std::atomic<priming_questions*> installed_questions{nullptr};
+
+// Forks this process has been made by, counted in the child: a pool whose
+// count differs serves from a copied state.
+std::atomic<uint64_t> forks_in_lineage{0};
 
 // The small built-in value the unprimed state starts from.
 const char builtin_seed[] = "Quorvant random pool: unprimed built-in seed";
@@ -177,8 +182,44 @@ randpool::randpool() : state_(state_bytes), output_(output_bytes), work_(state_b
     state_.setsize(1);
     read_pos_ = output_bytes; // nothing to serve until primed
     set_remix_interval_locked();
-    if (this == &random_pool)
+    forks_seen_ = forks_in_lineage.load(std::memory_order_acquire);
+    if (this == &random_pool) {
         set_isprime_base_source(&pool_base_source);
+        pthread_atfork(&randpool::before_fork, &randpool::after_fork_in_parent,
+                       &randpool::after_fork_in_child);
+    }
+}
+
+void randpool::before_fork()
+{
+    random_pool.lock_.lock();
+}
+
+void randpool::after_fork_in_parent()
+{
+    random_pool.lock_.unlock();
+}
+
+void randpool::after_fork_in_child()
+{
+    forks_in_lineage.fetch_add(1, std::memory_order_acq_rel);
+    random_pool.lock_.unlock();
+}
+
+bool randpool::reseed_after_fork_locked()
+{
+    const uint64_t forks = forks_in_lineage.load(std::memory_order_acquire);
+    if (forks == forks_seen_)
+        return true;
+    // The time salt carries the new process id, so even without kernel bytes
+    // the child's stream parts from the parent's.
+    unsigned char k[kernel_bytes];
+    const size_t kn = read_kernel(k, sizeof k) ? sizeof k : 0;
+    const bool ok = stir_locked(k, kn);
+    secure_wipe(k, sizeof k);
+    if (ok)
+        forks_seen_ = forks;
+    return ok;
 }
 
 randpool::~randpool()
@@ -235,6 +276,8 @@ int randpool::fill_bytes(int count, unsigned char* buf)
     bool mixed = true;
     {
         std::lock_guard<std::mutex> g(lock_);
+        // The copied state must not serve in a forked child.
+        mixed = reseed_after_fork_locked();
         size_t done = 0;
         while (done < size_t(count) && mixed) {
             if (read_pos_ >= output_bytes && !refill_locked()) {
