@@ -15,6 +15,7 @@ public:
     harbinwellFrame() : wxFrame(nullptr, wxID_ANY, translated("Quorvant"), wxDefaultPosition, wxSize(640, 480))
     {
         SetName("harbinwellFrame");
+        SetClientSize(532, 323); // the picture below is a few pixels larger and fills it
         // Both pictures come from the working directory (make run starts the program in images/);
         // a missing one is reported by the toolkit and leaves the icon or the picture empty.
         const wxImage icon_image("./quorvant_icon.png", wxBITMAP_TYPE_ANY);
