@@ -34,9 +34,23 @@ void refuse(bool show, const char* text)
         newsbox(translated(text));
 }
 
+// The three texts of a key record; a given text may be the record's own.
+void set_texts(wxString& domname, wxString& id, wxString& name, const wxString& dn,
+               const wxString& key_id, const wxString& holder)
+{
+    if (&dn != &domname)
+        domname = dn;
+    if (&key_id != &id)
+        id = key_id;
+    if (&holder != &name)
+        name = holder;
+}
+
+} // namespace
+
 // q A = O, tested as (q - 1) A = -A: the multiplication reduces its scalar
 // modulo q, so q itself would always give the neutral point.
-bool has_group_order(const ellpoint& a, const ellipdomain& dom)
+bool point_has_group_order(const ellpoint& a, const ellipdomain& dom)
 {
     longnumber k(dom.q_modul);
     if (!k.decrement())
@@ -51,20 +65,6 @@ bool has_group_order(const ellpoint& a, const ellipdomain& dom)
     sum.addmodul(ecc_mod::reduced(a.y, dom.modul), dom.modul, 0);
     return ecc_mod::is_zero(sum);
 }
-
-// The three texts of a key record; a given text may be the record's own.
-void set_texts(wxString& domname, wxString& id, wxString& name, const wxString& dn,
-               const wxString& key_id, const wxString& holder)
-{
-    if (&dn != &domname)
-        domname = dn;
-    if (&key_id != &id)
-        id = key_id;
-    if (&holder != &name)
-        name = holder;
-}
-
-} // namespace
 
 // ---- ell_pubkey ----
 
@@ -121,7 +121,7 @@ int ell_pubkey::accept(bool show_messages)
         refuse(show_messages, "key is incompatible with own domain\n will not accept key!");
         return 0;
     }
-    if (!has_group_order(point, dom)) {
+    if (!point_has_group_order(point, dom)) {
         refuse(show_messages, "key is not of the domain's group order\n will not accept key!");
         return 0;
     }

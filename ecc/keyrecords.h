@@ -75,5 +75,9 @@ public:
     bool publicly_known() const;
 };
 
+// q A = O for a point A on dom's curve (one scalar multiplication): A lies
+// in the group G generates, not in a small subgroup beside it.
+bool point_has_group_order(const ellpoint& a, const ellipdomain& dom);
+
 // The placeholder record's scalar as hex text.
 extern const char* const placeholder_scalar_hex;
