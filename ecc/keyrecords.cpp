@@ -13,9 +13,11 @@ const char* const placeholder_scalar_hex = "7c3e91a04b26f58e2";
 
 namespace {
 
+} // namespace
+
 // A scalar anyone can know: the placeholder's, or one that fits 32 bits
 // (the start-up key, or anything a search finds at once).
-bool publicly_known_scalar(const longnumber& d)
+bool is_publicly_known_scalar(const longnumber& d)
 {
     uint32_t n = d.capacity;
     while (n && !d.digits[n - 1])
@@ -26,6 +28,8 @@ bool publicly_known_scalar(const longnumber& d)
     placeholder.from_hex(translated(placeholder_scalar_hex));
     return d.compare(placeholder) == 0;
 }
+
+namespace {
 
 // The computing library has no window classes: the refusals go through newsbox.
 void refuse(bool show, const char* text)
@@ -157,7 +161,7 @@ ell_privkey::ell_privkey(const longnumber& scalar, const ellipdomain& dom, const
     d.set_secret(true);
     d.assign(scalar, 0);
     d.setsize(1);
-    known_scalar = publicly_known_scalar(d) ? 1 : 0;
+    known_scalar = is_publicly_known_scalar(d) ? 1 : 0;
     longnumber k(d);
     proj_kmult(a, k, dom);
     k.fill(0);
@@ -190,7 +194,7 @@ int ell_privkey::set(const longnumber& scalar, const wxString& dn, const wxStrin
     }
     d.setsize(1);
     set_texts(domname, id, name, dn, key_id, holder);
-    known_scalar = publicly_known_scalar(d) ? 1 : 0;
+    known_scalar = is_publicly_known_scalar(d) ? 1 : 0;
     return 1;
 }
 
@@ -211,5 +215,5 @@ int ell_privkey::assign(const ell_privkey& source)
 
 bool ell_privkey::publicly_known() const
 {
-    return known_scalar != 0 || publicly_known_scalar(d);
+    return known_scalar != 0 || is_publicly_known_scalar(d);
 }
