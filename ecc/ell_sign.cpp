@@ -260,14 +260,15 @@ int ell_sign(const wxString& file, ellipdomain& domain, const longnumber& d, lon
 int ephem_prec::ell_sign_prec(const wxString& file, ellipdomain& domain, const longnumber& d,
                               longnumber& r, longnumber& s, wxString& hash_name)
 {
-    const bool usable = ready == 1 && empty == 0 && domname == domain.name;
-    if (!usable) {
+    if (!claim(domain)) {
         wxString name_copy(file);
         return ell_sign(name_copy, domain, d, r, s, hash_name, true, false, nullptr);
     }
     longnumber h(8);
-    if (!signing_preamble(file, domain, d, h, hash_name, digest_caller::sign_prec, true))
+    if (!signing_preamble(file, domain, d, h, hash_name, digest_caller::sign_prec, true)) {
+        empty = 0; // no signature was made with the key: it stays usable
         return -1;
+    }
     const longnumber& q = domain.q_modul;
     r.assign(rx, 0);
     const bool made = sign_equation(s, d, r, h, kinv, q);
