@@ -11,10 +11,6 @@
 
 const char* const placeholder_scalar_hex = "7c3e91a04b26f58e2";
 
-namespace {
-
-} // namespace
-
 // A scalar anyone can know: the placeholder's, or one that fits 32 bits
 // (the start-up key, or anything a search finds at once).
 bool is_publicly_known_scalar(const longnumber& d)

@@ -91,9 +91,11 @@ TEST(SignRecord, ARecordOfANamesakeDomainIsNotUsed)
     ellipdomain other_curve;
     other_curve.set_stretchdom_253();
     other_curve.name = dom.name;
-    ellipdomain other_order(dom);
-    other_order.q_modul.increment();
-    other_order.q_modul.increment(); // odd, so that nearly every key has an inverse
+    ellipdomain other_order(dom); // the next prime: every key has an inverse
+    do {
+        other_order.q_modul.increment();
+        other_order.q_modul.increment();
+    } while (!other_order.q_modul.isprime(20));
     ellipdomain other_b(dom);
     other_b.coeff_b.increment();
     struct row {
