@@ -256,7 +256,7 @@ TEST(VerifyForgery, PublicPointsOutsideTheGroupAreRefused)
                 digest_ok = v.digest(h, file, r.dom);
             }
             if (!digest_ok)
-                continue; // the fixed digest takes no 1-byte length (toy order): refused above
+                continue; // no 1-byte fixed digest (toy order): failed digests are the test above
             longnumber h_mod(h);
             h_mod.reduce(r.dom.q_modul);
             if (h_mod.setsize(1) == 0)

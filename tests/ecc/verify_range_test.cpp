@@ -73,6 +73,18 @@ TEST_F(VerifyFixture, NeutralSignerPointIsRefused)
     EXPECT_FALSE(ell_verify(wxString(file), dom, neutral, r, s, wxString("sha2"), false));
 }
 
+TEST_F(VerifyFixture, SignerPointOffTheCurveOrUnreducedIsRefused)
+{
+    // The same point written with x + p, and a point beside the curve.
+    ellpoint unreduced(q_point);
+    unreduced.x = plus(q_point.x, dom.modul);
+    ellpoint off(q_point);
+    off.y.increment();
+    for (const ellpoint* q : {&unreduced, &off})
+        EXPECT_FALSE(ell_verify(wxString(file), dom, *q, r, s, wxString("sha2"), false));
+    EXPECT_TRUE(verify(r, s));
+}
+
 TEST_F(VerifyFixture, MissingFileIsSilentWithoutProgress)
 {
     const wxString missing(dir.file("missing.txt"));
