@@ -266,15 +266,6 @@ TEST(decap_file, the_first_end_mark_ends_the_head)
     EXPECT_EQ(r.offset, (int)cap_primer_bytes + 100);
 }
 
-TEST(decap_file, an_empty_end_mark_matches_at_once)
-{
-    decap_run r = decap(capped_file(wxT("intrinsic"), head_with_mark(40), "", false), wxT("intrinsic"), wxT(""),
-                        true, false);
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.decapped, "");
-    EXPECT_EQ(r.offset, (int)cap_primer_bytes);
-}
-
 TEST(decap_file, a_longer_end_mark)
 {
     const std::string mark = "\xc3\xa9nd of head \xe2\x82\xac:";
@@ -305,6 +296,9 @@ TEST(decap_file, refusals)
          "Are you Nuts!\nMore than 50 chars Endmark is crazy\nAborting!"},
         {"end mark of 100 UTF-8 bytes", file, L"intrinsic", wxString(wxUniChar(0x20ac), 34),
          "Are you Nuts!\nMore than 50 chars Endmark is crazy\nAborting!"},
+        // An empty mark would be "found" before the first byte under any key.
+        {"empty end mark", file, L"intrinsic", wxT(""), "Error, empty end mark!\nDo Nothing."},
+        {"empty end mark, any password", file, L"not the key", wxT(""), "Error, empty end mark!\nDo Nothing."},
     };
     for (const refusal& c : cases) {
         decap_run r = decap(c.bytes, c.key, c.mark, true, false);

@@ -1,6 +1,11 @@
 #include "tests/ecc/domfile_util.h"
 
+#include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <vector>
 
 wxString wx(const std::string& s)
 {
@@ -36,4 +41,48 @@ ellipdomain toy_10007()
     d.d0.neutral = 0;
     d.a_minus3 = 0;
     return d;
+}
+
+std::string listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..")
+                names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names)
+        out += n + "\n";
+    return out;
+}
+
+file_size_limit::file_size_limit(unsigned long bytes)
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    auto* old = new struct sigaction;
+    sigaction(SIGXFSZ, &ignore, old);
+    saved_action_ = old;
+    struct rlimit r;
+    getrlimit(RLIMIT_FSIZE, &r);
+    saved_cur_ = r.rlim_cur;
+    saved_max_ = r.rlim_max;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+file_size_limit::~file_size_limit()
+{
+    struct rlimit r;
+    r.rlim_cur = saved_cur_;
+    r.rlim_max = saved_max_;
+    setrlimit(RLIMIT_FSIZE, &r);
+    auto* old = static_cast<struct sigaction*>(saved_action_);
+    sigaction(SIGXFSZ, old, nullptr);
+    delete old;
 }
