@@ -19,6 +19,9 @@ ellipdomain toy_10007();
 
 // The names in a folder, sorted, one per line ("" for an empty folder).
 std::string listing(const std::string& dir);
+// What a folder holds, entry by entry (links not followed): each name with
+// its kind and a file's content or a link's target, to compare before and after.
+std::string folder_state(const std::string& dir);
 
 // While it lives, files can grow to at most bytes and SIGXFSZ is ignored, so
 // that a write past the limit fails with EFBIG instead of ending the test.
