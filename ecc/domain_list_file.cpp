@@ -58,6 +58,12 @@ bool record_text(const ellipdomain& d, std::string& out)
 
 enum class record_read { added, rejected, failed };
 
+std::string utf8_text(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
 // The hex digits of a value token; empty when it has none.
 std::string hex_digits(const std::string& token)
 {
@@ -170,15 +176,15 @@ int read_list(domainlist& list, const wxString& path, bool show_messages)
         return 0;
     }
     domain_scanner scan(text);
-    const wxString id_word = translated("ID:");
-    const wxString end_word = translated("END");
+    // Compared as UTF-8 bytes: the same as decoding each token first.
+    const std::string id_word = utf8_text(translated("ID:")), end_word = utf8_text(translated("END"));
     ellipdomain work;
     int result = 0;
     std::string token;
     for (;;) {
         if (!scan.token(token, list_token_width))
             return read_failed(result);
-        if (wxString::FromUTF8(token.data(), token.size()) == id_word)
+        if (token == id_word)
             break;
     }
     for (;;) {
@@ -190,10 +196,9 @@ int read_list(domainlist& list, const wxString& path, bool show_messages)
         for (;;) {
             if (!scan.token(token, list_token_width))
                 return read_failed(result);
-            const wxString word = wxString::FromUTF8(token.data(), token.size());
-            if (word == id_word)
+            if (token == id_word)
                 break;
-            if (word == end_word) {
+            if (token == end_word) {
                 throwmsg(translated("ellipse list file read properly"), 1);
                 return result;
             }
