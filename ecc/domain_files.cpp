@@ -156,7 +156,7 @@ bool domain_name_usable(const wxString& name)
     for (wxString::const_iterator it = name.begin(); it != name.end(); ++it) {
         const wxUniChar c = *it;
         const unsigned long v = c.GetValue();
-        if (c == '/' || c == '\\' || v < 0x20 || (v >= 0x7f && v < 0xa0))
+        if (c == '/' || v < 0x20 || (v >= 0x7f && v < 0xa0))
             return false;
     }
     return true;

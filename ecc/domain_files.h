@@ -19,7 +19,7 @@ constexpr int domfile_max_name_bytes = 300;
 constexpr size_t domfile_max_file_bytes = 1 << 20;
 
 // False for a name that cannot stand as a file name in the key tray: empty,
-// "." or "..", or holding a path separator or a control character. Every
+// "." or "..", or holding a "/" or a control character. Every
 // reader refuses such names and the ".ell" writer writes none.
 bool domain_name_usable(const wxString& name);
 

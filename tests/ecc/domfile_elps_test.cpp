@@ -186,7 +186,6 @@ INSTANTIATE_TEST_SUITE_P(
         malformed_elps{"even modulus", "ID: toy\nMODUL: 27 18 ;\n" + toy_a + toy_b + toy_q + toy_x + toy_y,
                        "modulus p or group order q unusable"},
         malformed_elps{"name with a slash", "ID: ../toy\n" + toy_body, "the domain name cannot be a file name"},
-        malformed_elps{"name with a backslash", "ID: a\\b\n" + toy_body, "the domain name cannot be a file name"},
         malformed_elps{"name dot", "ID: .\n" + toy_body, "the domain name cannot be a file name"},
         malformed_elps{"name dot dot", "ID: ..\n" + toy_body, "the domain name cannot be a file name"},
         malformed_elps{"name with a control character", "ID: to\x01y\n" + toy_body,
@@ -369,7 +368,6 @@ TEST(write_domfile, refuses_names_that_leave_the_key_tray)
     const tray_name_case cases[] = {
         {"parent folder", wxT("../escape")},
         {"inner separator", wxT("a/b")},
-        {"backslash", wxT("a\\b")},
         {"dot dot", wxT("..")},
         {"dot", wxT(".")},
         {"empty", wxT("")},
