@@ -75,6 +75,10 @@ private:
     std::string log_;
 };
 
+// Other tests share the display: a window of theirs may vanish while it is
+// looked at, which must not end this test.
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
 long window_pid(Display* d, Window w)
 {
     static const Atom net_wm_pid = XInternAtom(d, "_NET_WM_PID", False);
@@ -148,6 +152,7 @@ TEST(program, starts_shows_its_main_window_and_quits_on_a_close_request)
     ASSERT_TRUE(display_name && *display_name) << "needs a display: run under xvfb-run, as make test does";
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr) << "cannot open display " << display_name;
+    XSetErrorHandler(ignore_x_errors);
 
     temp_dir dir;
     const std::string home = dir.file("home");
