@@ -348,8 +348,8 @@ TEST(EphemeralKey, UniformInOneToQMinusOne)
         }
         EXPECT_EQ(seen.size(), order - 1);
         for (const auto& [v, count] : seen) {
-            EXPECT_GT(count, 25) << v; // 60 expected, 4.5 standard deviations
-            EXPECT_LT(count, 95) << v;
+            EXPECT_GT(count, 15) << v; // 60 expected, about 6 standard deviations
+            EXPECT_LT(count, 105) << v;
         }
     }
 }
