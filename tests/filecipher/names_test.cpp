@@ -234,6 +234,10 @@ TEST(stream_names, output_never_the_input_and_no_fifo)
     std::filesystem::create_hard_link(dir.file("p_1c"), dir.file("link"));
     EXPECT_FALSE(decipher_by(c, dir.file("p_1c"), dir.file("link"), key, true));
     EXPECT_EQ(read_bytes(dir.file("p_1c")), body);
+    EXPECT_EQ(log.all(), "[T5:The output would replace the input file!\nAborting.]"
+                         "[T5:The output would replace the input file!\nAborting.]"
+                         "[T5:The output would replace the input file!\nAborting.]");
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"link", "p", "p_1c"}));
 
     // A FIFO in the input's place is refused at once, not read.
     ASSERT_EQ(mkfifo(dir.file("q_1c").c_str(), 0600), 0);
