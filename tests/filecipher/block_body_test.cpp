@@ -365,9 +365,12 @@ TEST(block_body, output_naming_the_input_is_refused)
     write_bytes(plain, "abc");
     ASSERT_TRUE(encipher(plain, "Tolvas_l", key, lp, 1));
     const std::string cipher = plain + "_l", stored = read_bytes(cipher);
-    EXPECT_FALSE(decipher(cipher, cipher, "Tolvas_l", key, lp, 1));
     ASSERT_EQ(::symlink(cipher.c_str(), dir.file("link").c_str()), 0);
+    stdout_capture out;
+    EXPECT_FALSE(decipher(cipher, cipher, "Tolvas_l", key, lp, 1));
     EXPECT_FALSE(decipher(cipher, dir.file("link"), "Tolvas_l", key, lp, 1));
+    EXPECT_EQ(out.text(), "The output would replace the input file!\nAborting."
+                          "The output would replace the input file!\nAborting.");
     EXPECT_EQ(read_bytes(cipher), stored);
 }
 
