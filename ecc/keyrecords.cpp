@@ -27,11 +27,12 @@ bool is_publicly_known_scalar(const longnumber& d)
 
 namespace {
 
-// The computing library has no window classes: the refusals go through newsbox.
+// The computing library has no window classes: the refusals go through the
+// message sink's captioned box.
 void refuse(bool show, const char* text)
 {
     if (show)
-        newsbox(translated(text));
+        captioned_box(translated("Message"), translated(text));
 }
 
 // The three texts of a key record; a given text may be the record's own.
