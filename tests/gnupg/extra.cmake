@@ -1,5 +1,4 @@
-# GnuPG tests run real gpg programs and fake ones; keep them apart from the sanitizer-free runs.
-target_sources(test_gnupg PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gnupg/fake_programs.h)
+# The dialog tests use the same fake programs as the logic tests.
 if(TARGET test_gnupg_gui)
   target_sources(test_gnupg_gui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/gnupg/fake_programs.cpp)
 endif()
