@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,19 @@ bool all_hex(const wxString& s)
 wxString without_gpg_word(const wxString& line)
 {
     return line.StartsWith("gpg: ") ? line.Mid(5) : line;
+}
+
+// Big files take GnuPG a while: the limit grows by a second for every 10 MB
+// the command reads, so that only a stuck run is stopped.
+int limit_for(std::initializer_list<wxString> paths)
+{
+    long long ms = gpg_time_limit_ms;
+    for (const wxString& p : paths) {
+        struct stat sb;
+        if (stat(p.fn_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+            ms += (long long)(sb.st_size / (10 * 1000 * 1000)) * 1000;
+    }
+    return ms > 0x7fffffff ? 0x7fffffff : int(ms);
 }
 
 // A temporary file with a unique name (O_EXCL, 0600) beside the target.
@@ -57,7 +71,7 @@ bool gpg_verify_sig(const wxString& signer_id, const wxString& doc_path,
     wxArrayString in, out, err;
     gpg_run(gpg_argv{gpg_program(), "--always-trust", "--status-fd", "1", "--verify", "--",
                      sig_path, doc_path},
-            in, out, err, signer_id);
+            in, out, err, signer_id, limit_for({sig_path, doc_path}));
     if (err.IsEmpty())
         throwmsg(translated("Error, should have lines in stdErr ???"), 3);
     if (out.IsEmpty()) {
@@ -130,7 +144,7 @@ bool gpg_encipher(const wxString& recipient_id, const wxString& plain_path,
     gpg_run(gpg_argv{gpg_program(), "--armor", "--batch", "--always-trust", "--status-fd", "1",
                      "--encrypt", "--recipient", recipient_id, "--output",
                      gpg_path_arg(cipher_path), "--", plain_path},
-            in, out, err, translated("encryption failed"));
+            in, out, err, translated("encryption failed"), limit_for({plain_path}));
     for (const wxString& line : err)
         result += line + "\n";
     std::vector<gpg_status> st = status_lines(out);
@@ -149,7 +163,7 @@ bool gpg_sign_detached(const wxString& signer_id, const wxString& doc_path,
     add_passphrase_channel(argv);
     argv.insert(argv.end(), {"--output", gpg_path_arg(sig_path), "--detach-sign", "--", doc_path});
     wxArrayString in, out, err;
-    gpg_run_pw(argv, in, out, err, translated("SIG_CREATED"));
+    gpg_run_pw(argv, in, out, err, translated("SIG_CREATED"), {}, limit_for({doc_path}));
     if (gpg_process.succeeded() && has_status(status_lines(out), "SIG_CREATED"))
         return true;
     if (gpg_bad_passphrase(out, err))
@@ -168,7 +182,7 @@ bool gpg_decipher(const wxString& cipher_path, const wxString& plain_path)
     add_passphrase_channel(argv);
     argv.insert(argv.end(), {"--output", gpg_path_arg(temp), "--", cipher_path});
     wxArrayString in, out, err;
-    gpg_run_pw(argv, in, out, err, translated("DECRYPTION_OKAY"));
+    gpg_run_pw(argv, in, out, err, translated("DECRYPTION_OKAY"), {}, limit_for({cipher_path}));
     std::vector<gpg_status> st = status_lines(out);
     bool good = gpg_process.succeeded() && has_status(st, "DECRYPTION_OKAY") &&
                 !has_status(st, "DECRYPTION_FAILED") && !has_status(st, "BADMDC");

@@ -183,20 +183,26 @@ void drop_gpg_home(const std::string& home)
 {
     if (home.empty())
         return;
-    // Stop the agent GnuPG 2 started for this home (none for GnuPG 1).
-    if (fs::exists(home + "/S.gpg-agent") || fs::exists(home + "/pubring.kbx")) {
+    // Stop the agent GnuPG 2 started for this home (a no-op where none runs).
+    {
         const char* old = getenv("GNUPGHOME");
         std::string saved = old ? old : "";
         setenv("GNUPGHOME", home.c_str(), 1);
         wxArrayString in, out, err;
         gpg_run(gpg_argv{"/usr/bin/gpgconf", "--kill", "gpg-agent"}, in, out, err, wxString());
+        gpg_run(gpg_argv{"/usr/bin/gpgconf", "--kill", "dirmngr"}, in, out, err, wxString());
         if (old)
             setenv("GNUPGHOME", saved.c_str(), 1);
         else
             unsetenv("GNUPGHOME");
     }
+    // A daemon on its way out may still touch the folder.
     std::error_code ec;
-    fs::remove_all(home, ec);
+    for (int i = 0; i < 20 && fs::exists(home, ec); ++i) {
+        fs::remove_all(home, ec);
+        if (fs::exists(home, ec))
+            usleep(20000);
+    }
 }
 
 void real_gpg::SetUp()
