@@ -52,6 +52,7 @@ parsed_side parse_listing(const wxArrayString& lines, const wxString& key_record
 {
     parsed_side p;
     bool open = false;
+    bool in_subkey = false; // a subkey's fingerprint is not the key's
     for (const wxString& line : lines) {
         std::vector<wxString> f = colon_fields(line);
         const wxString& type = f[0];
@@ -62,7 +63,10 @@ parsed_side parse_listing(const wxArrayString& lines, const wxString& key_record
             p.uids.Add(translated("empty"));
             p.fprs.Add(translated("empty"));
             open = true;
-        } else if (type == translated("fpr") && open) {
+            in_subkey = false;
+        } else if (type == "ssb" || type == "sub") {
+            in_subkey = true;
+        } else if (type == translated("fpr") && open && !in_subkey) {
             p.fprs.Last() = field(f, f_text);
         } else if (type == translated("uid") && open) {
             p.uids.Last() = field(f, f_text);

@@ -86,6 +86,8 @@ TEST(get_privkeylist, reads_fields_by_position_as_gnupg_2_writes_them)
                  "fpr:::::::::FE4A61A0A5613B20B4FCDDEAE3306DC5445228B2:\n"
                  "sec:u:3072:18:00000000DEADBEEF:1798288112:::u:::scESC:::+:::23::0:\n"
                  "fpr:::::::::111111111111111111111111000000000DEADBEEF:\n"
+                 "ssb:u:3072:18:2222222222222222:1798288112::::::e:::+:::23:\n"
+                 "fpr:::::::::3333333333333333333333332222222222222222:\n"
                  "sec::1024:17:ABCDEF12:1798288114::::::::::\n"
                  "uid:::::::4ABF::Bob Test <bob@example.org>:\n");
     gpg_prefix = "gpg ";
@@ -98,7 +100,8 @@ TEST(get_privkeylist, reads_fields_by_position_as_gnupg_2_writes_them)
     EXPECT_EQ(priv_uids[0], "Alice Test <alice@example.org>");
     EXPECT_EQ(priv_fprs[0], "9ACC9809B201BBD1E22CB5361F5DFF2ABC51C854");
     EXPECT_EQ(priv_keylines[0], "BC51C854   RSA 2048   Alice Test <alice@example.org>");
-    // Two keys without a uid between them: the first keeps "empty".
+    // Two keys without a uid between them: the first keeps "empty", and its
+    // subkey's fingerprint is not taken for its own.
     EXPECT_EQ(priv_algos[1], "18");
     EXPECT_EQ(priv_uids[1], "empty");
     EXPECT_EQ(priv_fprs[1], "111111111111111111111111000000000DEADBEEF");
