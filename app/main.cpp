@@ -2,6 +2,7 @@
 #include "core/dialogs/core_dialogs.h"
 #include "core/gui_mode.h"
 #include "core/translate.h"
+#include "gnupg/dialogs/gnupg_dialogs.h"
 
 #include <clocale>
 #include <wx/app.h>
@@ -24,6 +25,7 @@ public:
         std::setlocale(LC_ALL, "C.UTF-8");
         wxInitAllImageHandlers();
         install_core_dialogs();
+        install_gnupg_dialogs();
         auto* frame = new harbinwellFrame();
         frame->Show(true);
         return true;
