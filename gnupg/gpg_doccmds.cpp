@@ -188,7 +188,10 @@ bool gpg_decipher(const wxString& cipher_path, const wxString& plain_path)
                 !has_status(st, "DECRYPTION_FAILED") && !has_status(st, "BADMDC");
     if (good && std::rename(temp.fn_str(), plain_path.fn_str()) == 0)
         return true;
+    // Nothing deciphered stays behind when it cannot take the target's place.
     unlink(temp.fn_str());
+    if (good)
+        throwmsg(translated("could not write\n") + plain_path, 3);
     if (!good && gpg_bad_passphrase(out, err))
         throwmsg(translated("Bad Passphrase"), 2);
     return false;
