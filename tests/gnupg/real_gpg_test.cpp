@@ -240,6 +240,14 @@ TEST_P(real_gpg, sign_verify_encipher_decipher)
     EXPECT_NE(read_bytes(cipher).find("BEGIN PGP MESSAGE"), std::string::npos);
     ASSERT_TRUE(gpg_decipher(cipher, back));
     EXPECT_EQ(read_bytes(back), plain);
+    // A target that a file cannot replace: nothing deciphered is left beside it.
+    fs::create_directory(dir.file("folder"));
+    {
+        stdout_capture cap;
+        EXPECT_FALSE(gpg_decipher(cipher, dir.file("folder")));
+        EXPECT_TRUE(said(cap, "could not write"));
+    }
+    fs::remove(dir.file("folder"));
     EXPECT_FALSE(gpg_encipher(f().alice.id, doc, cipher, result)); // no overwrite
     EXPECT_FALSE(gpg_encipher("--recipient", doc, dir.file("x.gpg"), result));
 
