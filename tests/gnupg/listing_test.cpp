@@ -153,7 +153,7 @@ TEST(get_pubkeylist, many_keys_an_empty_ring_and_a_failed_listing)
     fake_listing(bin, "");
     EXPECT_EQ(get_pubkeylist(), 0);
     EXPECT_TRUE(pub_keylines.IsEmpty());
-    EXPECT_EQ(sel_pub_keyid, pub_keyids.IsEmpty() ? sel_pub_keyid : wxString());
+    EXPECT_EQ(sel_pub_keyid, "000000000000A027"); // the old selection stays
     sel_pub_index = 0;
     gpg_prefix = "none ";
 }
