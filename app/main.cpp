@@ -1,6 +1,7 @@
 // Program entry: the toolkit's application object and a bare main window.
 #include "core/dialogs/core_dialogs.h"
 #include "core/gui_mode.h"
+#include "core/process_start.h"
 #include "core/translate.h"
 
 #include <clocale>
@@ -19,6 +20,9 @@ public:
 
 class harbinwellApp : public wxApp {
 public:
+    // Made by the toolkit's main before anything else runs.
+    harbinwellApp() { ignore_file_size_signal(); }
+
     bool OnInit() override
     {
         std::setlocale(LC_ALL, "C.UTF-8");
