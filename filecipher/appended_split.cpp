@@ -48,8 +48,7 @@ wxString wide(const std::string& narrow)
 appended_split::appended_split(const wxString& cipher_path, bool threaded)
     : cipher_(cipher_path), threaded_(threaded)
 {
-    const wxScopedCharBuffer m = translated("X:").utf8_str();
-    marker_.assign(m.data(), m.length());
+    marker_ = translated("X:").utf8_string();
     window_.assign(marker_.size(), '\0');
 }
 

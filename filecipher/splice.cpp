@@ -52,8 +52,8 @@ bool splice(const wxString& pilot, const wxString& trailing, const wxString& tar
     }
     bool ok = copy_all(head, out);
     if (ok && terminator && !terminator->empty()) {
-        const wxScopedCharBuffer utf8 = terminator->utf8_str();
-        ok = out.write(utf8.data(), utf8.length());
+        const std::string utf8 = terminator->utf8_string();
+        ok = out.write(utf8.data(), utf8.size());
     }
     for (int i = 0; ok && i < count; ++i) {
         const int b = random_pool.getbyte();
