@@ -39,6 +39,7 @@ bool append_output::open(const wxString& path)
     }
     fd_ = fd;
     start_ = uint64_t(end);
+    written_ = kicked_ = 0;
     return true;
 }
 
@@ -59,7 +60,18 @@ bool append_output::write(const void* bytes, size_t n)
             return false;
         }
     }
+    written_ += n;
+    kick_writeback(fd_, start_, written_, kicked_);
     return true;
+}
+
+void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked)
+{
+    const uint64_t step = uint64_t(8) << 20;
+    if (written - kicked < step)
+        return;
+    (void)::sync_file_range(fd, off64_t(base + kicked), off64_t(written - kicked), SYNC_FILE_RANGE_WRITE);
+    kicked = written;
 }
 
 bool append_output::commit()

@@ -32,7 +32,12 @@ private:
     int fd_ = -1;
     bool failed_ = false;
     uint64_t start_ = 0;
+    uint64_t written_ = 0, kicked_ = 0;
 };
+
+// Starts the disk writing of what fd got since kicked (offsets from base)
+// every few MiB, so that the flush at the end finds little left.
+void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked);
 
 class joined_input {
 public:

@@ -1,4 +1,5 @@
 #include "filecipher/appended_split.h"
+#include "filecipher/appended_output.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/restored_name.h"
@@ -118,6 +119,8 @@ bool appended_split::write(const unsigned char* bytes, size_t n)
         report_stream_failure(stream_result::write_failed);
         return false;
     }
+    hp_written_ += n - at;
+    kick_writeback(hp_fd_, 0, hp_written_, hp_kicked_);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "filecipher/first_level_header.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <wx/string.h>
 
@@ -49,5 +50,6 @@ private:
     bool finished_ = false;
     int hl_fd_ = -1, hp_fd_ = -1;
     std::string hl_, hp_;
+    uint64_t hp_written_ = 0, hp_kicked_ = 0;
     first_level_scanner scanner_;
 };

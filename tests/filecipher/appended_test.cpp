@@ -23,33 +23,12 @@ struct fault_reset {
     ~fault_reset() { set_cntmode_worker_start_fault(-1); }
 };
 
-bool threaded_name(const std::string& n)
-{
-    return n == "F_cnt_1c" || n == "F_cnt_1d" || n == "G_wrb_8y";
-}
-
-// Header and plain lengths for one case; blanks pad the header to a length.
-struct layout_case {
-    const char* what;
-    long header; // wanted header length, -1: empty header file
-    long plain;  // plain length; negative: fill up to (-plain) * h total
-};
-
 std::string header_of_length(size_t length, uint32_t seed)
 {
     const std::string base = first_level_header("doc file.txt", 0, seed);
     if (length <= base.size())
         return base;
     return first_level_header("doc file.txt", length - base.size(), seed);
-}
-
-std::vector<std::string> entries_except(const std::string& folder, const std::string& keep)
-{
-    std::vector<std::string> out;
-    for (const std::string& e : folder_entries(folder))
-        if (e != keep)
-            out.push_back(e);
-    return out;
 }
 
 } // namespace
