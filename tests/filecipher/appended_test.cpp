@@ -11,6 +11,8 @@
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -345,4 +347,34 @@ TEST(appended, progress_window)
                                                              "Deciphering Progress|Computer is working hard :-)|100"}));
     ASSERT_FALSE(progress_log::values.empty());
     EXPECT_EQ(progress_log::values.back(), 100);
+}
+
+TEST(appended, block_mode_uses_no_fixed_intermediate)
+{
+    // A "dummy" of the user's in the working directory is neither written nor removed.
+    message_log log;
+    temp_dir dir, work;
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(work.path().c_str()), 0);
+    write_bytes(work.file("dummy"), "the user's dummy");
+    write_bytes(dir.file("h"), first_level_header("named.bin", 1, 2));
+    write_bytes(dir.file("p"), pattern_bytes(999, 3));
+    write_bytes(dir.file("c"), clear_header);
+    const uint32_t at = uint32_t(clear_header.size());
+    EXPECT_TRUE(encipher_append(dir.file("c"), dir.file("h"), dir.file("p"), k, kl, 4, 2, 8, 1, "aes", false));
+    wxString out;
+    EXPECT_TRUE(decipher_appended(at, dir.file("c"), out, k, kl, 4, 2, 8, 1, "aes", false));
+    const std::string other = pattern_bytes(64, 79);
+    wxString none;
+    EXPECT_FALSE(decipher_appended(at, dir.file("c"), none, reinterpret_cast<const unsigned char*>(other.data()), kl, 4,
+                                   2, 8, 1, "aes", false));
+    EXPECT_EQ(chdir(saved), 0);
+    EXPECT_EQ(read_bytes(work.file("dummy")), "the user's dummy");
+    EXPECT_EQ(folder_entries(work.path()), (std::vector<std::string>{"dummy"}));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"c", "h", "named.bin", "p"}));
+    // The restored plaintext is the user's alone.
+    struct stat st;
+    ASSERT_EQ(stat(dir.file("named.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
