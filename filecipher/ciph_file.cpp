@@ -12,6 +12,7 @@
 #include "filecipher/encipher_file.h"
 #include "filecipher/header_files.h"
 #include "filecipher/stream_common.h"
+#include "hashing/sha2_adapter.h"
 
 #include <algorithm>
 #include <climits>
@@ -302,12 +303,12 @@ ciph_read read_ciph_header(const std::string& header, ciph_header& out)
     return ciph_read::ok;
 }
 
-bool ciph_encipher(const ciph_encipher_request& request)
+ciph_outcome ciph_encipher(const ciph_encipher_request& request)
 {
     const wxString& f = request.path;
     if (!regular_file_exists(f)) {
         show_missing();
-        return false;
+        return ciph_outcome::stopped;
     }
     int32_t count = 0;
     longnumber camouflage_random(8);
@@ -322,22 +323,22 @@ bool ciph_encipher(const ciph_encipher_request& request)
         throwmsg(translated("warning: \nEnciphering a cipher !?!"), 4);
     if (f.length() > ciph_path_limit) {
         newsbox(translated("filename too long, aborting"));
-        return false;
+        return ciph_outcome::stopped;
     }
     const std::string narrow = narrow_path(f);
     if (narrow.empty())
-        return false;
+        return ciph_outcome::stopped;
     longnumber salt(8);
     salt.from_hex(request.salt_hex);
     salt.setsize(1);
     const ciph_row* row = ciph_row_at(request.row);
     if (!row) {
         newsbox(translated("No valid algorithm specified! \nAborting."));
-        return false;
+        return ciph_outcome::stopped;
     }
     derived_key key;
     if (!key.make(request.passphrase, salt, request.stretch, request.legacy))
-        return false;
+        return ciph_outcome::stopped;
     wxString plsc;
     if (request.camouflage) {
         longnumber camouflage_key(8);
@@ -345,7 +346,7 @@ bool ciph_encipher(const ciph_encipher_request& request)
                         ciph_camouflage_value(count, camouflage_random, camouflage_key, plsc);
         camouflage_key.clear();
         if (!ok)
-            return false;
+            return ciph_outcome::stopped;
     }
     const wxString name = translated(row->name);
     // The body is staged under a name of our own: a user's "notes.txt_lc"
@@ -355,7 +356,7 @@ bool ciph_encipher(const ciph_encipher_request& request)
         !encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length), row->p, row->r, row->h, 1,
                           name, true)) {
         newsbox(translated("enciphering FAILED!"));
-        return false;
+        return ciph_outcome::stopped;
     }
     throwmsg(translated("enciphered"), 1);
 
@@ -365,13 +366,13 @@ bool ciph_encipher(const ciph_encipher_request& request)
     longnumber mac_key(8), mac(8);
     if (!ciph_mac_key(key.value, nonce, row->h, mac_key)) {
         throwmsg(translated("error in co_develop_ln2)"), 4);
-        return false;
+        return ciph_outcome::stopped;
     }
     const wxString hash = translated(row->mac_hash);
     const bool computed = header_mac(mac, body.name(), mac_key, row->h, hash, 0);
     mac_key.clear();
     if (!computed)
-        return false;
+        return ciph_outcome::stopped;
 
     std::string header = "salt: " + utf8_of(request.salt_hex) + " \n";
     header += "algo: " + utf8_of(name) + " \n";
@@ -382,10 +383,10 @@ bool ciph_encipher(const ciph_encipher_request& request)
         header += "plsc: " + utf8_of(plsc) + " \n";
     if (!join_header_and_body(f + translated("_ciph"), header, count, body.name())) {
         throwmsg(translated("Error!\nFailed to create ciph-file from components"), 20);
-        return false;
+        return ciph_outcome::join_failed;
     }
     throwmsg(translated("salted and stretched cipher *_ciph created \nnext to original file!"), 2);
-    return true;
+    return ciph_outcome::written;
 }
 
 bool ciph_decipher(const ciph_decipher_request& request, longnumber* header_salt)
@@ -497,4 +498,32 @@ bool ciph_decipher_no_mac(const ciph_decipher_request& request, longnumber* head
     if (!key.make(request.passphrase, salt, head.stretch, false))
         return false;
     return decipher_body(f, offset, *row, key, "deciphered");
+}
+
+bool ciph_key_fingerprint(const wxString& passphrase, const wxString& salt_hex, int stretch, bool legacy,
+                          wxString& fingerprint)
+{
+    longnumber salt(8);
+    salt.from_hex(salt_hex);
+    salt.setsize(1);
+    derived_key key;
+    if (!key.make(passphrase, salt, stretch, legacy))
+        return false;
+    unsigned char digest[32];
+    sha2_context ctx;
+    bool ok = sha2_starts(ctx, 0) == 0;
+    ok = ok && sha2_update(ctx, key.bytes.data(), key.bytes.size()) == 0;
+    ok = ok && sha2_finish(ctx, digest) == 0;
+    if (!ok) {
+        sha2_free(ctx);
+        return false;
+    }
+    static const char hexdigits[] = "0123456789abcdef";
+    fingerprint.clear();
+    for (int i = 0; i < 8; ++i) {
+        fingerprint += wxUniChar(hexdigits[digest[i] >> 4]);
+        fingerprint += wxUniChar(hexdigits[digest[i] & 15]);
+    }
+    secure_wipe(digest, sizeof digest);
+    return true;
 }

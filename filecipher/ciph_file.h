@@ -45,8 +45,17 @@ struct ciph_encipher_request {
     bool legacy = false;     // the one-byte-characters reading of the passphrase
     bool camouflage = true;  // payload-size camouflage
 };
-// True when path + "_ciph" was written (the plaintext is never touched).
-bool ciph_encipher(const ciph_encipher_request& request);
+// written: path + "_ciph" holds the cipher file (the plaintext is never
+// touched). join_failed: everything up to the join was done (the dialog then
+// renews its salt as after a success). stopped: an earlier step ended it.
+enum class ciph_outcome { stopped, join_failed, written };
+ciph_outcome ciph_encipher(const ciph_encipher_request& request);
+
+// The preview of the derived key: 16 hex digits of the SHA-256 of its
+// ciph_key_length bytes, never the key itself. False after "Fatal error in
+// kyprep!!".
+bool ciph_key_fingerprint(const wxString& passphrase, const wxString& salt_hex, int stretch, bool legacy,
+                          wxString& fingerprint);
 
 struct ciph_decipher_request {
     wxString path;
