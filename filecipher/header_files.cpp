@@ -71,8 +71,8 @@ bool join_header_and_body(const wxString& target, const std::string& header, int
         newsbox(translated("targetfile could not be opened"));
         return false;
     }
-    const wxScopedCharBuffer term = header_terminator().utf8_str();
-    bool ok = out.write(header.data(), header.size()) && out.write(term.data(), term.length());
+    const std::string term = utf8_of(header_terminator());
+    bool ok = out.write(header.data(), header.size()) && out.write(term.data(), term.size());
     if (ok && filler > 0) {
         std::vector<unsigned char> fill(static_cast<size_t>(filler));
         ok = random_pool.fill_bytes(filler, fill.data()) == 1 && out.write(fill.data(), fill.size());
@@ -101,8 +101,8 @@ header_search find_header_end(const wxString& path, unsigned limit, int64_t& bod
             newsbox(translated("could not open file to seek terminator"));
         return header_search::not_opened;
     }
-    const wxScopedCharBuffer term = header_terminator().utf8_str();
-    const size_t tlen = term.length();
+    const std::string term = utf8_of(header_terminator());
+    const size_t tlen = term.size();
     if (tlen == 0)
         return header_search::not_found;
     // Offset 0 is tried even with a limit of 0.
