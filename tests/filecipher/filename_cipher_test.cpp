@@ -93,10 +93,20 @@ TEST(filename_cipher, a_recovered_name_with_a_separator_does_not_move_the_file)
     value.to_hex(hex, 0);
     const std::string hidden = dir.file("sub/" + hex.utf8_string());
     write_bytes(hidden, "payload");
-    message_log log;
-    EXPECT_EQ(decipher_filename(hidden, key), 0);
-    EXPECT_TRUE(file_exists(hidden));
+    // Only the last component counts: the file stays in its folder.
+    EXPECT_EQ(decipher_filename(hidden, key), 1);
     EXPECT_FALSE(file_exists(dir.file("escaped")));
+    EXPECT_EQ(read_bytes(dir.file("sub/escaped")), "payload");
+    // A name that is nothing but separators and dots is refused.
+    value.from_text("..");
+    ASSERT_TRUE(value.lonu_encipher(key, "Csqdjv_3_7"));
+    value.setsize(1);
+    value.to_hex(hex, 0);
+    const std::string dots = dir.file("sub/" + hex.utf8_string());
+    write_bytes(dots, "x");
+    message_log log;
+    EXPECT_EQ(decipher_filename(dots, key), 0);
+    EXPECT_TRUE(file_exists(dots));
 }
 
 TEST(filename_cipher, the_self_test_with_its_file_in_the_secrets_folder)
