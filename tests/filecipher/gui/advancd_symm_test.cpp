@@ -2,6 +2,7 @@
 // handler builds it: on the stack, the main window as parent, id -1, the
 // default position and size, shown modally.
 #include "core/dialogs/ask_dialog.h"
+#include "core/question.h"
 #include "filecipher/cipher_settings.h"
 #include "filecipher/dialogs/advancd_symm.h"
 #include "tests/support/gui_util.h"
@@ -298,4 +299,19 @@ TEST(AskDialog, default_no_makes_no_the_default_button)
     });
     EXPECT_EQ(dlg.ShowModal(), 1);
     EXPECT_EQ(default_item, find_named(&dlg, "no"));
+}
+
+TEST(ask_yes_no, asks_with_the_installed_dialog_and_only_ok_is_yes)
+{
+    bool default_was_no = false;
+    when_modal([&](wxDialog* d) {
+        default_was_no = d->GetDefaultItem() == find_named(d, "no");
+        press(d, "ok");
+    });
+    EXPECT_TRUE(ask_yes_no("Decipher anyway?", true));
+    EXPECT_TRUE(default_was_no);
+    when_modal([](wxDialog* d) { close_box(d); });
+    EXPECT_FALSE(ask_yes_no("Decipher anyway?", true));
+    when_modal([](wxDialog* d) { press(d, "no"); });
+    EXPECT_FALSE(ask_yes_no("Decipher anyway?"));
 }
