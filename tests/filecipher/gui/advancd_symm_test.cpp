@@ -36,8 +36,9 @@ public:
     void Notify() override
     {
         for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
-            auto* dlg = wxDynamicCast(*it, wxDialog);
-            if (!dlg || dlg == owner_ || !dlg->IsModal())
+            // dynamic_cast: the list holds the main window too.
+            auto* dlg = dynamic_cast<wxDialog*>(*it);
+            if (!dlg || dlg == owner_ || dlg->IsBeingDeleted() || !dlg->IsModal())
                 continue;
             if (dlg->GetName() == "thrower") {
                 wxWindow* label = find_named(dlg, "text");
@@ -60,7 +61,7 @@ private:
 
 template <class T> T* control(wxWindow* d, const char* name)
 {
-    return wxDynamicCast(find_named(d, name), T);
+    return dynamic_cast<T*>(find_named(d, name));
 }
 
 // Runs body inside the dialog's modal loop, as the menu handler opens it.
