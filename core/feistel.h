@@ -8,7 +8,8 @@
 //        appended bytes);
 //   0 ... 3: k_develop_f4(half, x XOR key, extralen, extra, 0, none, r, the same
 //        number) (these develop the data bytes alone, so the key is XORed in);
-//   10, 13: the same with number 10;   20: the same with number 9;
+//   10, 13: the same with number 13 (the bytes of 10, on the calling thread);
+//        20: the same with number 9;
 //   17: the same with number 14;
 //   18: bytmix rounds over (x XOR extra) ‖ key;  19: develop_b over (x XOR extra) ‖ key
 //        (both keep the half bytes from keylen/2 on, as k_develop_f4 does).

@@ -143,7 +143,10 @@ bool roundfun(int half, unsigned char* x, int keylen, const unsigned char* key, 
     case 11: case 12: case 14: case 15: case 16:
         return k_develop_f4(half, x, extralen, extra, keylen, key, r, algo);
     case 10:
-    case 13: return k_develop_f4(half, x, extralen, extra, keylen, key, r, 10);
+    case 13:
+        // Number 13 gives the bytes of 10 on this thread: a round is far too
+        // short to pay for the four threads that 10 starts.
+        return k_develop_f4(half, x, extralen, extra, keylen, key, r, 13);
     case 17: return k_develop_f4(half, x, extralen, extra, keylen, key, r, 14); // "threefish" rounds as 14
     case 20: return k_develop_f4(half, x, extralen, extra, keylen, key, r, 9);
     case 18: // "Csqdjv_3_7": bytmix rounds over the same window

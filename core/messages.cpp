@@ -7,10 +7,13 @@
 
 namespace {
 
+enum class message_kind { news, thrown, captioned };
+
 struct queued_message {
-    bool news;
+    message_kind kind;
     wxString text;
     int seconds;
+    wxString caption;
 };
 
 std::mutex queue_lock;
@@ -25,15 +28,18 @@ void print_text(const wxString& text)
 }
 
 // Decides where a message goes; returns true when it was handled without a dialog.
-bool route_without_dialog(bool news, const wxString& text, int seconds)
+bool route_without_dialog(message_kind kind, const wxString& text, int seconds,
+                          const wxString& caption = wxString())
 {
-    if (!gui_mode || !sink) {
+    if (!gui_mode || !sink || (kind == message_kind::captioned && !sink->captioned)) {
+        if (kind == message_kind::captioned)
+            print_text(caption + "\n");
         print_text(text);
         return true;
     }
     if (!on_gui_thread()) {
         std::lock_guard<std::mutex> hold(queue_lock);
-        queue.push_back({news, text, seconds});
+        queue.push_back({kind, text, seconds, caption});
         return true;
     }
     return false;
@@ -48,7 +54,7 @@ void set_message_sink(const message_sink* s)
 
 int newsbox(const wxString& text)
 {
-    if (route_without_dialog(true, text, 0))
+    if (route_without_dialog(message_kind::news, text, 0))
         return 1;
     sink->news(text);
     return 1;
@@ -56,9 +62,17 @@ int newsbox(const wxString& text)
 
 int throwmsg(const wxString& text, int seconds)
 {
-    if (route_without_dialog(false, text, seconds))
+    if (route_without_dialog(message_kind::thrown, text, seconds))
         return 1;
     return sink->thrown(text, seconds);
+}
+
+int captioned_box(const wxString& caption, const wxString& text)
+{
+    if (route_without_dialog(message_kind::captioned, text, 0, caption))
+        return 1;
+    sink->captioned(caption, text);
+    return 1;
 }
 
 size_t queued_message_count()
@@ -77,9 +91,10 @@ void show_queued_messages()
         pending.swap(queue);
     }
     for (const queued_message& m : pending) {
-        if (m.news)
-            newsbox(m.text);
-        else
-            throwmsg(m.text, m.seconds);
+        switch (m.kind) {
+        case message_kind::news: newsbox(m.text); break;
+        case message_kind::thrown: throwmsg(m.text, m.seconds); break;
+        case message_kind::captioned: captioned_box(m.caption, m.text); break;
+        }
     }
 }

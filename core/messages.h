@@ -15,6 +15,12 @@ int newsbox(const wxString& text);
 // after min(seconds, 31) seconds; 0 seconds never closes by itself.
 int throwmsg(const wxString& text, int seconds);
 
+// Modal box with its own caption and an OK button (no parent, centred), for
+// the alerts that name their gravity in the caption ("RED ALERT:",
+// "Grave Problem:", "Message"). With gui_mode clear it prints the caption, a
+// line break and the text. Always returns 1.
+int captioned_box(const wxString& caption, const wxString& text);
+
 // Shows, in order, what worker threads queued. GUI thread only; elsewhere a no-op.
 void show_queued_messages();
 
@@ -25,5 +31,7 @@ size_t queued_message_count();
 struct message_sink {
     int (*news)(const wxString& text);
     int (*thrown)(const wxString& text, int seconds);
+    // Optional: without it captioned boxes print as with gui_mode clear.
+    int (*captioned)(const wxString& caption, const wxString& text) = nullptr;
 };
 void set_message_sink(const message_sink* sink);

@@ -27,11 +27,12 @@ bool publicly_known_scalar(const longnumber& d)
     return d.compare(placeholder) == 0;
 }
 
-// The computing library has no window classes: the refusals go through newsbox.
+// The computing library has no window classes: the refusals go through the
+// message sink's captioned box.
 void refuse(bool show, const char* text)
 {
     if (show)
-        newsbox(translated(text));
+        captioned_box(translated("Message"), translated(text));
 }
 
 // q A = O, tested as (q - 1) A = -A: the multiplication reduces its scalar

@@ -24,7 +24,14 @@ int show_thrown(const wxString& text, int seconds)
     return dlg.ShowModal();
 }
 
-const message_sink dialog_sink = {show_news, show_thrown};
+int show_captioned(const wxString& caption, const wxString& text)
+{
+    wxGenericMessageDialog box(nullptr, text, caption, wxOK | wxCENTRE);
+    box.ShowModal();
+    return 1;
+}
+
+const message_sink dialog_sink = {show_news, show_thrown, show_captioned};
 
 class wx_progress : public progress_view {
 public:

@@ -15,6 +15,13 @@ TEST(messages, print_without_gui_and_return_one)
     EXPECT_EQ(out.text(), "first line\nsecond, no breaknever closes");
 }
 
+TEST(messages, captioned_box_prints_caption_and_text_without_gui)
+{
+    stdout_capture out;
+    EXPECT_EQ(captioned_box("RED ALERT:", "text\n two"), 1);
+    EXPECT_EQ(out.text(), "RED ALERT:\ntext\n two");
+}
+
 TEST(messages, non_ascii_text_prints_as_utf8)
 {
     stdout_capture out;
@@ -26,7 +33,8 @@ namespace {
 std::vector<wxString> shown;
 int fake_news(const wxString& t) { shown.push_back("N:" + t); return 1; }
 int fake_thrown(const wxString& t, int s) { shown.push_back(wxString::Format("T%d:", s) + t); return 0; }
-const message_sink fake_sink = {fake_news, fake_thrown};
+int fake_captioned(const wxString& c, const wxString& t) { shown.push_back("C" + c + t); return 1; }
+const message_sink fake_sink = {fake_news, fake_thrown, fake_captioned};
 } // namespace
 
 // A worker thread must never touch a window: its messages wait for the GUI thread.
@@ -39,15 +47,17 @@ TEST(messages, worker_thread_messages_are_queued_until_the_gui_thread_shows_them
         EXPECT_FALSE(on_gui_thread());
         newsbox("from worker");
         throwmsg("timed", 3);
+        captioned_box("Grave Problem:", "boxed");
         show_queued_messages(); // ignored off the GUI thread
     });
     worker.join();
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(queued_message_count(), 2u);
+    EXPECT_EQ(queued_message_count(), 3u);
     show_queued_messages();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0], "N:from worker");
     EXPECT_EQ(shown[1], "T3:timed");
+    EXPECT_EQ(shown[2], "CGrave Problem:boxed");
     EXPECT_EQ(queued_message_count(), 0u);
 
     EXPECT_EQ(throwmsg("direct", 2), 0); // on the GUI thread the dialog's result comes back

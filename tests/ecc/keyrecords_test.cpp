@@ -53,7 +53,9 @@ TEST(PublicKey, AcceptRefusals)
         for (bool show : {false, true}) {
             stdout_capture out;
             EXPECT_EQ(key.accept(show), r.result) << r.message;
-            EXPECT_EQ(out.text(), show ? r.message : "");
+            // The box is captioned "Message"; headless it prints caption and text.
+            const std::string expected = *r.message ? std::string("Message\n") + r.message : "";
+            EXPECT_EQ(out.text(), show ? expected : "");
         }
         // The check leaves the record's point as it was.
         EXPECT_EQ(key.a.identical(r.point), 1);

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <gtest/gtest.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/textctrl.h>
 
 TEST(newsbox, shows_a_modal_box_captioned_news)
@@ -18,6 +20,21 @@ TEST(newsbox, shows_a_modal_box_captioned_news)
     });
     EXPECT_EQ(newsbox("hello"), 1);
     EXPECT_EQ(title, "News:");
+}
+
+TEST(captioned_box, shows_a_modal_box_with_its_caption_and_text)
+{
+    wxString title, text;
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        title = d->GetTitle();
+        if (auto* box = dynamic_cast<wxGenericMessageDialog*>(d))
+            text = box->GetMessage();
+        d->EndModal(wxID_OK);
+    });
+    EXPECT_EQ(captioned_box("Grave Problem:", "error deciphering"), 1);
+    EXPECT_EQ(title, "Grave Problem:");
+    EXPECT_EQ(text, "error deciphering");
 }
 
 TEST(thrower, ok_returns_one)

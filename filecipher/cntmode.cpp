@@ -1,0 +1,326 @@
+#include "filecipher/cntmode.h"
+#include "core/feistel.h"
+#include "core/keyed_develop.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/chimera.h"
+#include "filecipher/cntmode_workers.h"
+#include "filecipher/stream_engine.h"
+#include "filecipher/threefish_file.h"
+
+namespace {
+
+struct cnt_entry {
+    const char* name;
+    const char* suffix;
+    unsigned number;
+};
+
+const cnt_entry cnt_table[] = {
+    {"F_cnt_1c", "_1c", 9}, {"F_cnt_1d", "_1d", 10}, {"G_wrb_8y", "_1b", 11},
+    {"flight", "_fl", 15},  {"flightx", "_fx", 16},
+};
+
+const cnt_entry* find_cnt(const wxString& name)
+{
+    for (const cnt_entry& e : cnt_table)
+        if (name == translated(e.name))
+            return &e;
+    return nullptr;
+}
+
+constexpr long threaded_path_limit = 598;
+constexpr long plain_path_limit = 398;
+
+// Groups of four only pay when at least five full blocks are there.
+constexpr uint64_t threaded_minimum = 5;
+
+// h below 1 would divide by zero; an odd h cannot be halved by the IV cipher,
+// which would leave the IV block's last byte unwritten.
+bool block_length_fits(int h, int e)
+{
+    return h >= 1 && (e < 1 || h % 2 == 0);
+}
+
+class cntmode_single : public keystream_sync {
+public:
+    cntmode_single(stream_counter& counter, int h, const unsigned char* key, int keylen, int r,
+                   unsigned number)
+        : counter_(counter), h_(h), key_(key), keylen_(keylen), r_(r), number_(number)
+    {
+    }
+
+protected:
+    bool make(size_t blocks, unsigned char* out) override
+    {
+        for (size_t b = 0; b < blocks; ++b) {
+            if (!cntmode_keystream(counter_, h_, key_, keylen_, r_, number_, out + b * size_t(h_)))
+                return false;
+            counter_.increment();
+        }
+        return true;
+    }
+
+private:
+    stream_counter& counter_;
+    int h_;
+    const unsigned char* key_;
+    int keylen_;
+    int r_;
+    unsigned number_;
+};
+
+// The data of a counter-mode body, from the current read position on.
+bool run_cnt_body(stream_input& in, staged_output& out, stream_counter& counter, uint64_t full,
+                  size_t tail, int h, const unsigned char* key, int keylen, int r, unsigned number,
+                  bool threaded, stream_progress& progress)
+{
+    stream_result result;
+    if (threaded && full >= threaded_minimum) {
+        cntmode_workers workers(counter, h, key, keylen, r, number);
+        if (!workers.start())
+            return false;
+        result = stream_body(in, out, full, tail, h, workers, progress);
+    } else {
+        cntmode_single single(counter, h, key, keylen, r, number);
+        result = stream_body(in, out, full, tail, h, single, progress);
+    }
+    report_stream_failure(result);
+    return result == stream_result::done;
+}
+
+bool finish(staged_output& out)
+{
+    if (out.commit())
+        return true;
+    report_stream_failure(stream_result::write_failed);
+    return false;
+}
+
+bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                  const wxString& cipher_name, bool progress, bool threaded)
+{
+    if (!block_length_fits(h, e))
+        return false;
+    stream_input in;
+    if (open_stream_input(path, threaded ? threaded_path_limit : plain_path_limit, in,
+                          "File does not exist!!\nAborting.") != input_check::ok)
+        return false;
+    const cnt_entry* entry = find_cnt(cipher_name);
+    if (!entry) {
+        newsbox(translated("unknown algorithm! \n aborting (0)"));
+        return false;
+    }
+    staged_output out;
+    if (!out.open(path + translated(entry->suffix), path))
+        return false;
+    const size_t hb = size_t(h);
+    const uint64_t length = in.length();
+    const uint64_t full = length / hb;
+    stream_progress box(true, progress, full);
+
+    secure_bytes iv(hb), block(hb);
+    stream_counter counter;
+    if (iv.size() != hb || block.size() != hb || !counter.reset(hb)) {
+        report_stream_failure(stream_result::no_memory);
+        return false;
+    }
+    if (!draw_iv(iv.data(), hb))
+        return false;
+    if (!cntmode_iv_block(iv_direction::forward, h, key, keylen, e, entry->number, iv.data(), block.data()))
+        return false;
+    if (!out.write(block.data(), hb)) {
+        report_stream_failure(stream_result::write_failed);
+        return false;
+    }
+    counter.set(iv.data(), hb);
+    if (!run_cnt_body(in, out, counter, full, size_t(length % hb), h, key, keylen, r, entry->number,
+                      threaded, box))
+        return false;
+    return finish(out);
+}
+
+enum class naming { given, checked, plain };
+
+bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_out,
+                  const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name,
+                  bool progress, bool threaded, naming names, long limit)
+{
+    if (h < 1)
+        return false;
+    stream_input in;
+    if (open_stream_input(path, limit, in, "Cipherfile does not exist!!\nAborting.") != input_check::ok)
+        return false;
+    wxString outpath = given_out;
+    if (names == naming::checked)
+        outpath = cntmode_checked_output(path);
+    else if (names == naming::plain)
+        outpath = cntmode_plain_output(path);
+    const cnt_entry* entry = find_cnt(cipher_name);
+    const bool threefish = !threaded && cipher_name == translated("threefish");
+    if (!entry && !threefish) {
+        newsbox(translated("unknown algorithm! \n aborting (2)"));
+        return false;
+    }
+    if (entry && !block_length_fits(h, e))
+        return false;
+    staged_output out;
+    if (!out.open(outpath, path))
+        return false;
+    const size_t hb = size_t(h);
+    const uint64_t length = in.length();
+    const uint64_t body = length > offset ? length - offset : 0;
+    const uint64_t data = body >= hb ? body - hb : 0;
+    const uint64_t full = data / hb;
+    const size_t tail = size_t(data % hb);
+    stream_progress box(false, progress, full);
+
+    secure_bytes iv(hb), block(hb);
+    if (iv.size() != hb || block.size() != hb) {
+        report_stream_failure(stream_result::no_memory);
+        return false;
+    }
+    size_t got = 0;
+    if (body < hb || !in.seek(offset) || !in.read(block.data(), hb, got) || got != hb) {
+        throwmsg(translated("Error, couldn't get IV"), 5);
+        return false;
+    }
+    if (threefish) {
+        if (h != threefish_block) {
+            throwmsg(translated("blocklength error  in threefish call"), 10);
+            return false;
+        }
+        if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, full, tail, box))
+            return false;
+        return finish(out);
+    }
+    if (!cntmode_iv_block(iv_direction::backward, h, key, keylen, e, entry->number, block.data(), iv.data()))
+        return false;
+    stream_counter counter;
+    if (!counter.reset(hb)) {
+        report_stream_failure(stream_result::no_memory);
+        return false;
+    }
+    counter.set(iv.data(), hb);
+    if (!run_cnt_body(in, out, counter, full, tail, h, key, keylen, r, entry->number, threaded, box))
+        return false;
+    return finish(out);
+}
+
+} // namespace
+
+unsigned cntmode_number(const wxString& cipher_name)
+{
+    const cnt_entry* e = find_cnt(cipher_name);
+    return e ? e->number : 0;
+}
+
+wxString cntmode_suffix(const wxString& cipher_name)
+{
+    const cnt_entry* e = find_cnt(cipher_name);
+    return e ? translated(e->suffix) : wxString();
+}
+
+bool cntmode_iv_block(iv_direction direction, int h, const unsigned char* key, int keylen, int e,
+                      unsigned number, const unsigned char* source, unsigned char* destination)
+{
+    if (h < 1)
+        return false;
+    if (e < 1) {
+        for (int i = 0; i < h; ++i)
+            destination[i] = source[i];
+        return true;
+    }
+    const int rounds = direction == iv_direction::forward ? 4 : -4;
+    return dofeistel(h, keylen, source, destination, key, rounds, e, 0, nullptr, number);
+}
+
+bool cntmode_keystream(const stream_counter& counter, int h, const unsigned char* key, int keylen, int r,
+                       unsigned number, unsigned char* destination)
+{
+    if (h < 1 || counter.size() < size_t(h))
+        return false;
+    for (int i = 0; i < h; ++i)
+        destination[i] = counter.bytes()[i];
+    // 10 and 13 give the same bytes; 13 starts no threads for every block.
+    const unsigned algo = number == 10 ? 13 : number;
+    return k_develop_f4(h, destination, 0, nullptr, keylen, key, r, algo);
+}
+
+bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, int keylen, int r, int h,
+                              int e, const wxString& cipher_name, bool progress)
+{
+    return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, true);
+}
+
+bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                           const wxString& cipher_name, bool progress)
+{
+    if (cipher_name == translated("F_cnt_1c") || cipher_name == translated("F_cnt_1d"))
+        return encipher_file_cntmode_mt(path, key, keylen, r, h, e, cipher_name, progress);
+    if (cipher_name == translated("threefish"))
+        return threefish_encipher_file(path, key, keylen, r, h, e, cipher_name, progress);
+    if (cipher_name == translated("chimera"))
+        return encipher_tolvafishfish(path, key, keylen, r, h, e, cipher_name, progress);
+    return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, false);
+}
+
+bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,
+                              const unsigned char* key, int keylen, int r, int h, int e,
+                              const wxString& cipher_name, bool progress)
+{
+    return decipher_cnt(offset, path, outpath, key, keylen, r, h, e, cipher_name, progress, true,
+                        naming::given, threaded_path_limit);
+}
+
+bool decipher_file_cntmode_checked(uint32_t offset, const wxString& path, const unsigned char* key,
+                                   int keylen, int r, int h, int e, const wxString& cipher_name,
+                                   bool progress)
+{
+    const long len = narrow_path_length(path);
+    if (len < 0 || len > threaded_path_limit)
+        return false;
+    if (!regular_file_exists(path)) {
+        throwmsg(translated("Cipherfile does not exist!!\nAborting."), 2);
+        return false;
+    }
+    return decipher_file_cntmode_mt(offset, path, cntmode_checked_output(path), key, keylen, r, h, e,
+                                    cipher_name, progress);
+}
+
+bool decipher_file_cntmode(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
+                           int r, int h, int e, const wxString& cipher_name, bool progress)
+{
+    return decipher_cnt(offset, path, wxString(), key, keylen, r, h, e, cipher_name, progress, false,
+                        naming::plain, plain_path_limit);
+}
+
+bool decipher_file_cntmode_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                              const unsigned char* key, int keylen, int r, int h, int e,
+                              const wxString& cipher_name, bool progress)
+{
+    return decipher_cnt(offset, path, outpath, key, keylen, r, h, e, cipher_name, progress, false,
+                        naming::given, plain_path_limit);
+}
+
+wxString cntmode_checked_output(const wxString& path)
+{
+    for (const char* s : {"_1c", "_1d", "_1b", "_fl", "_fx"})
+        if (path_ends_with(path, s))
+            return cut_path(path, 3);
+    if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
+        return cut_path(path, 5);
+    throwmsg(translated("weird cipher extension!\n"), 2);
+    return path + ".";
+}
+
+wxString cntmode_plain_output(const wxString& path)
+{
+    for (const char* s : {"_1c", "_1d", "_1b", "_tf", "_fl", "_fx", "_ff"})
+        if (path_ends_with(path, s))
+            return cut_path(path, 3);
+    if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
+        return cut_path(path, 5);
+    throwmsg(translated("Warning!\nno reasonable file extension found\n cutting off last 3 chars in decipher"), 3);
+    return cut_path(path, 3);
+}

@@ -1,0 +1,146 @@
+#include "filecipher/decipher_file.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/block_body.h"
+#include "filecipher/chimera.h"
+#include "filecipher/cipher_tables.h"
+#include "filecipher/cntmode.h"
+#include "filecipher/staged_output.h"
+#include "filecipher/stream_common.h"
+#include "filecipher/threefish_file.h"
+
+#include <algorithm>
+
+namespace {
+
+bool read_exact(stream_input& in, unsigned char* dst, size_t n)
+{
+    size_t got = 0;
+    return in.read(dst, n, got) && got == n;
+}
+
+wxString wide(const std::string& narrow)
+{
+    return wxString(narrow.c_str(), wxConvLibc);
+}
+
+} // namespace
+
+bool decipher_block_body(int64_t offset, const std::string& cipher_path,
+                         const std::string& plain_path, const unsigned char* key, int key_len,
+                         int p, int r, int h, int cbc, const wxString& cipher_name, bool progress,
+                         const wxString& unknown_message)
+{
+    const bool aes = is_aes(cipher_name);
+    if (h <= 25 && !aes)
+        return false;
+    const wxString wcipher = wide(cipher_path), wplain = wide(plain_path);
+    stream_input in;
+    if (offset < 0 || !in.open(wcipher) || static_cast<uint64_t>(offset) > in.length() ||
+        !in.seek(static_cast<uint64_t>(offset)))
+        return false;
+    if (cipher_body_of(cipher_name) != cipher_body::block) {
+        newsbox(unknown_message);
+        return false;
+    }
+    if (plain_path.empty() || same_file(wplain, wcipher))
+        return false;
+
+    block_engine engine;
+    if (!engine.init(cipher_name, key, key_len, p, r, h, cbc == 1, true))
+        return false;
+    const uint64_t b = static_cast<uint64_t>(engine.block_bytes());
+    const uint64_t available = in.length() - static_cast<uint64_t>(offset);
+    const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
+    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
+    if (chunk.empty())
+        return false;
+
+    // Block 1 alone first: nothing is created before its size header reads.
+    int64_t size = 0;
+    block_layout layout;
+    if (available < b || !read_exact(in, chunk.data(), static_cast<size_t>(b)) ||
+        !engine.decipher(chunk.data(), 1) ||
+        !parse_size_header(chunk.data(), static_cast<size_t>(b), size) ||
+        !block_layout_of(size, static_cast<int>(b), layout) || layout.length > available) {
+        // A truncated body, or a damaged header that still parses, would be
+        // read past its end: refused like a wrong key.
+        newsbox(translated("Could not decipher file"));
+        return false;
+    }
+    stream_progress bar(false, progress, layout.blocks);
+
+    staged_output out;
+    if (!out.open(wplain, wcipher))
+        return false;
+    uint64_t done = 0;
+    uint64_t count = 1; // block 1 is in the buffer already
+    for (;;) {
+        const uint64_t start = done * b, end = start + count * b;
+        const uint64_t from = std::max(start, layout.skip);
+        if (from < end && !out.write(chunk.data() + (from - start), static_cast<size_t>(end - from)))
+            return false;
+        done += count;
+        bar.step(done);
+        if (done >= layout.blocks)
+            break;
+        count = std::min(chunk_blocks, layout.blocks - done);
+        if (!read_exact(in, chunk.data(), static_cast<size_t>(count * b)) ||
+            !engine.decipher(chunk.data(), static_cast<size_t>(count)))
+            return false;
+    }
+    return out.commit();
+}
+
+bool decipher_file(int32_t offset, const std::string& cipher_path, const std::string& plain_path,
+                   const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                   const wxString& cipher_name, bool progress)
+{
+    // The stream readers write to plain_path too (2: their IV is stored enciphered).
+    const cipher_body body = cipher_body_of(cipher_name);
+    if (body != cipher_body::block && body != cipher_body::unknown && offset < 0)
+        return false;
+    const uint32_t start = static_cast<uint32_t>(offset);
+    switch (body) {
+    case cipher_body::counter_threaded:
+        return decipher_file_cntmode_mt(start, wide(cipher_path), wide(plain_path), key, key_len, r, h,
+                                        2, cipher_name, progress);
+    case cipher_body::counter_single:
+        return decipher_file_cntmode_to(start, wide(cipher_path), wide(plain_path), key, key_len, r, h,
+                                        2, cipher_name, progress);
+    case cipher_body::threefish:
+        return threefish_decipher_file_to(start, wide(cipher_path), wide(plain_path), key, key_len, r,
+                                          h, 2, cipher_name, progress);
+    case cipher_body::chimera:
+        return decipher_tolvafishfish_to(start, wide(cipher_path), wide(plain_path), key, key_len, r, h,
+                                         2, cipher_name, progress);
+    default:
+        return decipher_block_body(offset, cipher_path, plain_path, key, key_len, p, r, h, cbc,
+                                   cipher_name, progress,
+                                   translated("unknown algorithm! \n aborting (4)"));
+    }
+}
+
+bool decipher_locked_file(const std::string& cipher_path, const unsigned char* key, int key_len,
+                          int p, int r, int h, int cbc, const wxString& cipher_name, bool progress)
+{
+    // The plaintext is the cipher path less its suffix: three characters,
+    // two for "_l" of "Tolvas_l".
+    const size_t cut = cipher_name == translated("Tolvas_l") ? 2 : 3;
+    const std::string plain_path =
+        cipher_path.size() > cut ? cipher_path.substr(0, cipher_path.size() - cut) : std::string();
+    const wxString wcipher = wide(cipher_path), wplain = wide(plain_path);
+    switch (cipher_body_of(cipher_name)) {
+    case cipher_body::counter_threaded:
+        return decipher_file_cntmode_mt(0, wcipher, wplain, key, key_len, r, h, 2, cipher_name, progress);
+    case cipher_body::counter_single:
+    case cipher_body::threefish:
+        return decipher_file_cntmode_to(0, wcipher, wplain, key, key_len, r, h, 2, cipher_name, progress);
+    case cipher_body::chimera:
+        return decipher_tolvafishfish_to(0, wcipher, wplain, key, key_len, r, h, 2, cipher_name,
+                                         progress);
+    default:
+        return decipher_block_body(0, cipher_path, plain_path, key, key_len, p, r, h, cbc, cipher_name,
+                                   progress, translated("unknown algorithm! \n aborting (3)"));
+    }
+}

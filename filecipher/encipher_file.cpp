@@ -1,0 +1,118 @@
+#include "filecipher/encipher_file.h"
+#include "bignum/randpool.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/block_body.h"
+#include "filecipher/cipher_tables.h"
+#include "filecipher/cntmode.h"
+#include "filecipher/staged_output.h"
+#include "filecipher/stream_common.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+// Reads exactly n bytes; the length was measured at the start, so fewer
+// means the file shrank under us.
+bool read_exact(stream_input& in, unsigned char* dst, size_t n)
+{
+    size_t got = 0;
+    return in.read(dst, n, got) && got == n;
+}
+
+bool encipher_block_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
+                         int h, int chaining, const wxString& name, bool progress)
+{
+    const bool aes = is_aes(name);
+    if (h < 26 && !aes)
+        return false;
+    if (path.size() > block_path_limit)
+        return false;
+    const wxString wpath(path.c_str(), wxConvLibc);
+    if (!regular_file_exists(wpath)) {
+        throwmsg(translated("File does not exist!!\nAborting."), 2);
+        return false;
+    }
+    stream_input in;
+    if (!in.open(wpath))
+        return false;
+    wxString suffix;
+    if (!algo_suffix(name, suffix) || cipher_body_of(name) != cipher_body::block) {
+        newsbox(translated("unknown algorithm! \n aborting (1)"));
+        return false;
+    }
+    if (in.length() > static_cast<uint64_t>(INT64_MAX))
+        return false;
+    const int64_t size = static_cast<int64_t>(in.length());
+    // The ten-digit header of a 16-byte "aes" block holds no larger size.
+    if (aes && size >= aes_payload_limit) {
+        newsbox(translated("File too large for aes!\nAborting."));
+        return false;
+    }
+
+    block_engine engine;
+    if (!engine.init(name, key, keylen, p, r, h, chaining == 1, false))
+        return false;
+    const uint64_t b = static_cast<uint64_t>(engine.block_bytes());
+    block_layout layout;
+    if (!block_layout_of(size, static_cast<int>(b), layout))
+        return false;
+    stream_progress bar(true, progress, layout.blocks);
+
+    // Size header and filler: the stream before the payload, at most B + 49 bytes.
+    const std::string header = size_header(size);
+    secure_bytes prefix(static_cast<size_t>(layout.skip));
+    if (prefix.size() != layout.skip || header.size() > prefix.size())
+        return false;
+    std::memcpy(prefix.data(), header.data(), header.size());
+    const int filler = static_cast<int>(layout.skip - header.size());
+    if (filler > 0 && !random_pool.fill_bytes(filler, prefix.data() + header.size()))
+        return false;
+
+    staged_output out;
+    if (!out.open(wpath + suffix, wpath))
+        return false;
+    const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
+    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
+    if (chunk.empty())
+        return false;
+    uint64_t done = 0; // blocks written
+    while (done < layout.blocks) {
+        const uint64_t count = std::min(chunk_blocks, layout.blocks - done);
+        const uint64_t start = done * b, bytes = count * b;
+        uint64_t filled = 0;
+        if (start < layout.skip) {
+            filled = std::min<uint64_t>(bytes, layout.skip - start);
+            std::memcpy(chunk.data(), prefix.data() + start, static_cast<size_t>(filled));
+        }
+        if (filled < bytes && !read_exact(in, chunk.data() + filled, static_cast<size_t>(bytes - filled)))
+            return false;
+        if (!engine.encipher(chunk.data(), static_cast<size_t>(count)) ||
+            !out.write(chunk.data(), static_cast<size_t>(bytes)))
+            return false;
+        done += count;
+        bar.step(done);
+    }
+    return out.commit();
+}
+
+} // namespace
+
+bool encipher_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
+                   int h, int chaining, const wxString& name, bool progress)
+{
+    const wxString wpath(path.c_str(), wxConvLibc);
+    switch (cipher_body_of(name)) {
+    case cipher_body::counter_threaded:
+        // 2: the stream encipherers store their IV enciphered.
+        return encipher_file_cntmode_mt(wpath, key, keylen, r, h, 2, name, progress);
+    case cipher_body::counter_single:
+    case cipher_body::threefish:
+    case cipher_body::chimera:
+        return encipher_file_cntmode(wpath, key, keylen, r, h, 2, name, progress);
+    default:
+        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Enciphering a file by cipher name into a new file beside it, named as the
+// path followed by the name's suffix (algo_suffix). The counter-mode names,
+// "threefish" and "chimera" go to their own encipherers with r, h and the
+// IV-block parameter 2; the Feistel family and "aes" write the block-mode body
+// (filecipher/block_body.h) with p rounds, round parameter r, half-block h
+// ("aes": 16-byte blocks whatever h is) and chaining when chaining is 1.
+//
+// The cipher is written to a temporary file and renamed into place only when
+// complete: on any failure an existing file of that name stays as it was.
+// The plain file is never changed.
+#include <string>
+#include <wx/string.h>
+
+// 1 on success, 0 on failure. Block modes: 0 without a message for h below 26
+// (not "aes") or a path over 398 bytes; "File does not exist!!\nAborting."
+// (2 s) for a missing file; "unknown algorithm! \n aborting (1)" for a name
+// outside the table; 0 when a key development, a block step or a filler draw
+// fails. "aes" refuses payloads of 10,000,000,000 bytes or more.
+bool encipher_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
+                   int h, int chaining, const wxString& name, bool progress);
+
+// The longest path the block modes take, in bytes.
+constexpr size_t block_path_limit = 398;

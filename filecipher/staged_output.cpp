@@ -1,0 +1,99 @@
+#include "filecipher/staged_output.h"
+#include "hashing/file_stream.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+staged_output::~staged_output()
+{
+    discard();
+}
+
+bool staged_output::open(const wxString& target, const wxString& source)
+{
+    discard();
+    failed_ = false;
+    target_ = narrow_file_name(target);
+    if (target_.empty() || same_file(target, source))
+        return false;
+    std::vector<char> name(target_.begin(), target_.end());
+    for (char c : std::string(".XXXXXX"))
+        name.push_back(c);
+    name.push_back('\0');
+    const int fd = mkostemp(name.data(), O_CLOEXEC); // O_EXCL, mode 0600
+    if (fd < 0)
+        return false;
+    fd_ = fd;
+    temp_ = name.data();
+    return true;
+}
+
+bool staged_output::write(const void* bytes, size_t n)
+{
+    if (fd_ < 0 || failed_)
+        return false;
+    const char* p = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd_, p + done, n - done);
+        if (w > 0)
+            done += size_t(w);
+        else if (w < 0 && errno == EINTR)
+            continue;
+        else {
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool staged_output::commit()
+{
+    if (fd_ < 0)
+        return false;
+    bool ok = !failed_ && ::fsync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp_.c_str());
+    temp_.clear();
+    return ok;
+}
+
+void staged_output::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+}
+
+bool same_file(const wxString& a, const wxString& b)
+{
+    const std::string na = narrow_file_name(a), nb = narrow_file_name(b);
+    if (!na.empty() && na == nb)
+        return true;
+    struct stat sa, sb;
+    if (na.empty() || nb.empty() || ::stat(na.c_str(), &sa) != 0 || ::stat(nb.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+long narrow_path_length(const wxString& path)
+{
+    if (path.empty())
+        return 0;
+    const std::string narrow = narrow_file_name(path);
+    return narrow.empty() ? -1 : long(narrow.size());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Writing a cipher or plain file so that nothing half-made is ever left under
+// its name: the bytes go to a unique temporary file (O_EXCL, mode 0600) in the
+// target's folder, every write, the flush to disk and the close are checked,
+// and only then is the temporary renamed over the target. Until that moment an
+// existing file of the target's name stays as it was; on any failure, and when
+// the object goes away uncommitted, the temporary is removed.
+#include <cstddef>
+#include <string>
+#include <wx/string.h>
+
+class staged_output {
+public:
+    staged_output() = default;
+    ~staged_output();
+    staged_output(const staged_output&) = delete;
+    staged_output& operator=(const staged_output&) = delete;
+
+    // Makes the temporary next to target. False when the name cannot be put in
+    // the locale's 8-bit form, names the source itself (same_file), or no
+    // temporary can be made in that folder.
+    bool open(const wxString& target, const wxString& source);
+    bool is_open() const { return fd_ >= 0; }
+
+    // Writes all n bytes; false (and every later write false) on any error.
+    bool write(const void* bytes, size_t n);
+
+    // Flushes, closes and renames into place; false (temporary removed) on failure.
+    bool commit();
+    // Closes and removes the temporary; the target is untouched.
+    void discard();
+
+    const std::string& temp_name() const { return temp_; }
+
+private:
+    int fd_ = -1;
+    bool failed_ = false;
+    std::string target_;
+    std::string temp_;
+};
+
+// True when both names lead to one file: the same 8-bit path, or, when both
+// exist, the same device and inode (links and other spellings of one path).
+bool same_file(const wxString& a, const wxString& b);
+
+// The 8-bit length of a path in the locale's encoding; -1 when it has no such form.
+long narrow_path_length(const wxString& path);

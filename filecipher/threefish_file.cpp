@@ -1,0 +1,227 @@
+#include "filecipher/threefish_file.h"
+#include "core/develop.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/stream_engine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr long path_limit = 398;
+constexpr size_t tb = threefish_block;
+
+class threefish_source : public keystream_sync {
+public:
+    threefish_source(const threefish_key& key, stream_counter& counter) : key_(key), counter_(counter) {}
+
+protected:
+    bool make(size_t blocks, unsigned char* out) override
+    {
+        for (size_t b = 0; b < blocks; ++b)
+            threefish_keystream(key_, counter_, out + b * tb);
+        return true;
+    }
+
+private:
+    const threefish_key& key_;
+    stream_counter& counter_;
+};
+
+bool run_body(stream_input& in, staged_output& out, const threefish_key& key, const unsigned char* iv,
+              uint64_t full, size_t tail, stream_progress& progress)
+{
+    stream_counter counter;
+    if (!threefish_counter(iv, counter)) {
+        report_stream_failure(stream_result::no_memory);
+        return false;
+    }
+    threefish_source source(key, counter);
+    const stream_result result = stream_body(in, out, full, tail, threefish_block, source, progress);
+    report_stream_failure(result);
+    return result == stream_result::done;
+}
+
+bool arguments_fit(int h, const wxString& cipher_name)
+{
+    if (cipher_name != translated("threefish")) {
+        throwmsg(translated("error 1 in threefish call"), 10);
+        return false;
+    }
+    if (h != threefish_block) {
+        throwmsg(translated("blocklength error  in threefish call"), 10);
+        return false;
+    }
+    return true;
+}
+
+bool decipher_tf(uint32_t offset, const wxString& path, const wxString* given_out, const unsigned char* key,
+                 int keylen, int h, int e, const wxString& cipher_name, bool progress)
+{
+    if (!arguments_fit(h, cipher_name))
+        return false;
+    stream_input in;
+    if (open_stream_input(path, path_limit, in, "Cipherfile does not exist!!\nAborting.") != input_check::ok)
+        return false;
+    wxString outpath;
+    if (given_out)
+        outpath = *given_out;
+    else if (path_ends_with(path, "_tf"))
+        outpath = cut_path(path, 3);
+    else if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
+        outpath = cut_path(path, 5);
+    else {
+        newsbox(translated("unknown filename marker! \n aborting (2)"));
+        return false;
+    }
+    staged_output out;
+    if (!out.open(outpath, path))
+        return false;
+    const uint64_t length = in.length();
+    const uint64_t body = length > offset ? length - offset : 0;
+    const uint64_t data = body >= tb ? body - tb : 0;
+    stream_progress box(false, progress, data / tb);
+    secure_bytes block(tb);
+    size_t got = 0;
+    if (block.size() != tb || body < tb || !in.seek(offset) || !in.read(block.data(), tb, got) || got != tb) {
+        throwmsg(translated("Error, couldn't get IV"), 5);
+        return false;
+    }
+    if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, data / tb, size_t(data % tb), box))
+        return false;
+    if (!out.commit()) {
+        report_stream_failure(stream_result::write_failed);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+threefish_file_key::threefish_file_key() : rec_(sizeof(threefish_key)) {}
+
+bool threefish_file_key_bytes(const unsigned char* key, int keylen, secure_bytes& out)
+{
+    out.wipe();
+    unsigned char* made = bytmixmalloc_o(keylen, key, 2, 2, 144, 0);
+    if (!made) {
+        out.resize(0);
+        return false;
+    }
+    const bool room = out.resize(144);
+    if (room)
+        std::memcpy(out.data(), made, 144);
+    secure_wipe(made, 144);
+    std::free(made);
+    return room;
+}
+
+bool threefish_file_key_load(const unsigned char* key, int keylen, threefish_file_key& out)
+{
+    secure_bytes bytes;
+    if (!out.ok() || !threefish_file_key_bytes(key, keylen, bytes))
+        return false;
+    secure_bytes words(18 * 8);
+    if (words.size() != 18 * 8)
+        return false;
+    uint64_t* w = reinterpret_cast<uint64_t*>(words.data());
+    for (int i = 0; i < 18; ++i) {
+        uint64_t v = 0;
+        for (int b = 7; b >= 0; --b)
+            v = (v << 8) | bytes[size_t(8 * i + b)];
+        w[i] = v;
+    }
+    threefish_set_key(out.get(), 1024, w, w + 16);
+    return true;
+}
+
+void threefish_iv_block(iv_direction direction, int e, const threefish_key& key, const unsigned char* source,
+                        unsigned char* destination)
+{
+    if (e < 1)
+        std::memmove(destination, source, tb);
+    else if (direction == iv_direction::forward)
+        threefish_encrypt_block_bytes(&key, source, destination);
+    else
+        threefish_decrypt_block_bytes(&key, source, destination);
+}
+
+bool threefish_counter(const unsigned char* iv, stream_counter& counter)
+{
+    if (!counter.reset(tb))
+        return false;
+    counter.set(iv, tb);
+    counter.increment();
+    return true;
+}
+
+void threefish_keystream(const threefish_key& key, stream_counter& counter, unsigned char* destination)
+{
+    threefish_encrypt_block_bytes(&key, counter.bytes(), destination);
+    counter.increment();
+}
+
+bool threefish_body_decipher(stream_input& in, staged_output& out, const unsigned char* iv_block, int e,
+                             const unsigned char* key, int keylen, uint64_t full, size_t tail,
+                             stream_progress& progress)
+{
+    threefish_file_key tf;
+    if (!threefish_file_key_load(key, keylen, tf))
+        return false;
+    secure_bytes iv(tb);
+    if (iv.size() != tb)
+        return false;
+    threefish_iv_block(iv_direction::backward, e, *tf.get(), iv_block, iv.data());
+    return run_body(in, out, *tf.get(), iv.data(), full, tail, progress);
+}
+
+bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                             const wxString& cipher_name, bool progress)
+{
+    if (!arguments_fit(h, cipher_name))
+        return false;
+    stream_input in;
+    if (open_stream_input(path, path_limit, in, "File does not exist!!\nAborting.") != input_check::ok)
+        return false;
+    staged_output out;
+    if (!out.open(path + translated("_tf"), path))
+        return false;
+    threefish_file_key tf;
+    if (!threefish_file_key_load(key, keylen, tf))
+        return false;
+    const uint64_t length = in.length();
+    stream_progress box(true, progress, length / tb);
+    secure_bytes iv(tb), block(tb);
+    if (iv.size() != tb || block.size() != tb) {
+        report_stream_failure(stream_result::no_memory);
+        return false;
+    }
+    if (!draw_iv(iv.data(), tb))
+        return false;
+    threefish_iv_block(iv_direction::forward, e, *tf.get(), iv.data(), block.data());
+    if (!out.write(block.data(), tb)) {
+        report_stream_failure(stream_result::write_failed);
+        return false;
+    }
+    if (!run_body(in, out, *tf.get(), iv.data(), length / tb, size_t(length % tb), box))
+        return false;
+    if (!out.commit()) {
+        report_stream_failure(stream_result::write_failed);
+        return false;
+    }
+    return true;
+}
+
+bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
+                             int r, int h, int e, const wxString& cipher_name, bool progress)
+{
+    return decipher_tf(offset, path, nullptr, key, keylen, h, e, cipher_name, progress);
+}
+
+bool threefish_decipher_file_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                                const unsigned char* key, int keylen, int r, int h, int e,
+                                const wxString& cipher_name, bool progress)
+{
+    return decipher_tf(offset, path, &outpath, key, keylen, h, e, cipher_name, progress);
+}
