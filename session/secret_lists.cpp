@@ -3,6 +3,8 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "filecipher/lock_file.h"
+#include "filecipher/unlock_file.h"
 
 const secret_list secret_lists[secret_list_count] = {
     {"ell_knamfile.knf", rest_form::c3,
@@ -35,13 +37,28 @@ bool cph_missing(const wxString&, const longnumber&)
     return false;
 }
 
-bool c3_missing(const wxString&, const longnumber&)
+// The lock functions refresh the key's size fields; they get a locked copy.
+longnumber key_copy(const longnumber& key)
 {
-    newsbox(translated("locked files (\"_c3\") are not available in this build"));
-    return false;
+    longnumber copy(8);
+    copy.set_secret();
+    copy.assign(key, 0);
+    return copy;
 }
 
-const secret_list_locks builtin_locks = {c3_missing, c3_missing, cph_missing, cph_missing};
+bool unlock_c3(const wxString& path, const longnumber& key)
+{
+    longnumber k = key_copy(key);
+    return unlock_file(path, k, translated("Csqdjv_3_7"), 0, 1);
+}
+
+bool lock_c3(const wxString& path, const longnumber& key)
+{
+    longnumber k = key_copy(key);
+    return lock_file(path, k, translated("Csqdjv_3_7"), 0);
+}
+
+const secret_list_locks builtin_locks = {unlock_c3, lock_c3, cph_missing, cph_missing};
 const secret_list_locks* installed = &builtin_locks;
 
 } // namespace
