@@ -52,6 +52,7 @@ dom_mac::dom_mac(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
     for (wxButton* b : {accept_button_, check_button_, minilist_button_})
         b->SetFont(sans(8));
     minilist_button_->SetDefault();
+    minilist_button_->SetFocus();
 
     auto* grid = new wxFlexGridSizer(3, 0, 0);
     for (wxWindow* w : std::initializer_list<wxWindow*>{alert_text_, altered_text_, proceed_text_,
