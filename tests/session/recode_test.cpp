@@ -8,6 +8,7 @@
 #include "session/domain_alarm.h"
 #include "session/recode_secret_files.h"
 #include "session/recode_staging.h"
+#include "session/session_switches.h"
 #include "tests/session/recode_fixture.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,20 @@ TEST_F(Recode, ExtraFilesJoinTheCommit)
     const auto before = fy.snapshot();
     EXPECT_FALSE(recode_secret_files(fy.k2, fy.k1, {{"../escape.txt", "x"}}));
     EXPECT_EQ(fy.snapshot(), before);
+}
+
+TEST_F(Recode, SwitchClearTouchesOnlyTheExtraFiles)
+{
+    recode_fixture fx;
+    auto before = fx.snapshot();
+    secret_files_locked = 0;
+    const bool done = recode_secret_files(fx.k2, fx.k1, {{"salt.txt", "new salt"}});
+    secret_files_locked = 1;
+    EXPECT_TRUE(done);
+    auto after = fx.snapshot();
+    EXPECT_EQ(after["salt.txt"], "new salt");
+    after.erase("salt.txt");
+    EXPECT_EQ(after, before);
 }
 
 // Every list must unlock, not only the first: each one in turn under K3.
