@@ -20,6 +20,7 @@
 namespace {
 
 const char* const domain_list_name = "ellipse_list.els";
+const char* const leftover_private_copy = "ell_Keyfile.kyf_o";
 
 std::string narrow(const wxString& text)
 {
@@ -179,6 +180,9 @@ bool recode_secret_files(const longnumber& new_key, const longnumber& old_key,
         for (int i = 0; i < secret_list_count; ++i)
             if (!prepare_list(staging, secret_lists[i], i == private_key_list_index, new_key, old_key))
                 return false;
+        // A plaintext copy of the private keys that an older interrupted run left behind.
+        if (staging.in_folder(leftover_private_copy))
+            staging.remove_at_commit(leftover_private_copy);
         if (!prepare_domain_list_mac(staging, new_key, old_key))
             return false;
     }

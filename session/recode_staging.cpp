@@ -220,13 +220,18 @@ bool roll_forward(const std::string& folder, const std::string& dir,
 // Backwards: every original back in place, every file that was new removed.
 // Entries not yet renamed are their own originals (renaming a file onto
 // another link of itself changes nothing), so the whole list can be undone.
-bool roll_back(const std::string& folder, const std::string& dir,
-               const std::vector<record_entry>& entries)
+enum class undo { done, failed, halted };
+
+undo roll_back(const std::string& folder, const std::string& dir,
+               const std::vector<record_entry>& entries, bool hooked)
 {
     bool ok = true;
-    for (const record_entry& e : entries) {
+    for (size_t k = 0; k < entries.size(); ++k) {
+        const record_entry& e = entries[k];
         if (!e.replace)
             continue;
+        if (hooked && recode_step("put back " + std::to_string(k + 1)) == recode_step_result::halt)
+            return undo::halted;
         const std::string target = join(folder, e.target);
         if (e.had_original) {
             const std::string old = join(dir, old_name(e.target));
@@ -237,7 +242,7 @@ bool roll_back(const std::string& folder, const std::string& dir,
             ok = false;
         }
     }
-    return sync_dir(folder) && ok;
+    return sync_dir(folder) && ok ? undo::done : undo::failed;
 }
 
 void tell(const char* text)
@@ -309,7 +314,9 @@ bool recode_staging::copy_in(const std::string& name)
 
 bool recode_staging::write(const std::string& name, const std::string& bytes)
 {
-    if (dir_.empty() || !plain_file_name(name))
+    // The record names are the staging folder's own.
+    if (dir_.empty() || !plain_file_name(name) || name == record_name || name == rollback_name ||
+        name.rfind(record_name, 0) == 0)
         return false;
     const std::string path = join(dir_, name);
     ::unlink(path.c_str());
@@ -378,8 +385,13 @@ recode_staging::commit_result recode_staging::commit()
         if (before == recode_step_result::fail ||
             ::rename(join(dir_, new_name(e.target)).c_str(), join(folder_, e.target).c_str()) != 0) {
             // Undo: a rollback record first, so that a crash now is finished backwards.
-            if (write_new(join(dir_, rollback_name), "rollback\n") && sync_dir(dir_) &&
-                roll_back(folder_, dir_, entries)) {
+            const bool marked = write_new(join(dir_, rollback_name), "rollback\n") && sync_dir(dir_);
+            const undo undone = marked ? roll_back(folder_, dir_, entries, true) : undo::failed;
+            if (undone == undo::halted) {
+                keep_ = true;
+                return commit_result::interrupted;
+            }
+            if (undone == undo::done) {
                 tell("could not replace the secret files\nthe old ones were put back\nrecoding rejected");
                 discard();
                 return commit_result::failed;
@@ -450,8 +462,9 @@ bool finish_interrupted_recoding(const wxString& folder)
             ok = false;
             continue;
         }
-        const bool done = exists(join(dir, rollback_name)) ? roll_back(narrow, dir, entries)
-                                                           : roll_forward(narrow, dir, entries);
+        const bool done = exists(join(dir, rollback_name))
+                              ? roll_back(narrow, dir, entries, false) == undo::done
+                              : roll_forward(narrow, dir, entries);
         if (!done || !remove_dir(dir)) {
             tell("an interrupted recoding of the secret files could not be finished\nits folder in the secrets folder is kept");
             ok = false;

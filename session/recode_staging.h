@@ -19,7 +19,8 @@
 #include <wx/string.h>
 
 // Test hook, consulted before each step that can fail ("copy <name>",
-// "unlock <name>", ..., "rename <k>") and after each rename ("renamed <k>").
+// "unlock <name>", ..., "rename <k>"), after each rename ("renamed <k>") and
+// before each file put back after a failed rename ("put back <k>").
 // fail makes the step fail as a real failure would; halt stops the commit
 // there, as a crash would, leaving everything on disk as it is.
 enum class recode_step_result { go_on, fail, halt };

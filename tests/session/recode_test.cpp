@@ -315,6 +315,46 @@ TEST_F(Recode, InterruptedCommitIsFinishedByTheRecovery)
     }
 }
 
+// A rename fails, and the run stops again while it puts the old files back:
+// the recovery finishes putting them back.
+TEST_F(Recode, InterruptedPuttingBackIsFinishedByTheRecovery)
+{
+    for (int k = 1; k <= 5; ++k) {
+        recode_fixture fx;
+        write_bytes(fx.dir.file("salt.txt"), "old salt");
+        const auto before = fx.snapshot();
+        {
+            step_hook hook([&](const std::string& step) {
+                if (step == "rename 6")
+                    return recode_step_result::fail;
+                if (step == "put back " + std::to_string(k))
+                    return recode_step_result::halt;
+                return recode_step_result::go_on;
+            });
+            EXPECT_FALSE(recode_secret_files(fx.k2, fx.k1, {{"salt.txt", "new salt"}}));
+        }
+        EXPECT_TRUE(fx.has_staging_folder()) << k;
+        EXPECT_TRUE(finish_interrupted_recoding()) << k;
+        EXPECT_EQ(fx.snapshot(), before) << k;
+    }
+}
+
+TEST_F(Recode, LeftoverPlaintextCopyIsRemoved)
+{
+    recode_fixture fx;
+    write_bytes(fx.dir.file("ell_Keyfile.kyf_o"), "a plaintext copy an older run left");
+    ASSERT_TRUE(recode_secret_files(fx.k2, fx.k1));
+    EXPECT_FALSE(file_exists(fx.dir.file("ell_Keyfile.kyf_o")));
+    // On a failure it stays, like every other file.
+    recode_fixture fy;
+    write_bytes(fy.dir.file("ell_Keyfile.kyf_o"), "a plaintext copy an older run left");
+    step_hook hook([](const std::string& step) {
+        return step == "rename 2" ? recode_step_result::fail : recode_step_result::go_on;
+    });
+    EXPECT_FALSE(recode_secret_files(fy.k2, fy.k1));
+    EXPECT_TRUE(file_exists(fy.dir.file("ell_Keyfile.kyf_o")));
+}
+
 TEST_F(Recode, StagingFolderWithoutRecordIsRemoved)
 {
     recode_fixture fx;
