@@ -18,8 +18,9 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program reads its pictures from the working directory.
 run: build
-	cd images && ../$(BUILD)/app/quorvant
+	cd images && "$(CURDIR)/$(BUILD)/app/quorvant"
 
 # Logic tests run headless with gui_mode clear; dialog tests need a display,
 # so the whole run goes under one virtual X server.
@@ -53,8 +54,7 @@ FUZZ_SECONDS ?= 20
 fuzz: deps
 	CXX=clang++ cmake -S . -B $(FUZZ) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANT_TESTS=OFF -DQUORVANT_FUZZ=ON -DQUORVANT_SANITIZE=address,undefined >/dev/null
 	cmake --build $(FUZZ) -j $(JOBS)
-	@set -e; for f in $(FUZZ)/fuzz/fuzz_*; do [ -x "$$f" ] || continue; echo "== $$f"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -print_final_stats=0 2>&1 | tail -3; done
+	@bash scripts/run-fuzz $(FUZZ) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(TSAN) $(BENCH) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(TSAN) $(BENCH) $(FUZZ) build-tools

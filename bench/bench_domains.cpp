@@ -1,5 +1,7 @@
-// The domain tests per built-in domain and the NADA-cap keystream.
+// The domain tests per built-in domain, the NADA-cap keystream and reading a
+// long domain-list file.
 #include "core/gui_mode.h"
+#include "ecc/domain_list_file.h"
 #include "ecc/domain_test.h"
 #include "ecc/nada_cap.h"
 
@@ -86,6 +88,33 @@ void BM_cap_keystream(benchmark::State& state)
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)head.size());
 }
 BENCHMARK(BM_cap_keystream)->Unit(benchmark::kMillisecond);
+
+// A list file of n toy records read into an empty list: the time should grow
+// with n, not with its square (40,000 records well under a second).
+void BM_read_list(benchmark::State& state)
+{
+    const int n = (int)state.range(0);
+    std::string text = " \n";
+    for (int i = 0; i < n; ++i)
+        text += "ID: d" + std::to_string(i) +
+                " \nMODUL: 2717 \ncoeff_A: 1320 \ncoeff_B: 0162 \nq_MODUL: 2753 \nX0: 02 \nY0: 014c \n \n";
+    text += " END ";
+    char path[] = "/tmp/bench-els-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || write(fd, text.data(), text.size()) != (ssize_t)text.size()) {
+        state.SkipWithError("no scratch file");
+        return;
+    }
+    close(fd);
+    silenced quiet;
+    for (auto _ : state) {
+        domainlist list;
+        benchmark::DoNotOptimize(read_list(list, wxString::FromUTF8(path), false));
+    }
+    unlink(path);
+    state.SetItemsProcessed((int64_t)state.iterations() * n);
+}
+BENCHMARK(BM_read_list)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "ecc/mult_threads.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <cstdio>
 #include <map>
 #include <openssl/ec.h>
@@ -173,6 +174,8 @@ BENCHMARK(BM_kmult_p256r1_big_integer_thread_per_bit)->Unit(benchmark::kMicrosec
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
+    // Colour codes only for a terminal, as the library's own reporter does.
+    ratio_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override
     {

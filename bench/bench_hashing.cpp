@@ -1,44 +1,62 @@
 // File hashing beside the command-line tools on the same 1 GiB file in the same
 // run; the file is made by the benchmark and is in the page cache for both.
-// The own family is measured on 4 MiB.
+// The own family is measured on 4 MiB. Each tool and hash runs three passes;
+// the x_<tool> column is the hash's best pass beside the tool's best pass
+// (throughput ratio, above 1 is faster than the tool).
+#include "bench/scratch_files.h"
 #include "bignum/longnumber.h"
 #include "core/gui_mode.h"
 #include "hashing/file_digests.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+extern char** environ;
+
 namespace {
+
+constexpr int passes = 3;
 
 struct bench_file {
     std::string path;
     size_t size;
     bench_file(const char* name, size_t n) : size(n)
     {
-        const char* tmp = std::getenv("TMPDIR");
-        path = std::string(tmp ? tmp : "/tmp") + "/" + name + "-" + std::to_string(getpid());
+        scratch_files::remove_stale(name);
+        path = scratch_files::add(name);
         std::vector<unsigned char> block(1 << 20);
         uint32_t x = 2463534242u;
         std::FILE* f = std::fopen(path.c_str(), "wb");
-        for (size_t done = 0; f && done < n; done += block.size()) {
+        bool ok = f != nullptr;
+        for (size_t done = 0; ok && done < n; done += block.size()) {
             for (auto& b : block) {
                 x ^= x << 13;
                 x ^= x >> 17;
                 x ^= x << 5;
                 b = static_cast<unsigned char>(x);
             }
-            std::fwrite(block.data(), 1, std::min(block.size(), n - done), f);
+            const size_t part = std::min(block.size(), n - done);
+            ok = std::fwrite(block.data(), 1, part, f) == part;
         }
-        if (f)
-            std::fclose(f);
+        if (f && std::fclose(f) != 0)
+            ok = false;
+        if (!ok) {
+            std::perror(path.c_str());
+            std::exit(1); // the scratch file goes at exit
+        }
     }
-    ~bench_file() { std::remove(path.c_str()); }
 };
 
 const bench_file& large()
@@ -53,74 +71,136 @@ const bench_file& small()
     return f;
 }
 
+using seconds = std::chrono::duration<double>;
+
+// Shortest pass of each tool so far, for the ratios.
+std::map<std::string, double> tool_best;
+
+// The tool over the large file, without a shell; false when it fails.
+bool run_tool_once(const char* tool)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string path = large().path;
+    char* argv[] = {const_cast<char*>(tool), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, tool, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double timed_tool(const char* tool)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!run_tool_once(tool))
+        return -1;
+    return seconds(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The tool's best pass, measured here when its own benchmark has not run (filtered out).
+double peer_best(const char* tool)
+{
+    auto it = tool_best.find(tool);
+    if (it != tool_best.end())
+        return it->second;
+    double best = 1e30;
+    for (int i = 0; i < passes; ++i) {
+        const double t = timed_tool(tool);
+        if (t < 0)
+            return -1;
+        best = std::min(best, t);
+    }
+    return tool_best[tool] = best;
+}
+
 void run_tool(benchmark::State& state, const char* tool)
 {
-    const std::string cmd = std::string(tool) + " " + large().path + " > /dev/null";
-    for (auto _ : state)
-        if (std::system(cmd.c_str()) != 0)
+    large();
+    double best = 1e30;
+    for (auto _ : state) {
+        const double t = timed_tool(tool);
+        if (t < 0) {
             state.SkipWithError("tool failed");
+            return;
+        }
+        best = std::min(best, t);
+    }
+    tool_best[tool] = std::min(best, tool_best.count(tool) ? tool_best[tool] : best);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(large().size));
 }
 
 void BM_sha256sum(benchmark::State& state) { run_tool(state, "sha256sum"); }
 void BM_sha512sum(benchmark::State& state) { run_tool(state, "sha512sum"); }
 
+// peer: the tool this hash is set beside (large file only), or null.
 template <typename Fn>
-void run_hash(benchmark::State& state, const bench_file& file, Fn fn)
+void run_hash(benchmark::State& state, const bench_file& file, const char* peer, Fn fn)
 {
     gui_mode = 0;
+    double best = 1e30;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         longnumber out(8);
-        if (!fn(out, file.path))
+        if (!fn(out, file.path)) {
             state.SkipWithError("hash failed");
+            return;
+        }
         benchmark::DoNotOptimize(out.digits);
+        best = std::min(best, seconds(std::chrono::steady_clock::now() - t0).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
+    if (peer) {
+        const double theirs = peer_best(peer);
+        if (theirs > 0)
+            state.counters[std::string("x_") + peer] = theirs / best;
+    }
 }
 
 void BM_sha2(benchmark::State& state)
 {
-    run_hash(state, large(), [](longnumber& o, const std::string& p) { return sha2_file_to_lonu(o, p, 256, false, 0); });
+    run_hash(state, large(), "sha256sum", [](longnumber& o, const std::string& p) { return sha2_file_to_lonu(o, p, 256, false, 0); });
 }
 void BM_sha4(benchmark::State& state)
 {
-    run_hash(state, large(), [](longnumber& o, const std::string& p) { return sha2_file_to_lonu(o, p, 512, false, 0); });
+    run_hash(state, large(), "sha512sum", [](longnumber& o, const std::string& p) { return sha2_file_to_lonu(o, p, 512, false, 0); });
 }
 void BM_skein(benchmark::State& state)
 {
-    run_hash(state, large(), [](longnumber& o, const std::string& p) { return skein_file_to_lonu(o, p, false, 0); });
+    run_hash(state, large(), "sha512sum", [](longnumber& o, const std::string& p) { return skein_file_to_lonu(o, p, false, 0); });
 }
 void BM_JH(benchmark::State& state)
 {
-    run_hash(state, large(), [](longnumber& o, const std::string& p) { return jh_file_to_lonu(o, p, 512, false, 0); });
+    run_hash(state, large(), "sha512sum", [](longnumber& o, const std::string& p) { return jh_file_to_lonu(o, p, 512, false, 0); });
 }
 
 void BM_own(benchmark::State& state, bool (*fn)(longnumber&, const wxString&, uint32_t, bool, uint32_t),
             uint32_t length)
 {
-    run_hash(state, small(), [=](longnumber& o, const std::string& p) { return fn(o, p, length, false, 0); });
+    run_hash(state, small(), nullptr, [=](longnumber& o, const std::string& p) { return fn(o, p, length, false, 0); });
 }
 
 void BM_family(benchmark::State& state, const char* name, int b)
 {
-    run_hash(state, small(), [=](longnumber& o, const std::string& p) { return get_lonu_hash(o, p, b, name, false, 0); });
+    run_hash(state, small(), nullptr, [=](longnumber& o, const std::string& p) { return get_lonu_hash(o, p, b, name, false, 0); });
 }
 
 } // namespace
 
-BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_sha2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_sha512sum)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_sha4)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_skein)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_JH)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_own, Csqdjv_3_7, hash_file_csqdjv_3_7, 128)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_own, Tolvas_3, hash_file_tolvas_3, 128)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_own, Tolvas_4, hash_file_tolvas_4, 256)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_own, Tolvas_5, hash_file_tolvas_5, 256)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_family, Tolvas_lb, "Tolvas_lb", 512)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_family, Tolvas_lc, "Tolvas_lc", 512)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_family, Tolvas_o2, "Tolvas_o2", 256)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_family, Tolvas_c, "Tolvas_c", 512)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK(BM_sha2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK(BM_sha512sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK(BM_sha4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK(BM_skein)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK(BM_JH)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK_CAPTURE(BM_own, Csqdjv_3_7, hash_file_csqdjv_3_7, 128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK_CAPTURE(BM_own, Tolvas_3, hash_file_tolvas_3, 128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK_CAPTURE(BM_own, Tolvas_4, hash_file_tolvas_4, 256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK_CAPTURE(BM_own, Tolvas_5, hash_file_tolvas_5, 256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK_CAPTURE(BM_family, Tolvas_lb, "Tolvas_lb", 512)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK_CAPTURE(BM_family, Tolvas_lc, "Tolvas_lc", 512)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK_CAPTURE(BM_family, Tolvas_o2, "Tolvas_o2", 256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK_CAPTURE(BM_family, Tolvas_c, "Tolvas_c", 512)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 
 BENCHMARK_MAIN();

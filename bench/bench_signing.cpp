@@ -2,6 +2,7 @@
 // small file, beside OpenSSL's brainpoolP256r1 ECDSA (EVP, SHA-256 over the
 // same file), and the passphrase stretching time per stretch factor.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include <wx/init.h>
 #include <openssl/ec.h>
 
+#include "bench/scratch_files.h"
 #include "core/gui_mode.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ell_verify.h"
@@ -24,22 +26,24 @@
 
 namespace {
 
-// A private scratch file (mkstemp), removed when the run ends.
-char small_file[] = "/tmp/quorvant-bench-signing-XXXXXX";
-bool small_file_made = false;
+// A private scratch file, removed when the run ends or is interrupted.
+std::string small_file_path;
+const char* small_file = nullptr;
 
 void write_small_file()
 {
     static bool done = false;
     if (done)
         return;
-    const int fd = mkstemp(small_file);
+    scratch_files::remove_stale("quorvant-bench-signing");
+    small_file_path = scratch_files::add("quorvant-bench-signing");
+    small_file = small_file_path.c_str();
+    const int fd = open(small_file, O_WRONLY | O_CREAT | O_EXCL, 0600);
     FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!f) {
         std::perror("bench scratch file");
         std::exit(1);
     }
-    small_file_made = true;
     std::string text;
     for (int i = 0; i < 16; ++i)
         text += "A small document of a few hundred bytes to be signed. ";
@@ -200,6 +204,8 @@ BENCHMARK(BM_kyprep)->Arg(1)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->
 // Keeps every run's rate so that the ratios can be printed at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
+    // Colour codes only for a terminal, as the library's own reporter does.
+    ratio_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
@@ -236,8 +242,7 @@ int main(int argc, char** argv)
     print_ratio(rep, "BM_ell_verify/real_time", "BM_openssl_verify/real_time",
                 "ell_verify (p256r1, sha2)");
     benchmark::Shutdown();
-    if (small_file_made)
-        std::remove(small_file);
+    scratch_files::remove_all();
     wxUninitialize();
     return 0;
 }

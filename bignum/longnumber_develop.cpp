@@ -115,21 +115,33 @@ constexpr int lonu_max_walk = 64;
 
 // The keyed round function chosen by name, over the Feistel construction's
 // round function of its algorithm number: round key i is that function of a
-// pattern of i and the half length, keyed with the key (XOR key and appended
-// bytes); F_i(x) is that function of x keyed with round key i. All with
-// round parameter 5.
+// pattern of i and the half length, keyed with the key; F_i(x) is that
+// function of x keyed with round key i. All with round parameter 5.
+//
+// Most numbers take a key twice, XORed in and appended. Numbers 0 to 3 develop
+// the data bytes alone: their round function XORs both the key and the extra
+// block into the data, so the same bytes given as both would cancel and leave
+// no key at all. They get the key once, as the XOR key, and their round key
+// block is as long as the key, so that every key byte counts.
 class roundfun_named {
 public:
     roundfun_named(const longnumber& key, unsigned algo, uint32_t half) : algo_(algo), half_(half)
     {
         const int klen = int(significant(key));
         const unsigned char* k = klen ? key.digits : nullptr;
+        const bool xor_only = data_only(algo);
+        const int block_len = xor_only && klen > round_key_len ? klen : round_key_len;
+        secure_bytes block;
         for (int i = 0; i < lonu_rounds && ok_; ++i) {
-            secure_bytes& rk = keys_[i];
-            ok_ = rk.resize(round_key_len);
-            for (int j = 0; ok_ && j < round_key_len; ++j)
-                rk[j] = static_cast<unsigned char>(j * 29 + i * 101 + half * 7 + 1);
-            ok_ = ok_ && roundfun(round_key_len, rk.data(), klen, k, lonu_round_parameter, klen, k, algo_);
+            ok_ = block.resize(size_t(block_len)) && keys_[i].resize(round_key_len);
+            for (int j = 0; ok_ && j < block_len; ++j)
+                block[j] = static_cast<unsigned char>(j * 29 + i * 101 + half * 7 + 1);
+            ok_ = ok_ && (xor_only ? roundfun(block_len, block.data(), 0, nullptr, lonu_round_parameter,
+                                              klen, k, algo_)
+                                   : roundfun(block_len, block.data(), klen, k, lonu_round_parameter,
+                                              klen, k, algo_));
+            if (ok_)
+                std::memcpy(keys_[i].data(), block.data(), round_key_len);
         }
         ok_ = ok_ && work_.resize(half);
     }
@@ -140,14 +152,20 @@ public:
     {
         std::memcpy(work_.data(), x, half_);
         const secure_bytes& rk = keys_[i];
-        if (!roundfun(int(half_), work_.data(), round_key_len, rk.data(), lonu_round_parameter,
-                      round_key_len, rk.data(), algo_))
+        const bool ok = data_only(algo_)
+                            ? roundfun(int(half_), work_.data(), 0, nullptr, lonu_round_parameter,
+                                       round_key_len, rk.data(), algo_)
+                            : roundfun(int(half_), work_.data(), round_key_len, rk.data(),
+                                       lonu_round_parameter, round_key_len, rk.data(), algo_);
+        if (!ok)
             return false;
         std::memcpy(out, work_.data(), half_);
         return true;
     }
 
 private:
+    static bool data_only(unsigned algo) { return algo <= 3; }
+
     unsigned algo_;
     uint32_t half_;
     bool ok_ = true;

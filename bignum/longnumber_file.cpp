@@ -5,6 +5,7 @@
 #include "core/secure_memory.h"
 #include "core/translate.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -70,19 +71,36 @@ int longnumber::save_lonufil(const wxString& path)
 int longnumber::load_lonufil(const wxString& path)
 {
     const std::string source = native_path(path);
-    const int fd = source.empty() ? -1 : ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is a number file: a FIFO would block the reader and
+    // a device never ends. The type is checked before opening (opening some
+    // devices acts on them) and again on the descriptor; O_NONBLOCK keeps the
+    // open of a FIFO put in between from waiting for a writer.
+    struct stat st;
+    if (source.empty() || ::stat(source.c_str(), &st) != 0) {
+        newsbox(translated("lonufil \n not opened for reading error\n for: ") + path);
+        return 0;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        newsbox(translated("lonufil \n not a regular file\n for: ") + path);
+        return 0;
+    }
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         newsbox(translated("lonufil \n not opened for reading error\n for: ") + path);
         return 0;
     }
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && size_t(st.st_size) > lonufil_limit) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        newsbox(translated("lonufil \n not a regular file\n for: ") + path);
+        return 0;
+    }
+    if (size_t(st.st_size) > lonufil_limit) {
         ::close(fd);
         newsbox(translated("Error loading Longnumber from File\n number too long(>60 kbyte)!"));
         return 0;
     }
     // Read at most one byte past the limit: the size on disk is not trusted
-    // (a device or a growing file).
+    // (a growing file).
     std::vector<unsigned char> data(lonufil_limit + 1);
     size_t got = 0;
     bool failed = false;
@@ -99,18 +117,28 @@ int longnumber::load_lonufil(const wxString& path)
         got += size_t(k);
     }
     ::close(fd);
+    // The form: the significant bytes (the last of them non-zero), then four
+    // zero bytes. An empty file or one cut anywhere in its zero tail is not a
+    // number, least of all another one.
+    const bool formed = got >= 4 && got <= lonufil_limit &&
+                        std::all_of(data.begin() + long(got - 4), data.begin() + long(got),
+                                    [](unsigned char b) { return b == 0; }) &&
+                        (got == 4 || data[got - 5] != 0);
     int result = 0;
     if (failed) {
         newsbox(translated("lonufil read error\n for: ") + path);
     } else if (got > lonufil_limit) {
         newsbox(translated("Error loading Longnumber from File\n number too long(>60 kbyte)!"));
+    } else if (!formed) {
+        newsbox(translated("lonufil \n not a number file (empty or cut)\n for: ") + path);
     } else {
-        longnumber staged(got ? uint32_t(got) : 1);
+        const uint32_t n = uint32_t(got - 4);
+        longnumber staged(n ? n : 1);
         if (secret)
             staged.set_secret();
         if (staged.digits) {
-            if (got)
-                std::memcpy(staged.digits, data.data(), got);
+            if (n)
+                std::memcpy(staged.digits, data.data(), n);
             staged.setsize(1);
             if (staged.makeroom(4)) {
                 *this = std::move(staged);

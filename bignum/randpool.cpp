@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
 #include <vector>
@@ -28,6 +29,10 @@ randpool random_pool;
 namespace {
 
 std::atomic<priming_questions*> installed_questions{nullptr};
+
+// Forks this process has been made by, counted in the child: a pool whose
+// count differs serves from a copied state.
+std::atomic<uint64_t> forks_in_lineage{0};
 
 // The small built-in value the unprimed state starts from.
 const char builtin_seed[] = "Quorvant random pool: unprimed built-in seed";
@@ -144,19 +149,6 @@ bool file_digest(const wxString& path, unsigned char* digest, uint64_t& total)
 
 bool write_pool_file(longnumber& file_state, const wxString& pool_path, const longnumber& key);
 
-// A fresh temporary name next to path, created 0600 with O_EXCL.
-wxString make_temp_beside(const wxString& path)
-{
-    std::string templ = std::string(path.fn_str()) + ".XXXXXX";
-    std::vector<char> name(templ.begin(), templ.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return wxString();
-    close(fd);
-    return wxString(name.data(), wxConvFile);
-}
-
 } // namespace
 
 void set_priming_questions(priming_questions* questions)
@@ -190,8 +182,44 @@ randpool::randpool() : state_(state_bytes), output_(output_bytes), work_(state_b
     state_.setsize(1);
     read_pos_ = output_bytes; // nothing to serve until primed
     set_remix_interval_locked();
-    if (this == &random_pool)
+    forks_seen_ = forks_in_lineage.load(std::memory_order_acquire);
+    if (this == &random_pool) {
         set_isprime_base_source(&pool_base_source);
+        pthread_atfork(&randpool::before_fork, &randpool::after_fork_in_parent,
+                       &randpool::after_fork_in_child);
+    }
+}
+
+void randpool::before_fork()
+{
+    random_pool.lock_.lock();
+}
+
+void randpool::after_fork_in_parent()
+{
+    random_pool.lock_.unlock();
+}
+
+void randpool::after_fork_in_child()
+{
+    forks_in_lineage.fetch_add(1, std::memory_order_acq_rel);
+    random_pool.lock_.unlock();
+}
+
+bool randpool::reseed_after_fork_locked()
+{
+    const uint64_t forks = forks_in_lineage.load(std::memory_order_acquire);
+    if (forks == forks_seen_)
+        return true;
+    // The time salt carries the new process id, so even without kernel bytes
+    // the child's stream parts from the parent's.
+    unsigned char k[kernel_bytes];
+    const size_t kn = read_kernel(k, sizeof k) ? sizeof k : 0;
+    const bool ok = stir_locked(k, kn);
+    secure_wipe(k, sizeof k);
+    if (ok)
+        forks_seen_ = forks;
+    return ok;
 }
 
 randpool::~randpool()
@@ -248,6 +276,8 @@ int randpool::fill_bytes(int count, unsigned char* buf)
     bool mixed = true;
     {
         std::lock_guard<std::mutex> g(lock_);
+        // The copied state must not serve in a forked child.
+        mixed = reseed_after_fork_locked();
         size_t done = 0;
         while (done < size_t(count) && mixed) {
             if (read_pos_ >= output_bytes && !refill_locked()) {
@@ -522,27 +552,17 @@ void randpool::branch_locked(longnumber& file_state)
 
 namespace {
 
-// Enciphers the file's branch of the state and writes it through a temporary
-// file in the same folder. Runs without the pool's lock: its messages may
-// open windows, and nothing else should wait for the disk.
+// Enciphers the file's branch of the state and writes it. The writer goes
+// through a temporary file in the same folder and renames it over the pool
+// file only when it is wholly written; its messages name the pool file.
+// Runs without the pool's lock: its messages may open windows, and nothing
+// else should wait for the disk.
 bool write_pool_file(longnumber& file_state, const wxString& pool_path, const longnumber& key)
 {
-    if (!file_state.lonu_encipher(key, translated(pool_cipher_name)))
-        return false;
-    const wxString temp = make_temp_beside(pool_path);
-    if (temp.empty()) {
-        newsbox(translated("lonufil \n not opened for writing error\n for: ") + pool_path);
-        return false;
-    }
-    const bool written = file_state.save_lonufil(temp) == 1;
+    const bool written = file_state.lonu_encipher(key, translated(pool_cipher_name)) &&
+                         file_state.save_lonufil(pool_path) == 1;
     file_state.clear();
-    if (!written || std::rename(temp.fn_str(), pool_path.fn_str()) != 0) {
-        std::remove(temp.fn_str());
-        if (written)
-            newsbox(translated("lonufil write error\n for: ") + pool_path);
-        return false;
-    }
-    return true;
+    return written;
 }
 
 } // namespace

@@ -14,6 +14,11 @@
 // state: a draw before priming first primes from the kernel, and fails when
 // not even that is possible.
 //
+// A child made by fork() starts with its parent's state: before its first
+// draw the pool stirs in fresh kernel bytes, so that the two processes never
+// serve the same bytes. `random_pool`'s lock is taken around the fork, so the
+// child never inherits it held by a thread it does not have.
+//
 // The pool file ("randpool.rnpl") holds the state in the lonufil form,
 // enciphered with longnumber::lonu_encipher under a key and the name
 // "Tolvas_l". The pool never decides which key that is: callers pass the key
@@ -121,6 +126,12 @@ private:
     // Moves the state on and puts the pool file's own branch of it in file_state.
     void branch_locked(longnumber& file_state);
     bool stir_locked(const unsigned char* extra, size_t extra_len);
+    // In a process forked since the last draw: kernel bytes stirred in first.
+    // False when that mixing failed (nothing may then be served).
+    bool reseed_after_fork_locked();
+    static void before_fork();
+    static void after_fork_in_parent();
+    static void after_fork_in_child();
 
     mutable std::mutex lock_;
     longnumber state_;
@@ -130,6 +141,7 @@ private:
     uint32_t step_ = 0;        // refills since the last mix
     uint32_t remix_interval_ = 10;
     uint64_t blocks_ = 0;      // refills ever made: every refill's salt differs
+    uint64_t forks_seen_ = 0;  // the process's fork count at the last reseed
     std::atomic<unsigned char> needs_init_{1};
 };
 

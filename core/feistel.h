@@ -7,7 +7,9 @@
 //        key, r, the same number) (the extra block is the XOR key, the key the
 //        appended bytes);
 //   0 ... 3: k_develop_f4(half, x XOR key, extralen, extra, 0, none, r, the same
-//        number) (these develop the data bytes alone, so the key is XORed in);
+//        number) (these develop the data bytes alone, so the key is XORed in;
+//        F then depends on key XOR extra only, and the same bytes passed as
+//        both cancel: a caller keys these through one of the two);
 //   10, 13: the same with number 13 (the bytes of 10, on the calling thread);
 //        20: the same with number 9;
 //   17: the same with number 14;

@@ -1,13 +1,16 @@
 #include "ecc/domain_files.h"
 #include "ecc/domain_scan.h"
 #include "ecc/domain_test.h"
+#include "ecc/guarded_files.h"
 #include "ecc/key_tray.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
+#include "hashing/replace_file.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -39,47 +42,124 @@ const number_field elps_fields[6] = {
     {"Y0:", "error, could not read Point Y0", "Warning, very low byte-# read", 3},
 };
 
-// Reads one ".elps" number: a 200-byte zeroed buffer filled by readhex_rev.
-void read_elps_number(FILE* f, longnumber& number, const number_field& field)
+enum class number_read { read, too_long };
+
+// Reads one number's byte tokens, most significant first, into bytes. It ends
+// at a token that is not two hex digits (consumed), at the end of the text, or
+// where the next keyword begins (left unread: the ".ell" form has no token
+// between a number and the next keyword). complete: the file does not end
+// inside the number (a line end or a terminating token follows its last byte).
+number_read read_number(domain_scanner& scan, const char* next_keyword, std::vector<unsigned char>& bytes,
+                        bool& complete)
+{
+    bytes.clear();
+    complete = false;
+    std::string pair;
+    for (;;) {
+        const bool line_end = scan.line_end_ahead();
+        scan.skip_space();
+        if (scan.at_end()) {
+            complete = line_end && !bytes.empty();
+            return number_read::read;
+        }
+        if (next_keyword && scan.ahead(next_keyword)) {
+            complete = true;
+            return number_read::read;
+        }
+        scan.token(pair, 2);
+        const bool is_pair = pair.size() == 2 && is_hex((unsigned char)pair[0]) && is_hex((unsigned char)pair[1]);
+        if (!is_pair) {
+            // A lone hex digit at the very end is a byte cut in half.
+            complete = line_end || !(scan.at_end() && pair.size() == 1 && is_hex((unsigned char)pair[0]));
+            return number_read::read;
+        }
+        if (bytes.size() == size_t(domfile_max_number_bytes))
+            return number_read::too_long;
+        bytes.push_back((unsigned char)(hex_value((unsigned char)pair[0]) * 16 + hex_value((unsigned char)pair[1])));
+    }
+}
+
+// Stores bytes (most significant first) into a 200-byte zeroed buffer.
+void store_number(const std::vector<unsigned char>& bytes, longnumber& number, const number_field& field)
 {
     number.drop_lean();
     number.resize(domfile_max_number_bytes + 1, 0);
     number.clear();
-    // A failed resize keeps the old buffer: never read more than it holds.
-    const int room = number.capacity > uint32_t(domfile_max_number_bytes)
-                         ? domfile_max_number_bytes
-                         : int(number.capacity) - 1;
-    const int got = readhex_rev(f, number.digits, room > 0 ? room : 0);
+    // A failed resize keeps the old buffer: never write more than it holds.
+    const size_t room = number.capacity > uint32_t(domfile_max_number_bytes)
+                            ? size_t(domfile_max_number_bytes)
+                            : (number.capacity > 0 ? size_t(number.capacity) - 1 : 0);
+    const size_t n = std::min(room, bytes.size());
+    for (size_t i = 0; i < n; ++i)
+        number.digits[i] = bytes[bytes.size() - 1 - i];
     number.setsize(1);
     number.makeroom(4);
-    if (got <= 3)
+    if (bytes.size() <= 3)
         throwmsg(translated(field.few_bytes), field.few_seconds);
 }
 
-bool write_line(FILE* f, const char* keyword, longnumber number)
+std::string line(const char* keyword, longnumber number)
 {
     wxString hex;
     number.to_hex(hex, 0);
-    return std::fprintf(f, "%s%s \n", keyword, (const char*)hex.utf8_str()) >= 0;
+    return std::string(keyword) + (const char*)hex.utf8_str() + " \n";
+}
+
+// The refusal of a file read_regular_file turned away, or false.
+bool refused(read_refusal why)
+{
+    switch (why) {
+    case read_refusal::none:
+        return false;
+    case read_refusal::not_regular:
+        newsbox(translated("elliptic-domain-file is not a regular file\nnot read."));
+        return true;
+    case read_refusal::too_large:
+        newsbox(translated("elliptic-domain-file is too large\nnot read."));
+        return true;
+    default:
+        newsbox(translated("could not open elliptic-domain-file"));
+        return true;
+    }
 }
 
 } // namespace
 
 int readhex_rev(FILE* file, unsigned char* dst, int n)
 {
-    domain_scanner scan(file);
-    std::string pair;
     int count = 0;
     while (count < n) {
-        if (!scan.token(pair, 2))
+        int c;
+        while ((c = std::getc(file)) != EOF && domain_scanner::is_space(c)) {
+        }
+        if (c == EOF)
             break;
-        if (pair.size() != 2 || !is_hex((unsigned char)pair[0]) || !is_hex((unsigned char)pair[1]))
+        // The token: this character and, unless it is white space, the next.
+        const int first = c;
+        int second = std::getc(file);
+        if (second != EOF && domain_scanner::is_space(second)) {
+            std::ungetc(second, file);
+            second = EOF;
+        }
+        if (second == EOF || !is_hex(first) || !is_hex(second))
             break;
-        dst[count++] = (unsigned char)(hex_value((unsigned char)pair[0]) * 16 +
-                                       hex_value((unsigned char)pair[1]));
+        dst[count++] = (unsigned char)(hex_value(first) * 16 + hex_value(second));
     }
     std::reverse(dst, dst + count);
     return count;
+}
+
+bool domain_name_usable(const wxString& name)
+{
+    if (name.empty() || name == wxT(".") || name == wxT(".."))
+        return false;
+    for (wxString::const_iterator it = name.begin(); it != name.end(); ++it) {
+        const wxUniChar c = *it;
+        const unsigned long v = c.GetValue();
+        if (c == '/' || v < 0x20 || (v >= 0x7f && v < 0xa0))
+            return false;
+    }
+    return true;
 }
 
 bool domain_numbers_usable(const ellipdomain& domain)
@@ -94,13 +174,10 @@ bool domain_numbers_usable(const ellipdomain& domain)
 
 int read_domfile(ellipdomain& target, const wxString& path)
 {
-    FILE* f = std::fopen(path.fn_str(), "r");
-    if (!f) {
-        newsbox(translated("could not open elliptic-domain-file"));
+    std::string text;
+    if (refused(read_regular_file(path, domfile_max_file_bytes, text)))
         return 0;
-    }
-    file_closer closer(f);
-    domain_scanner scan(f);
+    domain_scanner scan(text);
 
     std::string name;
     if (!scan.literal("ID:") || !scan.token(name, domfile_max_name_bytes) ||
@@ -108,20 +185,32 @@ int read_domfile(ellipdomain& target, const wxString& path)
         newsbox(translated("error, could not read name"));
         return 0;
     }
+    const wxString wname = wxString::FromUTF8(name.data(), name.size());
+    if (!domain_name_usable(wname)) {
+        newsbox(translated("error, the domain name cannot be a file name:\nnot loaded."));
+        return 0;
+    }
     // Everything is read into a working copy: the target changes only when
     // the whole file was good.
     ellipdomain work;
-    work.name = wxString::FromUTF8(name.data(), name.size());
+    work.name = wname;
     work.a_minus3 = 0;
     longnumber* numbers[6] = {&work.modul, &work.coeff_a, &work.coeff_b,
                               &work.q_modul, &work.d0.x, &work.d0.y};
+    std::vector<unsigned char> bytes;
+    bool complete = false;
     for (int i = 0; i < 6; ++i) {
         scan.skip_space();
         if (!scan.literal(elps_fields[i].keyword)) {
             newsbox(translated(elps_fields[i].missing));
             return 0;
         }
-        read_elps_number(f, *numbers[i], elps_fields[i]);
+        if (read_number(scan, i < 5 ? elps_fields[i + 1].keyword : nullptr, bytes, complete) ==
+            number_read::too_long) {
+            newsbox(translated("error, a number is longer than 199 bytes"));
+            return 0;
+        }
+        store_number(bytes, *numbers[i], elps_fields[i]);
         if (i == 4)
             work.d0.neutral = 0;
     }
@@ -133,6 +222,11 @@ int read_domfile(ellipdomain& target, const wxString& path)
         work.check_fast();
         target.assign(work);
         return 1;
+    }
+    if (!complete) {
+        // A file cut inside its base point is damaged, not a point to repair.
+        newsbox(translated("error, could not read Point Y0"));
+        return 0;
     }
     throwmsg(translated("wrong domain parameters or incomplete spec of Do! \nsupposedly primitive "
                         "point d0 is not on curve\n please load valid Domain!"),
@@ -167,25 +261,32 @@ std::unique_ptr<ellipdomain> load_domfile(const wxString& path)
 
 int write_domfile(const ellipdomain& domain)
 {
+    if (!domain_name_usable(domain.name)) {
+        newsbox(translated("the domain name cannot be a file name:\nnothing written."));
+        return 0;
+    }
     const wxString path = key_tray_dir + domain.name + translated(".ell");
     if (path.length() > 800) {
         newsbox(translated("Filename unreasonably long\naborting!\n") + path);
         return 0;
     }
-    FILE* f = std::fopen(path.fn_str(), "w");
-    if (!f)
+    std::string text = "ID: " + std::string((const char*)domain.name.utf8_str()) + " \n";
+    text += line("MODUL:    ", domain.modul);
+    text += line("coeff_A:  ", domain.coeff_a);
+    text += line("coeff_B:  ", domain.coeff_b);
+    text += line("q_MODUL:  ", domain.q_modul);
+    text += line("X0:       ", domain.d0.x);
+    text += line("Y0:       ", domain.d0.y);
+    // A temporary file renamed into place: a failed write keeps the old file,
+    // and a link at the name is replaced, never written through.
+    switch (replace_file(path, text)) {
+    case replace_result::done:
+        return 1;
+    case replace_result::not_opened:
         return 0;
-    bool ok = std::fprintf(f, "ID: %s \n", (const char*)domain.name.utf8_str()) >= 0;
-    ok = ok && write_line(f, "MODUL:    ", domain.modul);
-    ok = ok && write_line(f, "coeff_A:  ", domain.coeff_a);
-    ok = ok && write_line(f, "coeff_B:  ", domain.coeff_b);
-    ok = ok && write_line(f, "q_MODUL:  ", domain.q_modul);
-    ok = ok && write_line(f, "X0:       ", domain.d0.x);
-    ok = ok && write_line(f, "Y0:       ", domain.d0.y);
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        std::remove(path.fn_str());
-        return 0;
+    case replace_result::not_written:
+        break;
     }
-    return 1;
+    newsbox(translated("could not write elliptic-domain-file\nthe old file is kept"));
+    return 0;
 }

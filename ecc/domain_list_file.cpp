@@ -4,15 +4,13 @@
 #include "ecc/domain_scan.h"
 #include "ecc/domain_list_file.h"
 
+#include "ecc/guarded_files.h"
+
 #include "core/messages.h"
 #include "core/translate.h"
+#include "hashing/replace_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -58,37 +56,13 @@ bool record_text(const ellipdomain& d, std::string& out)
     return true;
 }
 
-// Writes bytes to path through a private temporary file in the same folder,
-// renamed into place only when every write, the flush and the close worked.
-// 0 could not create, -1 could not write (the old file is untouched either way).
-int replace_file(const wxString& path, const std::string& bytes)
-{
-    std::string target = (const char*)path.fn_str();
-    std::string temp = target + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data()); // O_EXCL, mode 0600
-    if (fd < 0)
-        return 0;
-    FILE* f = fdopen(fd, "w");
-    if (!f) {
-        ::close(fd);
-        ::unlink(name.data());
-        return 0;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = ok && fsync(fileno(f)) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    ok = ok && std::rename(name.data(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(name.data());
-        return -1;
-    }
-    return 1;
-}
-
 enum class record_read { added, rejected, failed };
+
+std::string utf8_text(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
 
 // The hex digits of a value token; empty when it has none.
 std::string hex_digits(const std::string& token)
@@ -123,6 +97,10 @@ record_read read_record(domain_scanner& scan, ellipdomain& work)
     const wxString wname = wxString::FromUTF8(name.data(), name.size());
     if (wname.empty() || name.find('\0') != std::string::npos) {
         throwmsg(translated("domain record with an unreadable name\nnot imported."), 3);
+        return record_read::rejected;
+    }
+    if (!domain_name_usable(wname)) {
+        reject(wname, " \nhas a name that cannot be a file name.\nnot imported.");
         return record_read::rejected;
     }
     std::string digits[6];
@@ -169,12 +147,12 @@ int write_list(const domainlist& list, const wxString& path)
         text += record;
     }
     text += " END ";
-    const int written = replace_file(path, text);
-    if (written == 0) {
+    const replace_result written = replace_file(path, text);
+    if (written == replace_result::not_opened) {
         newsbox(translated("could not open domain-list file for writing"));
         return 0;
     }
-    if (written < 0) {
+    if (written != replace_result::done) {
         newsbox(translated("could not write domain-list file\nthe old file is kept"));
         return 0;
     }
@@ -183,22 +161,30 @@ int write_list(const domainlist& list, const wxString& path)
 
 int read_list(domainlist& list, const wxString& path, bool show_messages)
 {
-    FILE* f = std::fopen(path.fn_str(), "r");
-    if (!f) {
+    std::string text;
+    switch (read_regular_file(path, domain_list_file_bytes, text)) {
+    case read_refusal::none:
+        break;
+    case read_refusal::not_regular:
+        newsbox(translated("domain-list file is not a regular file\nnot read."));
+        return 0;
+    case read_refusal::too_large:
+        newsbox(translated("domain-list file is too large\nnot read."));
+        return 0;
+    default:
         newsbox(translated("could not open domain-list file"));
         return 0;
     }
-    file_closer closer(f);
-    domain_scanner scan(f);
-    const wxString id_word = translated("ID:");
-    const wxString end_word = translated("END");
+    domain_scanner scan(text);
+    // Compared as UTF-8 bytes: the same as decoding each token first.
+    const std::string id_word = utf8_text(translated("ID:")), end_word = utf8_text(translated("END"));
     ellipdomain work;
     int result = 0;
     std::string token;
     for (;;) {
         if (!scan.token(token, list_token_width))
             return read_failed(result);
-        if (wxString::FromUTF8(token.data(), token.size()) == id_word)
+        if (token == id_word)
             break;
     }
     for (;;) {
@@ -210,10 +196,9 @@ int read_list(domainlist& list, const wxString& path, bool show_messages)
         for (;;) {
             if (!scan.token(token, list_token_width))
                 return read_failed(result);
-            const wxString word = wxString::FromUTF8(token.data(), token.size());
-            if (word == id_word)
+            if (token == id_word)
                 break;
-            if (word == end_word) {
+            if (token == end_word) {
                 throwmsg(translated("ellipse list file read properly"), 1);
                 return result;
             }

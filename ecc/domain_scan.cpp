@@ -2,23 +2,16 @@
 
 void domain_scanner::skip_space()
 {
-    int c;
-    while ((c = std::getc(file_)) != EOF && is_space(c)) {
-    }
-    if (c != EOF)
-        std::ungetc(c, file_);
+    while (pos_ < text_.size() && is_space((unsigned char)text_[pos_]))
+        ++pos_;
 }
 
 bool domain_scanner::literal(const char* text)
 {
     for (const char* t = text; *t; ++t) {
-        const int c = std::getc(file_);
-        if (c == EOF)
+        if (pos_ >= text_.size() || text_[pos_] != *t)
             return false;
-        if (c != (unsigned char)*t) {
-            std::ungetc(c, file_);
-            return false;
-        }
+        ++pos_;
     }
     return true;
 }
@@ -27,13 +20,9 @@ bool domain_scanner::token(std::string& out, size_t width)
 {
     out.clear();
     skip_space();
-    int c;
-    while (out.size() < width && (c = std::getc(file_)) != EOF) {
-        if (is_space(c)) {
-            std::ungetc(c, file_);
-            break;
-        }
-        out.push_back((char)c);
-    }
+    const size_t start = pos_;
+    while (pos_ < text_.size() && pos_ - start < width && !is_space((unsigned char)text_[pos_]))
+        ++pos_;
+    out.assign(text_, start, pos_ - start);
     return !out.empty();
 }

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-domainlist::domainlist() : items(nullptr), count(0) {}
+domainlist::domainlist() : items(nullptr), count(0), slots_(0) {}
 
 domainlist::~domainlist()
 {
@@ -34,7 +34,7 @@ int domainlist::index_of(const wxString& name) const
 
 int domainlist::contains(const wxString& name) const
 {
-    return index_of(name) >= 0;
+    return names_.count(name) != 0;
 }
 
 int domainlist::get_by_name(ellipdomain& target, const wxString& name) const
@@ -57,23 +57,29 @@ int domainlist::add(const ellipdomain* dom, bool show_message)
 {
     if (!dom)
         return -1;
-    if (index_of(dom->name) >= 0) {
+    if (contains(dom->name)) {
         if (show_message)
             throwmsg(translated("domain named : ") + "\"" + dom->name + "\"" +
                          translated(" \nis already in domain list.\nnot imported."),
                      3);
         return int(count);
     }
-    ellipdomain** grown =
-        static_cast<ellipdomain**>(std::realloc(items, sizeof(ellipdomain*) * (count + 1)));
-    if (!grown) {
-        newsbox(translated("Error reallocating root pointer in ellipse list!\nFatal!! \nPlease exit program!"));
-        return -1;
+    if (count == slots_) {
+        const uint32_t more = slots_ < 8 ? 8 : slots_ * 2;
+        ellipdomain** grown = more > slots_ ? static_cast<ellipdomain**>(
+                                                  std::realloc(items, sizeof(ellipdomain*) * size_t(more)))
+                                            : nullptr;
+        if (!grown) {
+            newsbox(translated("Error reallocating root pointer in ellipse list!\nFatal!! \nPlease exit program!"));
+            return -1;
+        }
+        items = grown;
+        slots_ = more;
     }
-    items = grown;
     ellipdomain* copy = new ellipdomain;
     copy->assign(*dom);
     copy->check_fast();
+    names_.insert(copy->name);
     items[count] = copy;
     ++count;
     return int(count);
@@ -83,6 +89,7 @@ int domainlist::remove_at(int index)
 {
     if (bad_index(index, count))
         return -1;
+    names_.erase(items[index]->name);
     delete items[index];
     for (uint32_t i = uint32_t(index); i + 1 < count; ++i)
         items[i] = items[i + 1];
@@ -90,9 +97,7 @@ int domainlist::remove_at(int index)
     if (count == 0) {
         std::free(items);
         items = nullptr;
-    } else if (ellipdomain** shrunk =
-                   static_cast<ellipdomain**>(std::realloc(items, sizeof(ellipdomain*) * count))) {
-        items = shrunk;
+        slots_ = 0;
     }
     return index;
 }
@@ -143,6 +148,7 @@ void domainlist::clear()
     for (uint32_t i = 0; i < count; ++i)
         delete items[i];
     count = 0;
+    names_.clear();
 }
 
 void domainlist::sort_by_size()

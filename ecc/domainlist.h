@@ -1,10 +1,13 @@
 #pragma once
 // The ordered list of known curve domains, names unique (compared exactly).
 // Entries are owned heap objects; callers work on copies (get_by_name) and
-// never keep pointers into the list across changes.
+// never keep pointers into the list across changes, nor rename an entry in
+// place (the list keeps an index of its names).
 #include "ecc/ellipdomain.h"
 
 #include <cstdint>
+#include <unordered_set>
+#include <wx/hashmap.h>
 #include <wx/string.h>
 
 class domainlist {
@@ -14,7 +17,7 @@ public:
     domainlist(const domainlist&) = delete;
     domainlist& operator=(const domainlist&) = delete;
 
-    ellipdomain** items; // exactly count slots, no spare ones
+    ellipdomain** items; // count entries (the array may hold spare slots)
     uint32_t count;
 
     // 1 when an entry has that name.
@@ -47,4 +50,10 @@ public:
     int write_list(const wxString& path) const;
     int read_list(const wxString& path, bool show_messages);
     int reload(const wxString& path);
+
+private:
+    // Grown by doubling, and the names hashed, so that reading a long list
+    // file costs time in proportion to its length.
+    uint32_t slots_;
+    std::unordered_set<wxString, wxStringHash, wxStringEqual> names_;
 };

@@ -6,6 +6,9 @@
 // multiplying thread hands it the chain of doublings and picks the powers
 // up as they appear. Idle workers wait in a pool; one is taken per running
 // multiplication, so concurrent multiplications never share one.
+//
+// A child made by fork() has none of the parent's threads: its pool is
+// started afresh the first time the child multiplies.
 #include "ecc/mult_engine.h"
 
 #include "core/gui_mode.h"
@@ -17,6 +20,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 #include <vector>
 
 namespace ecc_detail {
@@ -50,14 +54,29 @@ public:
 namespace {
 
 struct worker_pool {
+    explicit worker_pool(pid_t owner) : pid(owner) {}
+    const pid_t pid; // the process whose threads the workers are
     std::mutex lock;
     std::vector<doubling_worker*> idle;
+    std::vector<doubling_worker*> parked; // set_worker_creation_blocked
 };
 
-// Never destroyed: the workers live until the process ends.
+std::atomic<worker_pool*> current_pool{nullptr};
+
+// Never destroyed: the workers live until the process ends. After a fork
+// the inherited pool names workers that do not run here (and its lock may
+// have been held by a thread that is gone): it is left untouched and a new
+// one takes its place.
 worker_pool& pool()
 {
-    static worker_pool* p = new worker_pool;
+    const pid_t self = getpid();
+    worker_pool* p = current_pool.load(std::memory_order_acquire);
+    if (p && p->pid == self)
+        return *p;
+    worker_pool* fresh = new worker_pool(self);
+    if (current_pool.compare_exchange_strong(p, fresh, std::memory_order_acq_rel))
+        return *fresh;
+    delete fresh; // another thread of this process came first
     return *p;
 }
 
@@ -159,16 +178,15 @@ void report_thread_failure()
 void set_worker_creation_blocked(bool blocked)
 {
     // While blocked, the idle workers are parked out of reach as well.
-    static std::vector<doubling_worker*> parked;
     worker_pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     creation_blocked.store(blocked, std::memory_order_relaxed);
     if (blocked) {
-        parked.insert(parked.end(), p.idle.begin(), p.idle.end());
+        p.parked.insert(p.parked.end(), p.idle.begin(), p.idle.end());
         p.idle.clear();
     } else {
-        p.idle.insert(p.idle.end(), parked.begin(), parked.end());
-        parked.clear();
+        p.idle.insert(p.idle.end(), p.parked.begin(), p.parked.end());
+        p.parked.clear();
     }
 }
 

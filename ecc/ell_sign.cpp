@@ -9,7 +9,6 @@
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
 #include "ecc/keyrecords.h"
-#include "ecc/current.h"
 #include "ecc/ephem_prec.h"
 #include "ecc/jacpoint.h"
 #include "ecc/projpoint.h"
@@ -202,15 +201,6 @@ void threaded_kmult(ellpoint& p, longnumber& k, ellipdomain& dom)
 
 } // namespace
 
-bool is_publicly_known_scalar(const longnumber& d)
-{
-    longnumber placeholder(8);
-    placeholder.from_hex(translated(placeholder_scalar_hex));
-    longnumber startup(8);
-    startup.setint(startup_key_scalar);
-    return d.compare(placeholder) == 0 || d.compare(startup) == 0;
-}
-
 bool is_publicly_known_scalar(const longnumber& d, const longnumber& q)
 {
     longnumber reduced(d);
@@ -218,15 +208,16 @@ bool is_publicly_known_scalar(const longnumber& d, const longnumber& q)
     reduced.reduce(q);
     if (reduced.setsize(1) == 0)
         return true;
-    if (is_publicly_known_scalar(reduced))
-        return true;
+    longnumber negated(8);
+    negated.set_secret();
+    negated.subtrmodul(reduced, q);
     longnumber placeholder(8);
     placeholder.from_hex(translated(placeholder_scalar_hex));
     placeholder.reduce(q);
-    longnumber startup(8);
-    startup.setint(startup_key_scalar);
-    startup.reduce(q);
-    return reduced.compare(placeholder) == 0 || reduced.compare(startup) == 0;
+    for (const longnumber* v : {&reduced, &negated})
+        if (is_publicly_known_scalar(*v) || v->compare(placeholder) == 0)
+            return true;
+    return false;
 }
 
 bool sign_equation(longnumber& s, const longnumber& d, const longnumber& r, longnumber& h,
@@ -269,14 +260,15 @@ int ell_sign(const wxString& file, ellipdomain& domain, const longnumber& d, lon
 int ephem_prec::ell_sign_prec(const wxString& file, ellipdomain& domain, const longnumber& d,
                               longnumber& r, longnumber& s, wxString& hash_name)
 {
-    const bool usable = ready == 1 && empty == 0 && domname == domain.name;
-    if (!usable) {
+    if (!claim(domain)) {
         wxString name_copy(file);
         return ell_sign(name_copy, domain, d, r, s, hash_name, true, false, nullptr);
     }
     longnumber h(8);
-    if (!signing_preamble(file, domain, d, h, hash_name, digest_caller::sign_prec, true))
+    if (!signing_preamble(file, domain, d, h, hash_name, digest_caller::sign_prec, true)) {
+        empty = 0; // no signature was made with the key: it stays usable
         return -1;
+    }
     const longnumber& q = domain.q_modul;
     r.assign(rx, 0);
     const bool made = sign_equation(s, d, r, h, kinv, q);

@@ -29,11 +29,10 @@ int ell_sign_fixed(const wxString& file, ellipdomain& domain, const longnumber& 
 int ell_sign_old(const wxString& file, ellipdomain& domain, const longnumber& d, longnumber& r,
                  longnumber& s);
 
-// True for the scalars everyone knows: the placeholder record's and the
-// start-up key's. Signing refuses them.
-bool is_publicly_known_scalar(const longnumber& d);
-// The same on a domain of order q: d names the same key as d mod q, and
-// d = 0 mod q (the neutral public point) is known to everyone too.
+// The scalars the key records mark as known (keyrecords.h), on a domain of
+// order q: d names the same key as d mod q, q - d the negated public point
+// (as easy to find), and d = 0 mod q (the neutral point) is known to
+// everyone too. Signing refuses them all.
 bool is_publicly_known_scalar(const longnumber& d, const longnumber& q);
 
 // s := k^-1 (h + d*r) mod q, with h, r as given (h reduced here) and kinv =

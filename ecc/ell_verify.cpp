@@ -8,6 +8,7 @@
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
 #include "ecc/jacpoint.h"
+#include "ecc/keyrecords.h"
 #include "ecc/mult_threads.h"
 #include "ecc/sign_hash.h"
 
@@ -36,13 +37,49 @@ bool verify_scalars(longnumber& u1, longnumber& u2, longnumber& h, const longnum
     if (s_red.setsize(1) == 0)
         return false;
     longnumber w(8);
-    s_red.modinverse(w, q);
+    if (!s_red.modinverse(w, q))
+        return false;
     w.reduce(q);
     u1.assign(w, 0);
     product(u1, h, q);
     u2.assign(w, 0);
     product(u2, r, q);
     return true;
+}
+
+// Every point of the curve lies in G's group when the curve has q points:
+// by Hasse's bound the count is at most p + 1 + 2 sqrt(p), below 2q once
+// 3q > 2(p + 1) (and p > 36). Then no point of small order exists.
+bool curve_has_q_points(const ellipdomain& domain)
+{
+    longnumber limit(4);
+    limit.setint(36);
+    if (domain.modul.compare(limit) <= 0)
+        return false;
+    longnumber two_p1(domain.modul);
+    two_p1.increment();
+    two_p1.shiftleft1();
+    longnumber three_q(domain.q_modul);
+    longnumber three(4);
+    three.setint(3);
+    three_q.squeeze(three);
+    return three_q.compare(two_p1) > 0;
+}
+
+// Q must be a point of the group G generates: a point off the curve (the
+// formulas never use B, so it is a point of another curve), the neutral
+// point or a point of small order lets a signature hold without the key.
+bool public_point_usable(ellipdomain& domain, const ellpoint& q_point)
+{
+    if (q_point.neutral)
+        return false;
+    if (q_point.x.compare(domain.modul) >= 0 || q_point.y.compare(domain.modul) >= 0)
+        return false;
+    ellpoint point(q_point);
+    if (!point.on_curve(domain))
+        return false;
+    // Cheap on the usual domains (cofactor 1); one multiplication on the others.
+    return curve_has_q_points(domain) || point_has_group_order(point, domain);
 }
 
 bool sum_matches(ellpoint& p1, ellpoint& p2, ellipdomain& domain, const longnumber& r)
@@ -81,15 +118,18 @@ bool ell_verify(const wxString& file, ellipdomain& domain, const ellpoint& q_poi
         return false;
     }
     refresh_sizes(domain);
-    if (!signature_in_range(domain, q_point, r, s))
+    if (!signature_in_range(domain, q_point, r, s) || !public_point_usable(domain, q_point))
         return false;
     if (hash_name == translated("Tolvas_l"))
         throwmsg(translated("Warning: Signature employs insecure Hash algorithm.\nWill prove "
                             "anyways..."),
                  4);
     longnumber h(8);
-    // The digest function reports its own errors; the check goes on with what it left.
-    sign_digest(h, file, hash_name, digest_caller::verify, show_progress);
+    // The digest function reports its own errors. Whatever it left in h is
+    // no digest: with h = 0 a signature made from Q alone would hold.
+    if (sign_digest(h, file, hash_name, digest_caller::verify, show_progress) !=
+        digest_result::ok)
+        return false;
     h.setsize(1);
 
     const longnumber& q = domain.q_modul;
@@ -128,11 +168,12 @@ bool verify_fixed_digest(const wxString& file, ellipdomain& domain, const ellpoi
                          multiply_fn multiply)
 {
     refresh_sizes(domain);
-    if (!signature_in_range(domain, q_point, r, s))
+    if (!signature_in_range(domain, q_point, r, s) || !public_point_usable(domain, q_point))
         return false;
     const longnumber& q = domain.q_modul;
     longnumber h(8);
-    fixed_length_digest(h, file, q.len - 1);
+    if (!fixed_length_digest(h, file, q.len - 1))
+        return false;
     h.setsize(1);
     longnumber u1(8), u2(8);
     if (!verify_scalars(u1, u2, h, r, s, q, product))

@@ -4,7 +4,9 @@
 // holds when x(u1*G + u2*Q) equals r exactly (r is not reduced mod q).
 //
 // Range checks come first, so that no signature can be reshaped into another
-// valid one: r = 0, r >= p, s = 0, s >= q and a neutral Q are refused.
+// valid one: r = 0, r >= p, s = 0, s >= q and a neutral Q are refused. Q must
+// lie on the curve (coordinates below p) in the group of G. Every failed step
+// (a digest that failed included) gives false.
 //
 // u1*G runs on a MyThread worker while the calling thread computes u2*Q.
 // ell_verify may run on a worker thread itself (show_progress 0): its

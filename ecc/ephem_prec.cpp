@@ -46,8 +46,34 @@ int ephem_prec::assign(const ephem_prec& other)
     if (&other != this) {
         rx.assign(other.rx, 0);
         domname = other.domname;
+        made_on.assign(other.made_on);
     }
     return 1;
+}
+
+namespace {
+
+bool same_parameters(const ellipdomain& a, const ellipdomain& b)
+{
+    return a.modul.compare(b.modul) == 0 && a.coeff_a.compare(b.coeff_a) == 0 &&
+           a.coeff_b.compare(b.coeff_b) == 0 && a.q_modul.compare(b.q_modul) == 0 &&
+           a.d0.neutral == b.d0.neutral && a.d0.x.compare(b.d0.x) == 0 &&
+           a.d0.y.compare(b.d0.y) == 0;
+}
+
+} // namespace
+
+bool ephem_prec::claim(const ellipdomain& domain)
+{
+    if (ready.load() != 1)
+        return false;
+    unsigned char unspent = 0;
+    if (!empty.compare_exchange_strong(unspent, 1))
+        return false;
+    if (domname == domain.name && same_parameters(made_on, domain))
+        return true;
+    empty = 0; // another domain's key: left for that domain
+    return false;
 }
 
 void ephem_prec::reset()
@@ -98,6 +124,7 @@ bool precalc_ephem(ephem_prec& record, ellipdomain& domain, bool threaded)
     }
     record.rx.assign(r_point.x, 0);
     record.domname = domain.name;
+    record.made_on.assign(domain);
     record.empty = 0;
     record.busy = 0;
     record.ready = 1; // last: a poller that sees it reads a complete record

@@ -7,8 +7,7 @@
 #include <wx/string.h>
 
 #include "bignum/longnumber.h"
-
-class ellipdomain;
+#include "ecc/ellipdomain.h"
 
 class ephem_prec {
 public:
@@ -23,10 +22,13 @@ public:
     // (translated); rx and busy keep their values.
     void reset();
 
-    // Signs with this record when it is ready, unspent and made for a domain
-    // of the same name, then resets it; otherwise signs with a fresh random
-    // key through ell_sign (show_progress 1). 0 when r and s hold a
-    // signature, -1 when signing was abandoned (also for a missing file).
+    // Signs with this record when it is ready, unspent and made on this
+    // domain (same name and parameters), then resets it; otherwise signs
+    // with a fresh random key through ell_sign (show_progress 1). The key is
+    // claimed atomically first: of two callers at once, one signs with it,
+    // the other finds it spent. A call that fails before the signature (no
+    // file, a known scalar, a failed digest) leaves the key unspent. 0 when
+    // r and s hold a signature, -1 when signing was abandoned.
     int ell_sign_prec(const wxString& file, ellipdomain& domain, const longnumber& d,
                       longnumber& r, longnumber& s, wxString& hash_name);
 
@@ -40,6 +42,15 @@ public:
     longnumber kinv;
     longnumber rx;
     wxString domname;
+    // The domain the key was made on: a domain of the same name with other
+    // numbers would get a signature that never verifies.
+    ellipdomain made_on;
+
+private:
+    // True for exactly one caller while the record is ready, unspent and
+    // made on domain; the key is then marked spent (empty 1). k, kinv, rx,
+    // domname and made_on are read only by the caller that holds the claim.
+    bool claim(const ellipdomain& domain);
 };
 
 // k := a uniformly distributed scalar in [1, q - 1], drawn from random_pool by

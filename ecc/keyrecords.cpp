@@ -11,11 +11,9 @@
 
 const char* const placeholder_scalar_hex = "7c3e91a04b26f58e2";
 
-namespace {
-
 // A scalar anyone can know: the placeholder's, or one that fits 32 bits
 // (the start-up key, or anything a search finds at once).
-bool publicly_known_scalar(const longnumber& d)
+bool is_publicly_known_scalar(const longnumber& d)
 {
     uint32_t n = d.capacity;
     while (n && !d.digits[n - 1])
@@ -27,30 +25,14 @@ bool publicly_known_scalar(const longnumber& d)
     return d.compare(placeholder) == 0;
 }
 
+namespace {
+
 // The computing library has no window classes: the refusals go through the
 // message sink's captioned box.
 void refuse(bool show, const char* text)
 {
     if (show)
         captioned_box(translated("Message"), translated(text));
-}
-
-// q A = O, tested as (q - 1) A = -A: the multiplication reduces its scalar
-// modulo q, so q itself would always give the neutral point.
-bool has_group_order(const ellpoint& a, const ellipdomain& dom)
-{
-    longnumber k(dom.q_modul);
-    if (!k.decrement())
-        return false;
-    ellpoint r(a);
-    ellpoint::kmult(r, k, dom, 0);
-    if (r.neutral)
-        return false;
-    if (r.x.compare(ecc_mod::reduced(a.x, dom.modul)) != 0)
-        return false;
-    longnumber sum(r.y); // r.y + a.y = 0 mod p
-    sum.addmodul(ecc_mod::reduced(a.y, dom.modul), dom.modul, 0);
-    return ecc_mod::is_zero(sum);
 }
 
 // The three texts of a key record; a given text may be the record's own.
@@ -66,6 +48,24 @@ void set_texts(wxString& domname, wxString& id, wxString& name, const wxString& 
 }
 
 } // namespace
+
+// q A = O, tested as (q - 1) A = -A: the multiplication reduces its scalar
+// modulo q, so q itself would always give the neutral point.
+bool point_has_group_order(const ellpoint& a, const ellipdomain& dom)
+{
+    longnumber k(dom.q_modul);
+    if (!k.decrement())
+        return false;
+    ellpoint r(a);
+    ellpoint::kmult(r, k, dom, 0);
+    if (r.neutral)
+        return false;
+    if (r.x.compare(ecc_mod::reduced(a.x, dom.modul)) != 0)
+        return false;
+    longnumber sum(r.y); // r.y + a.y = 0 mod p
+    sum.addmodul(ecc_mod::reduced(a.y, dom.modul), dom.modul, 0);
+    return ecc_mod::is_zero(sum);
+}
 
 // ---- ell_pubkey ----
 
@@ -122,7 +122,7 @@ int ell_pubkey::accept(bool show_messages)
         refuse(show_messages, "key is incompatible with own domain\n will not accept key!");
         return 0;
     }
-    if (!has_group_order(point, dom)) {
+    if (!point_has_group_order(point, dom)) {
         refuse(show_messages, "key is not of the domain's group order\n will not accept key!");
         return 0;
     }
@@ -158,7 +158,7 @@ ell_privkey::ell_privkey(const longnumber& scalar, const ellipdomain& dom, const
     d.set_secret(true);
     d.assign(scalar, 0);
     d.setsize(1);
-    known_scalar = publicly_known_scalar(d) ? 1 : 0;
+    known_scalar = is_publicly_known_scalar(d) ? 1 : 0;
     longnumber k(d);
     proj_kmult(a, k, dom);
     k.fill(0);
@@ -191,7 +191,7 @@ int ell_privkey::set(const longnumber& scalar, const wxString& dn, const wxStrin
     }
     d.setsize(1);
     set_texts(domname, id, name, dn, key_id, holder);
-    known_scalar = publicly_known_scalar(d) ? 1 : 0;
+    known_scalar = is_publicly_known_scalar(d) ? 1 : 0;
     return 1;
 }
 
@@ -212,5 +212,5 @@ int ell_privkey::assign(const ell_privkey& source)
 
 bool ell_privkey::publicly_known() const
 {
-    return known_scalar != 0 || publicly_known_scalar(d);
+    return known_scalar != 0 || is_publicly_known_scalar(d);
 }

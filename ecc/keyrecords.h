@@ -75,5 +75,14 @@ public:
     bool publicly_known() const;
 };
 
+// q A = O for a point A on dom's curve (one scalar multiplication): A lies
+// in the group G generates, not in a small subgroup beside it.
+bool point_has_group_order(const ellpoint& a, const ellipdomain& dom);
+
+// True for the scalars everyone knows, which the records mark: the
+// placeholder's, and every scalar that fits 32 bits (the start-up key among
+// them: a search finds such a key at once).
+bool is_publicly_known_scalar(const longnumber& d);
+
 // The placeholder record's scalar as hex text.
 extern const char* const placeholder_scalar_hex;

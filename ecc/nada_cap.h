@@ -71,6 +71,11 @@ bool cap_head(const wxString& key_text, const ellpoint& recipient_point, bool le
 // Removes the cap: writes the decapped head (end mark included) and, without
 // head_only, the rest of the file into decap_name; offset := the first byte
 // after the capped head in the capped file. own_point is d*G for "intrinsic".
+// The decap file is made as a new temporary file (mode 0600) and renamed onto
+// decap_name only on success, so a failure leaves whatever had that name; a
+// decap_name that leads to the capped file, or is taken by a link or a
+// special file, is refused, and so are an empty end mark and a capped file
+// that is not a regular file.
 bool decap_file(const wxString& key_text, const wxString& capped_name, const wxString& decap_name,
                 const wxString& end_mark, const ellpoint& own_point, int& offset, bool verbose,
                 bool head_only, bool legacy);

@@ -1,6 +1,7 @@
 // Lifting a NADA cap: the head is decapped byte by byte through a sliding
 // window until the window holds the end mark.
 #include "ecc/nada_cap.h"
+#include "ecc/guarded_files.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
@@ -17,47 +18,37 @@ bool exists(const wxString& path)
     return ::stat(path.fn_str(), &st) == 0;
 }
 
-// The two files of one decap; whatever way the decap ends, a decap file that
-// does not hold a complete head is removed.
+// The two files of one decap. The decap file is written to a temporary file
+// and takes its name only in finish(); every other way out removes it and
+// leaves whatever had the decap file's name as it was.
 class decap_files {
 public:
-    decap_files(const wxString& decap_name) : decap_name_(decap_name) {}
     ~decap_files() { fail(); }
 
     FILE* capped = nullptr;
-    FILE* decap = nullptr;
+    new_output decap;
 
     bool fail()
     {
         if (capped)
             std::fclose(capped);
         capped = nullptr;
-        if (decap) {
-            std::fclose(decap);
-            decap = nullptr;
-            std::remove(decap_name_.fn_str());
-        }
+        decap.discard();
         return false;
     }
 
-    // Closes both after a found end mark; false (decap file removed) when the
-    // written file could not be closed.
+    // Closes both after a found end mark; false (nothing written under the
+    // decap file's name) when the decap file could not be completed.
     bool finish()
     {
-        const bool decap_ok = std::fclose(decap) == 0;
-        decap = nullptr;
+        const bool decap_ok = decap.commit();
         if (!decap_ok)
             throwmsg(translated("couldnt close decapfile for good"), 3);
         if (std::fclose(capped) != 0)
             newsbox(translated("couldnt close cappedfile for good."));
         capped = nullptr;
-        if (!decap_ok)
-            std::remove(decap_name_.fn_str());
         return decap_ok;
     }
-
-private:
-    wxString decap_name_;
 };
 
 bool read_exact(FILE* f, unsigned char* to, size_t n)
@@ -85,15 +76,35 @@ bool decap_file(const wxString& key_text, const wxString& capped_name, const wxS
         return false;
     }
     offset = 0;
+    const wxScopedCharBuffer mark = end_mark.utf8_str();
+    if (end_mark.length() > cap_end_mark_chars || mark.length() >= cap_end_mark_bytes) {
+        throwmsg(translated("Are you Nuts!\nMore than 50 chars Endmark is crazy\nAborting!"), 5);
+        return false;
+    }
+    if (mark.length() == 0) {
+        // An empty mark "matches" before any byte: every key would pass.
+        throwmsg(translated("Error, empty end mark!\nDo Nothing."), 5);
+        return false;
+    }
     const bool intrinsic = key_text == translated("intrinsic");
-    decap_files files(decap_name);
-    files.capped = std::fopen(capped_name.fn_str(), "rb");
+    decap_files files;
+    struct stat capped_status;
+    read_refusal why;
+    files.capped = open_regular_file(capped_name, capped_status, why);
     if (!files.capped) {
         throwmsg(translated("Error\ncould not open file to de-cap!\nDo Nothing."), 3);
         return false;
     }
-    files.decap = std::fopen(decap_name.fn_str(), "wb");
-    if (!files.decap) {
+    switch (files.decap.create(decap_name, &capped_status)) {
+    case new_output::refusal::none:
+        break;
+    case new_output::refusal::is_input:
+        throwmsg(translated("decap file would overwrite the file to decap!\nDo Nothing."), 3);
+        return files.fail();
+    case new_output::refusal::not_regular:
+        throwmsg(translated("decap file name is taken by a link or special file!\nDo Nothing."), 3);
+        return files.fail();
+    default:
         throwmsg(translated("could not create decap file!\nDo Nothing."), 3);
         return files.fail();
     }
@@ -130,11 +141,6 @@ bool decap_file(const wxString& key_text, const wxString& capped_name, const wxS
         }
     }
 
-    const wxScopedCharBuffer mark = end_mark.utf8_str();
-    if (end_mark.length() > cap_end_mark_chars || mark.length() >= cap_end_mark_bytes) {
-        throwmsg(translated("Are you Nuts!\nMore than 50 chars Endmark is crazy\nAborting!"), 5);
-        return files.fail();
-    }
     const size_t mark_len = mark.length();
     std::vector<unsigned char> window(mark_len);
     const bool got_window = mark_len == 0 || read_exact(files.capped, window.data(), mark_len);
@@ -149,7 +155,7 @@ bool decap_file(const wxString& key_text, const wxString& capped_name, const wxS
     }
     if (!stream.apply(window.data(), mark_len))
         return files.fail();
-    if (mark_len && std::fwrite(window.data(), 1, mark_len, files.decap) != mark_len) {
+    if (mark_len && std::fwrite(window.data(), 1, mark_len, files.decap.file()) != mark_len) {
         throwmsg(translated("could not write decap file!\naborting"), 3);
         return files.fail();
     }
@@ -176,7 +182,7 @@ bool decap_file(const wxString& key_text, const wxString& capped_name, const wxS
             window[mark_len - 1] = (unsigned char)b ^ k;
         }
         const unsigned char plain = (unsigned char)b ^ k;
-        if (std::fputc(plain, files.decap) == EOF) {
+        if (std::fputc(plain, files.decap.file()) == EOF) {
             throwmsg(translated("could not write decap file!\naborting"), 3);
             return files.fail();
         }
@@ -184,15 +190,11 @@ bool decap_file(const wxString& key_text, const wxString& capped_name, const wxS
     }
 
     offset += consumed;
-    if (verbose)
-        throwmsg(wxString::Format(translated("Successful decapping :-)\nEnd Mark was found at byte %i"),
-                                  consumed),
-                 3);
     if (!head_only) {
         std::vector<unsigned char> chunk(1 << 16);
         size_t got;
         while ((got = std::fread(chunk.data(), 1, chunk.size(), files.capped)) > 0) {
-            if (std::fwrite(chunk.data(), 1, got, files.decap) != got) {
+            if (std::fwrite(chunk.data(), 1, got, files.decap.file()) != got) {
                 throwmsg(translated("could not write decap file!\naborting"), 3);
                 return files.fail();
             }
@@ -202,5 +204,11 @@ bool decap_file(const wxString& key_text, const wxString& capped_name, const wxS
             return files.fail();
         }
     }
-    return files.finish();
+    if (!files.finish())
+        return false;
+    if (verbose)
+        throwmsg(wxString::Format(translated("Successful decapping :-)\nEnd Mark was found at byte %i"),
+                                  consumed),
+                 3);
+    return true;
 }

@@ -1,6 +1,7 @@
 // The hybrid RSA file cipher: a session key sent as K^e mod n in front of
 // Feistel-enciphered blocks that carry "siz:<z> ", random filler and the file.
 #include "ecc/rsakey.h"
+#include "ecc/guarded_files.h"
 #include "ecc/rsa_random.h"
 
 #include "core/algo_number.h"
@@ -16,21 +17,36 @@
 
 namespace {
 
-// Closes both files; on failure also removes the half-written output.
+// The input and the output of one run. The output is written to a temporary
+// file that takes the output's name only when the run succeeded; a failed run
+// leaves whatever had that name as it was.
 class file_pair {
 public:
     FILE* in = nullptr;
     FILE* out = nullptr;
-    std::string out_path;
-    // Opens the input for reading and the output (created or truncated) for writing.
+    struct stat in_status {};
+    // Opens the input (a regular file) for reading and the output's temporary
+    // file for writing. An output name that leads to the input, or is taken by
+    // a link or a special file, is refused.
     bool open(const std::string& in_path, const std::string& out_name)
     {
-        in = std::fopen(in_path.c_str(), "rb");
+        read_refusal why;
+        in = open_regular_file(in_path, in_status, why);
         if (!in)
             return false;
-        out_path = out_name;
-        out = std::fopen(out_path.c_str(), "wb");
-        return out != nullptr;
+        switch (output_.create(out_name, &in_status)) {
+        case new_output::refusal::none:
+            out = output_.file();
+            return true;
+        case new_output::refusal::is_input:
+            newsbox(translated("the output file would overwrite the input file!\nDo Nothing."));
+            return false;
+        case new_output::refusal::not_regular:
+            newsbox(translated("the output file name is taken by a link or special file!\nDo Nothing."));
+            return false;
+        default:
+            return false;
+        }
     }
     bool finish(bool ok)
     {
@@ -38,15 +54,18 @@ public:
             std::fclose(in);
         in = nullptr;
         if (out) {
-            if (std::fclose(out) != 0)
-                ok = false;
             out = nullptr;
-            if (!ok)
-                std::remove(out_path.c_str());
+            if (ok)
+                ok = output_.commit();
+            else
+                output_.discard();
         }
         return ok;
     }
     ~file_pair() { finish(false); }
+
+private:
+    new_output output_;
 };
 
 // The Feistel step of one block: the first block by name, later ones by number.

@@ -76,4 +76,7 @@ int write_rsg(const wxString& file_name, const longnumber& s);
 int rsa_enciph_file(std::string& name, const rsakey& key, int rounds, int parameter, int c);
 // Reads a hybrid cipher file and writes the plain file under the cipher
 // name with its last three characters replaced by "p" (left in `name`).
+// Both write through a new temporary file (mode 0600) renamed onto the output
+// name only on success; an output name that leads to the input, or is taken
+// by a link or a special file, is refused with a message.
 int rsa_deciph_file(std::string& name, const rsakey& key, int rounds, int parameter, int c);

@@ -14,6 +14,7 @@ struct xyz_point {
 
     explicit xyz_point(const ellpoint& p); // X = x, Y = y, Z = 1, the flag copied
     xyz_point(const xyz_point& other) = default;
+    xyz_point& operator=(const xyz_point& other) = default;
 
     void copy_point(const xyz_point& other);
     void from_affine(const ellpoint& p);

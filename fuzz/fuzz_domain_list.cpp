@@ -1,6 +1,7 @@
 // Outside input into the domain-list reader (".els" imports): whatever the
-// bytes, no crash, and every domain that enters the list can be written back
-// and read again to the same list.
+// bytes, no crash, every name that enters the list is fit for a file name, and
+// every domain that enters the list can be written back and read again to the
+// same list.
 #include "core/gui_mode.h"
 #include "ecc/domain_files.h"
 #include "ecc/domain_list_file.h"
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result < 0 || (uint32_t)result > list.count)
         std::abort();
     for (uint32_t i = 0; i < list.count; ++i) {
-        if (!domain_numbers_usable(*list.items[i]) || list.items[i]->name.empty())
+        if (!domain_numbers_usable(*list.items[i]) || !domain_name_usable(list.items[i]->name))
             std::abort();
     }
     if (list.count == 0)

@@ -1,8 +1,10 @@
 // Outside input into the single-domain reader (".elps", also fed the ".ell"
 // form): no crash, and a domain is either read whole with its base point on
-// the curve, or the target is left exactly as it was.
+// the curve and a name fit for a file name, or the target is left exactly as
+// it was. What it read, the ".ell" writer exports and the reader reads back.
 #include "core/gui_mode.h"
 #include "ecc/domain_files.h"
+#include "ecc/key_tray.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +13,19 @@
 
 namespace {
 
-std::string scratch_path;
+std::string scratch_path, tray_path;
 
 void remove_scratch()
 {
     ::unlink(scratch_path.c_str());
+    ::rmdir(tray_path.c_str());
+}
+
+bool same_numbers(const ellipdomain& a, const ellipdomain& b)
+{
+    return a.name == b.name && a.modul.compare(b.modul) == 0 && a.coeff_a.compare(b.coeff_a) == 0 &&
+           a.coeff_b.compare(b.coeff_b) == 0 && a.q_modul.compare(b.q_modul) == 0 &&
+           a.d0.x.compare(b.d0.x) == 0 && a.d0.y.compare(b.d0.y) == 0;
 }
 
 bool same(const ellipdomain& a, const ellipdomain& b)
@@ -40,7 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         ::close(fd);
         scratch_path = name;
-        std::atexit(remove_scratch); // the scratch file goes when the run ends
+        char tray[] = "/tmp/fuzz-tray-XXXXXX";
+        if (!mkdtemp(tray))
+            std::abort();
+        tray_path = tray;
+        key_tray_dir = wxString::FromUTF8(tray) + "/";
+        std::atexit(remove_scratch); // the scratch files go when the run ends
         return std::string(name);
     }();
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -57,8 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!same(target, before))
             std::abort();
     } else {
-        if (result != 1 || !domain_numbers_usable(target) || !target.d0.on_curve(target))
+        if (result != 1 || !domain_numbers_usable(target) || !target.d0.on_curve(target) ||
+            !domain_name_usable(target.name))
             std::abort();
+        // A name the file system's encoding cannot hold is not written; any other is.
+        if (write_domfile(target) == 1) {
+            const wxString exported = key_tray_dir + target.name + ".ell";
+            ellipdomain back;
+            const int again = read_domfile(back, exported);
+            ::unlink(exported.fn_str());
+            if (again != 1 || !same_numbers(back, target))
+                std::abort();
+        }
     }
     return 0;
 }

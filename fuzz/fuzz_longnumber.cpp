@@ -60,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             longnumber w(8);
             if (!z.save_lonufil(path) || !w.load_lonufil(path) || !same(z, w))
                 std::abort();
+            // Only the exact form loads: writing it again gives the same bytes.
+            std::string again;
+            if (FILE* g = std::fopen(path.c_str(), "rb")) {
+                char buf[4096];
+                size_t n;
+                while ((n = std::fread(buf, 1, sizeof buf, g)) > 0)
+                    again.append(buf, n);
+                std::fclose(g);
+            }
+            if (again != bytes)
+                std::abort();
         } else if (z.len != 1 || z.digits[0] != 77) {
             std::abort();
         }

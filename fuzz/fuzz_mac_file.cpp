@@ -1,6 +1,7 @@
 // The MAC-file reader on arbitrary bytes: the field reader alone, the whole
 // check against a small document with the bytes as the MAC file, and with the
-// bytes as the MAC text of a well-formed file (names picked by the first byte).
+// bytes as the MAC text of a well-formed file (names picked by the first byte),
+// checked with the system's names and with the names it holds.
 #include "bignum/longnumber.h"
 #include "core/gui_mode.h"
 #include "core/messages.h"
@@ -42,7 +43,8 @@ struct fixture {
     }
 };
 
-bool check_text(const fixture& fx, const std::string& text)
+bool check_text(const fixture& fx, const std::string& text, const char* hash = "sha4",
+                const char* cipher = "Uqvjhc_j8")
 {
     std::FILE* out = std::fopen(fx.mac.c_str(), "wb");
     if (!out)
@@ -50,7 +52,7 @@ bool check_text(const fixture& fx, const std::string& text)
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
     wxString path = fx.mac;
-    return check_mac_file(fx.key, fx.doc, path, false);
+    return check_mac_file(fx.key, fx.doc, path, hash, cipher, false);
 }
 
 // Names the system writes and a few it must refuse, so that the structured
@@ -76,7 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0) {
         const char* hash = hash_names[data[0] % (sizeof hash_names / sizeof *hash_names)];
         const char* cipher = cipher_names[(data[0] >> 3) % (sizeof cipher_names / sizeof *cipher_names)];
-        check_text(fx, "MAC: " + bytes.substr(1) + " \nh_algo: " + hash + " \nc_algo: " + cipher + " \n");
+        const std::string text = "MAC: " + bytes.substr(1) + " \nh_algo: " + hash + " \nc_algo: " + cipher + " \n";
+        check_text(fx, text);
+        // Expecting the names it holds, the check goes on to the computation.
+        check_text(fx, text, hash, cipher);
     }
     return 0;
 }

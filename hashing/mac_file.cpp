@@ -93,7 +93,8 @@ bool write_mac_file(const longnumber& key, const wxString& document, const wxStr
     return false;
 }
 
-bool check_mac_file(const longnumber& key, const wxString& document, wxString& mac_path, bool quiet)
+bool check_mac_file(const longnumber& key, const wxString& document, wxString& mac_path,
+                    const wxString& hash_name, const wxString& cipher_name, bool quiet)
 {
     auto say = [quiet](const char* text) {
         if (!quiet)
@@ -117,12 +118,15 @@ bool check_mac_file(const longnumber& key, const wxString& document, wxString& m
         return say("Could not read hash name!");
     if (missing == 3)
         return say("Could not read cipher name!");
+    // Another hash can turn an unkeyed value into a carried-over MAC.
+    if (wxString::FromUTF8(fields.hash_name.c_str()) != hash_name ||
+        wxString::FromUTF8(fields.cipher_name.c_str()) != cipher_name)
+        return say("Mac-File names another hash or cipher\nthan expected: refused.");
 
     longnumber stored(8);
     stored.from_hex(wxString::FromUTF8(fields.mac.c_str()));
     longnumber computed(8);
-    if (!make_mac(computed, document, key, wxString::FromUTF8(fields.hash_name.c_str()),
-                  wxString::FromUTF8(fields.cipher_name.c_str())))
+    if (!make_mac(computed, document, key, hash_name, cipher_name))
         return say("could not calculate MAC from file\nAborting.");
     if (stored.compare(computed) != 0)
         return say("Wrong MAC.");

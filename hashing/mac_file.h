@@ -24,9 +24,12 @@ bool write_mac_file(const longnumber& key, const wxString& document, const wxStr
                     const wxString& cipher_name);
 
 // Reads the MAC file ("default": document + ".mac", and mac_path is set to
-// it), computes the MAC with the names the file holds and compares values.
+// it), computes the MAC and compares values. The file does not choose how it
+// is checked: a file naming another hash or cipher than the caller's (the
+// names the caller writes with) is refused before anything is computed.
 // quiet suppresses this function's own messages.
-bool check_mac_file(const longnumber& key, const wxString& document, wxString& mac_path, bool quiet);
+bool check_mac_file(const longnumber& key, const wxString& document, wxString& mac_path,
+                    const wxString& hash_name, const wxString& cipher_name, bool quiet);
 
 // The three values of a MAC file as the reader takes them.
 struct mac_fields {

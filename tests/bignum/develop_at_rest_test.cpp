@@ -4,6 +4,7 @@
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using golden::number;
 using golden::pattern;
@@ -101,6 +102,42 @@ TEST(lonu_encipher, key_and_name_select_the_transform)
     longnumber c = enc(k1, "Tolvas_l");
     ASSERT_TRUE(c.lonu_decipher(k2, "Tolvas_l"));
     EXPECT_NE(c.compare(plain), 0);
+}
+
+// Every name is keyed: for each key length, two keys and one-bit changes of
+// the first and of the last key byte give four different cipher values, and
+// only the right key gives the value back. (Names whose round function XORs
+// its key in twice once gave one value under every key.)
+TEST(lonu_encipher, every_name_depends_on_every_key_bit)
+{
+    const longnumber plain = value_of(64, 21);
+    for (const char* name : table_names)
+        for (uint32_t klen : {1u, 32u, 64u, 67u, 200u}) {
+            const longnumber a = value_of(klen, 100 + klen), b = value_of(klen, 200 + klen);
+            longnumber first = value_of(klen, 100 + klen), last = value_of(klen, 100 + klen);
+            first.digits[0] ^= 1;
+            last.digits[klen - 1] ^= 0x80;
+            const longnumber* keys[] = {&a, &b, &first, &last};
+            std::vector<longnumber> out;
+            for (const longnumber* k : keys) {
+                longnumber c(8);
+                c.assign(plain, 0);
+                ASSERT_TRUE(c.lonu_encipher(*k, name)) << name;
+                out.push_back(std::move(c));
+            }
+            for (size_t i = 0; i < out.size(); ++i)
+                for (size_t j = i + 1; j < out.size(); ++j)
+                    EXPECT_NE(out[i].compare(out[j]), 0) << name << " key length " << klen << " keys " << i << "," << j;
+            for (size_t i = 0; i < out.size(); ++i) {
+                longnumber right(8), wrong(8);
+                right.assign(out[i], 0);
+                wrong.assign(out[i], 0);
+                ASSERT_TRUE(right.lonu_decipher(*keys[i], name));
+                ASSERT_TRUE(wrong.lonu_decipher(*keys[(i + 1) % out.size()], name));
+                EXPECT_EQ(right.compare(plain), 0) << name << " key length " << klen;
+                EXPECT_NE(wrong.compare(plain), 0) << name << " key length " << klen;
+            }
+        }
 }
 
 TEST(lonu_encipher, names_outside_the_table_are_refused)

@@ -4,7 +4,12 @@
 #include "gmp_ref.h"
 #include "tests/support/test_util.h"
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(forms, hex_round_trips_against_gmp)
 {
@@ -156,37 +161,64 @@ TEST(forms, lonufil_holds_the_bytes_then_four_zeros)
         ASSERT_EQ(to_mpz(b), v);
     }
     // Exactly 60,000 bytes still load.
-    write_bytes(path, std::string(59999, '\x01') + std::string(1, '\0'));
+    write_bytes(path, std::string(59996, '\x01') + std::string(4, '\0'));
     EXPECT_EQ(y.load_lonufil(path), 1);
-    EXPECT_EQ(y.len, 59999u);
+    EXPECT_EQ(y.len, 59996u);
 }
 
+// Every refusal names its cause and leaves the value alone: what is not a
+// regular file (without blocking on a FIFO or reading a device), what is too
+// long, and what is not in the form (empty, or cut anywhere in its zero tail).
 TEST(forms, lonufil_refusals_change_nothing)
 {
     temp_dir dir;
     longnumber x(8);
     x.setint(0x777);
-    const std::string big = dir.file("big");
-    write_bytes(big, std::string(60001, '\x05'));
+    const auto put = [&](const std::string& name, const std::string& bytes) {
+        write_bytes(dir.file(name), bytes);
+        return dir.file(name);
+    };
+    const std::string big = put("big", std::string(60001, '\x05'));
     const std::string missing = dir.file("missing");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string to_zero = dir.file("to_zero");
+    ASSERT_EQ(symlink("/dev/zero", to_zero.c_str()), 0);
+    const std::string not_regular = "lonufil \n not a regular file\n for: ";
+    const std::string not_formed = "lonufil \n not a number file (empty or cut)\n for: ";
     struct {
         std::string path;
         std::string message;
     } table[] = {
         {big, "Error loading Longnumber from File\n number too long(>60 kbyte)!"},
         {missing, "lonufil \n not opened for reading error\n for: " + missing},
-        {dir.path(), "lonufil read error\n for: " + dir.path()},
+        {dir.path(), not_regular + dir.path()},
+        {fifo, not_regular + fifo},
+        {"/dev/zero", not_regular + "/dev/zero"},
+        {to_zero, not_regular + to_zero},
+        {put("empty", ""), not_formed + dir.file("empty")},
+        {put("zeros3", std::string(3, '\0')), not_formed + dir.file("zeros3")},
+        {put("cut1", std::string("\x0c\x0b\x0a\0\0\0", 6)), not_formed + dir.file("cut1")},
+        {put("cut4", "\x0c\x0b\x0a"), not_formed + dir.file("cut4")},
+        {put("inside", std::string("\x0c\x0b\x0a\0\0\0\0\0", 8)), not_formed + dir.file("inside")},
+        {put("tail", std::string("\x0c\x0b\x0a\0\0\0\0\x01", 8)), not_formed + dir.file("tail")},
     };
     for (const auto& t : table) {
         stdout_capture out;
-        EXPECT_EQ(x.load_lonufil(t.path), 0);
-        EXPECT_EQ(out.text(), t.message);
-        EXPECT_EQ(to_mpz(x), 0x777);
-    }
-    if (file_exists("/dev/zero")) {
-        stdout_capture out;
-        EXPECT_EQ(x.load_lonufil("/dev/zero"), 0) << "a device is read only up to the limit";
-        EXPECT_EQ(out.text(), "Error loading Longnumber from File\n number too long(>60 kbyte)!");
+        auto load = std::async(std::launch::async, [&] { return x.load_lonufil(t.path); });
+        const bool blocked = load.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+        if (blocked) {
+            // Give the blocked reader a writer that goes away, so the test ends.
+            const int w = open(t.path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0)
+                close(w);
+        }
+        const int loaded = load.get();
+        const std::string printed = out.text();
+        EXPECT_FALSE(blocked) << t.path;
+        EXPECT_EQ(loaded, 0) << t.path;
+        EXPECT_EQ(printed, t.message);
+        EXPECT_EQ(to_mpz(x), 0x777) << t.path;
     }
     const std::string nowhere = dir.file("no/such/folder/n");
     stdout_capture out;

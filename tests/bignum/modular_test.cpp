@@ -161,8 +161,9 @@ void expect_clean_top(const longnumber& x)
 {
     for (uint32_t i = x.len; i < x.capacity; ++i)
         ASSERT_EQ(x.digits[i], 0) << "byte " << i << " above len " << x.len;
-    if (x.len)
+    if (x.len) {
         ASSERT_NE(x.digits[x.len - 1], 0);
+    }
 }
 
 } // namespace

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -83,6 +86,112 @@ TEST(randpool, one_mebibyte_looks_random)
     EXPECT_LT(chi_square(bytes), 364.0);
     EXPECT_GT(chi_square(bytes), 160.0); // not suspiciously flat either
     EXPECT_FALSE(has_repeat(windows_of(bytes)));
+}
+
+namespace {
+
+// 64 bytes the way a caller takes them.
+using drawer = std::vector<unsigned char> (*)(randpool&);
+std::vector<unsigned char> by_fill(randpool& p)
+{
+    std::vector<unsigned char> v(64);
+    EXPECT_EQ(p.fill_bytes(64, v.data()), 1);
+    return v;
+}
+std::vector<unsigned char> by_getbyte(randpool& p)
+{
+    std::vector<unsigned char> v(64);
+    for (auto& b : v)
+        b = static_cast<unsigned char>(p.getbyte());
+    return v;
+}
+std::vector<unsigned char> by_number(randpool& p)
+{
+    longnumber n(8);
+    EXPECT_EQ(p.fill_longnumber(n, 64), 1);
+    return std::vector<unsigned char>(n.digits, n.digits + 64);
+}
+
+// Forks; the child draws and hands its bytes back through a pipe, the parent
+// draws the same way. A child that does not answer within 20 s is ended.
+void draws_after_fork(randpool& pool, drawer draw, std::vector<unsigned char>& parent,
+                      std::vector<unsigned char>& child, int& child_status)
+{
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        alarm(20);
+        const std::vector<unsigned char> v = draw(pool);
+        const bool sent = write(fds[1], v.data(), v.size()) == ssize_t(v.size());
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    parent = draw(pool);
+    child.assign(64, 0);
+    size_t got = 0;
+    while (got < child.size()) {
+        const ssize_t k = read(fds[0], child.data() + got, child.size() - got);
+        if (k <= 0)
+            break;
+        got += size_t(k);
+    }
+    close(fds[0]);
+    ASSERT_EQ(waitpid(pid, &child_status, 0), pid);
+    EXPECT_EQ(got, child.size());
+}
+
+} // namespace
+
+// A forked child starts with its parent's pool: it must stir fresh kernel
+// bytes in before it serves, or both hand out the same nonces. Every way of
+// drawing, the program's pool and an own one, fresh and in mid-block.
+TEST(randpool, parent_and_child_never_draw_the_same_bytes_after_fork)
+{
+    randpool own;
+    ASSERT_EQ(own.prime("", nullptr), 1);
+    randpool* const pools[] = {&random_pool, &own};
+    const drawer drawers[] = {by_fill, by_getbyte, by_number};
+    for (randpool* pool : pools)
+        for (drawer draw : drawers)
+            for (int skip : {0, 10}) {
+                std::vector<unsigned char> sink(size_t(skip) + 1);
+                ASSERT_EQ(pool->fill_bytes(skip + 1, sink.data()), 1);
+                std::vector<unsigned char> parent, child;
+                int status = 0;
+                draws_after_fork(*pool, draw, parent, child, status);
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                EXPECT_NE(parent, child) << (pool == &random_pool ? "random_pool" : "own pool") << " skip " << skip;
+                // The parent's next bytes are not the child's either.
+                EXPECT_NE(draw(*pool), child);
+            }
+}
+
+// A fork while other threads draw: the child never inherits the pool's lock
+// held by a thread it does not have, so its own draw ends.
+TEST(randpool, a_fork_during_draws_leaves_the_child_a_usable_pool)
+{
+    ASSERT_EQ(random_pool.fill_bytes(1, std::vector<unsigned char>(1).data()), 1);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (int t = 0; t < 2; ++t)
+        busy.emplace_back([&] {
+            unsigned char b[16];
+            while (!stop.load())
+                random_pool.fill_bytes(sizeof b, b);
+        });
+    for (int i = 0; i < 10; ++i) {
+        std::vector<unsigned char> parent, child;
+        int status = 0;
+        draws_after_fork(random_pool, by_fill, parent, child, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        EXPECT_NE(parent, child);
+    }
+    stop = true;
+    for (auto& t : busy)
+        t.join();
 }
 
 TEST(randpool, getbyte_takes_the_same_stream_as_fill_bytes)

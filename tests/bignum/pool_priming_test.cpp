@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <future>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -233,11 +235,96 @@ TEST(pool_file, saved_state_is_enciphered_and_save_moves_on)
     const std::string listing = run_command("ls -A '" + dir.path() + "'");
     EXPECT_EQ(listing, std::string(pool_file_name) + "\n");
 
-    // Saving twice writes two different states, and a failed write says so.
+    // Saving twice writes two different states.
     ASSERT_TRUE(pool.save(path, key));
     EXPECT_NE(read_bytes(path), bytes);
-    stdout_capture out;
-    EXPECT_FALSE(pool.save(dir.file("no/such/folder/" + std::string(pool_file_name)), key));
+}
+
+namespace {
+
+// Collects the messages of one test (printing them would need a writable
+// standard output, which a file-size limit takes away).
+std::vector<std::string> collected;
+int collect_news(const wxString& text)
+{
+    collected.push_back(text.utf8_string());
+    return 1;
+}
+int collect_thrown(const wxString& text, int) { return collect_news(text); }
+const message_sink collecting_sink = {collect_news, collect_thrown};
+
+// A file-size limit for one scope.
+struct file_size_limit {
+    explicit file_size_limit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit tiny = saved;
+        tiny.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~file_size_limit() { setrlimit(RLIMIT_FSIZE, &saved); }
+    struct rlimit saved;
+};
+
+} // namespace
+
+// The test executables ignore SIGXFSZ from the start, as the program does:
+// a write past the file-size limit then fails with EFBIG instead of ending
+// the process with a temporary file left behind.
+TEST(pool_file, the_file_size_signal_is_ignored_from_the_start)
+{
+    struct sigaction now = {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+}
+
+// A failed save says so naming the pool file (not a temporary one), keeps the
+// old pool file whole and leaves nothing else in the folder.
+TEST(pool_file, a_failed_save_names_the_pool_file_and_keeps_the_old_one)
+{
+    struct sigaction now = {};
+    ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &now), 0);
+    ASSERT_EQ(now.sa_handler, SIG_IGN) << "the limit would end the test executable";
+    const longnumber key = session_key(8);
+    randpool pool;
+    ASSERT_EQ(pool.prime("", nullptr), 1);
+    struct row {
+        std::string folder; // relative to the test's folder
+        rlim_t limit;       // 0: none
+        std::string message;
+    } rows[] = {
+        {"no/such/folder", 0, "lonufil \n not opened for writing error\n for: "},
+        {"full", 16, "lonufil write error\n for: "},
+        {"full", 1, "lonufil write error\n for: "},
+    };
+    for (const row& r : rows) {
+        temp_dir dir;
+        const std::string folder = dir.file(r.folder);
+        const std::string path = folder + "/" + pool_file_name;
+        std::string old;
+        if (mkdir(folder.c_str(), 0700) == 0) {
+            ASSERT_TRUE(pool.save(path, key));
+            old = read_bytes(path);
+        }
+        collected.clear();
+        gui_mode = 1;
+        set_message_sink(&collecting_sink);
+        bool saved;
+        {
+            file_size_limit limit(r.limit ? r.limit : RLIM_INFINITY);
+            saved = pool.save(path, key);
+        }
+        set_message_sink(nullptr);
+        gui_mode = 0;
+        EXPECT_FALSE(saved) << r.folder << " " << r.limit;
+        EXPECT_EQ(collected, std::vector<std::string>{r.message + path}) << r.folder << " " << r.limit;
+        if (!old.empty()) {
+            EXPECT_EQ(read_bytes(path), old) << r.limit;
+            EXPECT_EQ(run_command("ls -A '" + folder + "'"), std::string(pool_file_name) + "\n");
+        }
+        // The pool itself goes on serving.
+        EXPECT_EQ(draw(pool, 32).size(), 32u);
+    }
 }
 
 namespace {

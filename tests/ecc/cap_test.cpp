@@ -7,6 +7,9 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <map>
 #include <random>
 #include <sstream>
@@ -266,15 +269,6 @@ TEST(decap_file, the_first_end_mark_ends_the_head)
     EXPECT_EQ(r.offset, (int)cap_primer_bytes + 100);
 }
 
-TEST(decap_file, an_empty_end_mark_matches_at_once)
-{
-    decap_run r = decap(capped_file(wxT("intrinsic"), head_with_mark(40), "", false), wxT("intrinsic"), wxT(""),
-                        true, false);
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.decapped, "");
-    EXPECT_EQ(r.offset, (int)cap_primer_bytes);
-}
-
 TEST(decap_file, a_longer_end_mark)
 {
     const std::string mark = "\xc3\xa9nd of head \xe2\x82\xac:";
@@ -305,6 +299,9 @@ TEST(decap_file, refusals)
          "Are you Nuts!\nMore than 50 chars Endmark is crazy\nAborting!"},
         {"end mark of 100 UTF-8 bytes", file, L"intrinsic", wxString(wxUniChar(0x20ac), 34),
          "Are you Nuts!\nMore than 50 chars Endmark is crazy\nAborting!"},
+        // An empty mark would be "found" before the first byte under any key.
+        {"empty end mark", file, L"intrinsic", wxT(""), "Error, empty end mark!\nDo Nothing."},
+        {"empty end mark, any password", file, L"not the key", wxT(""), "Error, empty end mark!\nDo Nothing."},
     };
     for (const refusal& c : cases) {
         decap_run r = decap(c.bytes, c.key, c.mark, true, false);
@@ -319,4 +316,162 @@ TEST(decap_file, refusals)
     EXPECT_FALSE(decap_file(wxT("intrinsic"), wx(dir.file("none")), wx(dir.file("d")), wxT("X:"),
                             recipient_point(), offset, true, true, false));
     EXPECT_EQ(out.text(), "file to decap does not exist!\nDo Nothing.");
+}
+
+namespace {
+
+// A long end mark that a wrong keystream does not make by chance.
+const char* const long_mark = "end of the capped head:";
+
+ellpoint other_point()
+{
+    ellipdomain p256;
+    ellpoint a;
+    a.assign(p256.d0);
+    longnumber k;
+    k.setint(54321);
+    ellpoint::kmult(a, k, p256, 0);
+    return a;
+}
+
+struct decap_scene {
+    const char* what;
+    // Prepares the folder (which holds "c.elc") and returns the decap file's name.
+    std::string (*setup)(const temp_dir& dir);
+    bool wrong_key;
+    bool truncated; // the capped file ends before its end mark
+    const char* said;
+};
+
+std::string existing_file(const temp_dir& dir)
+{
+    write_bytes(dir.file("c.elcdecap"), "an older file the user keeps");
+    return dir.file("c.elcdecap");
+}
+
+} // namespace
+
+// Whatever the decap file's name leads to, a decap that fails or is refused
+// leaves every file as it was: nothing removed, truncated or written through.
+TEST(decap_file, a_failed_or_refused_decap_leaves_everything_as_it_was)
+{
+    const std::string head = head_with_mark(200, 11) + long_mark;
+    const std::string capped = capped_file(wxT("intrinsic"), head, "the rest of the file", false);
+    const char* const link_or_special = "decap file name is taken by a link or special file!\nDo Nothing.";
+    const decap_scene scenes[] = {
+        {"an existing file, wrong key", existing_file, true, false,
+         "Error, file to cap exhausted!\n end mark not encountered!"},
+        {"an existing file, cut capped file", existing_file, false, true,
+         "Error, file to cap exhausted!\n end mark not encountered!"},
+        {"the capped file itself", [](const temp_dir& d) { return d.file("c.elc"); }, false, false,
+         "decap file would overwrite the file to decap!\nDo Nothing."},
+        {"a hard link to the capped file",
+         [](const temp_dir& d) {
+             EXPECT_EQ(::link(d.file("c.elc").c_str(), d.file("hard").c_str()), 0);
+             return d.file("hard");
+         },
+         false, false, "decap file would overwrite the file to decap!\nDo Nothing."},
+        {"the capped file by another path", [](const temp_dir& d) { return d.path() + "/./c.elc"; }, false, false,
+         "decap file would overwrite the file to decap!\nDo Nothing."},
+        {"a link to another file",
+         [](const temp_dir& d) {
+             write_bytes(d.file("victim"), "must not be truncated");
+             EXPECT_EQ(::symlink("victim", d.file("link").c_str()), 0);
+             return d.file("link");
+         },
+         false, false, link_or_special},
+        {"a link to the capped file",
+         [](const temp_dir& d) {
+             EXPECT_EQ(::symlink("c.elc", d.file("link").c_str()), 0);
+             return d.file("link");
+         },
+         false, false, link_or_special},
+        {"a dangling link",
+         [](const temp_dir& d) {
+             EXPECT_EQ(::symlink("nowhere", d.file("link").c_str()), 0);
+             return d.file("link");
+         },
+         false, false, link_or_special},
+        {"a FIFO",
+         [](const temp_dir& d) {
+             EXPECT_EQ(::mkfifo(d.file("fifo").c_str(), 0600), 0);
+             return d.file("fifo");
+         },
+         false, false, link_or_special},
+        {"a device node",
+         [](const temp_dir& d) {
+             // A null device of our own (needs the right to make one; else a FIFO stands in).
+             if (::mknod(d.file("dev").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                 EXPECT_EQ(::mkfifo(d.file("dev").c_str(), 0600), 0);
+             return d.file("dev");
+         },
+         false, false, link_or_special},
+        {"a folder",
+         [](const temp_dir& d) {
+             EXPECT_EQ(::mkdir(d.file("sub").c_str(), 0700), 0);
+             return d.file("sub");
+         },
+         false, false, link_or_special},
+        {"a missing folder", [](const temp_dir& d) { return d.file("missing/c.elcdecap"); }, false, false,
+         "could not create decap file!\nDo Nothing."},
+    };
+    for (const decap_scene& s : scenes) {
+        temp_dir dir;
+        write_bytes(dir.file("c.elc"), s.truncated ? capped.substr(0, capped.size() - 30) : capped);
+        const std::string out_name = s.setup(dir);
+        const std::string before = folder_state(dir.path());
+        int offset = -1;
+        stdout_capture out;
+        EXPECT_FALSE(decap_file(wxT("intrinsic"), wx(dir.file("c.elc")), wx(out_name), wx(long_mark),
+                                s.wrong_key ? other_point() : recipient_point(), offset, true, false, false))
+            << s.what;
+        EXPECT_EQ(out.text(), s.said) << s.what;
+        EXPECT_EQ(folder_state(dir.path()), before) << s.what;
+    }
+}
+
+TEST(decap_file, an_existing_file_is_replaced_only_on_success)
+{
+    const std::string head = head_with_mark(200, 12) + long_mark;
+    temp_dir dir;
+    write_bytes(dir.file("c.elc"), capped_file(wxT("intrinsic"), head, "rest", false));
+    write_bytes(dir.file("c.elcdecap"), "old");
+    int offset = -1;
+    stdout_capture out;
+    EXPECT_TRUE(decap_file(wxT("intrinsic"), wx(dir.file("c.elc")), wx(dir.file("c.elcdecap")), wx(long_mark),
+                           recipient_point(), offset, false, true, false));
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(read_bytes(dir.file("c.elcdecap")), head);
+    EXPECT_EQ(listing(dir.path()), "c.elc\nc.elcdecap\n"); // no temporary file left
+    struct stat st;
+    ASSERT_EQ(::stat(dir.file("c.elcdecap").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // a decapped head is plaintext
+}
+
+// "Successful decapping" is said only once the decap file is complete.
+TEST(decap_file, a_write_that_fails_late_is_a_failure_without_success_message)
+{
+    const std::string head = head_with_mark(300, 13) + long_mark;
+    const std::string rest(40000, 'r');
+    temp_dir dir;
+    write_bytes(dir.file("c.elc"), capped_file(wxT("intrinsic"), head, rest, false));
+    write_bytes(dir.file("c.elcdecap"), "old");
+    const std::string before = folder_state(dir.path());
+    int offset = -1;
+    bool ok;
+    std::string said;
+    {
+        stdout_capture out;
+        {
+            file_size_limit limit(10000); // the head fits, the rest does not
+            ok = decap_file(wxT("intrinsic"), wx(dir.file("c.elc")), wx(dir.file("c.elcdecap")), wx(long_mark),
+                            recipient_point(), offset, true, false, false);
+        }
+        said = out.text();
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(said.find("Successful"), std::string::npos) << said;
+    EXPECT_TRUE(said == "could not write decap file!\naborting" || said == "couldnt close decapfile for good")
+        << said;
+    EXPECT_EQ(folder_state(dir.path()), before);
 }

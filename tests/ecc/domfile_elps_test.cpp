@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -166,19 +168,31 @@ INSTANTIATE_TEST_SUITE_P(
         malformed_elps{"no q", without(toy_q), "error, could not read Group order q"},
         malformed_elps{"no x", without(toy_x), "error, could not read Point X0"},
         malformed_elps{"no y", without(toy_y), "error, could not read Point Y0"},
-        malformed_elps{"no terminator after p", "ID: toy\nMODUL: 27 17\n" + toy_a + toy_b + toy_q + toy_x + toy_y,
-                       "error, could not Coefficient a"},
         malformed_elps{"truncated after q", "ID: toy\n" + toy_p + toy_a + toy_b + "q_MODUL: 27",
                        "error, could not read Point X0"},
-        malformed_elps{"number over 199 bytes", "ID: toy\nMODUL: " + std::string(400, 'f') + "ff ;\n" + toy_a +
+        malformed_elps{"number over 199 bytes", "ID: toy\nMODUL: " + std::string(398, 'f') + "f1 ;\n" + toy_a +
                                                     toy_b + toy_q + toy_x + toy_y,
-                       "error, could not Coefficient a"},
+                       "error, a number is longer than 199 bytes"},
+        malformed_elps{"200 bytes right before the keyword", "ID: toy\nMODUL: " + std::string(398, 'f') + "f1" +
+                                                                 toy_a + toy_b + toy_q + toy_x + toy_y,
+                       "error, a number is longer than 199 bytes"},
+        malformed_elps{"last number over 199 bytes", "ID: toy\n" + toy_p + toy_a + toy_b + toy_q + toy_x +
+                                                         "Y0: " + std::string(400, '1') + "\n",
+                       "error, a number is longer than 199 bytes"},
         malformed_elps{"name over 300 bytes", "ID: " + std::string(301, 'n') + "\n" + toy_body,
                        "error, could not read Modul p"},
         malformed_elps{"zero modulus", "ID: toy\nMODUL: 00 ;\n" + toy_a + toy_b + toy_q + toy_x + toy_y,
                        "modulus p or group order q unusable"},
         malformed_elps{"even modulus", "ID: toy\nMODUL: 27 18 ;\n" + toy_a + toy_b + toy_q + toy_x + toy_y,
                        "modulus p or group order q unusable"},
+        malformed_elps{"name with a slash", "ID: ../toy\n" + toy_body, "the domain name cannot be a file name"},
+        malformed_elps{"name dot", "ID: .\n" + toy_body, "the domain name cannot be a file name"},
+        malformed_elps{"name dot dot", "ID: ..\n" + toy_body, "the domain name cannot be a file name"},
+        malformed_elps{"name with a control character", "ID: to\x01y\n" + toy_body,
+                       "the domain name cannot be a file name"},
+        malformed_elps{"name with an escape", "ID: to\x1b[2Jy\n" + toy_body, "the domain name cannot be a file name"},
+        malformed_elps{"name with a C1 control", "ID: to\xc2\x9by\n" + toy_body,
+                       "the domain name cannot be a file name"},
         malformed_elps{"zero group order", "ID: toy\n" + toy_p + toy_a + toy_b + "q_MODUL: 00 ;\n" + toy_x + toy_y,
                        "modulus p or group order q unusable"}),
     [](const ::testing::TestParamInfo<malformed_elps>& info) { return case_name(info.param.what); });
@@ -228,4 +242,192 @@ TEST(write_domfile, writes_the_ell_form_into_the_key_tray)
     EXPECT_EQ(write_domfile(toy), 0);
     EXPECT_EQ(out2.text(), "");
     key_tray_dir = saved;
+}
+
+// A file cut short inside its base point is damaged: refused, never "repaired"
+// into a domain with another generator.
+TEST(read_domfile, a_file_cut_inside_its_base_point_is_refused)
+{
+    const std::string pairs = read_bytes(test_data("ecc/domains/p256r1_pairs.elps"));
+    const std::string run = read_bytes(test_data("ecc/domains/p256r1_run.elps"));
+    const size_t py = pairs.find("Y0:"), ry = run.find("Y0:");
+    const size_t px = pairs.find("X0:");
+    struct cut {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cuts[] = {
+        {"inside x", pairs.substr(0, px + 20), "error, could not read Point Y0"},
+        {"right after the Y0 keyword", pairs.substr(0, py + 3), "error, could not read Point Y0"},
+        {"after the Y0 keyword and a blank", pairs.substr(0, py + 4), "error, could not read Point Y0"},
+        {"after a blank between byte pairs", pairs.substr(0, py + 13), "error, could not read Point Y0"},
+        {"inside a byte pair", pairs.substr(0, py + 11), "error, could not read Point Y0"},
+        {"at a byte boundary of a run", run.substr(0, ry + 20), "error, could not read Point Y0"},
+        {"inside a byte of a run", run.substr(0, ry + 21), "error, could not read Point Y0"},
+    };
+    for (const cut& c : cuts) {
+        temp_dir dir;
+        write_bytes(dir.file("cut.elps"), c.text);
+        ellipdomain target, before;
+        stdout_capture out;
+        EXPECT_EQ(read_domfile(target, wx(dir.file("cut.elps"))), 0) << c.what;
+        const std::string said = out.text();
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find("trying to evaluate suggestion"), std::string::npos) << c.what;
+        EXPECT_TRUE(same_domain(target, before)) << c.what;
+    }
+
+    // The last number may still end at the end of the file.
+    temp_dir dir;
+    write_bytes(dir.file("no_newline.elps"), run.substr(0, run.size() - 1));
+    ellipdomain target;
+    stdout_capture out;
+    EXPECT_EQ(read_domfile(target, wx(dir.file("no_newline.elps"))), 1);
+    EXPECT_EQ(out.text(), "");
+}
+
+// 199 bytes is the longest number a ".elps" file holds, whatever ends it.
+TEST(read_domfile, numbers_of_199_bytes_are_read)
+{
+    // y^2 = x^3 + x over an odd p of 199 bytes; (0, 0) lies on it.
+    const std::string p199 = std::string(396, 'f') + "f1";
+    const std::string rest = "coeff_A: 01 ;\ncoeff_B: 00 ;\nq_MODUL: 03 ;\nX0: 00 ;\n";
+    struct form {
+        const char* what;
+        std::string text;
+    } forms[] = {
+        {"followed by a semicolon", "ID: big\nMODUL: " + p199 + ";\n" + rest + "Y0: 00\n"},
+        {"followed by a blank and a semicolon", "ID: big\nMODUL: " + p199 + " ;\n" + rest + "Y0: 00\n"},
+        {"followed by the next keyword", "ID: big\nMODUL: " + p199 + "\n" + rest + "Y0: 00\n"},
+        {"glued to the next keyword", "ID: big\nMODUL: " + p199 + rest + "Y0: 00\n"},
+    };
+    for (const form& f : forms) {
+        temp_dir dir;
+        write_bytes(dir.file("big.elps"), f.text);
+        ellipdomain target;
+        stdout_capture out;
+        EXPECT_EQ(read_domfile(target, wx(dir.file("big.elps"))), 1) << f.what << ": " << out.text();
+        EXPECT_EQ(hexof(target.modul), p199) << f.what;
+    }
+    // The same as the last number, at the end of the file.
+    temp_dir dir;
+    write_bytes(dir.file("last.elps"), "ID: big\nMODUL: " + p199 + " ;\ncoeff_A: 01 ;\ncoeff_B: 00 ;\n"
+                                       "q_MODUL: 03 ;\nX0: 00 ;\nY0: " + std::string(398, '0'));
+    ellipdomain target;
+    stdout_capture out;
+    EXPECT_EQ(read_domfile(target, wx(dir.file("last.elps"))), 1) << out.text();
+}
+
+namespace {
+
+// The toy curve with A = 0 (B chosen so that (2, 332) stays on it): its A is
+// written as the single digit "0".
+ellipdomain toy_a0()
+{
+    ellipdomain d = toy_10007();
+    d.name = wxT("toy_a0");
+    d.coeff_a.setint(0);
+    d.coeff_b.setint(139);
+    return d;
+}
+
+} // namespace
+
+// What write_domfile exports, read_domfile reads back.
+TEST(write_domfile, the_ell_form_reads_back_through_read_domfile)
+{
+    temp_dir dir;
+    const wxString saved = key_tray_dir;
+    key_tray_dir = wx(dir.path() + "/");
+    std::vector<ellipdomain> domains = {toy_10007(), toy_a0()};
+    for (const std::string& name : builtin_names())
+        domains.push_back(builtin_domain(name));
+    for (const ellipdomain& d : domains) {
+        const std::string name = (const char*)d.name.utf8_str();
+        ellipdomain check;
+        check.assign(d);
+        ASSERT_TRUE(check.d0.on_curve(check)) << name;
+        EXPECT_EQ(write_domfile(d), 1) << name;
+        ellipdomain back;
+        back.set_stretchdom_253();
+        stdout_capture out;
+        EXPECT_EQ(read_domfile(back, wx(dir.file(name + ".ell"))), 1) << name << ": " << out.text();
+        EXPECT_TRUE(same_domain(back, d)) << name;
+    }
+    key_tray_dir = saved;
+}
+
+struct tray_name_case {
+    const char* what;
+    wxString name;
+};
+
+// Names that would put the file anywhere but in the key tray are refused.
+TEST(write_domfile, refuses_names_that_leave_the_key_tray)
+{
+    const tray_name_case cases[] = {
+        {"parent folder", wxT("../escape")},
+        {"inner separator", wxT("a/b")},
+        {"dot dot", wxT("..")},
+        {"dot", wxT(".")},
+        {"empty", wxT("")},
+        {"line feed", wxT("a\nb")},
+        {"escape", wxT("a\x1b[2Jb")},
+        {"delete", wxT("a\x7f")},
+    };
+    temp_dir dir;
+    ASSERT_EQ(::mkdir(dir.file("tray").c_str(), 0700), 0);
+    const wxString saved = key_tray_dir;
+    key_tray_dir = wx(dir.file("tray") + "/");
+    for (const tray_name_case& c : cases) {
+        ellipdomain d = toy_10007();
+        d.name = c.name;
+        stdout_capture out;
+        EXPECT_EQ(write_domfile(d), 0) << c.what;
+        EXPECT_EQ(out.text(), "the domain name cannot be a file name:\nnothing written.") << c.what;
+        EXPECT_EQ(listing(dir.path()), "tray\n") << c.what;
+        EXPECT_EQ(listing(dir.file("tray")), "") << c.what;
+    }
+    key_tray_dir = saved;
+}
+
+TEST(write_domfile, replaces_a_link_and_never_writes_through_it)
+{
+    temp_dir dir;
+    write_bytes(dir.file("outside"), "not to be touched");
+    ASSERT_EQ(::symlink(dir.file("outside").c_str(), dir.file("toy_10007.ell").c_str()), 0);
+    const wxString saved = key_tray_dir;
+    key_tray_dir = wx(dir.path() + "/");
+    EXPECT_EQ(write_domfile(toy_10007()), 1);
+    key_tray_dir = saved;
+    EXPECT_EQ(read_bytes(dir.file("outside")), "not to be touched");
+    struct stat st;
+    ASSERT_EQ(::lstat(dir.file("toy_10007.ell").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(read_bytes(dir.file("toy_10007.ell")).rfind("ID: toy_10007 \n", 0), 0u);
+    EXPECT_EQ(listing(dir.path()), "outside\ntoy_10007.ell\n");
+}
+
+TEST(write_domfile, a_failed_write_keeps_the_old_file_and_says_so)
+{
+    temp_dir dir;
+    const std::string old = "the old export, kept whole";
+    write_bytes(dir.file("toy_10007.ell"), old);
+    const wxString saved = key_tray_dir;
+    key_tray_dir = wx(dir.path() + "/");
+    int result;
+    std::string said;
+    {
+        stdout_capture out;
+        {
+            file_size_limit limit(80); // the export is 109 bytes, the message fits
+            result = write_domfile(toy_10007());
+        }
+        said = out.text();
+    }
+    key_tray_dir = saved;
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(said, "could not write elliptic-domain-file\nthe old file is kept");
+    EXPECT_EQ(read_bytes(dir.file("toy_10007.ell")), old);
+    EXPECT_EQ(listing(dir.path()), "toy_10007.ell\n");
 }

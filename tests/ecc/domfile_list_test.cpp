@@ -191,6 +191,24 @@ INSTANTIATE_TEST_SUITE_P(
         malformed_list{"a name holding a zero byte", " \nID: bad" + std::string(1, '\0') +
                                                          "x MODUL: 2717 coeff_A: 1 coeff_B: 1 q_MODUL: 5 X0: 1 Y0: 1 END ",
                        0, 0, "domain record with an unreadable name\nnot imported.ellipse list file read properly"},
+        malformed_list{"a name with a path", " \nID: ../../x MODUL: 2717 coeff_A: 1 coeff_B: 1 q_MODUL: 5 X0: 1 "
+                                             "Y0: 1 \n" + toy_named("good1") + " END ",
+                       1, 1,
+                       "domain named : \"../../x\" \nhas a name that cannot be a file name.\nnot imported."
+                       "ellipse list file read properly"},
+        malformed_list{"a name dot dot", " \nID: .. MODUL: 2717 coeff_A: 1 coeff_B: 1 q_MODUL: 5 X0: 1 Y0: 1 END ",
+                       0, 0,
+                       "domain named : \"..\" \nhas a name that cannot be a file name.\nnot imported."
+                       "ellipse list file read properly"},
+        malformed_list{"a name dot", " \nID: . MODUL: 2717 coeff_A: 1 coeff_B: 1 q_MODUL: 5 X0: 1 Y0: 1 END ",
+                       0, 0,
+                       "domain named : \".\" \nhas a name that cannot be a file name.\nnot imported."
+                       "ellipse list file read properly"},
+        malformed_list{"a name with a control character", " \nID: a\x01b MODUL: 2717 coeff_A: 1 coeff_B: 1 "
+                                                          "q_MODUL: 5 X0: 1 Y0: 1 END ",
+                       0, 0,
+                       "domain named : \"a\x01b\" \nhas a name that cannot be a file name.\nnot imported."
+                       "ellipse list file read properly"},
         malformed_list{"END before the first record", " END \n" + toy_named("good1") + " END ", 1, 1, ok.c_str()}),
     [](const ::testing::TestParamInfo<malformed_list>& info) { return case_name(info.param.what); });
 
@@ -244,4 +262,38 @@ TEST(domain_list_file, reload_empties_the_list_first)
     EXPECT_EQ(list.reload(wx(dir.file("toy.els"))), 1);
     ASSERT_EQ(list.count, 1u);
     EXPECT_EQ(list.items[0]->name, wxT("toy"));
+}
+
+// Long lists read in time proportional to their length (the speed itself is
+// measured in bench_domains); here: every record arrives, in order, and a
+// repeated name is still refused at the end of a long list.
+TEST(domain_list_file, a_list_of_40000_records)
+{
+    const int n = 40000;
+    std::string text = " \n";
+    text.reserve(size_t(n) * 100);
+    for (int i = 0; i < n; ++i)
+        text += toy_named("d" + std::to_string(i));
+    text += toy_named("d17") + " END ";
+    temp_dir dir;
+    write_bytes(dir.file("long.els"), text);
+    domainlist list;
+    stdout_capture out;
+    EXPECT_EQ(read_list(list, wx(dir.file("long.els")), true), n);
+    EXPECT_EQ(out.text(), "domain named : \"d17\" \nis already in domain list.\nnot imported."
+                          "ellipse list file read properly");
+    ASSERT_EQ(list.count, uint32_t(n));
+    for (int i : {0, 1, 7, 9999, n - 1})
+        EXPECT_EQ(list.items[i]->name, wx("d" + std::to_string(i)));
+    EXPECT_EQ(list.index_of(wxT("d39998")), n - 2);
+    // The name index follows removals and clearing.
+    EXPECT_EQ(list.remove_by_name(wxT("d5")), 5);
+    EXPECT_FALSE(list.contains(wxT("d5")));
+    ellipdomain first;
+    first.assign(*list.items[0]);
+    EXPECT_EQ(list.add(&first, false), n - 1); // "d0" is still there
+    list.clear();
+    EXPECT_FALSE(list.contains(wxT("d0")));
+    ellipdomain toy = toy_10007();
+    EXPECT_EQ(list.add(&toy, false), 1);
 }

@@ -2,10 +2,13 @@
 // against openssl's raw public transform), the text files and the hybrid cipher.
 #include "ecc/rsakey.h"
 
+#include "tests/ecc/domfile_util.h"
 #include "tests/support/test_util.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -397,4 +400,89 @@ TEST(rsa_files, hybrid_refusals_leave_no_output)
         EXPECT_NE(said.text().find("wrong key or damaged rsa file"), std::string::npos);
         EXPECT_FALSE(file_exists(dir.file("bad.txt_p")));
     }
+}
+
+namespace {
+
+struct rsa_scene {
+    const char* what;
+    // Prepares the output's name in the folder (which holds "doc.txt" and
+    // "doc.txt_rsa"); the decipherer's output is "doc.txt_p".
+    void (*setup)(const temp_dir& dir);
+    bool damaged; // the cipher file is cut short
+    const char* said;
+};
+
+} // namespace
+
+// A hybrid run that fails or is refused leaves every file as it was: the
+// output's name is written only by a run that succeeded, never through a link.
+TEST(rsa_files, a_failed_or_refused_run_leaves_everything_as_it_was)
+{
+    test_key k;
+    rsakey key(wxT("id"), wxT("holder"), 0, k.e, k.n, k.d);
+    temp_dir made;
+    write_bytes(made.file("doc.txt"), "the document");
+    std::string name = made.file("doc.txt");
+    ASSERT_EQ(rsa_enciph_file(name, key, 4, 2, 26), 1);
+    const std::string cipher = read_bytes(name);
+    const char* const special = "the output file name is taken by a link or special file!\nDo Nothing.";
+    const rsa_scene scenes[] = {
+        {"an existing file, damaged cipher file",
+         [](const temp_dir& d) { write_bytes(d.file("doc.txt_p"), "an older plain file"); }, true,
+         "cannot decipher:\nwrong key or damaged rsa file!"},
+        {"a hard link to the cipher file",
+         [](const temp_dir& d) { EXPECT_EQ(::link(d.file("doc.txt_rsa").c_str(), d.file("doc.txt_p").c_str()), 0); },
+         false, "the output file would overwrite the input file!\nDo Nothing."},
+        {"a link to another file",
+         [](const temp_dir& d) {
+             write_bytes(d.file("victim"), "must not be truncated");
+             EXPECT_EQ(::symlink("victim", d.file("doc.txt_p").c_str()), 0);
+         },
+         false, special},
+        {"a dangling link", [](const temp_dir& d) { EXPECT_EQ(::symlink("nowhere", d.file("doc.txt_p").c_str()), 0); },
+         false, special},
+        {"a FIFO", [](const temp_dir& d) { EXPECT_EQ(::mkfifo(d.file("doc.txt_p").c_str(), 0600), 0); }, false,
+         special},
+        {"a folder", [](const temp_dir& d) { EXPECT_EQ(::mkdir(d.file("doc.txt_p").c_str(), 0700), 0); }, false,
+         special},
+    };
+    for (const rsa_scene& s : scenes) {
+        temp_dir dir;
+        write_bytes(dir.file("doc.txt"), "the document");
+        write_bytes(dir.file("doc.txt_rsa"), s.damaged ? cipher.substr(0, cipher.size() - 1) : cipher);
+        s.setup(dir);
+        const std::string before = folder_state(dir.path());
+        std::string cname = dir.file("doc.txt_rsa");
+        stdout_capture out;
+        EXPECT_EQ(rsa_deciph_file(cname, key, -4, 2, 26), 0) << s.what;
+        EXPECT_EQ(out.text(), s.said) << s.what;
+        EXPECT_EQ(folder_state(dir.path()), before) << s.what;
+    }
+
+    // The encipherer likewise: its output name a link to the document itself.
+    temp_dir dir;
+    write_bytes(dir.file("doc.txt"), "the document");
+    ASSERT_EQ(::symlink("doc.txt", dir.file("doc.txt_rsa").c_str()), 0);
+    const std::string before = folder_state(dir.path());
+    std::string pname = dir.file("doc.txt");
+    stdout_capture out;
+    EXPECT_EQ(rsa_enciph_file(pname, key, 4, 2, 26), 0);
+    EXPECT_EQ(out.text(), special);
+    EXPECT_EQ(folder_state(dir.path()), before);
+}
+
+TEST(rsa_files, an_existing_output_is_replaced_only_on_success)
+{
+    test_key k;
+    rsakey key(wxT("id"), wxT("holder"), 0, k.e, k.n, k.d);
+    temp_dir dir;
+    write_bytes(dir.file("doc.txt"), "the document");
+    write_bytes(dir.file("doc.txt_rsa"), "an old cipher file");
+    std::string name = dir.file("doc.txt");
+    ASSERT_EQ(rsa_enciph_file(name, key, 4, 2, 26), 1);
+    EXPECT_NE(read_bytes(name), "an old cipher file");
+    ASSERT_EQ(rsa_deciph_file(name, key, -4, 2, 26), 1);
+    EXPECT_EQ(read_bytes(name), "the document");
+    EXPECT_EQ(listing(dir.path()), "doc.txt\ndoc.txt_p\ndoc.txt_rsa\n"); // no temporary file left
 }

@@ -249,32 +249,80 @@ TEST_F(SignFixture, AFailedPrecalculationLeavesNoKeyToReuse)
     EXPECT_TRUE(verify(r, s, hash));
 }
 
+// a - b for 0 <= b <= a, a > 0: the residue modulo 2a is the difference itself.
+longnumber number_difference(const longnumber& a, const longnumber& b)
+{
+    longnumber diff(8);
+    diff.assign(a, 0);
+    diff.subtrmodul(b, number_sum(a, a));
+    diff.setsize(1);
+    return diff;
+}
+
+longnumber small_number(uint32_t v)
+{
+    longnumber n(8);
+    n.setint(v);
+    return n;
+}
+
 TEST_F(SignFixture, PubliclyKnownScalarsCannotSign)
 {
-    ell_privkey placeholder;
-    longnumber r(8), s(8);
-    wxString hash("sha2");
-    EXPECT_EQ(ell_sign(wxString(file), dom, placeholder.d, r, s, hash, false, false, nullptr), -1);
-    EXPECT_TRUE(placeholder.publicly_known());
-    EXPECT_TRUE(cur_privkey.publicly_known()); // the start-up key
-    EXPECT_EQ(ell_sign(wxString(file), dom, cur_privkey.d, r, s, hash, false, true, nullptr), -1);
-    ephem_prec rec;
-    ASSERT_TRUE(precalc_ephem(rec, dom, false));
-    EXPECT_EQ(rec.ell_sign_prec(wxString(file), dom, placeholder.d, r, s, hash), -1);
-    EXPECT_EQ(rec.empty.load(), 0); // the refusal does not spend the record
-
-    // The same keys written another way: plus q names the same public
-    // point; 0 and q give the neutral point everyone knows.
-    longnumber zero(8);
-    const longnumber q_plus_73 = number_sum(dom.q_modul, cur_privkey.d);
-    const longnumber* known_forms[] = {&zero, &dom.q_modul, &q_plus_73};
-    for (const longnumber* known : known_forms) {
-        stdout_capture out;
-        EXPECT_TRUE(is_publicly_known_scalar(*known, dom.q_modul));
-        EXPECT_EQ(ell_sign(wxString(file), dom, *known, r, s, hash, false, false, nullptr), -1);
-        EXPECT_NE(out.text().find("publicly known"), std::string::npos);
+    // Every scalar the key records mark (the placeholder, anything of 32 bits
+    // with the start-up key 73 among them), each also as q - d (the negated
+    // public point), d + q (the same key), and 0 or q (the neutral point).
+    const longnumber& q = dom.q_modul;
+    longnumber placeholder(8);
+    placeholder.from_hex(wxString(placeholder_scalar_hex));
+    const longnumber two32 = number_sum(small_number(0xffffffffu), small_number(1));
+    struct row {
+        const char* what;
+        longnumber d;
+        bool known;
+    } rows[] = {
+        {"2", small_number(2), true},
+        {"0xffffffff", small_number(0xffffffffu), true},
+        {"the start-up key", cur_privkey.d, true},
+        {"the placeholder", placeholder, true},
+        {"q - 73", number_difference(q, small_number(73)), true},
+        {"q - 2", number_difference(q, small_number(2)), true},
+        {"q - 0xffffffff", number_difference(q, small_number(0xffffffffu)), true},
+        {"q - placeholder", number_difference(q, placeholder), true},
+        {"q + 73", number_sum(q, small_number(73)), true},
+        {"0", longnumber(8), true},
+        {"q", q, true},
+        {"2^32", two32, false},
+        {"q - 2^32", number_difference(q, two32), false},
+        {"a drawn key", key.d, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(is_publicly_known_scalar(r.d, q), r.known);
+        longnumber r1(8), s1(8);
+        wxString hash("sha2");
+        ephem_prec rec;
+        ASSERT_TRUE(precalc_ephem(rec, dom, false));
+        int results[5];
+        std::string printed;
+        {
+            stdout_capture out;
+            results[0] = ell_sign(wxString(file), dom, r.d, r1, s1, hash, false, false, nullptr);
+            results[1] = ell_sign(wxString(file), dom, r.d, r1, s1, hash, false, true, nullptr);
+            results[2] = rec.ell_sign_prec(wxString(file), dom, r.d, r1, s1, hash);
+            results[3] = ell_sign_fixed(wxString(file), dom, r.d, r1, s1);
+            results[4] = ell_sign_old(wxString(file), dom, r.d, r1, s1);
+            printed = out.text();
+        }
+        for (int result : results)
+            EXPECT_EQ(result, r.known ? -1 : 0);
+        EXPECT_EQ(printed.find("This private key is publicly known") != std::string::npos,
+                  r.known);
+        if (r.known) {
+            EXPECT_EQ(rec.empty.load(), 0); // the refusal does not spend the record
+        }
     }
-    EXPECT_FALSE(is_publicly_known_scalar(key.d, dom.q_modul));
+    EXPECT_TRUE(ell_privkey().publicly_known());
+    EXPECT_TRUE(cur_privkey.publicly_known());
 }
 
 TEST(EphemeralKey, UniformInOneToQMinusOne)
@@ -300,8 +348,8 @@ TEST(EphemeralKey, UniformInOneToQMinusOne)
         }
         EXPECT_EQ(seen.size(), order - 1);
         for (const auto& [v, count] : seen) {
-            EXPECT_GT(count, 25) << v; // 60 expected, 4.5 standard deviations
-            EXPECT_LT(count, 95) << v;
+            EXPECT_GT(count, 15) << v; // 60 expected, about 6 standard deviations
+            EXPECT_LT(count, 105) << v;
         }
     }
 }

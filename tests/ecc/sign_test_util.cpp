@@ -9,14 +9,16 @@
 sign_key make_sign_key(const ellipdomain& dom)
 {
     sign_key key;
-    // On a toy order a draw meets a publicly known scalar now and then;
-    // signing refuses those.
-    do {
+    // Signing refuses publicly known scalars; on an order below 2^32 (the toy
+    // domain) every scalar is one, so the draw is taken as it comes.
+    for (int tries = 0; tries < 100; ++tries) {
         if (!draw_ephemeral_key(key.d, dom.q_modul)) {
             ADD_FAILURE() << "the pool gave no bytes";
             break;
         }
-    } while (is_publicly_known_scalar(key.d, dom.q_modul));
+        if (!is_publicly_known_scalar(key.d, dom.q_modul))
+            break;
+    }
     key.q = dom.d0;
     longnumber d(key.d);
     ellpoint::kmult(key.q, d, dom, 0);

@@ -9,8 +9,22 @@
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdio>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+// The fork test's child starts threads of its own, which ThreadSanitizer
+// refuses after a fork of a threaded process unless told otherwise. Weak, so
+// that another test file may say the same.
+extern "C" __attribute__((weak)) const char* __tsan_default_options()
+{
+    return "die_after_fork=0";
+}
+#endif
 
 namespace {
 
@@ -74,6 +88,42 @@ TEST(ThreadedMultiplication, ConcurrentMultiplicationsShareTheDomain)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(got, expected);
+}
+
+TEST(ThreadedMultiplication, AForkedChildMultipliesThreaded)
+{
+    // The child has none of the parent's doubling workers: it must start
+    // its own instead of handing work to one that is not there.
+    const ellipdomain dom;
+    const longnumber k = seeded_scalar(77, 256);
+    const std::string expected = hexof(times(dom.d0, k, dom, 0).x);
+    ASSERT_EQ(hexof(times(dom.d0, k, dom, 1).x), expected); // the parent's pool has a worker
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = true;
+        for (int i = 0; i < 3; ++i) // the child's new worker is reused too
+            ok = ok && hexof(times(dom.d0, k, dom, 1).x) == expected;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int tenths = 0; tenths < 300 && done == 0; ++tenths) {
+        done = waitpid(child, &status, WNOHANG);
+        if (done == 0)
+            usleep(100000);
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child's threaded multiplication hung";
+    }
+    ASSERT_EQ(done, child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's product differs";
+    // The parent's workers still serve it.
+    EXPECT_EQ(hexof(times(dom.d0, k, dom, 1).x), expected);
 }
 
 TEST(ThreadedMultiplication, WithoutAThreadTheProductStillComes)

@@ -6,6 +6,7 @@
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
 #include "ecc/ephem_prec.h"
+#include "ecc/sign_hash.h"
 #include "ecc/sign_threads.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/ecc/sign_test_util.h"
@@ -70,6 +71,18 @@ TEST_F(VerifyFixture, NeutralSignerPointIsRefused)
 {
     ellpoint neutral;
     EXPECT_FALSE(ell_verify(wxString(file), dom, neutral, r, s, wxString("sha2"), false));
+}
+
+TEST_F(VerifyFixture, SignerPointOffTheCurveOrUnreducedIsRefused)
+{
+    // The same point written with x + p, and a point beside the curve.
+    ellpoint unreduced(q_point);
+    unreduced.x = plus(q_point.x, dom.modul);
+    ellpoint off(q_point);
+    off.y.increment();
+    for (const ellpoint* q : {&unreduced, &off})
+        EXPECT_FALSE(ell_verify(wxString(file), dom, *q, r, s, wxString("sha2"), false));
+    EXPECT_TRUE(verify(r, s));
 }
 
 TEST_F(VerifyFixture, MissingFileIsSilentWithoutProgress)
@@ -159,26 +172,43 @@ TEST(VerifyOtherDomains, UnreducedRIsComparedUnreduced)
 TEST(VerifyOtherDomains, ToyDomainSignaturesWithRAboveQVerify)
 {
     // p = 3011 > q = 1511: about half the signatures have r = x(k*G) >= q,
-    // written and compared unreduced.
+    // written and compared unreduced. Every scalar of a 32-bit order is
+    // publicly known, so ell_sign refuses them: the signatures come from the
+    // signers' own equation with the digest ell_verify takes.
     temp_dir dir;
     const std::string file = dir.file("toy.txt");
     write_bytes(file, "toy");
     ellipdomain dom = toy_domain();
     const sign_key key = make_sign_key(dom);
-    const longnumber& d = key.d;
-    const ellpoint& q_point = key.q;
-    int above = 0;
-    for (int i = 0; i < 20; ++i) {
+    const longnumber& q = dom.q_modul;
+    {
         longnumber r(8), s(8);
         wxString hash("sha2");
-        stdout_capture quiet; // small keys are warned about on a toy order
-        ASSERT_EQ(ell_sign(wxString(file), dom, d, r, s, hash, false, false, nullptr), 0);
-        above += r.compare(dom.q_modul) >= 0;
-        EXPECT_TRUE(ell_verify(wxString(file), dom, q_point, r, s, hash, false));
+        stdout_capture quiet;
+        EXPECT_EQ(ell_sign(wxString(file), dom, key.d, r, s, hash, false, false, nullptr), -1);
+    }
+    longnumber h(8);
+    ASSERT_EQ(sign_digest(h, wxString(file), wxString("sha2"), digest_caller::sign, false),
+              digest_result::ok);
+    int above = 0;
+    for (int i = 0; i < 20; ++i) {
+        longnumber k(8), kinv(8), r(8), s(8);
+        ASSERT_TRUE(draw_ephemeral_key(k, q));
+        ellpoint big_r(dom.d0);
+        longnumber kk(k);
+        ellpoint::kmult(big_r, kk, dom, 0);
+        r.assign(big_r.x, 0);
+        ASSERT_TRUE(k.modinverse(kinv, q));
+        kinv.reduce(q);
+        longnumber hh(h);
+        if (!sign_equation(s, key.d, r, hh, kinv, q))
+            continue;
+        above += r.compare(q) >= 0;
+        EXPECT_TRUE(ell_verify(wxString(file), dom, key.q, r, s, wxString("sha2"), false));
         longnumber reduced(r);
-        reduced.reduce(dom.q_modul);
+        reduced.reduce(q);
         if (reduced.compare(r) != 0) {
-            EXPECT_FALSE(ell_verify(wxString(file), dom, q_point, reduced, s, hash, false));
+            EXPECT_FALSE(ell_verify(wxString(file), dom, key.q, reduced, s, wxString("sha2"), false));
         }
     }
     EXPECT_GT(above, 0);

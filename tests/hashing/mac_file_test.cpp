@@ -35,11 +35,18 @@ std::string hex_of(const longnumber& x)
     return s.utf8_string();
 }
 
-bool check(const longnumber& key, const std::string& doc, const std::string& mac, bool quiet = true)
+// The names the system writes the domain list's MAC file with.
+const char* const list_hash = "sha4";
+const char* const list_cipher = "Uqvjhc_j8";
+
+bool check(const longnumber& key, const std::string& doc, const std::string& mac, bool quiet = true,
+           const char* hash = list_hash, const char* cipher = list_cipher)
 {
     wxString path = mac;
-    return check_mac_file(key, doc, path, quiet);
+    return check_mac_file(key, doc, path, hash, cipher, quiet);
 }
+
+const char* const names_refused = "T2:Mac-File names another hash or cipher\nthan expected: refused.";
 
 } // namespace
 
@@ -117,6 +124,7 @@ TEST(mac_file, malformed_files_fail_with_their_message)
     struct row {
         std::string text;
         std::string message;
+        const char* cipher = list_cipher; // the caller's
     };
     const row rows[] = {
         {"h_algo: sha4 \nMAC: " + hex + " \nc_algo: Uqvjhc_j8 \n", "T2:Could not read docpath parameter!"},
@@ -125,27 +133,89 @@ TEST(mac_file, malformed_files_fail_with_their_message)
         {"MAC: " + std::string(4001, 'a') + " \nh_algo: sha4 \nc_algo: Uqvjhc_j8 \n", "T2:Could not read hash name!"},
         {"MAC: " + hex + " \nh_algo: sha4 \n", "T2:Could not read cipher name!"},
         {"MAC: zzzz \nh_algo: sha4 \nc_algo: Uqvjhc_j8 \n", "T2:Wrong MAC."},
-        {"MAC: " + hex + " \nh_algo: sha4 \nc_algo: sha4 \n", "T2:could not calculate MAC from file\nAborting."},
+        {"MAC: " + hex + " \nh_algo: sha4 \nc_algo: sha4 \n", names_refused},
+        {"MAC: " + hex + " \nh_algo: sha4 \nc_algo: sha4 \n", "T2:could not calculate MAC from file\nAborting.", "sha4"},
     };
     for (const row& r : rows) {
         write_bytes(s.mac, r.text);
         message_log log;
-        EXPECT_FALSE(check(key, s.doc, s.mac, false)) << r.text.substr(0, 60);
+        EXPECT_FALSE(check(key, s.doc, s.mac, false, list_hash, r.cipher)) << r.text.substr(0, 60);
         EXPECT_EQ(log.lines().empty() ? "" : log.lines().back(), r.message) << log.all();
         message_log quiet_log;
-        EXPECT_FALSE(check(key, s.doc, s.mac, true));
+        EXPECT_FALSE(check(key, s.doc, s.mac, true, list_hash, r.cipher));
         EXPECT_FALSE(quiet_log.has(r.message));
     }
 }
 
-TEST(mac_file, names_in_the_file_decide_the_computation)
+TEST(mac_file, the_callers_names_decide_the_computation)
 {
     mac_setup s;
     const longnumber key = session_key();
     for (const char* hash : {"Tolvas_o2", "sha2", "Tolvas_lb"}) {
-        ASSERT_TRUE(write_mac_file(key, s.doc, hash, "Uqvjhc_j8")) << hash;
-        EXPECT_TRUE(check(key, s.doc, s.mac)) << hash;
+        ASSERT_TRUE(write_mac_file(key, s.doc, hash, list_cipher)) << hash;
+        EXPECT_TRUE(check(key, s.doc, s.mac, true, hash)) << hash;
+        EXPECT_FALSE(check(key, s.doc, s.mac, true)) << hash;
     }
+}
+
+// A file naming other names than the caller's is refused, even a MAC made
+// with the right key under those names.
+TEST(mac_file, a_file_naming_other_names_is_refused)
+{
+    mac_setup s;
+    const longnumber key = session_key();
+    const struct {
+        const char* hash;
+        const char* cipher;
+    } rows[] = {{"Tolvas_c", list_cipher}, {"sha2", list_cipher}, {"SHA4", list_cipher},
+                {list_hash, "Tolvas_l"},   {list_hash, "Tolvas_4"}, {"Tolvas_o2", "Csqdjv_3_7"}};
+    for (const auto& r : rows) {
+        {
+            stdout_capture quiet; // "SHA4" is hashed as the default, with a warning
+            ASSERT_TRUE(write_mac_file(key, s.doc, r.hash, r.cipher)) << r.hash << " " << r.cipher;
+            ASSERT_TRUE(check(key, s.doc, s.mac, true, r.hash, r.cipher)) << r.hash << " " << r.cipher;
+        }
+        message_log log;
+        EXPECT_FALSE(check(key, s.doc, s.mac, false)) << r.hash << " " << r.cipher;
+        EXPECT_EQ(log.lines(), std::vector<std::string>{names_refused}) << log.all();
+    }
+}
+
+// The carried-over MAC: "Tolvas_c" of a one-block file is the block itself,
+// so a new document holding the guarded document's unkeyed hash has the same
+// MAC under any key. Naming that hash in its MAC file must not make it pass.
+TEST(mac_file, a_mac_carried_to_another_document_by_its_hash_name_is_refused)
+{
+    mac_setup s;
+    const longnumber key = session_key();
+    ASSERT_TRUE(write_mac_file(key, s.doc, list_hash, list_cipher));
+    mac_fields stolen;
+    {
+        std::FILE* in = std::fopen(s.mac.c_str(), "r");
+        ASSERT_NE(in, nullptr);
+        ASSERT_EQ(read_mac_fields(in, stolen), 0);
+        std::fclose(in);
+    }
+    longnumber h(8);
+    ASSERT_TRUE(get_lonu_hash(h, s.doc, 512, list_hash, false, 0));
+    std::string block(reinterpret_cast<const char*>(h.digits), h.setsize(1));
+    block.resize(512, '\0');
+    const std::string forged = s.dir.file("forged");
+    write_bytes(forged, block);
+    {
+        stdout_capture quiet; // the hash warns about the small file
+        longnumber t(8);
+        ASSERT_TRUE(get_lonu_hash(t, forged, 512, "Tolvas_c", false, 0));
+        ASSERT_EQ(t.compare(h), 0) << "the forgery's precondition";
+    }
+    write_bytes(forged + ".mac", "MAC: " + stolen.mac + " \nh_algo: Tolvas_c \nc_algo: " + list_cipher + " \n");
+    {
+        stdout_capture quiet;
+        ASSERT_TRUE(check(key, forged, forged + ".mac", true, "Tolvas_c")) << "the forgery works under its names";
+    }
+    message_log log;
+    EXPECT_FALSE(check(key, forged, forged + ".mac", false));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{names_refused}) << log.all();
 }
 
 TEST(mac_file, default_path_and_missing_files)
@@ -155,16 +225,16 @@ TEST(mac_file, default_path_and_missing_files)
     wxString path = "default";
     {
         message_log log;
-        EXPECT_FALSE(check_mac_file(key, s.doc, path, true));
+        EXPECT_FALSE(check_mac_file(key, s.doc, path, list_hash, list_cipher, true));
         EXPECT_TRUE(log.lines().empty());
         EXPECT_EQ(path, s.mac);
         path = "default";
-        EXPECT_FALSE(check_mac_file(key, s.doc, path, false));
+        EXPECT_FALSE(check_mac_file(key, s.doc, path, list_hash, list_cipher, false));
         EXPECT_EQ(log.lines(), std::vector<std::string>{"T2:Mac-File not found.\nchecking for master_key authorization..."});
     }
     ASSERT_TRUE(write_mac_file(key, s.doc, "sha4", "Uqvjhc_j8"));
     path = "default";
-    EXPECT_TRUE(check_mac_file(key, s.doc, path, true));
+    EXPECT_TRUE(check_mac_file(key, s.doc, path, list_hash, list_cipher, true));
     remove(s.doc.c_str());
     message_log log;
     EXPECT_FALSE(check(key, s.doc, s.mac, false));
@@ -189,17 +259,16 @@ TEST(mac_file, a_failed_write_keeps_the_old_mac_file)
         write_bytes(s.doc, doc_bytes);
     }
     {
-        // Writes cut off after a few bytes: the old file must survive whole.
+        // Writes cut off after a few bytes (SIGXFSZ is ignored by the test
+        // executable, as by the program): the old file must survive whole.
         struct rlimit saved;
         getrlimit(RLIMIT_FSIZE, &saved);
-        auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit tiny = saved;
         tiny.rlim_cur = 16;
         setrlimit(RLIMIT_FSIZE, &tiny);
         message_log log;
         const bool written = write_mac_file(session_key(3), s.doc, "sha4", "Uqvjhc_j8");
         setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, old_handler);
         EXPECT_FALSE(written);
         EXPECT_TRUE(log.has("N:MAC File\nnot written error")) << log.all();
         EXPECT_EQ(read_bytes(s.mac), old);

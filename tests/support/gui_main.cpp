@@ -1,6 +1,7 @@
 // Dialog tests: a real toolkit under Xvfb, with the message dialogs installed.
 #include "core/dialogs/core_dialogs.h"
 #include "core/gui_mode.h"
+#include "core/process_start.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    ignore_file_size_signal();
     ::testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {

@@ -1,6 +1,7 @@
 // Logic tests: no display, messages print to standard output. wxBase is
 // initialised, since the toolkit's joinable threads need it.
 #include "core/gui_mode.h"
+#include "core/process_start.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ extern "C" const char* __tsan_default_suppressions()
 
 int main(int argc, char** argv)
 {
+    ignore_file_size_signal();
     std::setlocale(LC_ALL, "C.UTF-8");
     gui_mode = 0;
     ::testing::InitGoogleTest(&argc, argv);
