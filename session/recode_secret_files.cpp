@@ -124,7 +124,7 @@ bool prepare_domain_list_mac(recode_staging& staging, const longnumber& new_key,
         return true;
     }
     wxString mac_path = "default";
-    bool renew = check_mac_file(old_key, list, mac_path, true) || check_maintainer_signature(list);
+    bool renew = check_mac_file(old_key, list, mac_path, translated("sha4"), translated("Uqvjhc_j8"), true) || check_maintainer_signature(list);
     if (!renew) {
         const int answer = ask_domain_alarm();
         if (answer == domain_alarm_accept) {

@@ -188,7 +188,7 @@ bool recode_fixture::read_list(const std::string& name, const longnumber& key, s
 bool recode_fixture::mac_verifies(const longnumber& key) const
 {
     wxString mac = "default";
-    return check_mac_file(key, list_path, mac, true);
+    return check_mac_file(key, list_path, mac, "sha4", "Uqvjhc_j8", true);
 }
 
 std::map<std::string, std::string> recode_fixture::snapshot() const
