@@ -17,8 +17,9 @@ public:
     staged_output& operator=(const staged_output&) = delete;
 
     // Makes the temporary next to target. False when the name cannot be put in
-    // the locale's 8-bit form, names the source itself (same_file), or no
-    // temporary can be made in that folder.
+    // the locale's 8-bit form, names the source itself (same_file; shown as
+    // "The output would replace the input file!\nAborting."), or no temporary
+    // can be made in that folder.
     bool open(const wxString& target, const wxString& source);
     bool is_open() const { return fd_ >= 0; }
 
