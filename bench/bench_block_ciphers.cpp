@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -146,52 +147,69 @@ struct feistel_case {
 const feistel_case feistel_cases[] = {
     {"Csqdjv_3_7", 65}, {"Tolvas_lc", 480}, {"Tolvas_l", 512}, {"Tolvas_o5", 512}, {"Tolvas_ld", 480}};
 
-// dofeistel alone over the blocks of the same length, keys developed once.
-void BM_bare_dofeistel(benchmark::State& state)
+// Per name and iteration: dofeistel alone over blocks of the same length
+// (keys developed once), forward and backward, then the file enciphered and
+// deciphered, so that the
+// three are measured close together on a shared machine; the best of the
+// iterations counts.
+// The calling thread's CPU time: on a shared machine the wall time of a
+// single-threaded cipher mostly measures the other load.
+double thread_cpu_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct two_clocks {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = thread_cpu_seconds();
+};
+
+void record_both(benchmark::State& state, const std::string& label, double bytes, const two_clocks& from)
+{
+    record(state, label, bytes, seconds_since(from.wall));
+    const double cpu = thread_cpu_seconds() - from.cpu;
+    rates["cpu " + label] = std::max(rates["cpu " + label], bytes / 1e6 / cpu);
+}
+
+void BM_feistel(benchmark::State& state)
 {
     const feistel_case& c = feistel_cases[state.range(0)];
     const lock_parameters lp = lock_parameters_of(c.name);
     block_keys keys;
     develop_block_keys(c.name, key, key_len, c.h, keys);
-    const size_t b = size_t(2 * c.h), blocks = feistel_file().size / b;
+    const bench_file& f = feistel_file();
+    const size_t b = size_t(2 * c.h), blocks = f.size / b;
     std::vector<unsigned char> data(blocks * b, 0x5a);
     const unsigned algo = algo_number(c.name);
+    const std::string cipher = f.path + std::string(algo_suffix(c.name).mb_str());
+    const std::string n = c.name;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        two_clocks t;
         for (size_t i = 0; i < blocks; ++i)
             dofeistel(int(b), key_len, &data[i * b], &data[i * b], keys.k_prime.data(), lp.p, lp.r, c.h,
                       keys.extra.data(), algo);
-        record(state, std::string("bare ") + c.name, double(data.size()), seconds_since(start));
-    }
-    state.SetLabel(c.name);
-}
-
-void BM_feistel_encipher_file(benchmark::State& state)
-{
-    const feistel_case& c = feistel_cases[state.range(0)];
-    const lock_parameters lp = lock_parameters_of(c.name);
-    const bench_file& f = feistel_file();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double bare = seconds_since(t.wall);
+        record_both(state, "bare " + n, double(data.size()), t);
+        t = two_clocks();
+        for (size_t i = 0; i < blocks; ++i)
+            dofeistel(int(b), key_len, &data[i * b], &data[i * b], keys.k_prime.data(), -lp.p, lp.r, c.h,
+                      keys.extra.data(), algo);
+        record_both(state, "bare -d " + n, double(data.size()), t);
+        t = two_clocks();
         if (!encipher_file(f.path, key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
             state.SkipWithError("encipher_file failed");
-        record(state, c.name, double(f.size), seconds_since(start));
-    }
-    state.SetLabel(c.name);
-}
-
-void BM_feistel_decipher_file(benchmark::State& state)
-{
-    const feistel_case& c = feistel_cases[state.range(0)];
-    const lock_parameters lp = lock_parameters_of(c.name);
-    const bench_file& f = feistel_file();
-    const std::string cipher = f.path + std::string(algo_suffix(c.name).mb_str());
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        record_both(state, n, double(f.size), t);
+        t = two_clocks();
         if (!decipher_file(0, cipher, f.path + ".out", key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
             state.SkipWithError("decipher_file failed");
-        record(state, std::string(c.name) + " -d", double(f.size), seconds_since(start));
+        record_both(state, n + " -d", double(f.size), t);
+        state.SetIterationTime(bare);
     }
+    state.counters["MB/s"] = rates["bare " + n];
+    state.counters["enc MB/s"] = rates[n];
+    state.counters["dec MB/s"] = rates[n + " -d"];
     state.SetLabel(c.name);
 }
 
@@ -199,9 +217,7 @@ BENCHMARK(BM_openssl_aes_256_cbc)->Iterations(3)->UseManualTime()->Unit(benchmar
 BENCHMARK(BM_aes_encipher_file)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_openssl_aes_256_cbc_d)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_aes_decipher_file)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_dofeistel)->DenseRange(0, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_feistel_encipher_file)->DenseRange(0, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_feistel_decipher_file)->DenseRange(0, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_feistel)->DenseRange(0, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -218,10 +234,11 @@ int main(int argc, char** argv)
     std::printf("  aes decipher / openssl enc -d      %.2f (target 0.8)\n", ratio("aes -d", "openssl -d"));
     for (const feistel_case& c : feistel_cases) {
         const std::string n = c.name;
-        std::printf("  %-10s h %3d  encipher / bare %.2f, decipher / bare %.2f (target 0.9); "
-                    "/ openssl %.3f, %.3f\n",
-                    c.name, c.h, ratio(n, "bare " + n), ratio(n + " -d", "bare " + n), ratio(n, "openssl"),
-                    ratio(n + " -d", "openssl -d"));
+        std::printf("  %-10s h %3d  to bare dofeistel (target 0.9): wall %.2f enc, %.2f dec; thread CPU %.2f enc, "
+                    "%.2f dec; to openssl %.3f enc, %.3f dec\n",
+                    c.name, c.h, ratio(n, "bare " + n), ratio(n + " -d", "bare -d " + n),
+                    ratio("cpu " + n, "cpu bare " + n), ratio("cpu " + n + " -d", "cpu bare -d " + n),
+                    ratio(n, "openssl"), ratio(n + " -d", "openssl -d"));
     }
     return 0;
 }

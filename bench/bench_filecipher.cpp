@@ -92,6 +92,8 @@ void bm_encipher(benchmark::State& state, config c)
         state.SkipWithError("always threaded");
         return;
     }
+    // Every run writes a new file, as openssl does: replacing one costs its release.
+    std::filesystem::remove(plain_path + c.suffix);
     for (auto _ : state)
         if (!encipher(c))
             state.SkipWithError("encipher failed");
@@ -105,6 +107,7 @@ void bm_decipher(benchmark::State& state, config c)
         state.SkipWithError("no cipher file");
         return;
     }
+    std::filesystem::remove(folder + "/bench.out");
     for (auto _ : state)
         if (!decipher(c))
             state.SkipWithError("decipher failed");
@@ -125,6 +128,7 @@ void bm_openssl(benchmark::State& state, bool enciphering)
         std::system(("openssl enc -e -aes-256-ctr -K " + std::string(openssl_key) + " -iv " + openssl_iv + " -in '" +
                      plain_path + "' -out '" + in + "'")
                         .c_str());
+    std::filesystem::remove(out);
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0)
             state.SkipWithError("openssl failed");

@@ -36,6 +36,7 @@ bool staged_output::open(const wxString& target, const wxString& source)
         return false;
     fd_ = fd;
     temp_ = name.data();
+    written_ = kicked_ = 0;
     return true;
 }
 
@@ -55,6 +56,12 @@ bool staged_output::write(const void* bytes, size_t n)
             failed_ = true;
             return false;
         }
+    }
+    written_ += n;
+    // Start the disk writing early, so that the flush at the end finds little left.
+    if (written_ - kicked_ >= kick_step) {
+        (void)::sync_file_range(fd_, off64_t(kicked_), off64_t(written_ - kicked_), SYNC_FILE_RANGE_WRITE);
+        kicked_ = written_;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 // existing file of the target's name stays as it was; on any failure, and when
 // the object goes away uncommitted, the temporary is removed.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <wx/string.h>
 
@@ -34,8 +35,12 @@ public:
     const std::string& temp_name() const { return temp_; }
 
 private:
+    static constexpr uint64_t kick_step = uint64_t(8) << 20;
+
     int fd_ = -1;
     bool failed_ = false;
+    uint64_t written_ = 0;
+    uint64_t kicked_ = 0;
     std::string target_;
     std::string temp_;
 };

@@ -133,3 +133,28 @@ TEST(stream_roundtrip, body_at_an_offset)
         EXPECT_EQ(read_bytes(dir.file("o2")), plain);
     }
 }
+
+TEST(stream_roundtrip, worked_lengths)
+{
+    temp_dir dir;
+    const std::string key = pattern_bytes(12, 12);
+    struct length_case {
+        stream_name c;
+        size_t plain, cipher;
+    };
+    const length_case cases[] = {
+        {{"threefish", "_tf", 128}, 300, 428},
+        {{"chimera", "_ff", 512}, 700, 1212},
+        {{"F_cnt_1c", "_1c", 480}, 0, 480},
+        {{"chimera", "_ff", 512}, 0, 512},
+        {{"threefish", "_tf", 128}, 0, 128},
+    };
+    for (const length_case& l : cases) {
+        SCOPED_TRACE(std::string(l.c.name) + " " + std::to_string(l.plain));
+        write_bytes(dir.file("w"), pattern_bytes(l.plain, 1));
+        ASSERT_TRUE(encipher_by(l.c, dir.file("w"), key, false));
+        EXPECT_EQ(read_bytes(dir.file("w") + l.c.suffix).size(), l.cipher);
+        ASSERT_TRUE(decipher_by(l.c, dir.file("w") + l.c.suffix, dir.file("o"), key, false));
+        EXPECT_EQ(read_bytes(dir.file("o")), pattern_bytes(l.plain, 1));
+    }
+}
