@@ -51,11 +51,12 @@ bool lock_c3(const wxString& path, const longnumber& key)
     return lock_file(path, k, translated("Csqdjv_3_7"), 0);
 }
 
-// The public key list at rest: the "_cph" form (also reading an older "_c3" once).
+// The public keys (also an older "_c3" form, read once): no messages, no question on a failed MAC (a recoding must
+// not go on with a list whose integrity failed), the locked form removed.
 bool unlock_cph(const wxString& path, const longnumber& key)
 {
     longnumber k = key_copy(key);
-    return unlock_plaintext(path, k, 0, 0, 1);
+    return unlock_plaintext(path, k, 0, 1, 1);
 }
 
 bool lock_cph(const wxString& path, const longnumber& key)
