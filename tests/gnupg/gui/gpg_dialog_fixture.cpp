@@ -35,6 +35,17 @@ const message_sink recording_sink = {record_news, record_thrown, nullptr};
 
 } // namespace
 
+recorded_messages::recorded_messages() : notes(recorded)
+{
+    recorded.clear();
+    set_message_sink(&recording_sink);
+}
+
+recorded_messages::~recorded_messages()
+{
+    install_core_dialogs();
+}
+
 auto_answer::auto_answer(const wxString& dialog_name, std::function<void(wxDialog*)> action)
     : name_(dialog_name), action_(std::move(action))
 {

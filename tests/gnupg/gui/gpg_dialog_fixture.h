@@ -41,6 +41,13 @@ struct ask_answer : auto_answer {
     explicit ask_answer(bool yes);
 };
 
+// Messages recorded instead of shown, while it lives.
+struct recorded_messages {
+    recorded_messages();
+    ~recorded_messages();
+    std::vector<shown_note>& notes;
+};
+
 wxTextCtrl* text_of(wxWindow* d, const char* name);
 wxListBox* list_of(wxWindow* d);
 void double_click(wxListBox* list, int row);
