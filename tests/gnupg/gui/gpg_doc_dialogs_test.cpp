@@ -423,3 +423,26 @@ TEST_P(gpg_doc_dialogs, decipher_proposes_asks_before_replacing_and_reports)
     when_modal([](wxDialog* d) { press(d, "ID_BUTTON3"); });
     EXPECT_EQ(dlg.ShowModal(), 0);
 }
+
+TEST_P(gpg_doc_dialogs, a_failed_session_guard_closes_before_the_key_dialog)
+{
+    int asked = 0;
+    set_gpg_session_guard([&asked] {
+        ++asked;
+        return false;
+    });
+    auto_answer key_dialog("gpg_add_pub", [](wxDialog* d) { d->EndModal(1); });
+    {
+        gpg_verify dlg(nullptr);
+        when_modal([](wxDialog* d) { press(d, "select_signer"); });
+        EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    }
+    {
+        gpg_enc_dialog dlg(nullptr);
+        when_modal([](wxDialog* d) { press(d, "ID_BUTTON6"); });
+        EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    }
+    set_gpg_session_guard(nullptr);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(key_dialog.times, 0);
+}
