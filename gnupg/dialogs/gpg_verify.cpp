@@ -107,7 +107,7 @@ bool gpg_verify::ResetStatus()
 void gpg_verify::OnOpenDocument(wxCommandEvent&)
 {
     gpg_file_request req{translated("Open a file for gpg verifying"),
-                         gpg_start_folder(last_doc_dir, docpath), wxString(), wxString(), "*", wxFD_OPEN};
+                         gpg_start_folder(last_doc_dir, docpath), wxString(), wxString(), translated("*"), wxFD_OPEN};
     wxString path = choose_gpg_file(req);
     if (!gpg_file_exists(path)) {
         throwmsg(translated("file does not exist!\nDo Nothing."), 3);
