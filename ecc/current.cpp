@@ -12,7 +12,7 @@ const char* const maintainer_point_x_hex =
 const char* const maintainer_point_y_hex =
     "0b1c78fbdbabe7dfe092794a040e14132c924a3655d23d8a2864196035f2f8a7";
 const char* const maintainer_key_id = "master_01";
-const char* const maintainer_key_owner = "Quorvant_maintainers";
+const char* const maintainer_name = "Quorvant_maintainers";
 
 ellipdomain cur_domain;
 ellipdomain stretch_domain;
@@ -28,6 +28,7 @@ int setup_maintainer_key()
     point.x.from_hex(translated(maintainer_point_x_hex));
     point.y.from_hex(translated(maintainer_point_y_hex));
     point.neutral = 0;
-    return maint_pubkey.set(point, stretch_domain.name, translated(maintainer_key_id),
-                            translated(maintainer_key_owner));
+    const wxString owner =
+        translated("Program_Maintainer(") + translated(maintainer_name) + translated(")");
+    return maint_pubkey.set(point, stretch_domain.name, translated(maintainer_key_id), owner);
 }

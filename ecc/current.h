@@ -26,8 +26,9 @@ extern const char* const placeholder_passphrase_word;
 extern const char* const maintainer_point_x_hex;
 extern const char* const maintainer_point_y_hex;
 extern const char* const maintainer_key_id;
-extern const char* const maintainer_key_owner;
+extern const char* const maintainer_name; // inside the owner text "Program_Maintainer(<name>)"
 
 // maint_pubkey := the built-in point, domname := stretch_domain's name,
-// id "master_01", name the maintainer's owner text. Returns 1.
+// id "master_01", name "Program_Maintainer(" + the maintainer's name + ")".
+// Returns 1.
 int setup_maintainer_key();

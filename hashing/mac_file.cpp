@@ -59,8 +59,8 @@ bool make_mac(longnumber& result, const wxString& document, const longnumber& ke
     return result.makeroom(4);
 }
 
-bool write_mac_file(const longnumber& key, const wxString& document, const wxString& hash_name,
-                    const wxString& cipher_name)
+bool mac_file_text(const longnumber& key, const wxString& document, const wxString& hash_name,
+                   const wxString& cipher_name, std::string& text)
 {
     longnumber mac(8);
     wxString hex;
@@ -68,9 +68,19 @@ bool write_mac_file(const longnumber& key, const wxString& document, const wxStr
         thrown("Error \nCould not make MAC\nAborting", 3);
         return false;
     }
-    const wxString text = "MAC: " + hex + " \nh_algo: " + hash_name + " \nc_algo: " + cipher_name + " \n";
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    switch (replace_file(document + ".mac", std::string(utf8.data(), utf8.length()))) {
+    const wxString wide = "MAC: " + hex + " \nh_algo: " + hash_name + " \nc_algo: " + cipher_name + " \n";
+    const wxScopedCharBuffer utf8 = wide.utf8_str();
+    text.assign(utf8.data(), utf8.length());
+    return true;
+}
+
+bool write_mac_file(const longnumber& key, const wxString& document, const wxString& hash_name,
+                    const wxString& cipher_name)
+{
+    std::string text;
+    if (!mac_file_text(key, document, hash_name, cipher_name, text))
+        return false;
+    switch (replace_file(document + ".mac", text)) {
     case replace_result::done:
         return true;
     case replace_result::not_opened:

@@ -13,6 +13,11 @@ class longnumber;
 bool make_mac(longnumber& result, const wxString& document, const longnumber& key,
               const wxString& hash_name, const wxString& cipher_name);
 
+// The MAC file's text for document (to be written elsewhere than beside it,
+// e.g. into a staging folder). False after "Error \nCould not make MAC\nAborting" (3 s).
+bool mac_file_text(const longnumber& key, const wxString& document, const wxString& hash_name,
+                   const wxString& cipher_name, std::string& text);
+
 // Writes document + ".mac". The old MAC file is replaced only once the new
 // one is wholly on disk; on any failure it stays as it was.
 bool write_mac_file(const longnumber& key, const wxString& document, const wxString& hash_name,

@@ -253,6 +253,7 @@ TEST(ProcessWide, InitialObjectsAndMaintainerKey)
     EXPECT_EQ(setup_maintainer_key(), 1);
     EXPECT_EQ(maint_pubkey.domname, "stretchdom_253");
     EXPECT_EQ(maint_pubkey.id, "master_01");
+    EXPECT_EQ(maint_pubkey.name, "Program_Maintainer(Quorvant_maintainers)");
     domain_list.clear();
     domain_list.add(&stretch_domain, false);
     EXPECT_EQ(maint_pubkey.accept(false), 1); // on the curve, of order q

@@ -1,0 +1,211 @@
+#include "filecipher/header_files.h"
+#include "bignum/longnumber.h"
+#include "bignum/randpool.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/restored_name.h"
+#include "filecipher/splice.h"
+#include "filecipher/stream_common.h"
+#include "hashing/file_stream.h"
+#include "hashing/hash_by_name.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+wxString header_terminator()
+{
+    return translated("end_header_info::");
+}
+
+std::string narrow_path(const wxString& path)
+{
+    return narrow_file_name(path);
+}
+
+work_file::~work_file()
+{
+    remove();
+}
+
+bool work_file::make(const wxString& base, const std::string* bytes)
+{
+    remove();
+    const std::string narrow = narrow_file_name(base);
+    if (narrow.empty())
+        return false;
+    std::vector<char> name(narrow.begin(), narrow.end());
+    for (char c : std::string(".XXXXXX"))
+        name.push_back(c);
+    name.push_back('\0');
+    const int fd = mkostemp(name.data(), O_CLOEXEC); // O_EXCL, mode 0600
+    if (fd < 0)
+        return false;
+    narrow_ = name.data();
+    name_ = wxString(narrow_.c_str(), wxConvLibc);
+    bool ok = true;
+    for (size_t done = 0; bytes && ok && done < bytes->size();) {
+        const ssize_t w = ::write(fd, bytes->data() + done, bytes->size() - done);
+        if (w > 0)
+            done += size_t(w);
+        else if (!(w < 0 && errno == EINTR))
+            ok = false;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        remove();
+    return ok;
+}
+
+void work_file::remove()
+{
+    if (!narrow_.empty())
+        ::unlink(narrow_.c_str());
+    narrow_.clear();
+    name_.clear();
+}
+
+wxString header_file_base(const wxString& target, const wxString& prefix)
+{
+    const wxString folder = folder_of(target);
+    return folder + prefix + translated("prep_file.pre");
+}
+
+header_search find_header_end(const wxString& path, unsigned limit, int64_t& body_offset,
+                              std::string& header)
+{
+    if (!regular_file_exists(path)) {
+        newsbox(translated("could not open file to seek terminator"));
+        return header_search::not_opened;
+    }
+    int pos = 0;
+    if (!seekterm(path, header_terminator(), pos, limit) || pos <= 0)
+        return header_search::not_found;
+    stream_input in;
+    if (!in.open(path))
+        return header_search::not_opened;
+    header.assign(size_t(pos), '\0');
+    size_t got = 0;
+    if (!in.read(reinterpret_cast<unsigned char*>(&header[0]), header.size(), got) || got != header.size())
+        return header_search::not_found;
+    body_offset = pos;
+    return header_search::found;
+}
+
+namespace {
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+} // namespace
+
+void header_scanner::skip_space()
+{
+    while (pos_ < s_.size() && is_space(s_[pos_]))
+        ++pos_;
+}
+
+bool header_scanner::literal(const char* pattern)
+{
+    for (const char* p = pattern; *p; ++p) {
+        if (is_space(*p)) {
+            skip_space();
+            continue;
+        }
+        if (pos_ >= s_.size() || s_[pos_] != *p)
+            return false;
+        ++pos_;
+    }
+    return true;
+}
+
+bool header_scanner::token(size_t width, std::string& out)
+{
+    skip_space();
+    const size_t start = pos_;
+    while (pos_ < s_.size() && pos_ - start < width && !is_space(s_[pos_]))
+        ++pos_;
+    if (pos_ == start)
+        return false;
+    out.assign(s_, start, pos_ - start);
+    return true;
+}
+
+bool header_scanner::integer(int& value)
+{
+    skip_space();
+    size_t p = pos_;
+    bool negative = false;
+    if (p < s_.size() && (s_[p] == '+' || s_[p] == '-'))
+        negative = s_[p++] == '-';
+    int base = 10;
+    if (p + 1 < s_.size() && s_[p] == '0' && (s_[p + 1] == 'x' || s_[p + 1] == 'X') && p + 2 < s_.size() &&
+        std::isxdigit(static_cast<unsigned char>(s_[p + 2]))) {
+        base = 16;
+        p += 2;
+    } else if (p < s_.size() && s_[p] == '0') {
+        base = 8;
+    }
+    long long v = 0;
+    size_t digits = 0;
+    while (p < s_.size()) {
+        const char c = s_[p];
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
+        if (d >= base)
+            break;
+        v = v * base + d;
+        if (v > INT_MAX)
+            return false;
+        ++digits;
+        ++p;
+    }
+    if (digits == 0)
+        return false;
+    value = int(negative ? -v : v);
+    pos_ = p;
+    return true;
+}
+
+wxString token_text(const std::string& token)
+{
+    return wxString::FromUTF8(token.data(), token.size());
+}
+
+wxString hex_of(longnumber& value)
+{
+    wxString out;
+    value.setsize(1);
+    value.to_hex(out, 0);
+    return out;
+}
+
+bool header_mac(longnumber& value, const wxString& path, const longnumber& key, int h,
+                const wxString& hash_name, uint32_t offset)
+{
+    if (!get_lonu_keyed_hash(value, path, key, h, hash_name, true, offset))
+        return false;
+    value.setsize(1);
+    if (value.len > 48)
+        value.resize(48, 0);
+    value.setsize(1);
+    return true;
+}
+
+std::string utf8_of(const wxString& text)
+{
+    const wxScopedCharBuffer b = text.utf8_str();
+    return std::string(b.data(), b.length());
+}

@@ -1,0 +1,22 @@
+#include "session/dialogs/session_dialogs.h"
+
+#include "core/gui_mode.h"
+#include "session/dialogs/dom_mac.h"
+#include "session/domain_alarm.h"
+
+namespace {
+
+int show_domain_alarm()
+{
+    if (!gui_mode)
+        return domain_alarm_closed;
+    dom_mac alarm(nullptr, wxID_ANY);
+    return alarm.ShowModal();
+}
+
+} // namespace
+
+void install_session_dialogs()
+{
+    set_domain_alarm_question(show_domain_alarm);
+}

@@ -1,0 +1,197 @@
+#include "session/recode_secret_files.h"
+
+#include "bignum/longnumber.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "ecc/current.h"
+#include "filecipher/secrets_dir.h"
+#include "hashing/file_stream.h"
+#include "hashing/mac_file.h"
+#include "session/domain_alarm.h"
+#include "session/maintainer_signature.h"
+#include "session/private_key_list.h"
+#include "session/recode_staging.h"
+#include "session/secret_lists.h"
+#include "session/session_switches.h"
+
+#include <cstdio>
+#include <wx/filefn.h>
+
+namespace {
+
+const char* const domain_list_name = "ellipse_list.els";
+const char* const leftover_private_copy = "ell_Keyfile.kyf_o";
+
+std::string narrow(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+void news(const char* text)
+{
+    newsbox(translated(text));
+}
+
+// Rewrites the unlocked private key list in the staging folder with every d
+// under the new key.
+bool convert_private_keys(recode_staging& staging, const std::string& name,
+                          const longnumber& new_key, const longnumber& old_key)
+{
+    const std::string path = narrow_file_name(staging.path_of(name));
+    std::FILE* in = recode_step_fails("convert " + name) || path.empty()
+                        ? nullptr
+                        : std::fopen(path.c_str(), "r");
+    if (!in) {
+        news("Error in private key conversion\ncould not read the private key list\n"
+             "recoding rejected, no file was changed");
+        return false;
+    }
+    std::string rewritten;
+    const key_list_result result = convert_private_key_list(in, rewritten, new_key, old_key);
+    std::fclose(in);
+    switch (result.status) {
+    case key_list_status::done:
+        break;
+    case key_list_status::bad_d:
+        news("error reading d in recode Keyfile");
+        return false;
+    case key_list_status::bad_record:
+        news("Error in private key conversion\na key record is incomplete or too long\n"
+             "recoding rejected, no file was changed");
+        return false;
+    case key_list_status::bad_transform:
+        news("Error in private key conversion\nrecoding rejected, no file was changed");
+        return false;
+    }
+    if (result.converted == 0)
+        news("could not convert any private Key");
+    throwmsg(wxString::Format(translated("Converted %d private keys"), result.converted), 2);
+    if (recode_step_fails("rewrite " + name) || !staging.write(name, rewritten)) {
+        news("Error in private key conversion\ncould not write the private key list\n"
+             "recoding rejected, no file was changed");
+        return false;
+    }
+    return true;
+}
+
+// One key list: copied into the staging folder, unlocked there under the old
+// key, converted, locked there under the new key, staged to replace the original.
+bool prepare_list(recode_staging& staging, const secret_list& list, bool private_keys,
+                  const longnumber& new_key, const longnumber& old_key)
+{
+    const secret_list_locks& locks = current_secret_list_locks();
+    const std::string name = list.name;
+    const std::string locked = name + narrow(rest_suffix(list.form));
+    const std::string older = name + narrow(older_rest_suffix());
+    // The public keys may still be in the older form; the current one wins.
+    std::string stored = locked;
+    if (list.form == rest_form::cph && !staging.in_folder(locked) && staging.in_folder(older))
+        stored = older;
+
+    const wxString plain = staging.path_of(name);
+    const bool unlocked =
+        !recode_step_fails("copy " + name) && staging.copy_in(stored) &&
+        !recode_step_fails("unlock " + name) &&
+        (list.form == rest_form::c3 ? locks.unlock_c3(plain, old_key) : locks.unlock_cph(plain, old_key)) &&
+        staging.in_staging(name);
+    if (!unlocked) {
+        news(list.unlock_error);
+        return false;
+    }
+    if (private_keys && !convert_private_keys(staging, name, new_key, old_key))
+        return false;
+    const bool relocked =
+        !recode_step_fails("lock " + name) &&
+        (list.form == rest_form::c3 ? locks.lock_c3(plain, new_key) : locks.lock_cph(plain, new_key)) &&
+        !staging.in_staging(name) && staging.stage(locked, locked);
+    if (!relocked) {
+        news(list.lock_error);
+        return false;
+    }
+    if (list.form == rest_form::cph && staging.in_folder(older))
+        staging.remove_at_commit(older);
+    return true;
+}
+
+// The domain list's new MAC, when its old MAC, the maintainer or the user vouches for it.
+bool prepare_domain_list_mac(recode_staging& staging, const longnumber& new_key,
+                             const longnumber& old_key)
+{
+    const wxString list = secrets_dir + "/" + translated(domain_list_name);
+    if (!wxFileExists(list)) {
+        throwmsg(translated("Ellipse list not found."), 3);
+        return true;
+    }
+    wxString mac_path = "default";
+    bool renew = check_mac_file(old_key, list, mac_path, translated("sha4"), translated("Uqvjhc_j8"), true) || check_maintainer_signature(list);
+    if (!renew) {
+        const int answer = ask_domain_alarm();
+        if (answer == domain_alarm_accept) {
+            renew = true;
+        } else if (answer == domain_alarm_check_all) {
+            throwmsg(translated("not implemented yet"), 2);
+        } else {
+            // Distrust the list for this session; the files stay as they are.
+            domain_list.clear();
+            domain_list.add(&cur_domain, false);
+            domain_list.add(&stretch_domain, false);
+        }
+    }
+    if (!renew)
+        return true;
+    const std::string mac_name = narrow(translated(domain_list_name)) + ".mac";
+    std::string text;
+    if (recode_step_fails("mac") ||
+        !mac_file_text(new_key, list, translated("sha4"), translated("Uqvjhc_j8"), text))
+        return false;
+    if (!staging.write(mac_name, text) || !staging.stage(mac_name, mac_name)) {
+        news("MAC File\nnot written error");
+        return false;
+    }
+    return true;
+}
+
+bool prepare_extra_files(recode_staging& staging, const std::vector<recode_extra_file>& extra_files)
+{
+    for (const recode_extra_file& extra : extra_files) {
+        const std::string name = narrow(extra.name);
+        if (recode_step_fails("extra " + name) || !plain_file_name(name) ||
+            !staging.write(name, extra.bytes) || !staging.stage(name, name)) {
+            newsbox(translated("could not write ") + extra.name +
+                    translated("\nrecoding rejected, no file was changed"));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool recode_secret_files(const longnumber& new_key, const longnumber& old_key,
+                         const std::vector<recode_extra_file>& extra_files)
+{
+    recode_staging staging(secrets_dir);
+    if (recode_step_fails("staging") || !staging.open()) {
+        news("could not make a recoding folder in the secrets folder\nrecoding rejected");
+        return false;
+    }
+    if (secret_files_locked) {
+        for (int i = 0; i < secret_list_count; ++i)
+            if (!prepare_list(staging, secret_lists[i], i == private_key_list_index, new_key, old_key))
+                return false;
+        // A plaintext copy of the private keys that an older interrupted run left behind.
+        if (staging.in_folder(leftover_private_copy))
+            staging.remove_at_commit(leftover_private_copy);
+        if (!prepare_domain_list_mac(staging, new_key, old_key))
+            return false;
+    }
+    if (!prepare_extra_files(staging, extra_files))
+        return false;
+    return staging.commit() == recode_staging::commit_result::done;
+}
+
+bool finish_interrupted_recoding()
+{
+    return finish_interrupted_recoding(secrets_dir);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// All-or-nothing replacement of several files of one folder (the secrets
+// folder), as the recoding of the key lists needs it.
+//
+// Phase 1 prepares every new file in a staging folder of its own inside the
+// folder ("recode_staging.XXXXXX", mode 0700); nothing outside it changes,
+// and any failure removes it. Phase 2 commits: the originals are kept as
+// hard links in the staging folder ("old.<name>"), a commit record naming
+// every replacement is written, then each prepared file ("new.<name>") is
+// renamed over its original, files that became stale are removed, and the
+// staging folder goes last. A failed rename puts back what was replaced.
+//
+// A run cut short (a crash, a power loss) leaves the staging folder behind;
+// finish_interrupted_recoding completes a commit whose record was written
+// (every prepared file is then whole) and removes a folder without one.
+#include <functional>
+#include <string>
+#include <vector>
+#include <wx/string.h>
+
+// Test hook, consulted before each step that can fail ("copy <name>",
+// "unlock <name>", ..., "rename <k>"), after each rename ("renamed <k>") and
+// before each file put back after a failed rename ("put back <k>").
+// fail makes the step fail as a real failure would; halt stops the commit
+// there, as a crash would, leaving everything on disk as it is.
+enum class recode_step_result { go_on, fail, halt };
+using recode_step_hook = std::function<recode_step_result(const std::string& step)>;
+void set_recode_step_hook(recode_step_hook hook); // empty: no hook
+recode_step_result recode_step(const std::string& step);
+inline bool recode_step_fails(const std::string& step)
+{
+    return recode_step(step) == recode_step_result::fail;
+}
+
+class recode_staging {
+public:
+    explicit recode_staging(const wxString& folder);
+    ~recode_staging(); // removes the staging folder unless the commit kept it
+    recode_staging(const recode_staging&) = delete;
+    recode_staging& operator=(const recode_staging&) = delete;
+
+    // Makes the staging folder; false when it cannot be made.
+    bool open();
+    // Path of a file inside the staging folder.
+    wxString path_of(const std::string& name) const;
+    // True when folder/name (or staging/name) is a regular file.
+    bool in_folder(const std::string& name) const;
+    bool in_staging(const std::string& name) const;
+    // Copies the regular file folder/name to staging/name (mode 0600).
+    bool copy_in(const std::string& name);
+    // Writes staging/name anew (mode 0600), checked to the disk.
+    bool write(const std::string& name, const std::string& bytes);
+    // The prepared file staging/prepared is to replace folder/target.
+    bool stage(const std::string& prepared, const std::string& target);
+    // folder/target is removed once every replacement is in place.
+    void remove_at_commit(const std::string& target);
+
+    enum class commit_result {
+        done,        // every file replaced, staging folder gone
+        failed,      // nothing replaced (or all put back), staging folder gone
+        interrupted, // the hook halted it, or putting back failed: left for recovery
+    };
+    commit_result commit();
+    // Removes the staging folder and everything in it.
+    void discard();
+
+private:
+    std::string folder_;
+    std::string dir_; // empty until open()
+    std::vector<std::string> replaced_;
+    std::vector<std::string> removed_;
+    bool keep_ = false;
+};
+
+// A file name that may be handed to stage() or written: one path component.
+bool plain_file_name(const std::string& name);
+
+// Finishes or removes every staging folder left in folder. False when one
+// could not be finished (it is then left as it is, and the user told).
+bool finish_interrupted_recoding(const wxString& folder);

@@ -1,0 +1,5 @@
+# The maintainer-signature tests sign with openssl through the curve tests' helpers.
+target_sources(test_session PRIVATE ${CMAKE_SOURCE_DIR}/tests/ecc/sign_openssl.cpp
+                                    ${CMAKE_SOURCE_DIR}/tests/ecc/ecc_test_util.cpp)
+# Verification runs its second product on a worker thread.
+set_tests_properties(session PROPERTIES LABELS threads)
