@@ -67,8 +67,10 @@ void gpg_dec_dialog::OnDecipher(wxCommandEvent&)
         return;
     }
     if (replaces) {
+        // Replacing takes a risk: "No" is the default button.
         AskDialog ask(this, translated("The plaintext file exists already:\n") + plain +
-                                translated("\nReplace it?"));
+                                translated("\nReplace it?"),
+                      true);
         if (ask.ShowModal() != 1)
             return;
     }
