@@ -3,6 +3,7 @@
 #include "core/gui_mode.h"
 #include "core/process_start.h"
 #include "core/translate.h"
+#include "gnupg/dialogs/gnupg_dialogs.h"
 
 #include <clocale>
 #include <wx/app.h>
@@ -45,6 +46,7 @@ public:
         std::setlocale(LC_ALL, "C.UTF-8");
         wxInitAllImageHandlers();
         install_core_dialogs();
+        install_gnupg_dialogs();
         auto* frame = new harbinwellFrame();
         frame->Show(true);
         return true;

@@ -40,6 +40,44 @@ int size_class(size_t n)
     return c <= largest_class ? c : -1;
 }
 
+// Each thread keeps a few small areas of its own in front of the shared
+// cache: workers that develop block after block would otherwise queue on the
+// shared lock for every area they take and give back.
+constexpr int largest_local_class = 16; // 64 KiB
+constexpr int local_slots = 4;
+constexpr size_t local_limit = size_t(128) << 10;
+
+struct local_cache {
+    unsigned char* slots[largest_local_class + 1][local_slots] = {};
+    int count[largest_local_class + 1] = {};
+    size_t cached = 0;
+
+    unsigned char* take(int c)
+    {
+        if (c > largest_local_class || count[c] == 0)
+            return nullptr;
+        cached -= size_t(1) << c;
+        return slots[c][--count[c]];
+    }
+    bool keep(int c, unsigned char* p)
+    {
+        const size_t size = size_t(1) << c;
+        if (c > largest_local_class || count[c] == local_slots || cached + size > local_limit)
+            return false;
+        slots[c][count[c]++] = p;
+        cached += size;
+        return true;
+    }
+    ~local_cache()
+    {
+        for (int c = smallest_class; c <= largest_local_class; ++c)
+            while (count[c] > 0)
+                secure_free(slots[c][--count[c]], size_t(1) << c);
+    }
+};
+
+thread_local local_cache local;
+
 } // namespace
 
 work_area::work_area(size_t n) : n_(n ? n : 1), class_(size_class(n_)), p_(nullptr)
@@ -48,6 +86,8 @@ work_area::work_area(size_t n) : n_(n ? n : 1), class_(size_class(n_)), p_(nullp
         p_ = static_cast<unsigned char*>(secure_alloc(n_));
         return;
     }
+    if ((p_ = local.take(class_)) != nullptr)
+        return;
     area_cache& c = cache();
     {
         std::lock_guard<std::mutex> hold(c.lock);
@@ -73,6 +113,8 @@ work_area::~work_area()
     // Only the first n bytes were ever handed out, so wiping them leaves the whole area zero.
     explicit_bzero(p_, n_);
     const size_t size = size_t(1) << class_;
+    if (local.keep(class_, p_))
+        return;
     area_cache& c = cache();
     {
         std::lock_guard<std::mutex> hold(c.lock);

@@ -64,6 +64,16 @@ bool parse_size_header(const uint8_t* block, size_t length, int64_t& size)
 
 // ---- block_engine ----
 
+namespace {
+
+void xor_block(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n)
+{
+    for (size_t j = 0; j < n; ++j)
+        dst[j] ^= src[j];
+}
+
+} // namespace
+
 bool block_engine::init(const wxString& name, const uint8_t* key, int keylen, int p, int r, int h,
                         bool chaining, bool decipher)
 {
@@ -113,8 +123,7 @@ bool block_engine::encipher(uint8_t* data, size_t count)
         return chaining_ ? aes_.encrypt_cbc(data, count, chain_.data()) : aes_.encrypt_ecb(data, count);
     for (size_t i = 0; i < count; ++i, data += b) {
         if (chaining_)
-            for (size_t j = 0; j < b; ++j)
-                data[j] ^= chain_[j];
+            xor_block(data, chain_.data(), b);
         if (!feistel(data, data, p_))
             return false;
         if (chaining_)
@@ -136,8 +145,7 @@ bool block_engine::decipher(uint8_t* data, size_t count)
         if (!feistel(data, data, -p_))
             return false;
         if (chaining_) {
-            for (size_t j = 0; j < b; ++j)
-                data[j] ^= chain_[j];
+            xor_block(data, chain_.data(), b);
             std::memcpy(chain_.data(), scratch_.data(), b);
         }
     }

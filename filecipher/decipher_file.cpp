@@ -43,8 +43,12 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
         newsbox(unknown_message);
         return false;
     }
-    if (plain_path.empty() || same_file(wplain, wcipher))
+    if (plain_path.empty())
         return false;
+    if (same_file(wplain, wcipher)) {
+        throwmsg(translated("The output would replace the input file!\nAborting."), 5);
+        return false;
+    }
 
     block_engine engine;
     if (!engine.init(cipher_name, key, key_len, p, r, h, cbc == 1, true))

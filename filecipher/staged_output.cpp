@@ -1,4 +1,6 @@
 #include "filecipher/staged_output.h"
+#include "core/messages.h"
+#include "core/translate.h"
 #include "hashing/file_stream.h"
 
 #include <cerrno>
@@ -19,8 +21,12 @@ bool staged_output::open(const wxString& target, const wxString& source)
     discard();
     failed_ = false;
     target_ = narrow_file_name(target);
-    if (target_.empty() || same_file(target, source))
+    if (target_.empty())
         return false;
+    if (same_file(target, source)) {
+        throwmsg(translated("The output would replace the input file!\nAborting."), 5);
+        return false;
+    }
     std::vector<char> name(target_.begin(), target_.end());
     for (char c : std::string(".XXXXXX"))
         name.push_back(c);
@@ -30,6 +36,7 @@ bool staged_output::open(const wxString& target, const wxString& source)
         return false;
     fd_ = fd;
     temp_ = name.data();
+    written_ = kicked_ = 0;
     return true;
 }
 
@@ -49,6 +56,12 @@ bool staged_output::write(const void* bytes, size_t n)
             failed_ = true;
             return false;
         }
+    }
+    written_ += n;
+    // Start the disk writing early, so that the flush at the end finds little left.
+    if (written_ - kicked_ >= kick_step) {
+        (void)::sync_file_range(fd_, off64_t(kicked_), off64_t(written_ - kicked_), SYNC_FILE_RANGE_WRITE);
+        kicked_ = written_;
     }
     return true;
 }

@@ -6,6 +6,7 @@
 // existing file of the target's name stays as it was; on any failure, and when
 // the object goes away uncommitted, the temporary is removed.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <wx/string.h>
 
@@ -17,8 +18,9 @@ public:
     staged_output& operator=(const staged_output&) = delete;
 
     // Makes the temporary next to target. False when the name cannot be put in
-    // the locale's 8-bit form, names the source itself (same_file), or no
-    // temporary can be made in that folder.
+    // the locale's 8-bit form, names the source itself (same_file; shown as
+    // "The output would replace the input file!\nAborting."), or no temporary
+    // can be made in that folder.
     bool open(const wxString& target, const wxString& source);
     bool is_open() const { return fd_ >= 0; }
 
@@ -33,8 +35,12 @@ public:
     const std::string& temp_name() const { return temp_; }
 
 private:
+    static constexpr uint64_t kick_step = uint64_t(8) << 20;
+
     int fd_ = -1;
     bool failed_ = false;
+    uint64_t written_ = 0;
+    uint64_t kicked_ = 0;
     std::string target_;
     std::string temp_;
 };

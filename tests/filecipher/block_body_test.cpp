@@ -113,8 +113,9 @@ TEST(block_layout, size_header_parsing)
         int64_t size = -1;
         EXPECT_EQ(parse_size_header(reinterpret_cast<const uint8_t*>(r.text), std::strlen(r.text), size), r.ok)
             << r.text;
-        if (r.ok)
+        if (r.ok) {
             EXPECT_EQ(size, r.size) << r.text;
+        }
     }
     // The digits are read only within the block.
     int64_t size = 0;
@@ -226,8 +227,9 @@ TEST(block_body, a_second_key_gives_another_cipher_and_no_plaintext)
         EXPECT_FALSE(file_exists(back)) << name;
         EXPECT_EQ(read_bytes(cipher), stored);
         // Chaining 1 and 0 bodies are not interchangeable: all after block 1 is garbled.
-        if (decipher(cipher, back, name, key, lp, 0))
+        if (decipher(cipher, back, name, key, lp, 0)) {
             EXPECT_NE(read_bytes(back), pattern(3000, 5)) << name;
+        }
         std::filesystem::remove(back);
         std::filesystem::remove(cipher);
     }
@@ -365,9 +367,12 @@ TEST(block_body, output_naming_the_input_is_refused)
     write_bytes(plain, "abc");
     ASSERT_TRUE(encipher(plain, "Tolvas_l", key, lp, 1));
     const std::string cipher = plain + "_l", stored = read_bytes(cipher);
-    EXPECT_FALSE(decipher(cipher, cipher, "Tolvas_l", key, lp, 1));
     ASSERT_EQ(::symlink(cipher.c_str(), dir.file("link").c_str()), 0);
+    stdout_capture out;
+    EXPECT_FALSE(decipher(cipher, cipher, "Tolvas_l", key, lp, 1));
     EXPECT_FALSE(decipher(cipher, dir.file("link"), "Tolvas_l", key, lp, 1));
+    EXPECT_EQ(out.text(), "The output would replace the input file!\nAborting."
+                          "The output would replace the input file!\nAborting.");
     EXPECT_EQ(read_bytes(cipher), stored);
 }
 

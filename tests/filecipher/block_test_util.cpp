@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace block_test {
+
 const std::vector<std::string>& block_names()
 {
     static const std::vector<std::string> names = {
@@ -45,3 +47,5 @@ std::vector<unsigned char> from_hex(const std::string& hex)
         out.push_back(static_cast<unsigned char>(std::stoul(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
+
+} // namespace block_test

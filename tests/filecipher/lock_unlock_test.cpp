@@ -23,8 +23,9 @@ longnumber key_of(const std::vector<unsigned char>& bytes, uint32_t extra_zero_b
     longnumber k;
     k.set_secret(true);
     EXPECT_TRUE(k.from_bytes(bytes.data(), int(bytes.size())));
-    if (extra_zero_bytes)
+    if (extra_zero_bytes) {
         EXPECT_TRUE(k.resize(uint32_t(bytes.size()) + extra_zero_bytes, 0));
+    }
     return k;
 }
 

@@ -1,0 +1,244 @@
+// The block-mode file ciphers, file to file, beside `openssl enc` in the same
+// run: "aes" on one 256 MiB file against AES-256-CBC without padding, and the
+// Feistel family against bare dofeistel over the same blocks in memory.
+// The files are made by the benchmark and sit in the page cache for both.
+// The cipher files are flushed to disk before they are renamed into place;
+// openssl does not flush, so the ratios include that cost.
+#include "core/feistel.h"
+#include "core/algo_number.h"
+#include "filecipher/cipher_tables.h"
+#include "filecipher/decipher_file.h"
+#include "filecipher/encipher_file.h"
+#include "filecipher/key_development.h"
+
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const unsigned char key[] = "benchmark key for the block-mode file ciphers, 64 bytes long....";
+const int key_len = 64;
+
+std::string temp_name(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp ? tmp : "/tmp") + "/quorvant-bench-" + name + "-" + std::to_string(getpid());
+}
+
+struct bench_file {
+    std::string path;
+    size_t size;
+    bench_file(const std::string& name, size_t n) : path(temp_name(name)), size(n)
+    {
+        std::vector<unsigned char> block(1 << 20);
+        uint32_t x = 2463534242u;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        for (size_t done = 0; f && done < n; done += block.size()) {
+            for (auto& b : block) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                b = static_cast<unsigned char>(x);
+            }
+            std::fwrite(block.data(), 1, std::min(block.size(), n - done), f);
+        }
+        if (f)
+            std::fclose(f);
+    }
+    ~bench_file()
+    {
+        for (const char* s : {"", "_ae", "_c3", "_lc", "_l", "_o5", "_ld", ".out", ".ossl", ".ossl.out"})
+            std::remove((path + s).c_str());
+    }
+};
+
+const bench_file& aes_file()
+{
+    static bench_file f("aes", size_t(256) << 20);
+    return f;
+}
+
+const bench_file& feistel_file()
+{
+    static bench_file f("feistel", size_t(16) << 20);
+    return f;
+}
+
+std::map<std::string, double> rates; // best MB/s by label (the machine may be shared)
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void record(benchmark::State& state, const std::string& label, double bytes, double seconds)
+{
+    const double mbs = bytes / 1e6 / seconds;
+    rates[label] = std::max(rates[label], mbs);
+    state.counters["MB/s"] = mbs;
+    state.SetIterationTime(seconds);
+}
+
+std::string aes_hex(size_t from, size_t n)
+{
+    block_keys keys;
+    develop_block_keys("aes", key, key_len, 8, keys);
+    std::string out;
+    char two[3];
+    for (size_t i = from; i < from + n; ++i) {
+        std::snprintf(two, sizeof two, "%02x", keys.extra[i]);
+        out += two;
+    }
+    return out;
+}
+
+void openssl_run(benchmark::State& state, bool decrypt)
+{
+    const bench_file& f = aes_file();
+    const std::string in = decrypt ? f.path + ".ossl" : f.path;
+    const std::string out = decrypt ? f.path + ".ossl.out" : f.path + ".ossl";
+    const std::string cmd = "openssl enc -aes-256-cbc -nopad " + std::string(decrypt ? "-d " : "") + "-K " +
+                            aes_hex(16, 32) + " -iv " + aes_hex(0, 16) + " -in " + in + " -out " + out;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("openssl failed");
+        record(state, decrypt ? "openssl -d" : "openssl", double(f.size), seconds_since(start));
+    }
+}
+
+void BM_openssl_aes_256_cbc(benchmark::State& state) { openssl_run(state, false); }
+void BM_openssl_aes_256_cbc_d(benchmark::State& state) { openssl_run(state, true); }
+
+void BM_aes_encipher_file(benchmark::State& state)
+{
+    const bench_file& f = aes_file();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!encipher_file(f.path, key, key_len, 0, 1, 16, 1, "aes", false))
+            state.SkipWithError("encipher_file failed");
+        record(state, "aes", double(f.size), seconds_since(start));
+    }
+}
+
+void BM_aes_decipher_file(benchmark::State& state)
+{
+    const bench_file& f = aes_file();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!decipher_file(0, f.path + "_ae", f.path + ".out", key, key_len, 0, 1, 16, 1, "aes", false))
+            state.SkipWithError("decipher_file failed");
+        record(state, "aes -d", double(f.size), seconds_since(start));
+    }
+}
+
+struct feistel_case {
+    const char* name;
+    int h;
+};
+const feistel_case feistel_cases[] = {
+    {"Csqdjv_3_7", 65}, {"Tolvas_lc", 480}, {"Tolvas_l", 512}, {"Tolvas_o5", 512}, {"Tolvas_ld", 480}};
+
+// Per name and iteration: dofeistel alone over blocks of the same length
+// (keys developed once), forward and backward, then the file enciphered and
+// deciphered, so that the
+// three are measured close together on a shared machine; the best of the
+// iterations counts.
+// The calling thread's CPU time: on a shared machine the wall time of a
+// single-threaded cipher mostly measures the other load.
+double thread_cpu_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct two_clocks {
+    std::chrono::steady_clock::time_point wall = std::chrono::steady_clock::now();
+    double cpu = thread_cpu_seconds();
+};
+
+void record_both(benchmark::State& state, const std::string& label, double bytes, const two_clocks& from)
+{
+    record(state, label, bytes, seconds_since(from.wall));
+    const double cpu = thread_cpu_seconds() - from.cpu;
+    rates["cpu " + label] = std::max(rates["cpu " + label], bytes / 1e6 / cpu);
+}
+
+void BM_feistel(benchmark::State& state)
+{
+    const feistel_case& c = feistel_cases[state.range(0)];
+    const lock_parameters lp = lock_parameters_of(c.name);
+    block_keys keys;
+    develop_block_keys(c.name, key, key_len, c.h, keys);
+    const bench_file& f = feistel_file();
+    const size_t b = size_t(2 * c.h), blocks = f.size / b;
+    std::vector<unsigned char> data(blocks * b, 0x5a);
+    const unsigned algo = algo_number(c.name);
+    const std::string cipher = f.path + std::string(algo_suffix(c.name).mb_str());
+    const std::string n = c.name;
+    for (auto _ : state) {
+        two_clocks t;
+        for (size_t i = 0; i < blocks; ++i)
+            dofeistel(int(b), key_len, &data[i * b], &data[i * b], keys.k_prime.data(), lp.p, lp.r, c.h,
+                      keys.extra.data(), algo);
+        const double bare = seconds_since(t.wall);
+        record_both(state, "bare " + n, double(data.size()), t);
+        t = two_clocks();
+        for (size_t i = 0; i < blocks; ++i)
+            dofeistel(int(b), key_len, &data[i * b], &data[i * b], keys.k_prime.data(), -lp.p, lp.r, c.h,
+                      keys.extra.data(), algo);
+        record_both(state, "bare -d " + n, double(data.size()), t);
+        t = two_clocks();
+        if (!encipher_file(f.path, key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
+            state.SkipWithError("encipher_file failed");
+        record_both(state, n, double(f.size), t);
+        t = two_clocks();
+        if (!decipher_file(0, cipher, f.path + ".out", key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
+            state.SkipWithError("decipher_file failed");
+        record_both(state, n + " -d", double(f.size), t);
+        state.SetIterationTime(bare);
+    }
+    state.counters["MB/s"] = rates["bare " + n];
+    state.counters["enc MB/s"] = rates[n];
+    state.counters["dec MB/s"] = rates[n + " -d"];
+    state.SetLabel(c.name);
+}
+
+BENCHMARK(BM_openssl_aes_256_cbc)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_aes_encipher_file)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_openssl_aes_256_cbc_d)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_aes_decipher_file)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_feistel)->DenseRange(0, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto ratio = [](const std::string& a, const std::string& b) {
+        return rates.count(a) && rates.count(b) && rates[b] > 0 ? rates[a] / rates[b] : 0.0;
+    };
+    std::printf("\nratios (MB/s over MB/s):\n");
+    std::printf("  aes encipher / openssl enc         %.2f (target 0.6)\n", ratio("aes", "openssl"));
+    std::printf("  aes decipher / openssl enc -d      %.2f (target 0.8)\n", ratio("aes -d", "openssl -d"));
+    for (const feistel_case& c : feistel_cases) {
+        const std::string n = c.name;
+        std::printf("  %-10s h %3d  to bare dofeistel (target 0.9): wall %.2f enc, %.2f dec; thread CPU %.2f enc, "
+                    "%.2f dec; to openssl %.3f enc, %.3f dec\n",
+                    c.name, c.h, ratio(n, "bare " + n), ratio(n + " -d", "bare -d " + n),
+                    ratio("cpu " + n, "cpu bare " + n), ratio("cpu " + n + " -d", "cpu bare -d " + n),
+                    ratio(n, "openssl"), ratio(n + " -d", "openssl -d"));
+    }
+    return 0;
+}

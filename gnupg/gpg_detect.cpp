@@ -1,0 +1,157 @@
+#include "gnupg/gpg_detect.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "gnupg/gpg_runner.h"
+#include "gnupg/gpg_state.h"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+namespace {
+
+bool version_of(const wxString& program, wxString& version)
+{
+    wxArrayString in, out, err;
+    bool ok = gpg_run(gpg_argv{program, "--version"}, in, out, err, translated("Copyright"));
+    if (ok)
+        version = out.IsEmpty() ? wxString() : out[0];
+    else
+        version = translated("not present");
+    return ok;
+}
+
+} // namespace
+
+bool gpg_which(const wxString& name)
+{
+    wxArrayString in, out, err;
+    return gpg_run(gpg_argv{"which", name}, in, out, err, name);
+}
+
+bool gpg1_version(wxString& version)
+{
+    return version_of("gpg", version);
+}
+
+bool gpg2_version(wxString& version)
+{
+    return version_of("gpg2", version);
+}
+
+int gpg_version_major(const wxString& first_line)
+{
+    // The version is the last word: "gpg (GnuPG) 1.4.23".
+    wxString word = first_line;
+    word.Trim(true);
+    word = word.AfterLast(' ');
+    long major = 0;
+    wxString digits;
+    for (wxUniChar c : word) {
+        if (c < '0' || c > '9')
+            break;
+        digits += c;
+    }
+    if (digits.empty() || !word.Mid(digits.length()).StartsWith(".") || !digits.ToLong(&major))
+        return 0;
+    return int(major);
+}
+
+int gpg_program_major()
+{
+    static std::map<std::string, int> known;
+    wxString program = gpg_program();
+    if (program.empty())
+        return 0;
+    const char* path = getenv("PATH");
+    std::string key = std::string(program.utf8_str()) + '\n' + (path ? path : "");
+    auto it = known.find(key);
+    if (it != known.end())
+        return it->second;
+    wxString first;
+    int major = version_of(program, first) ? gpg_version_major(first) : 0;
+    if (major)
+        known[key] = major;
+    return major;
+}
+
+bool gpg_needs_loopback()
+{
+    return gpg_program_major() >= 2;
+}
+
+void gnupg_probe()
+{
+    if (gpg_probed)
+        return;
+    gpg1_found = gpg_which("gpg");
+    if (gpg1_found)
+        gpg_prefix = translated("gpg ");
+    gpg2_found = gpg_which("gpg2");
+    if (gpg2_found && !gpg1_found)
+        gpg_prefix = translated("gpg2 ");
+    gpg_probed = true;
+    if (!gpg1_found && !gpg2_found)
+        throwmsg(translated("Weird! no GnuPG in Path!\ncannot access gpg!\nis there such thing as "
+                            "Linux without gpg???\nif gpg was installed -> update Path-variable"),
+                 20);
+}
+
+wxArrayString gnupg_choice_items()
+{
+    wxArrayString items;
+    items.Add(translated("disable GnuPG"));
+    wxString version;
+    if (gpg1_found) {
+        gpg1_version(version);
+        items.Add(translated("GnuPG 1: ") + version);
+    } else {
+        items.Add(translated("GnuPG 1 not present"));
+    }
+    if (gpg2_found) {
+        gpg2_version(version);
+        items.Add(translated("GnuPG 2: ") + version);
+    } else {
+        items.Add(translated("GnuPG 2 not present"));
+    }
+    return items;
+}
+
+int gnupg_preset_item()
+{
+    if (gpg_prefix == translated("gpg "))
+        return 1;
+    if (gpg_prefix == translated("gpg2 "))
+        return 2;
+    return 0;
+}
+
+int gnupg_checked_item(int item)
+{
+    if (item == 1 && !gpg1_found) {
+        throwmsg(translated("gpg not accressible"), 1);
+        return gpg2_found ? 2 : 0;
+    }
+    if (item == 2 && !gpg2_found) {
+        throwmsg(translated("gpg2 not accressible"), 1);
+        return gpg1_found ? 1 : 0;
+    }
+    return item;
+}
+
+int gnupg_apply_item(int item)
+{
+    switch (item) {
+    case 0:
+        gpg_prefix = translated("none ");
+        return 10;
+    case 1:
+        gpg_prefix = translated("gpg ");
+        return 1;
+    case 2:
+        gpg_prefix = translated("gpg2 ");
+        return 2;
+    default:
+        return 0;
+    }
+}

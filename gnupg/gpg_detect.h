@@ -1,0 +1,37 @@
+#pragma once
+// Finding GnuPG on the search path and telling its version, and the logic of
+// the version choice (the dialog only shows it).
+#include <wx/arrstr.h>
+#include <wx/string.h>
+
+// True when `which` finds the program.
+bool gpg_which(const wxString& name);
+// The first line of "gpg --version" ("gpg2 --version") when the program runs
+// and prints its copyright, else "not present".
+bool gpg1_version(wxString& version);
+bool gpg2_version(wxString& version);
+
+// The major version in a "--version" first line ("gpg (GnuPG) 2.2.40" -> 2),
+// 0 when there is none. On some systems `gpg` is GnuPG 2: the name says nothing.
+int gpg_version_major(const wxString& first_line);
+// The major version of the program gpg_prefix names, asked once per program
+// and search path; 0 when it cannot be run.
+int gpg_program_major();
+// GnuPG 2 asks for passphrases through its agent: commands that answer them
+// on the command channel need "--pinentry-mode loopback" there.
+bool gpg_needs_loopback();
+
+// The version choice: item 0 "disable GnuPG", 1 GnuPG 1 ("gpg"), 2 GnuPG 2 ("gpg2").
+// Looks for the programs unless that was done (presetting gpg_prefix, GnuPG 1
+// first); says so when neither is there.
+void gnupg_probe();
+// The three item texts, with the version lines of the programs found.
+wxArrayString gnupg_choice_items();
+// The item gpg_prefix stands for.
+int gnupg_preset_item();
+// A refused item (program not found) gives its message and the item to
+// select instead; an allowed one comes back unchanged.
+int gnupg_checked_item(int item);
+// Sets gpg_prefix for the item and gives the dialog's result: 10 for "disable
+// GnuPG", 1 or 2 for a program, 0 when nothing is selected (prefix unchanged).
+int gnupg_apply_item(int item);

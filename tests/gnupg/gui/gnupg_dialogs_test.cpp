@@ -1,0 +1,218 @@
+// The passphrase request and the version choice under a real toolkit.
+#include "gnupg/dialogs/gnupg_dialogs.h"
+#include "gnupg/dialogs/gnupg_select.h"
+#include "gnupg/dialogs/pw_request.h"
+#include "gnupg/gpg_runner.h"
+#include "gnupg/gpg_state.h"
+#include "tests/gnupg/fake_programs.h"
+#include "tests/support/gui_util.h"
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+wxTextCtrl* text_named(wxWindow* d, const char* name)
+{
+    return wxDynamicCast(find_named(d, name), wxTextCtrl);
+}
+
+void press_enter(wxWindow* field)
+{
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    field->ProcessWindowEvent(enter);
+}
+
+const char* bob_filler = "gjncvort nq dbc jmyf for bob";
+const char* alice_filler = "gjncvort nq dbc jmyf for alice";
+
+} // namespace
+
+TEST(pw_request, submit_and_enter_give_one_and_the_bob_filler)
+{
+    for (bool by_enter : {false, true}) {
+        wxString pass = "previous";
+        pw_request dlg(nullptr, "Enter password for GnuPG private key access! \nhint line", pass);
+        EXPECT_EQ(text_named(&dlg, "prompt")->GetValue(),
+                  "Enter password for GnuPG private key access! \nhint line");
+        EXPECT_TRUE(text_named(&dlg, "passphrase")->HasFlag(wxTE_PASSWORD));
+        wxString after;
+        when_modal([&](wxDialog* d) {
+            auto* field = text_named(d, "passphrase");
+            field->SetValue("s3cret words");
+            if (by_enter)
+                press_enter(field);
+            else
+                press(d, "submit");
+            after = field->GetValue();
+        });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+        EXPECT_EQ(pass, "s3cret words");
+        EXPECT_EQ(after, bob_filler);
+    }
+}
+
+TEST(pw_request, third_tick_submits_what_was_typed)
+{
+    wxString pass;
+    pw_request dlg(nullptr, "prompt", pass);
+    EXPECT_EQ(pw_request::timer_ms, 30000);
+    dlg.set_timer_interval(60);
+    when_modal([&](wxDialog* d) { text_named(d, "passphrase")->SetValue("half typed"); });
+    EXPECT_EQ(dlg.ShowModal(), 0);
+    EXPECT_EQ(pass, "half typed");
+    EXPECT_EQ(text_named(&dlg, "passphrase")->GetValue(), alice_filler);
+}
+
+TEST(pw_request, close_box_keeps_the_callers_text)
+{
+    wxString pass = "earlier answer";
+    pw_request dlg(nullptr, "prompt", pass);
+    when_modal([&](wxDialog* d) {
+        text_named(d, "passphrase")->SetValue("not taken");
+        close_box(d);
+    });
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(pass, "earlier answer");
+    EXPECT_EQ(text_named(&dlg, "passphrase")->GetValue(), "not taken");
+}
+
+TEST(pw_request, answers_the_runner_once_installed)
+{
+    fake_bin bin;
+    bin.script("asks", "echo '[GNUPG:] USERID_HINT 1F5DFF2ABC51C854 Alice'\n"
+                       "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo \"got <$a>\" >&2");
+    install_gnupg_dialogs();
+    wxString prompt;
+    when_modal([&](wxDialog* d) {
+        prompt = text_named(d, "prompt")->GetValue();
+        text_named(d, "passphrase")->SetValue("typed in the dialog");
+        press(d, "submit");
+    });
+    wxArrayString in, out, err;
+    gpg_run_pw(gpg_argv{"asks"}, in, out, err, "x");
+    set_gpg_passphrase_source(nullptr);
+    EXPECT_TRUE(prompt.EndsWith("[GNUPG:] USERID_HINT 1F5DFF2ABC51C854 Alice"));
+    ASSERT_EQ(err.GetCount(), 1u);
+    EXPECT_EQ(err[0], "got <typed in the dialog>");
+}
+
+namespace {
+
+// gpg and gpg2 stand-ins that print a version, with which to find them.
+struct select_bin {
+    fake_bin bin{false};
+    select_bin(bool gpg1, bool gpg2)
+    {
+        bin.link("which", "/usr/bin/which");
+        if (gpg1)
+            bin.script("gpg", "echo 'gpg (GnuPG) 1.4.23'; echo 'Copyright (C) 2015'");
+        if (gpg2)
+            bin.script("gpg2", "echo 'gpg (GnuPG) 2.2.40'; echo 'Copyright (C) 2022'");
+        gpg_prefix = "none ";
+        gpg_probed = gpg1_found = gpg2_found = false;
+    }
+    ~select_bin()
+    {
+        gpg_prefix = "none ";
+        gpg_probed = gpg1_found = gpg2_found = false;
+    }
+};
+
+wxChoice* choice_of(wxWindow* d)
+{
+    return wxDynamicCast(find_named(d, "choice"), wxChoice);
+}
+
+// Selects an item as the user would (with the choice event).
+void user_selects(wxChoice* choice, int item)
+{
+    choice->SetSelection(item);
+    wxCommandEvent ev(wxEVT_CHOICE, choice->GetId());
+    ev.SetEventObject(choice);
+    ev.SetInt(item);
+    choice->ProcessWindowEvent(ev);
+}
+
+} // namespace
+
+TEST(gnupg_select, presets_and_results)
+{
+    select_bin both(true, true);
+    {
+        gnupg_select dlg(nullptr);
+        wxChoice* c = choice_of(&dlg);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetString(0), "disable GnuPG");
+        EXPECT_EQ(c->GetString(1), "GnuPG 1: gpg (GnuPG) 1.4.23");
+        EXPECT_EQ(c->GetString(2), "GnuPG 2: gpg (GnuPG) 2.2.40");
+        EXPECT_EQ(c->GetSelection(), 1);
+        EXPECT_EQ(gpg_prefix, "gpg ");
+        when_modal([](wxDialog* d) { press(d, "cancel"); });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_EQ(gpg_prefix, "gpg "); // the preset stays after Cancel
+    }
+    const struct {
+        int item;
+        int result;
+        const char* prefix;
+    } cases[] = {{0, 10, "none "}, {1, 1, "gpg "}, {2, 2, "gpg2 "}};
+    for (const auto& k : cases) {
+        gnupg_select dlg(nullptr);
+        when_modal([&](wxDialog* d) {
+            user_selects(choice_of(d), k.item);
+            press(d, "ok");
+        });
+        EXPECT_EQ(dlg.ShowModal(), k.result);
+        EXPECT_EQ(gpg_prefix, k.prefix);
+    }
+    // Nothing selected: 0, prefix unchanged.
+    gnupg_select dlg(nullptr);
+    when_modal([&](wxDialog* d) {
+        choice_of(d)->SetSelection(wxNOT_FOUND);
+        press(d, "ok");
+    });
+    EXPECT_EQ(dlg.ShowModal(), 0);
+    EXPECT_EQ(gpg_prefix, "gpg2 ");
+}
+
+TEST(gnupg_select, refused_choices_fall_back)
+{
+    select_bin only2(false, true);
+    gnupg_select dlg(nullptr);
+    wxChoice* c = choice_of(&dlg);
+    EXPECT_EQ(c->GetSelection(), 2);
+    EXPECT_EQ(c->GetString(1), "GnuPG 1 not present");
+    wxString said;
+    when_modal([&](wxDialog* d) {
+        said = find_named(d, "text")->GetLabel();
+        press(d, "ok");
+    });
+    user_selects(c, 1);
+    EXPECT_EQ(said, "gpg not accressible");
+    EXPECT_EQ(c->GetSelection(), 2);
+}
+
+TEST(gnupg_select, none_found)
+{
+    select_bin none(false, false);
+    wxString said;
+    // The 20-second message comes while the dialog is built.
+    when_modal([&](wxDialog* d) {
+        said = find_named(d, "text")->GetLabel();
+        press(d, "ok");
+    });
+    gnupg_select dlg(nullptr);
+    EXPECT_TRUE(said.StartsWith("Weird! no GnuPG in Path!"));
+    wxChoice* c = choice_of(&dlg);
+    EXPECT_EQ(c->GetSelection(), 0);
+    EXPECT_EQ(c->GetString(2), "GnuPG 2 not present");
+    when_modal([&](wxDialog* d) { press(d, "ok"); });
+    user_selects(c, 2);
+    EXPECT_EQ(c->GetSelection(), 0);
+    when_modal([](wxDialog* d) { close_box(d); });
+    EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(gpg_prefix, "none ");
+}

@@ -1,0 +1,299 @@
+// The child-process runner against small fake programs.
+#include "gnupg/gpg_runner.h"
+#include "gnupg/gpg_state.h"
+#include "tests/gnupg/fake_programs.h"
+#include "tests/support/test_util.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct run_case {
+    const char* name;
+    const char* body;
+    const char* token;
+    bool pw;                          // gpg_run_pw instead of gpg_run
+    bool expect;                      // result
+    std::vector<const char*> out;     // collected standard-output lines
+    std::vector<const char*> err;     // collected standard-error lines
+};
+
+std::vector<wxString> as_vector(const wxArrayString& a)
+{
+    return std::vector<wxString>(a.begin(), a.end());
+}
+
+std::vector<wxString> as_vector(const std::vector<const char*>& a)
+{
+    std::vector<wxString> v;
+    for (const char* s : a)
+        v.push_back(wxString::FromUTF8(s));
+    return v;
+}
+
+} // namespace
+
+TEST(gpg_run, table_of_fake_programs)
+{
+    const run_case cases[] = {
+        {"blank_lines_no_error", "printf '\\n\\n\\r\\n\\n'", "no error", false, true, {}, {}},
+        {"blank_lines_other_token", "printf '\\n\\n\\r\\n'", "x", false, false, {}, {}},
+        {"any_line_breaks_no_error", "echo hello", "no error", false, false, {"hello"}, {}},
+        {"line_holding_no_error", "echo 'no error here'", "no error", false, true, {"no error here"}, {}},
+        {"last_line_without_end", "printf 'a\\nb'", "b", false, true, {"a", "b"}, {}},
+        {"cr_lf_and_lone_cr", "printf 'a\\r\\nb\\rc\\n'", "c", false, true, {"a", "b", "c"}, {}},
+        {"token_on_stderr_counts", "echo TOKEN >&2", "TOKEN", false, true, {}, {"TOKEN"}},
+        {"token_on_stderr_pw_does_not", "echo TOKEN >&2", "TOKEN", true, false, {}, {"TOKEN"}},
+        {"token_but_exit_1", "echo TOKEN; exit 1", "TOKEN", false, false, {"TOKEN"}, {}},
+        {"empty_token_first_line", "echo x", "", false, true, {"x"}, {}},
+        {"latin1_after_bad_utf8", "printf 'caf\\303\\251\\n\\351t\\351\\n\\303\\251\\n'", "t", false, true,
+         {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\x83\xC2\xA9"}, {}},
+        {"byte_order_mark_dropped", "printf '\\357\\273\\277first\\n'", "first", false, true, {"first"}, {}},
+    };
+    fake_bin bin;
+    for (const run_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bin.script(c.name, c.body);
+        wxArrayString in, out, err;
+        out.Add("stale");
+        err.Add("stale");
+        bool r = c.pw ? gpg_run_pw(gpg_argv{c.name}, in, out, err, c.token)
+                      : gpg_run(gpg_argv{c.name}, in, out, err, c.token);
+        EXPECT_EQ(r, c.expect);
+        EXPECT_EQ(as_vector(out), as_vector(c.out));
+        EXPECT_EQ(as_vector(err), as_vector(c.err));
+        EXPECT_TRUE(gpg_process.exited);
+    }
+}
+
+TEST(gpg_run, start_failure_leaves_stderr_untouched)
+{
+    wxArrayString in, out, err;
+    out.Add("old out");
+    err.Add("old err");
+    EXPECT_FALSE(gpg_run(gpg_argv{"quorvant-no-such-program"}, in, out, err, "no error"));
+    EXPECT_TRUE(out.IsEmpty());
+    ASSERT_EQ(err.GetCount(), 1u);
+    EXPECT_EQ(err[0], "old err");
+    EXPECT_EQ(gpg_process.pid, 0);
+    EXPECT_FALSE(gpg_run_pw(gpg_argv{"quorvant-no-such-program"}, in, out, err, "x"));
+    EXPECT_EQ(err[0], "old err");
+}
+
+TEST(gpg_run, front_end_off_starts_nothing)
+{
+    // A program called "none" on the search path must not run.
+    fake_bin bin;
+    bin.script("none", "echo ran");
+    for (const char* prefix : {"none ", "none", ""}) {
+        gpg_prefix = prefix;
+        EXPECT_TRUE(gpg_program().empty());
+        wxArrayString in, out, err;
+        EXPECT_FALSE(gpg_run(gpg_argv{gpg_program(), "--version"}, in, out, err, "ran"));
+        EXPECT_TRUE(out.IsEmpty());
+    }
+    gpg_prefix = "gpg2 ";
+    EXPECT_EQ(gpg_program(), "gpg2");
+    gpg_prefix = "none ";
+}
+
+TEST(gpg_run, large_stderr_and_stdin_do_not_stall)
+{
+    fake_bin bin;
+    // 200 KiB on standard error before standard output says anything.
+    bin.script("noisy", "head -c 204800 /dev/zero | tr '\\000' x | fold -w 100 >&2; echo done");
+    bin.script("echo_back", "cat; echo end");
+    for (bool pw : {false, true}) {
+        wxArrayString in, out, err;
+        bool r = pw ? gpg_run_pw(gpg_argv{"noisy"}, in, out, err, "done")
+                    : gpg_run(gpg_argv{"noisy"}, in, out, err, "done");
+        EXPECT_TRUE(r);
+        EXPECT_EQ(err.GetCount(), 2048u);
+        ASSERT_EQ(out.GetCount(), 1u);
+    }
+    // More input than a pipe holds, while the child echoes it back.
+    wxArrayString in, out, err;
+    for (int i = 0; i < 4000; ++i)
+        in.Add(wxString::Format("line %d with some padding to make it longer\n", i));
+    EXPECT_TRUE(gpg_run(gpg_argv{"echo_back"}, in, out, err, "end"));
+    ASSERT_EQ(out.GetCount(), 4001u);
+    EXPECT_EQ(out[3999], "line 3999 with some padding to make it longer");
+}
+
+TEST(gpg_run, text_form_splits_without_a_shell)
+{
+    const struct {
+        const char* line;
+        std::vector<const char*> argv;
+    } cases[] = {
+        {"gpg --verify  a b", {"gpg", "--verify", "a", "b"}},
+        {"gpg \"a b\" 'c d'", {"gpg", "a b", "c d"}},
+        {"gpg a\\ b \\\"q", {"gpg", "a b", "\"q"}},
+        {"gpg \"\" x", {"gpg", "", "x"}},
+        {"gpg $(touch x) ;rm", {"gpg", "$(touch", "x)", ";rm"}},
+        {"\tgpg\tx\n", {"gpg", "x\n"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        gpg_argv got = gpg_split_command_line(c.line);
+        EXPECT_EQ(got, as_vector(c.argv));
+    }
+    fake_bin bin;
+    bin.script("show_args", "for a in \"$@\"; do echo \"[$a]\"; done");
+    wxArrayString in, out, err;
+    EXPECT_TRUE(gpg_run("show_args \"a b\" '$HOME' ;x", in, out, err, "[a b]"));
+    EXPECT_EQ(as_vector(out), as_vector({"[a b]", "[$HOME]", "[;x]"}));
+}
+
+TEST(gpg_run, child_messages_are_in_english)
+{
+    fake_bin bin;
+    bin.script("show_env", "echo \"M=$LC_MESSAGES A=${LC_ALL-unset} L=${LANGUAGE-unset}\"");
+    setenv("LANGUAGE", "de", 1);
+    wxArrayString in, out, err;
+    EXPECT_TRUE(gpg_run(gpg_argv{"show_env"}, in, out, err, "M="));
+    unsetenv("LANGUAGE");
+    ASSERT_EQ(out.GetCount(), 1u);
+    EXPECT_EQ(out[0], "M=C A=unset L=unset");
+}
+
+TEST(gpg_run_pw, two_requests_ask_twice_with_the_latest_hint)
+{
+    fake_bin bin;
+    bin.script("asks_twice",
+               "echo '[GNUPG:] USERID_HINT AAAA First'\n"
+               "echo '[GNUPG:] NEED_PASSPHRASE AAAA'\n"
+               "echo '[GNUPG:] GET_HIDDEN passphrase.enter'\n"
+               "read a\n"
+               "echo '[GNUPG:] USERID_HINT BBBB Second'\n"
+               "echo '[GNUPG:] GET_HIDDEN passphrase.enter'\n"
+               "read b\n"
+               "echo \"got <$a> <$b>\" >&2\n"
+               "echo '[GNUPG:] SIG_CREATED D'");
+    scripted_passphrases pw;
+    pw.answers = {"first secret", "zweites \xC3\xA9"};
+    pw.answers[1] = wxString::FromUTF8("zweites \xC3\xA9");
+    pw.install();
+    wxArrayString in, out, err;
+    EXPECT_TRUE(gpg_run_pw(gpg_argv{"asks_twice"}, in, out, err, "SIG_CREATED"));
+    scripted_passphrases::remove();
+    ASSERT_EQ(pw.prompts.size(), 2u);
+    EXPECT_TRUE(pw.prompts[0].StartsWith("Enter password for GnuPG private key access! \n"));
+    EXPECT_TRUE(pw.prompts[0].EndsWith("[GNUPG:] USERID_HINT AAAA First"));
+    EXPECT_TRUE(pw.prompts[1].EndsWith("[GNUPG:] USERID_HINT BBBB Second"));
+    ASSERT_EQ(err.GetCount(), 1u);
+    EXPECT_EQ(err[0], wxString::FromUTF8("got <first secret> <zweites \xC3\xA9>"));
+}
+
+TEST(gpg_run_pw, known_questions_are_answered_others_end_the_run)
+{
+    fake_bin bin;
+    bin.script("asks_bool", "echo '[GNUPG:] GET_BOOL sign_uid.okay'; read a; echo \"answer=$a\"");
+    bin.script("asks_line", "echo '[GNUPG:] GET_LINE detached_signature.filename'; read a; "
+                            "echo after; /bin/sleep 20");
+    const std::vector<gpg_answer> answers = {{"GET_BOOL", "sign_uid.okay", "y"}};
+    wxArrayString in, out, err;
+    EXPECT_TRUE(gpg_run_pw(gpg_argv{"asks_bool"}, in, out, err, "answer=y", answers));
+    EXPECT_FALSE(gpg_process.unanswered);
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(gpg_run_pw(gpg_argv{"asks_line"}, in, out, err, "after", answers));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(gpg_process.unanswered);
+    EXPECT_FALSE(gpg_process.exited);
+    EXPECT_EQ(as_vector(out), as_vector({"[GNUPG:] GET_LINE detached_signature.filename"}));
+    // The plain runner answers nothing: a question ends it too.
+    EXPECT_FALSE(gpg_run(gpg_argv{"asks_bool"}, in, out, err, "answer"));
+    EXPECT_TRUE(gpg_process.unanswered);
+    // Without a passphrase source a passphrase request ends the run.
+    bin.script("asks_pw", "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo '[GNUPG:] OK'");
+    scripted_passphrases::remove();
+    EXPECT_FALSE(gpg_run_pw(gpg_argv{"asks_pw"}, in, out, err, "OK"));
+    EXPECT_TRUE(gpg_process.unanswered);
+}
+
+namespace {
+
+// Gone, or killed and waiting for init to collect it.
+bool process_dead(const std::string& pid)
+{
+    std::string stat = read_bytes("/proc/" + pid + "/stat");
+    if (stat.empty())
+        return true;
+    size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() &&
+           (stat[paren + 2] == 'Z' || stat[paren + 2] == 'X');
+}
+
+} // namespace
+
+TEST(gpg_run, a_child_past_its_limit_is_killed_and_reaped)
+{
+    fake_bin bin;
+    std::string helper_file = bin.path() + "/helper.pid";
+    bin.script("hangs", "/bin/sleep 30 & echo $! > '" + helper_file + "'; echo started; exec /bin/sleep 30");
+    for (bool pw : {false, true}) {
+        wxArrayString in, out, err;
+        auto start = std::chrono::steady_clock::now();
+        bool r = pw ? gpg_run_pw(gpg_argv{"hangs"}, in, out, err, "started", {}, 300)
+                    : gpg_run(gpg_argv{"hangs"}, in, out, err, "started", 300);
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(gpg_process.timed_out);
+        EXPECT_FALSE(gpg_process.exited);
+        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_GE(took, std::chrono::milliseconds(250));
+        // Reaped: no zombie of ours is left.
+        EXPECT_EQ(waitpid(gpg_process.pid, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+        // A helper it started went with it (its whole process group).
+        std::string helper = read_bytes(helper_file);
+        while (!helper.empty() && helper.back() == '\n')
+            helper.pop_back();
+        ASSERT_FALSE(helper.empty());
+        int tries = 0;
+        while (!process_dead(helper) && ++tries < 100)
+            usleep(10000);
+        EXPECT_TRUE(process_dead(helper));
+    }
+}
+
+TEST(gpg_run_pw, time_in_the_passphrase_request_does_not_count)
+{
+    fake_bin bin;
+    bin.script("asks_pw", "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo '[GNUPG:] OK'");
+    set_gpg_passphrase_source([](const wxString&, wxString& p) {
+        usleep(700 * 1000);
+        p = "slow";
+    });
+    wxArrayString in, out, err;
+    EXPECT_TRUE(gpg_run_pw(gpg_argv{"asks_pw"}, in, out, err, "[GNUPG:] OK", {}, 400));
+    EXPECT_FALSE(gpg_process.timed_out);
+    scripted_passphrases::remove();
+}
+
+TEST(lines_contain, empty_text_or_lines)
+{
+    wxArrayString lines;
+    EXPECT_FALSE(lines_contain("a", lines));
+    lines.Add("xay");
+    EXPECT_TRUE(lines_contain("a", lines));
+    EXPECT_FALSE(lines_contain("", lines));
+    EXPECT_FALSE(lines_contain("A", lines));
+}
+
+TEST(gpg_disable, switches_off_and_forgets_the_probe)
+{
+    gpg_prefix = "gpg2 ";
+    gpg_probed = gpg1_found = gpg2_found = true;
+    gpg_disable();
+    EXPECT_EQ(gpg_prefix, "none");
+    EXPECT_FALSE(gpg_probed || gpg1_found || gpg2_found);
+    gpg_prefix = "none ";
+}
