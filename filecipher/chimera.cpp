@@ -199,6 +199,13 @@ bool chimera_keystream(const threefish_key& k1, const unsigned char* k2, stream_
 bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
                             const wxString& cipher_name, bool progress)
 {
+    return encipher_tolvafishfish_to(path, path + translated("_ff"), key, keylen, r, h, e, cipher_name,
+                                     progress);
+}
+
+bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+{
     if (!arguments_fit(h, cipher_name))
         return false;
     stream_input in;
@@ -206,7 +213,7 @@ bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int 
         input_check::ok)
         return false;
     staged_output out;
-    if (!out.open(path + translated("_ff"), path))
+    if (!out.open(outpath, path))
         return false;
     chimera_keyset keys;
     int failed = 0;

@@ -98,7 +98,8 @@ bool finish(staged_output& out)
 }
 
 bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
-                  const wxString& cipher_name, bool progress, bool threaded)
+                  const wxString& cipher_name, bool progress, bool threaded,
+                  const wxString* outpath = nullptr)
 {
     if (!block_length_fits(h, e))
         return false;
@@ -112,7 +113,7 @@ bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, in
         return false;
     }
     staged_output out;
-    if (!out.open(path + translated(entry->suffix), path))
+    if (!out.open(outpath ? *outpath : path + translated(entry->suffix), path))
         return false;
     const size_t hb = size_t(h);
     const uint64_t length = in.length();
@@ -263,6 +264,17 @@ bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int k
     if (cipher_name == translated("chimera"))
         return encipher_tolvafishfish(path, key, keylen, r, h, e, cipher_name, progress);
     return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, false);
+}
+
+bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                              int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+{
+    if (cipher_name == translated("threefish"))
+        return threefish_encipher_file_to(path, outpath, key, keylen, r, h, e, cipher_name, progress);
+    if (cipher_name == translated("chimera"))
+        return encipher_tolvafishfish_to(path, outpath, key, keylen, r, h, e, cipher_name, progress);
+    const bool threaded = cipher_name != translated("flight") && cipher_name != translated("flightx");
+    return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, threaded, &outpath);
 }
 
 bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,

@@ -46,6 +46,11 @@ bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, in
 bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int keylen, int r, int h,
                            int e, const wxString& cipher_name, bool progress);
 
+// Either of them into outpath in place of path + suffix (the threaded form
+// for "F_cnt_1c", "F_cnt_1d" and "G_wrb_8y").
+bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                              int keylen, int r, int h, int e, const wxString& cipher_name, bool progress);
+
 // Deciphers the body from offset in path into outpath, with worker threads.
 bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,
                               const unsigned char* key, int keylen, int r, int h, int e,

@@ -23,7 +23,8 @@ bool read_exact(stream_input& in, unsigned char* dst, size_t n)
 }
 
 bool encipher_block_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
-                         int h, int chaining, const wxString& name, bool progress)
+                         int h, int chaining, const wxString& name, bool progress,
+                         const wxString* outpath)
 {
     const bool aes = is_aes(name);
     if (h < 26 && !aes)
@@ -72,7 +73,7 @@ bool encipher_block_file(const std::string& path, const unsigned char* key, int 
         return false;
 
     staged_output out;
-    if (!out.open(wpath + suffix, wpath))
+    if (!out.open(outpath ? *outpath : wpath + suffix, wpath))
         return false;
     const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
     secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
@@ -113,6 +114,15 @@ bool encipher_file(const std::string& path, const unsigned char* key, int keylen
     case cipher_body::chimera:
         return encipher_file_cntmode(wpath, key, keylen, r, h, 2, name, progress);
     default:
-        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress);
+        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, nullptr);
     }
+}
+
+bool encipher_file_to(const std::string& path, const wxString& outpath, const unsigned char* key,
+                      int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress)
+{
+    if (cipher_body_of(name) == cipher_body::block || cipher_body_of(name) == cipher_body::unknown)
+        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, &outpath);
+    return encipher_file_cntmode_to(wxString(path.c_str(), wxConvLibc), outpath, key, keylen, r, h, 2,
+                                    name, progress);
 }

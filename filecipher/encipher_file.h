@@ -20,5 +20,10 @@
 bool encipher_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
                    int h, int chaining, const wxString& name, bool progress);
 
+// encipher_file into outpath in place of the path followed by the suffix (the
+// callers that stage a body under a temporary name of their own).
+bool encipher_file_to(const std::string& path, const wxString& outpath, const unsigned char* key,
+                      int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress);
+
 // The longest path the block modes take, in bytes.
 constexpr size_t block_path_limit = 398;

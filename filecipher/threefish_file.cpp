@@ -179,13 +179,20 @@ bool threefish_body_decipher(stream_input& in, staged_output& out, const unsigne
 bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
                              const wxString& cipher_name, bool progress)
 {
+    return threefish_encipher_file_to(path, path + translated("_tf"), key, keylen, r, h, e, cipher_name,
+                                      progress);
+}
+
+bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+{
     if (!arguments_fit(h, cipher_name))
         return false;
     stream_input in;
     if (open_stream_input(path, path_limit, in, "File does not exist!!\nAborting.") != input_check::ok)
         return false;
     staged_output out;
-    if (!out.open(path + translated("_tf"), path))
+    if (!out.open(outpath, path))
         return false;
     threefish_file_key tf;
     if (!threefish_file_key_load(key, keylen, tf))

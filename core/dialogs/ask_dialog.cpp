@@ -5,7 +5,7 @@
 #include <wx/button.h>
 #include <wx/textctrl.h>
 
-AskDialog::AskDialog(wxWindow* parent, const wxString& question)
+AskDialog::AskDialog(wxWindow* parent, const wxString& question, bool default_no)
     : wxDialog(parent, wxID_ANY, translated("Question"), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
@@ -25,8 +25,9 @@ AskDialog::AskDialog(wxWindow* parent, const wxString& question)
     box->Add(buttons, 0, wxALIGN_CENTER);
     finish_layout(this, box);
 
-    ok->SetDefault();
-    ok->SetFocus();
+    wxButton* preferred = default_no ? no : ok;
+    preferred->SetDefault();
+    preferred->SetFocus();
     SetAffirmativeId(wxID_NONE);
     SetEscapeId(wxID_CANCEL);
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(1); });

@@ -3,9 +3,11 @@
 // the close box with the toolkit's cancel id (wxID_CANCEL, 5101).
 //
 // Callers go on only when ShowModal() returned 1: a closed window is not a yes.
+// default_no makes "No" the focused default button instead, for questions
+// whose yes takes a risk.
 #include <wx/dialog.h>
 
 class AskDialog : public wxDialog {
 public:
-    AskDialog(wxWindow* parent, const wxString& question);
+    AskDialog(wxWindow* parent, const wxString& question, bool default_no = false);
 };

@@ -1,7 +1,9 @@
 #include "core/dialogs/core_dialogs.h"
+#include "core/dialogs/ask_dialog.h"
 #include "core/dialogs/thrower.h"
 #include "core/messages.h"
 #include "core/progress.h"
+#include "core/question.h"
 #include "core/translate.h"
 
 #include <wx/msgdlg.h>
@@ -31,6 +33,12 @@ int show_captioned(const wxString& caption, const wxString& text)
     return 1;
 }
 
+bool ask_with_dialog(const wxString& question, bool default_no)
+{
+    AskDialog dlg(nullptr, question, default_no);
+    return dlg.ShowModal() == 1;
+}
+
 const message_sink dialog_sink = {show_news, show_thrown, show_captioned};
 
 class wx_progress : public progress_view {
@@ -57,4 +65,5 @@ void install_core_dialogs()
 {
     set_message_sink(&dialog_sink);
     set_progress_factory(make_progress);
+    set_question_sink(ask_with_dialog);
 }

@@ -1,0 +1,104 @@
+#pragma once
+// Salted-and-stretched cipher files ("_ciph"): a passphrase stretched by
+// kyprep with a salt on stretch_domain keys the body; the header holds
+// "salt: ", "algo: ", "stretch: ", "MAC: ", "nonce: " and, with payload-size
+// camouflage, "plsc: "; then "end_header_info::", the camouflage filler and
+// the body encipher_file writes. An older header has the first three lines.
+//
+// These are the plain functions behind the dialog advancd_symm: they report
+// through the message functions and leave nothing behind on failure (no
+// body or header temporaries, no output before the MAC has been checked).
+#include <cstdint>
+#include <string>
+#include <wx/string.h>
+
+class longnumber;
+
+struct ciph_row {
+    const char* choice; // the entry of the dialog's cipher choice
+    const char* name;   // the cipher name of the "algo: " line
+    const char* suffix;
+    int h, r, p;
+    const char* mac_hash;
+};
+constexpr int ciph_row_count = 18;
+// Rows from this index on renew the dialog's salt after an encipherment.
+constexpr int ciph_salt_renewal_row = 11;
+// Byte length of every key the dialog derives.
+constexpr unsigned ciph_key_length = 512;
+// Passphrases are cut to this many characters; longer paths are refused.
+constexpr size_t ciph_passphrase_limit = 400;
+constexpr size_t ciph_path_limit = 1000;
+
+// Null outside 0 to 17.
+const ciph_row* ciph_row_at(int index);
+// The row of a header's cipher name; legacy: the older-header reader's
+// table, which has no "Tolvas_lb".
+const ciph_row* ciph_row_of(const wxString& name, bool legacy = false);
+
+struct ciph_encipher_request {
+    wxString path;
+    wxString passphrase;
+    wxString salt_hex;
+    int stretch = 40;
+    int row = 12;
+    bool legacy = false;     // the one-byte-characters reading of the passphrase
+    bool camouflage = true;  // payload-size camouflage
+};
+// written: path + "_ciph" holds the cipher file (the plaintext is never
+// touched). join_failed: everything up to the join was done (the dialog then
+// renews its salt as after a success). stopped: an earlier step ended it.
+enum class ciph_outcome { stopped, join_failed, written };
+ciph_outcome ciph_encipher(const ciph_encipher_request& request);
+
+// The preview of the derived key: 16 hex digits of the SHA-256 of its
+// ciph_key_length bytes, never the key itself. False after "Fatal error in
+// kyprep!!".
+bool ciph_key_fingerprint(const wxString& passphrase, const wxString& salt_hex, int stretch, bool legacy,
+                          wxString& fingerprint);
+
+struct ciph_decipher_request {
+    wxString path;
+    wxString passphrase;
+    bool legacy = false;
+};
+// True when the plaintext (path without its last five characters) was
+// written. header_salt, when given, receives the header's salt once read.
+// A header without "MAC:" is deciphered only after a yes to a question
+// whose default is No (headless: refused).
+bool ciph_decipher(const ciph_decipher_request& request, longnumber* header_salt = nullptr);
+// The older header's reader (no MAC, no camouflage, legacy reading off).
+bool ciph_decipher_no_mac(const ciph_decipher_request& request, longnumber* header_salt = nullptr);
+
+// ---- the derivations, fixed for good by the stored files ----
+// MAC key: the derived key's significant bytes developed by
+// co_develop_ln2_chk with the nonce (2, 3, 1); its first h bytes, zero-filled,
+// in a number of capacity h. False when the development fails.
+bool ciph_mac_key(longnumber& derived, longnumber& nonce, int h, longnumber& mac_key);
+// Camouflage key: the derived key's significant bytes developed by
+// develop_ln2 (3, 3, 3, 3).
+bool ciph_camouflage_key(longnumber& derived, longnumber& camouflage_key);
+// The count for a plaintext of length bytes from the pool bytes b1, b2, b3.
+int32_t ciph_camouflage_count(uint64_t length, int b1, int b2, int b3);
+// The "plsc: " value: random (32 bytes) with its four low bytes replaced by
+// the count, enciphered with "flightx" under the camouflage key.
+bool ciph_camouflage_value(int32_t count, longnumber& random, longnumber& camouflage_key, wxString& hex);
+// The count back from a "plsc: " value.
+bool ciph_camouflage_recover(const wxString& hex, longnumber& camouflage_key, int32_t& count);
+
+// The parts of a "_ciph" header (header: the bytes through the terminator).
+struct ciph_header {
+    std::string salt, algo, domain, mac_token, mac_hash, mac_value, nonce, plsc;
+    int stretch = 0;
+    bool has_mac = false;
+    bool has_plsc = false;
+};
+enum class ciph_read {
+    ok, no_salt, no_algo, no_stretch, no_domain, broken, no_mac_type, no_mac_value, no_nonce
+};
+// Reads through the nonce (and the optional "plsc: " line) when the token
+// after the stretch line is "MAC:"; else stops there with has_mac false.
+ciph_read read_ciph_header(const std::string& header, ciph_header& out);
+
+// Overwrites a text's characters before it is dropped (passphrase copies).
+void wipe_text(wxString& text);

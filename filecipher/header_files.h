@@ -1,0 +1,89 @@
+#pragma once
+// What the cipher files with a text header share: the terminator, the
+// staged body file, joining header and body, finding the header's end, and
+// reading the header's tokens with their widths.
+#include "filecipher/staged_output.h"
+
+#include <cstdint>
+#include <string>
+#include <wx/string.h>
+
+class longnumber;
+
+// "end_header_info::", after the translation lookup.
+wxString header_terminator();
+
+// The terminator must begin within this many bytes of the file.
+constexpr unsigned header_search_limit = 2000;
+
+// A body file of our own: a new, empty file (O_EXCL, 0600) named base followed
+// by a random ending, in base's folder; the encipherer renames its output
+// over it. Removed when the object goes.
+class body_file {
+public:
+    body_file() = default;
+    ~body_file();
+    body_file(const body_file&) = delete;
+    body_file& operator=(const body_file&) = delete;
+
+    bool make(const wxString& base);
+    const wxString& name() const { return name_; }
+    void remove();
+
+private:
+    wxString name_;
+    std::string narrow_;
+};
+
+// Writes target as the header text, the terminator, filler bytes drawn from
+// random_pool and every byte of the body file, through a temporary beside
+// target: an existing target stays as it was until all of it is written.
+// False after its message ("trailing file could not be opened",
+// "targetfile could not be opened" or a write failure).
+bool join_header_and_body(const wxString& target, const std::string& header, int filler,
+                          const wxString& body);
+
+// Where the terminator ends (the body's offset) when it begins within the
+// first limit bytes of a regular file; header receives the bytes from the
+// start through the terminator. not_opened: missing, not a regular file or
+// unreadable ("could not open file to seek terminator" for an existing one).
+enum class header_search { found, not_found, not_opened };
+header_search find_header_end(const wxString& path, unsigned limit, int64_t& body_offset,
+                              std::string& header);
+
+// Formatted reading of a header held in memory, as the header lines are
+// read: a blank in a pattern skips any white space (none too), other pattern
+// characters must match; a token is 1 to width characters without white
+// space. Nothing is read past the end of the bytes.
+class header_scanner {
+public:
+    explicit header_scanner(const std::string& bytes) : s_(bytes) {}
+    bool literal(const char* pattern);
+    bool token(size_t width, std::string& out);
+    // A %i field: optional sign, then 0x hexadecimal, 0 octal or decimal.
+    // False when no digit is there or the value leaves int.
+    bool integer(int& value);
+    void skip_space();
+
+private:
+    const std::string& s_;
+    size_t pos_ = 0;
+};
+
+// A token's text from UTF-8 (empty for invalid UTF-8).
+wxString token_text(const std::string& token);
+
+// The hex text of a value as longnumber::to_hex writes it (most significant first).
+wxString hex_of(longnumber& value);
+
+// The locale's 8-bit form of a path; empty when it has none.
+std::string narrow_path(const wxString& path);
+
+// The MAC of the file's bytes from offset on: get_lonu_keyed_hash under the
+// key with block length h and the hash name, cut to its 48 low bytes. False
+// when the hash cannot be made.
+bool header_mac(longnumber& value, const wxString& path, const longnumber& key, int h,
+                const wxString& hash_name, uint32_t offset);
+
+// A header line's text as UTF-8 bytes.
+std::string utf8_of(const wxString& text);
