@@ -1,0 +1,7 @@
+#include "session/frame_values.h"
+
+wxString last_doc_dir;
+wxString default_pubkey_name;
+wxString default_privkey_name;
+unsigned char local_mode = 1;
+int default_hash_index = -1;
