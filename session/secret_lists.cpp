@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/lock_file.h"
+#include "filecipher/plaintext_lock.h"
 #include "filecipher/unlock_file.h"
 
 const secret_list secret_lists[secret_list_count] = {
@@ -29,14 +30,6 @@ wxString older_rest_suffix()
 
 namespace {
 
-// The authenticated "_cph" form is not part of this build yet: refusing keeps
-// every list as it is rather than locking one the key store cannot read.
-bool cph_missing(const wxString&, const longnumber&)
-{
-    newsbox(translated("locked plaintexts (\"_cph\") are not available in this build"));
-    return false;
-}
-
 // The lock functions refresh the key's size fields; they get a locked copy.
 longnumber key_copy(const longnumber& key)
 {
@@ -58,7 +51,21 @@ bool lock_c3(const wxString& path, const longnumber& key)
     return lock_file(path, k, translated("Csqdjv_3_7"), 0);
 }
 
-const secret_list_locks builtin_locks = {unlock_c3, lock_c3, cph_missing, cph_missing};
+// The public keys: no messages, no question on a failed MAC (a recoding must
+// not go on with a list whose integrity failed), the locked form removed.
+bool unlock_cph(const wxString& path, const longnumber& key)
+{
+    longnumber k = key_copy(key);
+    return unlock_plaintext(path, k, 0, 1, 1);
+}
+
+bool lock_cph(const wxString& path, const longnumber& key)
+{
+    longnumber k = key_copy(key);
+    return lock_plaintext(path, k, translated("G_wrb_8y"), 0);
+}
+
+const secret_list_locks builtin_locks = {unlock_c3, lock_c3, unlock_cph, lock_cph};
 const secret_list_locks* installed = &builtin_locks;
 
 } // namespace

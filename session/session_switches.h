@@ -1,3 +1,3 @@
 #pragma once
-// Always on: every key-list access unlocks the list and locks it again.
-extern unsigned char secret_files_locked;
+// secret_files_locked lives with the key lists it governs.
+#include "keystore/key_lists.h"

@@ -1,0 +1,23 @@
+#pragma once
+// One login dialog's attempts: the plain steps behind mylogin's "Login".
+#include <wx/string.h>
+
+enum class login_outcome {
+    stay_open,  // wrong passphrase (first or second), or the stretching failed
+    refused,    // end the dialog with 0: third wrong passphrase, no check file
+    logged_in,  // end the dialog with 1
+};
+
+class login_attempts {
+public:
+    // One press of "Login": passphrase as typed (the caller wipes its copy),
+    // legacy the box's state. Only a key whose check value matches becomes
+    // session_key. The legacy road re-enciphers the secret files to the key
+    // of the UTF-8 reading with the new check value in the same commit; when
+    // that fails the login stands under the legacy key, files as they were.
+    login_outcome attempt(const wxString& passphrase, bool legacy);
+    int attempts() const { return attempts_; }
+
+private:
+    int attempts_ = 0;
+};

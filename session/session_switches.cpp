@@ -1,3 +1,0 @@
-#include "session/session_switches.h"
-
-unsigned char secret_files_locked = 1;

@@ -1,0 +1,380 @@
+// Salted-and-stretched cipher files ("_ciph"): the worked example, every row,
+// camouflage, tampering, the older header and the Part's other cases.
+#include "bignum/longnumber.h"
+#include "ecc/current.h"
+#include "ecc/kyprep.h"
+#include "filecipher/ciph_file.h"
+#include "filecipher/encipher_file.h"
+#include "filecipher/header_files.h"
+#include "tests/filecipher/block_test_util.h"
+#include "tests/filecipher/header_test_util.h"
+#include "tests/filecipher/stream_test_util.h"
+#include "tests/support/test_util.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace header_test;
+
+namespace {
+
+const char passphrase[] = "correct horse battery staple";
+const char salt_hex[] = "3f9d2c7a11e0b45566778899aabbccddeeff00112233445566778899aabbcc01";
+const char rejected[] = "T2:Wrong password or violation of ciphertext integrity!\ndeciphering rejected!";
+
+ciph_encipher_request request_for(const std::string& path, int row, int stretch, bool camouflage)
+{
+    ciph_encipher_request r;
+    r.path = path;
+    r.passphrase = passphrase;
+    r.salt_hex = salt_hex;
+    r.row = row;
+    r.stretch = stretch;
+    r.camouflage = camouflage;
+    return r;
+}
+
+ciph_decipher_request decipher_for(const std::string& path, const wxString& pass = passphrase)
+{
+    ciph_decipher_request r;
+    r.path = path;
+    r.passphrase = pass;
+    return r;
+}
+
+struct fixture {
+    temp_dir dir;
+    std::string plain = dir.file("notes.txt");
+    std::string cipher = plain + "_ciph";
+    std::string text;
+    explicit fixture(size_t n = 2500) : text(pattern(n, 9)) { write_bytes(plain, text); }
+    // Enciphers, moves the original away, deciphers; true when it came back.
+    ::testing::AssertionResult round_trip(int row, int stretch, bool camouflage)
+    {
+        if (ciph_encipher(request_for(plain, row, stretch, camouflage)) != ciph_outcome::written)
+            return ::testing::AssertionFailure() << "not written";
+        std::filesystem::rename(plain, plain + ".orig");
+        const bool ok = ciph_decipher(decipher_for(cipher));
+        const bool same = ok && read_bytes(plain) == text;
+        std::filesystem::remove(plain);
+        std::filesystem::rename(plain + ".orig", plain);
+        std::filesystem::remove(cipher);
+        if (!same)
+            return ::testing::AssertionFailure() << "not deciphered";
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// The body's length for a plaintext of n bytes under a stream row.
+size_t stream_body_length(const ciph_row& row, size_t n)
+{
+    return size_t(row.h) + n;
+}
+
+} // namespace
+
+TEST(ciph_file, worked_example_notes_txt_with_Tolvas_lc)
+{
+    fixture f;
+    ASSERT_EQ(ciph_encipher(request_for(f.plain, 9, 1, false)), ciph_outcome::written);
+    EXPECT_EQ(entries(f.dir.path()), (std::vector<std::string>{"notes.txt", "notes.txt_ciph"}));
+    const std::string bytes = read_bytes(f.cipher);
+    const std::vector<std::string> lines = lines_of(header_of(bytes));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], std::string("salt: ") + salt_hex + " ");
+    EXPECT_EQ(lines[1], "algo: Tolvas_lc ");
+    EXPECT_EQ(lines[2], "stretch: 1 " + stretch_domain.name.utf8_string() + " ");
+    EXPECT_EQ(lines[3].rfind("MAC: Tolvas_c  ", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("nonce: ", 0), 0u);
+    // No filler: the body is the block body of ceil((S + 50) / 1024) blocks.
+    EXPECT_EQ(bytes.size() - body_offset_of(bytes), 1024u * ((f.text.size() + 50 + 1023) / 1024));
+    std::filesystem::remove(f.plain);
+    ASSERT_TRUE(ciph_decipher(decipher_for(f.cipher)));
+    EXPECT_EQ(read_bytes(f.plain), f.text);
+}
+
+TEST(ciph_file, every_row_round_trips_at_stretch_0_1_and_40_with_and_without_camouflage)
+{
+    fixture f(1500);
+    for (int row = 0; row < ciph_row_count; ++row)
+        for (int stretch : {0, 1, 40})
+            for (bool camouflage : {false, true})
+                EXPECT_TRUE(f.round_trip(row, stretch, camouflage))
+                    << ciph_row_at(row)->name << " stretch " << stretch << " camouflage " << camouflage;
+    EXPECT_EQ(entries(f.dir.path()), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(ciph_file, camouflage_filler_lies_within_its_bounds)
+{
+    const ciph_row& row = *ciph_row_at(12); // F_cnt_1c: body = IV block + data
+    for (size_t n : {size_t(0), size_t(1) << 20}) {
+        fixture f(n);
+        size_t widest = 0;
+        for (int i = 0; i < (n ? 4 : 12); ++i) {
+            ASSERT_EQ(ciph_encipher(request_for(f.plain, 12, 0, true)), ciph_outcome::written);
+            const std::string bytes = read_bytes(f.cipher);
+            const size_t filler = bytes.size() - body_offset_of(bytes) - stream_body_length(row, n);
+            EXPECT_LE(filler, n ? 2108u : 255u);
+            widest = std::max(widest, filler);
+            EXPECT_EQ(lines_of(header_of(bytes)).size(), 6u);
+        }
+        EXPECT_GT(widest, 0u);
+    }
+    // The count by its definition at the extremes.
+    EXPECT_EQ(ciph_camouflage_count(0, 255, 255, 255), 255);
+    EXPECT_EQ(ciph_camouflage_count(1 << 20, 255, 255, 255), 1853 + 255);
+    EXPECT_EQ(ciph_camouflage_count(1 << 20, 0, 0, 0), 0);
+}
+
+TEST(ciph_file, one_changed_byte_or_digit_is_rejected_a_filler_byte_is_not)
+{
+    fixture f(4000);
+    ASSERT_EQ(ciph_encipher(request_for(f.plain, 14, 1, true)), ciph_outcome::written);
+    std::filesystem::remove(f.plain);
+    const std::string good = read_bytes(f.cipher);
+    const std::vector<std::string> lines = lines_of(header_of(good));
+    ASSERT_EQ(lines.size(), 6u);
+    // One hexadecimal digit of each value line, changed to another digit.
+    auto digit_changed = [&](size_t line, size_t skip) {
+        size_t at = 0;
+        for (size_t i = 0; i < line; ++i)
+            at += lines[i].size() + 1;
+        at += skip;
+        std::string bad = good;
+        bad[at] = bad[at] == '7' ? '8' : '7';
+        return bad;
+    };
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"salt", digit_changed(0, 10)},
+        {"nonce", digit_changed(4, 12)},
+        {"mac", digit_changed(3, 20)},
+        {"plsc", digit_changed(5, 9)},
+    };
+    std::string body_changed = good;
+    body_changed[good.size() - 7] ^= 0x20;
+    cases.push_back({"body", body_changed});
+    for (const auto& c : cases) {
+        write_bytes(f.cipher, c.second);
+        message_log log;
+        EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher))) << c.first;
+        EXPECT_TRUE(log.has(rejected)) << c.first << log.all();
+        EXPECT_FALSE(file_exists(f.plain)) << c.first;
+    }
+    // The first filler byte, if there is one, is not covered by the MAC.
+    const size_t filler = good.size() - body_offset_of(good) - stream_body_length(*ciph_row_at(14), 4000);
+    if (filler > 0) {
+        std::string changed = good;
+        changed[body_offset_of(good)] ^= 0x55;
+        write_bytes(f.cipher, changed);
+        ASSERT_TRUE(ciph_decipher(decipher_for(f.cipher)));
+        EXPECT_EQ(read_bytes(f.plain), f.text);
+        std::filesystem::remove(f.plain);
+    }
+    // A wrong passphrase: the same rejection, nothing written.
+    write_bytes(f.cipher, good);
+    message_log log;
+    EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher, "wrong")));
+    EXPECT_TRUE(log.has(rejected));
+    EXPECT_FALSE(file_exists(f.plain));
+}
+
+TEST(ciph_file, a_camouflage_count_beyond_the_file_is_rejected_at_once)
+{
+    fixture f(100);
+    ASSERT_EQ(ciph_encipher(request_for(f.plain, 15, 0, true)), ciph_outcome::written);
+    std::filesystem::remove(f.plain);
+    const std::string good = read_bytes(f.cipher);
+    const std::vector<std::string> lines = lines_of(header_of(good));
+    // A value that the right key turns into a huge count.
+    longnumber derived(8), salt(8), camouflage_key(8), random(8);
+    ASSERT_TRUE(salt.from_hex(salt_hex));
+    ASSERT_TRUE(kyprep(derived, passphrase, &salt, &stretch_domain, 0, ciph_key_length, false));
+    ASSERT_TRUE(ciph_camouflage_key(derived, camouflage_key));
+    random.makerandom(32);
+    wxString forged;
+    ASSERT_TRUE(ciph_camouflage_value(1000000000, random, camouflage_key, forged));
+    int32_t back = 0;
+    ASSERT_TRUE(ciph_camouflage_recover(forged, camouflage_key, back));
+    EXPECT_EQ(back, 1000000000);
+    write_bytes(f.cipher, replaced(good, lines[5], "plsc: " + forged.utf8_string() + " "));
+    message_log log;
+    EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+    EXPECT_TRUE(log.has(rejected)) << log.all();
+    EXPECT_FALSE(log.has("T1:found PLSC"));
+    EXPECT_FALSE(file_exists(f.plain));
+}
+
+TEST(ciph_file, passphrases_are_cut_to_400_characters)
+{
+    fixture f(300);
+    const wxString p400(wxUniChar('q'), 400);
+    ciph_encipher_request r = request_for(f.plain, 12, 0, false);
+    r.passphrase = p400 + "tail that does not count";
+    ASSERT_EQ(ciph_encipher(r), ciph_outcome::written);
+    std::filesystem::remove(f.plain);
+    EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher, p400.Left(399))));
+    ASSERT_TRUE(ciph_decipher(decipher_for(f.cipher, p400)));
+    EXPECT_EQ(read_bytes(f.plain), f.text);
+    wxString fp1, fp2;
+    ASSERT_TRUE(ciph_key_fingerprint(p400 + "x", salt_hex, 0, false, fp1));
+    ASSERT_TRUE(ciph_key_fingerprint(p400, salt_hex, 0, false, fp2));
+    EXPECT_EQ(fp1, fp2);
+    EXPECT_EQ(fp1.length(), 16u);
+}
+
+TEST(ciph_file, file_name_limits_and_names)
+{
+    temp_dir dir;
+    std::string deep = dir.path();
+    while (deep.size() < 1000 - 20)
+        deep += "/" + std::string(std::min<size_t>(200, 1000 - 21 - deep.size()) + 1, 'd');
+    std::filesystem::create_directories(deep);
+    for (size_t length : {size_t(1000), size_t(1001)}) {
+        const std::string plain = deep + "/" + std::string(length - deep.size() - 1, 'p');
+        write_bytes(plain, "x");
+        message_log log;
+        ciph_encipher(request_for(plain, 12, 0, false));
+        EXPECT_EQ(log.has("N:filename too long, aborting"), length == 1001);
+        EXPECT_FALSE(file_exists(plain + "_ciph"));
+        std::filesystem::remove(plain);
+    }
+    // a_ciph: a warning, then a_ciph_ciph.
+    const std::string a = dir.file("a_ciph");
+    write_bytes(a, "a cipher?");
+    {
+        message_log log;
+        ASSERT_EQ(ciph_encipher(request_for(a, 0, 0, false)), ciph_outcome::written);
+        EXPECT_TRUE(log.has("T4:warning: \nEnciphering a cipher !?!"));
+        EXPECT_TRUE(file_exists(a + "_ciph"));
+    }
+    // report.ciph and report_ciph both give report.
+    const std::string report = dir.file("report");
+    write_bytes(report, "quarterly");
+    ASSERT_EQ(ciph_encipher(request_for(report, 0, 0, false)), ciph_outcome::written);
+    std::filesystem::rename(report + "_ciph", report + ".ciph");
+    std::filesystem::remove(report);
+    ASSERT_TRUE(ciph_decipher(decipher_for(report + ".ciph")));
+    EXPECT_EQ(read_bytes(report), "quarterly");
+    // A missing file, and a user's own body-named file left alone.
+    message_log log;
+    EXPECT_FALSE(ciph_decipher(decipher_for(dir.file("missing_ciph"))));
+    EXPECT_TRUE(log.has("T4:File does not exist!\n Do nothing."));
+    write_bytes(report + "_ae", "mine");
+    ASSERT_EQ(ciph_encipher(request_for(report, 0, 0, false)), ciph_outcome::written);
+    EXPECT_EQ(read_bytes(report + "_ae"), "mine");
+}
+
+namespace {
+// An older header: salt, algorithm and stretch lines, the terminator, the body.
+void write_older(const fixture& f, const char* name, const char* suffix_row_name)
+{
+    const ciph_row* row = ciph_row_of(suffix_row_name);
+    ASSERT_NE(row, nullptr);
+    longnumber derived(8), salt(8);
+    ASSERT_TRUE(salt.from_hex(salt_hex));
+    ASSERT_TRUE(kyprep(derived, passphrase, &salt, &stretch_domain, 1, ciph_key_length, false));
+    std::vector<unsigned char> key(ciph_key_length);
+    std::memcpy(key.data(), derived.digits, std::min<size_t>(derived.capacity, ciph_key_length));
+    const std::string body = f.dir.file("body");
+    ASSERT_TRUE(encipher_file_to(f.plain, body, key.data(), int(key.size()), row->p, row->r, row->h, 1, row->name,
+                                 false));
+    write_bytes(f.cipher, std::string("salt: ") + salt_hex + " \nalgo: " + name + " \nstretch: 1 " +
+                              stretch_domain.name.utf8_string() + " \nend_header_info::" + read_bytes(body));
+    std::filesystem::remove(body);
+}
+} // namespace
+
+TEST(ciph_file, an_older_header_asks_first_with_no_as_default)
+{
+    fixture f(700);
+    write_older(f, "Tolvas_l", "Tolvas_l");
+    std::filesystem::rename(f.plain, f.plain + ".orig");
+    {
+        // Headless nobody answers: refused.
+        message_log log;
+        EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+        EXPECT_TRUE(log.has("T2:Warning, no integrity check possible"));
+        EXPECT_FALSE(file_exists(f.plain));
+    }
+    {
+        answer_with no(false);
+        EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+        ASSERT_EQ(answer_with::default_no.size(), 1u);
+        EXPECT_TRUE(answer_with::default_no[0]);
+        EXPECT_FALSE(file_exists(f.plain));
+    }
+    message_log log;
+    answer_with yes(true);
+    ASSERT_TRUE(ciph_decipher(decipher_for(f.cipher)));
+    EXPECT_EQ(read_bytes(f.plain), read_bytes(f.plain + ".orig"));
+    // Once from each reader, and the name does not end in ".ciph".
+    EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), "T2:Warning, no integrity check possible"), 2);
+    EXPECT_TRUE(log.has("T4:warning: \nDeciphering a non-cipher !?!"));
+    EXPECT_TRUE(log.has("T1:deciphered"));
+}
+
+TEST(ciph_file, an_older_header_naming_Tolvas_lb_is_refused)
+{
+    fixture f(700);
+    write_older(f, "Tolvas_lb", "Tolvas_lb");
+    std::filesystem::remove(f.plain);
+    message_log log;
+    answer_with yes(true);
+    EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+    EXPECT_TRUE(log.has("N:No valid or known algorithm specified! \nAborting.")) << log.all();
+    EXPECT_FALSE(file_exists(f.plain));
+}
+
+TEST(ciph_file, sha4_named_for_aes_warns_and_is_rejected)
+{
+    fixture f(500);
+    ASSERT_EQ(ciph_encipher(request_for(f.plain, 0, 0, false)), ciph_outcome::written);
+    std::filesystem::remove(f.plain);
+    write_bytes(f.cipher, replaced(read_bytes(f.cipher), "MAC: sha2", "MAC: sha4"));
+    message_log log;
+    EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+    EXPECT_TRUE(log.has("T4:Warning!\n Unusual selection of MAC-Algortihm !?!"));
+    EXPECT_TRUE(log.has(rejected));
+    EXPECT_FALSE(file_exists(f.plain));
+}
+
+TEST(ciph_file, the_terminator_must_begin_before_byte_2000)
+{
+    fixture f(500);
+    ASSERT_EQ(ciph_encipher(request_for(f.plain, 0, 0, false)), ciph_outcome::written);
+    std::filesystem::remove(f.plain);
+    const std::string good = read_bytes(f.cipher);
+    const std::string head = header_of(good);
+    write_bytes(f.cipher, head + std::string(2000 - head.size(), '\n') + good.substr(head.size()));
+    message_log log;
+    EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+    EXPECT_TRUE(log.has("T5:header mark not found!\naborting"));
+    EXPECT_FALSE(file_exists(f.plain));
+}
+
+TEST(ciph_file, a_passphrase_the_legacy_reading_cannot_take_writes_nothing)
+{
+    fixture f(100);
+    ciph_encipher_request r = request_for(f.plain, 12, 0, false);
+    r.passphrase = wxString::FromUTF8("pass\xe2\x82\xac word");
+    r.legacy = true;
+    message_log log;
+    EXPECT_EQ(ciph_encipher(r), ciph_outcome::stopped);
+    EXPECT_TRUE(log.has("N:Fatal error in kyprep!!")) << log.all();
+    EXPECT_EQ(entries(f.dir.path()), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(ciph_file, an_index_outside_the_table_and_a_stretch_beyond_800_are_refused)
+{
+    fixture f(100);
+    message_log log;
+    EXPECT_EQ(ciph_encipher(request_for(f.plain, 18, 0, false)), ciph_outcome::stopped);
+    EXPECT_TRUE(log.has("N:No valid algorithm specified! \nAborting."));
+    ASSERT_EQ(ciph_encipher(request_for(f.plain, 0, 0, false)), ciph_outcome::written);
+    std::filesystem::remove(f.plain);
+    write_bytes(f.cipher, replaced(read_bytes(f.cipher), "stretch: 0", "stretch: 999999999"));
+    EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+    EXPECT_TRUE(log.has("T4:error reading stretch"));
+    EXPECT_FALSE(file_exists(f.plain));
+}
