@@ -9,6 +9,7 @@
 #include "ecc/current.h"
 #include "ecc/key_tray.h"
 #include "filecipher/secrets_dir.h"
+#include "hashing/hash_by_name.h"
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "session/frame_values.h"
@@ -75,7 +76,17 @@ void minimal_list(bool with_1024)
     }
 }
 
+bool priming_file_hash(const wxString& file, longnumber& digest)
+{
+    return get_lonu_hash(digest, file, 2011, translated("Tolvas_lb"), false, 0);
+}
+
 } // namespace
+
+void install_priming_hash()
+{
+    set_priming_hash(&priming_file_hash);
+}
 
 void set_key_tray_chooser(key_tray_chooser chooser)
 {

@@ -58,3 +58,7 @@ void save_pool_at_shutdown(bool logged_in, const longnumber& session_key);
 
 // Paths in the secrets folder.
 wxString secrets_file(const char* name);
+
+// The pool's priming digest of a picked file: the file hash "Tolvas_lb" with
+// block length 2011. The program installs it once at start.
+void install_priming_hash();
