@@ -4,6 +4,7 @@
 // installation, and the first key pair on "velmor_768_1".
 #include "bignum/longnumber.h"
 
+#include <functional>
 #include <wx/string.h>
 
 // Every word after a blank gives its first two characters, the text's first
@@ -25,9 +26,12 @@ enum class hatch_outcome {
 };
 
 // "Hatch and imprint" with the two entries as typed. salt_files_ok: the
-// construction wrote its salt files. Questions: ask_yes_no (blanking, key
-// pair), ask_text (holder's name).
-hatch_outcome hatch(const wxString& passphrase, const wxString& repeat, bool salt_files_ok);
+// construction wrote its salt files. entries_taken runs once the entries are
+// accepted (the dialog then overwrites its fields). Questions: ask_yes_no
+// (blanking, key pair), ask_text (holder's name). The placeholder word is
+// refused as a passphrase.
+hatch_outcome hatch(const wxString& passphrase, const wxString& repeat, bool salt_files_ok,
+                    const std::function<void()>& entries_taken = {});
 
 // Writes a blank ("  ") list for each key list that is missing in every
 // locked form (the public key list counts as present as "_cph" or "_c3"),

@@ -1,0 +1,92 @@
+#include "session/login.h"
+
+#include "core/messages.h"
+#include "core/translate.h"
+#include "ecc/current.h"
+#include "ecc/kyprep.h"
+#include "filecipher/secrets_dir.h"
+#include "session/passphrase_files.h"
+#include "session/recode_secret_files.h"
+#include "session/session_state.h"
+
+#include <wx/filefn.h>
+
+namespace {
+
+longnumber secret_number()
+{
+    longnumber n(8);
+    n.set_secret();
+    return n;
+}
+
+bool stretch(longnumber& key, const wxString& passphrase, bool legacy)
+{
+    if (kyprep(key, passphrase, &login_salt, &stretch_domain, stretchfactor,
+               unsigned(login_key_length), legacy))
+        return true;
+    newsbox(translated("Fatal error in kyprep!!"));
+    return false;
+}
+
+} // namespace
+
+login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
+{
+    if (!wxFileExists(check_file_path())) {
+        newsbox(translated("Error in Login 8-O"));
+        return login_outcome::refused;
+    }
+    longnumber stored(8);
+    if (!load_check_value(stored)) {
+        newsbox(translated("Error 2 in Login 8-O"));
+        return login_outcome::refused;
+    }
+    longnumber key = secret_number();
+    if (!stretch(key, passphrase, legacy))
+        return login_outcome::stay_open;
+    const unsigned salt_bytes = login_salt.setsize(1);
+    longnumber value(8);
+    if (!check_value(key, passphrase_byte_count(passphrase, legacy), salt_bytes, value) ||
+        value.compare(stored) != 0) {
+        // A wrong passphrase never stands as the session key.
+        throwmsg(translated("Wrong Passphrase!"), 3);
+        ++attempts_;
+        if (attempts_ > 2) {
+            throwmsg(translated("In case you forgot your passphrase but have leftover data\n"
+                                "from a previous installation causing unwanted passphrase requests\n") +
+                         translated("you may manually remove or empty the (sub-)directory:\n\n") +
+                         secrets_dir +
+                         translated("\n\n and do a fresh install to be able to reenter\n"
+                                    "into the regular hatching process."),
+                     90);
+            return login_outcome::refused;
+        }
+        if (attempts_ == 2)
+            throwmsg(translated("If you just updated from prior ver 45\nand had special Characters in "
+                                "passphr,\n you may try to select legacy passphr treatment"),
+                     5);
+        return login_outcome::stay_open;
+    }
+    session_key.assign(key, 0);
+    logged_in = 1;
+    last_activity_time = session_now();
+    if (!legacy)
+        return login_outcome::logged_in;
+
+    // The legacy road: the secret files move to the key of the UTF-8 reading,
+    // with its check value in the same commit.
+    longnumber utf8_key = secret_number();
+    if (!stretch(utf8_key, passphrase, false))
+        return login_outcome::stay_open;
+    throwmsg(translated("recoding to non-legacy!"), 2);
+    longnumber utf8_value(8);
+    if (!check_value(utf8_key, passphrase_byte_count(passphrase, false), salt_bytes, utf8_value))
+        return login_outcome::logged_in;
+    const std::vector<recode_extra_file> extra = {
+        {translated("paphr_hash.tolva"), check_file_bytes(utf8_value)}};
+    // On failure no file changed: the login stands under the legacy key.
+    if (recode_secret_files(utf8_key, session_key, extra))
+        session_key.assign(utf8_key, 0);
+    return login_outcome::logged_in;
+}

@@ -1,0 +1,205 @@
+#include "session/passphrase_files.h"
+
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/secrets_dir.h"
+#include "hashing/file_stream.h"
+#include "hashing/replace_file.h"
+#include "keystore/key_lists.h"
+#include "session/session_state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/filefn.h>
+
+namespace {
+
+constexpr unsigned key_bytes = 64;
+constexpr unsigned check_bytes = 32;
+// The salt log only grows by a line per salt; anything far larger is not ours.
+constexpr long old_salts_limit = 16L << 20;
+
+std::string utf8_of(const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    return std::string(utf8.data(), utf8.length());
+}
+
+bool write_all(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+wxString salt_file_path()
+{
+    return secrets_dir + translated("/salt.txt");
+}
+
+wxString check_file_path()
+{
+    return secrets_dir + translated("/paphr_hash.tolva");
+}
+
+wxString old_salts_file_path()
+{
+    return secrets_dir + translated("/old_salts.txt");
+}
+
+std::string salt_file_text(const wxString& salt_hex, int factor)
+{
+    return " salt:" + utf8_of(salt_hex) + " \n stretchfactor: " + std::to_string(factor) + " \n";
+}
+
+std::string old_salt_record(const wxString& salt_hex)
+{
+    return "\n salt:" + utf8_of(salt_hex) + " \n";
+}
+
+bool old_salts_with_record(const wxString& salt_hex, std::string& bytes)
+{
+    bytes.clear();
+    const wxString path = old_salts_file_path();
+    if (wxFileExists(path)) {
+        std::FILE* f = open_regular_file(path);
+        if (!f) {
+            newsbox(translated("could not read ") + path);
+            return false;
+        }
+        char buf[8192];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            bytes.append(buf, n);
+            if (long(bytes.size()) > old_salts_limit)
+                break;
+        }
+        const bool bad = std::ferror(f) || long(bytes.size()) > old_salts_limit;
+        std::fclose(f);
+        if (bad) {
+            newsbox(translated("could not read ") + path);
+            return false;
+        }
+    }
+    bytes += old_salt_record(salt_hex);
+    return true;
+}
+
+salt_reading read_salt_file()
+{
+    salt_reading result;
+    const wxString path = salt_file_path();
+    if (!wxFileExists(path)) {
+        newsbox(translated("Fatal Error NO SALT found in Login 8-O\nNo access without correct salt!\n"
+                           "You don't happen to have a backup copy somewhere?"));
+        result.no_salt = true;
+    }
+    std::FILE* f = open_regular_file(path);
+    if (!f)
+        return result;
+    char salt[101] = {};
+    if (std::fscanf(f, " salt:%100s", salt) != 1) {
+        throwmsg(translated("error,\nsalt number could not be read !?"), 10);
+        salt[0] = '\0';
+    }
+    result.salt_text = wxString::FromUTF8(salt);
+    if (!login_salt.from_hex(result.salt_text)) {
+        newsbox(translated("Fatal Error!\nLoading Salt failed!!\nNo access without correct salt!"));
+        result.no_salt = true;
+    }
+    int factor = 0;
+    if (std::fscanf(f, " stretchfactor: %i ", &factor) == 1) {
+        if (unsigned(factor) - 1u <= 399u) {
+            stretchfactor = factor;
+        } else {
+            throwmsg(translated("warning,\nunreasonable Stretchfactor declared!\nassuming 1"), 3);
+            stretchfactor = 1;
+        }
+    } else {
+        throwmsg(translated("warning,\nStretchfactor not specified!\nassuming 1"), 3);
+        stretchfactor = 1;
+    }
+    std::fclose(f);
+    return result;
+}
+
+bool write_salt_file(const wxString& salt_hex, int factor)
+{
+    if (replace_file(salt_file_path(), salt_file_text(salt_hex, factor)) != replace_result::done) {
+        newsbox(translated("could not write ") + salt_file_path() +
+                translated("\nno login could follow"));
+        return false;
+    }
+    return true;
+}
+
+bool append_old_salt(const wxString& salt_hex)
+{
+    const std::string path = narrow_file_name(old_salts_file_path());
+    int fd = path.empty() ? -1
+                          : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
+                                                     O_CLOEXEC, 0600);
+    struct stat st;
+    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0 &&
+              write_all(fd, old_salt_record(salt_hex)) && ::fsync(fd) == 0;
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
+    if (!ok)
+        newsbox(translated("could not append to ") + old_salts_file_path());
+    return ok;
+}
+
+unsigned passphrase_byte_count(const wxString& passphrase, bool legacy)
+{
+    return legacy ? unsigned(passphrase.length()) : unsigned(passphrase.utf8_str().length());
+}
+
+bool check_value(const longnumber& key, unsigned passphrase_bytes, unsigned salt_bytes,
+                 longnumber& out)
+{
+    const uint64_t t = uint64_t(passphrase_bytes) + salt_bytes + 2;
+    const uint32_t w = t >= 66 && t <= 74 ? uint32_t(t) : 66;
+    longnumber block(w);
+    block.set_secret();
+    const uint32_t copied = key.capacity < key_bytes ? key.capacity : key_bytes;
+    for (uint32_t i = 0; i < copied; ++i)
+        block.digits[i] = key.digits[i];
+    block.setsize(1);
+    if (!block.develop_salt2(5, nullptr, check_bytes, 0, 0))
+        return false;
+    out.set_secret();
+    out.assign(block, 0);
+    out.setsize(1);
+    out.makeroom(4);
+    return true;
+}
+
+std::string check_file_bytes(const longnumber& value)
+{
+    longnumber v(value);
+    const uint32_t n = v.setsize(1);
+    std::string bytes(reinterpret_cast<const char*>(v.digits), n);
+    bytes.append(4, '\0');
+    return bytes;
+}
+
+bool load_check_value(longnumber& out)
+{
+    if (!out.load_lonufil(check_file_path()))
+        return false;
+    out.setsize(1);
+    out.makeroom(4);
+    return true;
+}

@@ -1,0 +1,102 @@
+#include "tests/session/session_fixture.h"
+
+#include "core/question.h"
+#include "ecc/current.h"
+#include "ecc/kyprep.h"
+#include "filecipher/secrets_dir.h"
+#include "session/first_run.h"
+#include "session/passphrase_files.h"
+#include "session/session_questions.h"
+#include "session/session_state.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+std::deque<bool> session_fixture::answers;
+int session_fixture::questions_asked = 0;
+std::deque<std::pair<bool, wxString>> session_fixture::text_answers;
+
+namespace {
+
+const char* const fixed_salt = "0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0";
+
+bool answer_yes_no(const wxString&, bool)
+{
+    ++session_fixture::questions_asked;
+    if (session_fixture::answers.empty())
+        return false;
+    const bool a = session_fixture::answers.front();
+    session_fixture::answers.pop_front();
+    return a;
+}
+
+} // namespace
+
+session_fixture::session_fixture()
+{
+    secrets_dir = wxString::FromUTF8(dir.path().c_str());
+    answers.clear();
+    text_answers.clear();
+    questions_asked = 0;
+    set_question_answerer(answer_yes_no);
+    set_text_question([](const wxString&, wxString& answer) {
+        if (text_answers.empty())
+            return false;
+        const auto a = text_answers.front();
+        text_answers.pop_front();
+        answer = a.second;
+        return a.first;
+    });
+    logged_in = 0;
+    last_activity_time = 0;
+    quit_requested = 0;
+    stretchfactor = 1;
+    login_salt.clear();
+    load_placeholder_session_key();
+}
+
+session_fixture::~session_fixture()
+{
+    set_question_answerer(nullptr);
+    set_text_question(nullptr);
+    set_login_dialog(nullptr);
+    set_session_clock(nullptr);
+    secrets_dir = "x_secrets";
+}
+
+longnumber session_fixture::key_of(const wxString& passphrase, bool legacy) const
+{
+    longnumber key(8);
+    EXPECT_TRUE(kyprep(key, passphrase, &login_salt, &stretch_domain, stretchfactor,
+                       unsigned(login_key_length), legacy));
+    return key;
+}
+
+void session_fixture::install(const wxString& passphrase, bool with_lists)
+{
+    login_salt.from_hex(fixed_salt);
+    ASSERT_TRUE(write_salt_file(fixed_salt, 1));
+    stretchfactor = 1;
+    longnumber key = key_of(passphrase);
+    longnumber value(8);
+    ASSERT_TRUE(check_value(key, passphrase_byte_count(passphrase, false), login_salt.setsize(1), value));
+    write_bytes(path("paphr_hash.tolva"), check_file_bytes(value));
+    if (with_lists)
+        ASSERT_EQ(blank_missing_lists(key), 4);
+}
+
+std::string hex_of(longnumber v)
+{
+    wxString out;
+    v.setsize(1);
+    v.to_hex(out, 0);
+    return std::string(out.utf8_str());
+}
+
+unsigned file_mode(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return unsigned(st.st_mode & 07777);
+}

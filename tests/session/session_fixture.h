@@ -1,0 +1,35 @@
+#pragma once
+// A secrets folder for the session tests: secrets_dir points into a fresh
+// temporary folder, the session state starts as at program start, and the
+// questions are answered from a queue.
+#include "bignum/longnumber.h"
+
+#include <deque>
+#include <string>
+#include <wx/string.h>
+
+#include "tests/support/test_util.h"
+
+class session_fixture {
+public:
+    session_fixture();
+    ~session_fixture();
+
+    temp_dir dir;
+    std::string path(const std::string& name) const { return dir.file(name); }
+
+    // A finished installation for the passphrase: "salt.txt" with a fixed
+    // salt and factor 1, the check file, and blank lists locked under its key.
+    void install(const wxString& passphrase, bool with_lists = true);
+    longnumber key_of(const wxString& passphrase, bool legacy = false) const;
+
+    // yes/no answers, in order; an empty queue answers no.
+    static std::deque<bool> answers;
+    static int questions_asked;
+    // Holder's name answers: empty optional-like (false) cancels.
+    static std::deque<std::pair<bool, wxString>> text_answers;
+};
+
+std::string hex_of(longnumber v);
+// Mode bits of a file (e.g. 0600).
+unsigned file_mode(const std::string& path);
