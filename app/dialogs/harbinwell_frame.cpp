@@ -9,7 +9,9 @@
 #include "core/translate.h"
 #include "ecc/current.h"
 #include "keystore/key_lists.h"
+#include "session/login.h"
 #include "session/recode_secret_files.h"
+#include "session/session_state.h"
 
 #include <cstdio>
 #include <sys/mman.h>
@@ -125,9 +127,7 @@ bool harbinwellFrame::start_up()
     // anything reads the secrets folder.
     finish_interrupted_recoding();
 
-    longnumber own_scratch(8);
-    own_scratch.set_secret();
-    set_placeholder_and_curves(session_link.scratch ? *session_link.scratch : own_scratch, session_key);
+    set_placeholder_and_curves(scratch_longnumber, session_key);
 
     const bool login_road = has_passphrase_check_file();
     if (!prime_pool_before_login(login_road))
@@ -141,8 +141,13 @@ bool harbinwellFrame::start_up()
     if (result != 1)
         return false;
 
-    const longnumber* verified = session_link.verified_key ? session_link.verified_key() : nullptr;
-    if (!settle_pool_after_login(login_road, verified ? *verified : session_key, session_key))
+    // The pool file of the session before is under the key this login
+    // checked (the legacy key on the legacy road).
+    longnumber& verified = last_verified_login_key();
+    const bool settled =
+        settle_pool_after_login(login_road, verified.setsize(1) ? verified : session_key, session_key);
+    verified.clear();
+    if (!settled)
         return false;
 
     read_settings_if_present();
@@ -153,7 +158,7 @@ bool harbinwellFrame::start_up()
 
 harbinwellFrame::~harbinwellFrame()
 {
-    save_pool_at_shutdown(session_link.logged_in && session_link.logged_in(), session_key);
+    save_pool_at_shutdown(logged_in == 1, session_key);
 }
 
 void harbinwellFrame::OnQuit(wxCommandEvent&)

@@ -9,6 +9,7 @@
 #include "bignum/randpool.h"
 #include "filecipher/secrets_dir.h"
 #include "keystore/key_lists.h"
+#include "session/session_state.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
 
@@ -73,8 +74,6 @@ private:
     bool yes_;
 };
 
-unsigned char child_logged_in = 0;
-
 TEST(start_child, run)
 {
     const std::string scenario = env("QV_SCENARIO");
@@ -98,10 +97,9 @@ TEST(start_child, run)
         if (first_run)
             write_bytes(std::string(secrets_dir.utf8_string()) + "/paphr_hash.tolva", "check value");
         session_key.from_hex(session_key_hex);
-        child_logged_in = 1;
+        logged_in = 1;
         return 1;
     };
-    link.logged_in = [] { return child_logged_in == 1; };
     set_startup_session_link(link);
 
     auto* frame = new harbinwellFrame(nullptr, -1);
