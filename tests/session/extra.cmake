@@ -3,3 +3,5 @@ target_sources(test_session PRIVATE ${CMAKE_SOURCE_DIR}/tests/ecc/sign_openssl.c
                                     ${CMAKE_SOURCE_DIR}/tests/ecc/ecc_test_util.cpp)
 # Verification runs its second product on a worker thread.
 set_tests_properties(session PROPERTIES LABELS threads)
+# The dialog tests build their secrets folders with the logic tests' fixture.
+target_sources(test_session_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/session/session_fixture.cpp)

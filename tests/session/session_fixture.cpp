@@ -100,3 +100,21 @@ unsigned file_mode(const std::string& path)
         return 0;
     return unsigned(st.st_mode & 07777);
 }
+
+#include <dirent.h>
+
+std::map<std::string, std::string> folder_snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    DIR* d = ::opendir(folder.c_str());
+    if (!d)
+        return files;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        files[name] = read_bytes(folder + "/" + name);
+    }
+    ::closedir(d);
+    return files;
+}

@@ -33,3 +33,7 @@ public:
 std::string hex_of(longnumber v);
 // Mode bits of a file (e.g. 0600).
 unsigned file_mode(const std::string& path);
+
+// Every file of a folder with its bytes.
+#include <map>
+std::map<std::string, std::string> folder_snapshot(const std::string& folder);

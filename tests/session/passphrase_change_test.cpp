@@ -1,0 +1,157 @@
+// The passphrase change: the edge cases as one table, then a login with the result.
+#include "session/first_run.h"
+#include "session/login.h"
+#include "session/passphrase_change.h"
+#include "session/passphrase_files.h"
+#include "session/session_state.h"
+#include "tests/session/session_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const installed_salt = "0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0";
+const char* const salt_62 = "1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0";
+
+enum class files_after { untouched, check_only, salt_and_check };
+
+struct change_case {
+    const char* what;
+    const char* old_pass;
+    const char* new_pass;
+    const char* repeat;
+    const char* salt;       // nullptr: the installed one
+    int factor;
+    int factor_in_force;
+    std::deque<bool> answers;
+    change_outcome outcome;
+    files_after files;
+    const char* message;
+};
+
+void blank_lists_under_session_key()
+{
+    ASSERT_EQ(blank_missing_lists(session_key), 4);
+}
+
+} // namespace
+
+TEST(passphrase_change, edge_cases)
+{
+    const change_case cases[] = {
+        {"new passphrase", "old pass", "new pass", "new pass", nullptr, 1, 1, {}, change_outcome::ended_1,
+         files_after::check_only, ""},
+        {"empty new, Ok", "old pass", "", "", nullptr, 1, 1, {true}, change_outcome::ended_1,
+         files_after::check_only, "so be it"},
+        {"empty new, No", "old pass", "", "", nullptr, 1, 1, {false}, change_outcome::stay_open,
+         files_after::untouched, "Aborting ..try again"},
+        {"entries differ in case", "old pass", "New pass", "new pass", nullptr, 1, 1, {},
+         change_outcome::stay_open, files_after::untouched, "two new passphrase entries dont match"},
+        {"wrong old passphrase", "old Pass", "new pass", "new pass", nullptr, 1, 1, {},
+         change_outcome::stay_open, files_after::untouched, "current Password was incorrect!"},
+        {"the placeholder word", "old pass", "unarmed", "unarmed", nullptr, 1, 1, {},
+         change_outcome::stay_open, files_after::untouched, "reserved"},
+        {"salt not hexadecimal", "old pass", "new pass", "new pass", "zz", 1, 1, {},
+         change_outcome::stay_open, files_after::untouched, "New Salt could not be read properly"},
+        {"only the factor", "old pass", "new pass", "new pass", nullptr, 2, 1, {}, change_outcome::ended_1,
+         files_after::salt_and_check, ""},
+        {"a factor above 100 shows as 100", "old pass", "new pass", "new pass", nullptr, 100, 150, {},
+         change_outcome::ended_1, files_after::salt_and_check, ""},
+        {"a 62-digit salt", "old pass", "new pass", "new pass", salt_62, 1, 1, {}, change_outcome::ended_1,
+         files_after::salt_and_check, ""},
+    };
+    for (const change_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session_fixture f;
+        f.install("old pass");
+        stretchfactor = c.factor_in_force;
+        // The check file of the installed passphrase under the factor in force.
+        {
+            longnumber k = f.key_of("old pass"), v(8);
+            ASSERT_TRUE(check_value(k, 8, login_salt.setsize(1), v));
+            write_bytes(f.path("paphr_hash.tolva"), check_file_bytes(v));
+            write_bytes(f.path("salt.txt"), salt_file_text(installed_salt, c.factor_in_force));
+            session_key.assign(k, 0);
+        }
+        // The lists go under the key in force.
+        for (const char* n : {"ell_knamfile.knf_c3", "ell_Keyfile.kyf_c3", "e_ell_knamfile.knf_c3",
+                              "e_ell_Keyfile.kyf_cph"})
+            ::unlink(f.path(n).c_str());
+        blank_lists_under_session_key();
+        write_bytes(f.path("old_salts.txt"), old_salt_record(installed_salt));
+        logged_in = 1;
+        const longnumber key_before(session_key);
+        const auto before = folder_snapshot(f.dir.path());
+        session_fixture::answers = c.answers;
+
+        stdout_capture out;
+        const change_outcome r = change_passphrase(c.old_pass, c.new_pass, c.repeat,
+                                                   c.salt ? c.salt : installed_salt, c.factor);
+        const std::string text = out.text();
+        EXPECT_EQ(r, c.outcome);
+        if (*c.message)
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(text.find("Passphrase change successful"), std::string::npos);
+        const auto after = folder_snapshot(f.dir.path());
+        const std::string salt_now = c.salt ? c.salt : installed_salt;
+        switch (c.files) {
+        case files_after::untouched:
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(session_key.compare(key_before), 0);
+            continue;
+        case files_after::check_only:
+            EXPECT_EQ(after.at("salt.txt"), before.at("salt.txt"));
+            EXPECT_EQ(after.at("old_salts.txt"), before.at("old_salts.txt"));
+            break;
+        case files_after::salt_and_check:
+            EXPECT_EQ(after.at("salt.txt"), salt_file_text(salt_now, c.factor));
+            EXPECT_EQ(after.at("old_salts.txt"), before.at("old_salts.txt") + old_salt_record(salt_now));
+            EXPECT_EQ(stretchfactor, c.factor);
+            break;
+        }
+        EXPECT_NE(after.at("paphr_hash.tolva"), before.at("paphr_hash.tolva"));
+        EXPECT_NE(session_key.compare(key_before), 0);
+        EXPECT_EQ(file_mode(f.path("paphr_hash.tolva")), 0600u);
+        if (c.files == files_after::salt_and_check) {
+            EXPECT_EQ(file_mode(f.path("salt.txt")), 0600u);
+            EXPECT_EQ(file_mode(f.path("old_salts.txt")), 0600u);
+        }
+
+        // The next login needs the new passphrase and finds the new salt.
+        login_salt.clear();
+        ASSERT_FALSE(read_salt_file().no_salt);
+        EXPECT_EQ(hex_of(login_salt), salt_now);
+        login_attempts login;
+        EXPECT_EQ(login.attempt("old pass", false), login_outcome::stay_open);
+        EXPECT_EQ(login.attempt(c.new_pass, false), login_outcome::logged_in);
+    }
+}
+
+TEST(passphrase_change, a_failed_recoding_changes_nothing)
+{
+    session_fixture f;
+    f.install("old pass");
+    session_key.assign(f.key_of("old pass"), 0);
+    ::unlink(f.path("ell_Keyfile.kyf_c3").c_str());
+    const longnumber key_before(session_key);
+    const auto before = folder_snapshot(f.dir.path());
+    stdout_capture out;
+    EXPECT_EQ(change_passphrase("old pass", "new pass", "new pass", "abcdef", 7), change_outcome::ended_0);
+    EXPECT_NE(out.text().find("error in recoding! \n +reject to change pw and coding"), std::string::npos);
+    EXPECT_EQ(folder_snapshot(f.dir.path()), before);
+    EXPECT_EQ(session_key.compare(key_before), 0);
+    EXPECT_EQ(stretchfactor, 1);
+}
+
+TEST(passphrase_change, a_fresh_salt_changes_nothing_until_a_change)
+{
+    session_fixture f;
+    f.install("old pass");
+    const auto before = folder_snapshot(f.dir.path());
+    const std::string salt_before = hex_of(login_salt);
+    const wxString a = fresh_salt_text(), b = fresh_salt_text();
+    EXPECT_NE(a, b);
+    EXPECT_LE(a.length(), 64u);
+    EXPECT_EQ(hex_of(login_salt), salt_before);
+    EXPECT_EQ(folder_snapshot(f.dir.path()), before);
+}
