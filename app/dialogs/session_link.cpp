@@ -3,6 +3,8 @@
 #include "app/dialogs/startup_session.h"
 #include "app/startup_steps.h"
 #include "core/translate.h"
+#include "session/dialogs/hatching.h"
+#include "session/dialogs/mylogin.h"
 
 #include <wx/dirdlg.h>
 
@@ -12,4 +14,14 @@ void install_startup_dialogs()
         return wxDirSelector(translated("key_tray folder not found, select alternative!"), wxEmptyString,
                              wxDD_DEFAULT_STYLE, wxDefaultPosition, nullptr);
     });
+    startup_session_link link;
+    link.run_dialog = [](wxWindow* parent, bool first_run) {
+        if (first_run) {
+            hatching dialog(parent, -1);
+            return dialog.ShowModal();
+        }
+        mylogin dialog(parent, -1);
+        return dialog.ShowModal();
+    };
+    set_startup_session_link(link);
 }

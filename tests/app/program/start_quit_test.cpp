@@ -1,8 +1,8 @@
 // The real program, started as `make run` starts it (working directory holding
-// the pictures), on the display of the test run, on a new installation (its
-// HOME holds an empty secrets folder and a key tray): its first window, the
-// first-run dialog, must be mapped, and a window manager's close request must
-// end the program with status 0.
+// the pictures), on the display of the test run, with a secrets folder that
+// holds a salt and a passphrase check file: its first window, the login
+// dialog, must be mapped, and a window manager's close request must end the
+// program with status 0.
 #include "tests/support/test_util.h"
 
 #include <chrono>
@@ -148,7 +148,7 @@ void send_close_request(Display* d, Window w)
 
 void copy_file(const std::string& from, const std::string& to) { write_bytes(to, read_bytes(from)); }
 
-TEST(program, starts_shows_its_main_window_and_quits_on_a_close_request)
+TEST(program, starts_shows_its_login_and_ends_on_a_close_request)
 {
     const char* display_name = std::getenv("DISPLAY");
     ASSERT_TRUE(display_name && *display_name) << "needs a display: run under xvfb-run, as make test does";
@@ -161,6 +161,10 @@ TEST(program, starts_shows_its_main_window_and_quits_on_a_close_request)
     for (const char* folder : {"", "/.config", "/.config/quorvant", "/.config/quorvant/x_secrets",
                                "/.config/quorvant/key_tray"})
         ASSERT_EQ(mkdir((home + folder).c_str(), 0700), 0) << folder;
+    const std::string secrets = home + "/.config/quorvant/x_secrets";
+    write_bytes(secrets + "/salt.txt", " salt:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef \n"
+                                       " stretchfactor: 1 \n");
+    write_bytes(secrets + "/paphr_hash.tolva", std::string(36, '\x5a'));
     for (const char* picture : {"quorvant_icon.png", "elliptic_m5_p4_360e_a.png"}) {
         ASSERT_TRUE(file_exists(std::string(QUORVANT_IMAGES) + "/" + picture)) << picture << " missing in images/";
         copy_file(std::string(QUORVANT_IMAGES) + "/" + picture, dir.file(picture));
@@ -188,7 +192,7 @@ TEST(program, starts_shows_its_main_window_and_quits_on_a_close_request)
     const Window first_window = shown.front();
     ASSERT_TRUE(asks_for_delete(d, first_window)) << "the first window takes no close request";
 
-    // The first-run dialog closed by its close box: the start-up ends.
+    // The login closed by its close box: the start-up ends.
     send_close_request(d, first_window);
     bool ended = false;
     for (auto limit = clock_type::now() + std::chrono::seconds(5); !ended && clock_type::now() < limit;) {
