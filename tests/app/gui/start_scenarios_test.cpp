@@ -4,6 +4,9 @@
 // would, confirms every self-closing message at once and records its text;
 // the session's login is played by the start-up's session link.
 #include "app/dialogs/harbinwell_frame.h"
+#include "app/dialogs/session_link.h"
+#include "bignum/dialogs/pool_priming.h"
+#include "session/dialogs/session_dialogs.h"
 #include "app/dialogs/startup_session.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
@@ -24,6 +27,9 @@
 #include <thread>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/filepicker.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/icon.h>
 #include <wx/image.h>
 #include <wx/statbmp.h>
@@ -47,31 +53,126 @@ std::string env(const char* name)
 
 // ---- the child: one start of the main window ----
 
-// Confirms every message box at once and answers the yes/no question.
+std::vector<std::string> split(const std::string& list)
+{
+    std::vector<std::string> out;
+    if (list.empty())
+        return out;
+    for (size_t at = 0;;) {
+        const size_t comma = list.find(',', at);
+        out.push_back(list.substr(at, comma - at));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return out;
+}
+
+void type(wxWindow* dialog, const char* name, const std::string& text)
+{
+    auto* field = wxDynamicCast(find_named(dialog, name), wxTextCtrl);
+    ASSERT_NE(field, nullptr) << name;
+    field->SetValue(wxString::FromUTF8(text));
+}
+
+// Plays the user: confirms every message at once (recording its text),
+// answers the yes/no questions from QV_ASKS (then "no"), and, with the
+// session's own dialogs, picks the priming file, types characters, a new
+// passphrase (QV_NEW_PASS) and the login passphrases in turn (QV_PASSES),
+// closing the login by its close box once they are used up when QV_LOGIN is
+// "close".
 class dialog_driver : public wxTimer {
 public:
-    dialog_driver(std::vector<std::string>& said, bool answer_yes) : said_(said), yes_(answer_yes) { Start(20); }
+    explicit dialog_driver(std::vector<std::string>& said) : said_(said), asks_(split(env("QV_ASKS")))
+    {
+        if (!env("QV_ANSWER").empty())
+            asks_.assign(4, env("QV_ANSWER"));
+        passes_ = split(env("QV_PASSES"));
+        Start(20);
+    }
     void Notify() override
     {
-        for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
-            auto* dlg = wxDynamicCast(*it, wxDialog);
-            if (!dlg || !dlg->IsModal())
-                continue;
-            if (dlg->GetName() == "thrower") {
-                said_.push_back(find_named(dlg, "text")->GetLabel().utf8_string());
-                press(dlg, "ok");
-            } else if (dlg->GetName() == "AskDialog") {
-                auto* question = wxDynamicCast(find_named(dlg, "question"), wxTextCtrl);
-                said_.push_back("ask: " + (question ? question->GetValue().utf8_string() : std::string()));
-                press(dlg, yes_ ? "ok" : "no");
-            }
+        wxDialog* dlg = topmost();
+        if (!dlg)
             return;
+        const wxString name = dlg->GetName();
+        if (dlg != last_seen_) {
+            last_seen_ = dlg;
+            std::fprintf(stderr, "dialog: %s \"%s\"\n", name.utf8_str().data(), dlg->GetTitle().utf8_str().data());
+        }
+        if (name == "thrower") {
+            said_.push_back(find_named(dlg, "text")->GetLabel().utf8_string());
+            press(dlg, "ok");
+        } else if (auto* news = wxDynamicCast(dlg, wxGenericMessageDialog)) {
+            said_.push_back("news: " + news->GetMessage().utf8_string());
+            news->EndModal(wxID_OK);
+        } else if (name == "AskDialog") {
+            auto* question = wxDynamicCast(find_named(dlg, "question"), wxTextCtrl);
+            said_.push_back("ask: " + (question ? question->GetValue().utf8_string() : std::string()));
+            const bool yes = !asks_.empty() && asks_.front() == "yes";
+            if (!asks_.empty())
+                asks_.erase(asks_.begin());
+            press(dlg, yes ? "ok" : "no");
+        } else if (pressing_) {
+            return; // a press is still being handled further down
+        } else if (name == "pool_file_dialog") {
+            said_.push_back("priming: file");
+            auto* picker = wxDynamicCast(find_named(dlg, "file"), wxFilePickerCtrl);
+            if (picker)
+                picker->SetPath(wxString::FromUTF8(env("QV_PRIMING_FILE")));
+            pressed(dlg, "ok");
+        } else if (name == "AskInput") {
+            said_.push_back("input");
+            type(dlg, "answer", "qwpoeiruty alskdjfhg");
+            pressed(dlg, "ok");
+        } else if (find_named(dlg, "ID_BUTTON1") && find_named(dlg, "ID_TEXTCTRL2")) {
+            said_.push_back("first run");
+            type(dlg, "ID_TEXTCTRL1", env("QV_NEW_PASS"));
+            type(dlg, "ID_TEXTCTRL2", env("QV_NEW_PASS"));
+            pressed(dlg, "ID_BUTTON1");
+        } else if (find_named(dlg, "login")) {
+            if (!passes_.empty()) {
+                said_.push_back("login");
+                type(dlg, "passphrase", passes_.front());
+                passes_.erase(passes_.begin());
+                pressed(dlg, "login");
+            } else if (env("QV_LOGIN") == "close" && !closed_) {
+                closed_ = true;
+                said_.push_back("login closed");
+                close_box(dlg);
+            }
         }
     }
 
 private:
+    static wxDialog* topmost()
+    {
+        for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+            auto* dlg = wxDynamicCast(*it, wxDialog);
+            if (dlg && dlg->IsModal())
+                return dlg;
+        }
+        return nullptr;
+    }
+    // The press runs the dialog's handler, which may open dialogs of its
+    // own: it runs after this tick, so that the timer ticks again meanwhile
+    // (a tick is never run inside itself).
+    void pressed(wxDialog* dlg, const char* button)
+    {
+        pressing_ = true;
+        const wxString name(button);
+        wxTheApp->CallAfter([this, dlg, name] {
+            press(dlg, name);
+            pressing_ = false;
+        });
+    }
+
     std::vector<std::string>& said_;
-    bool yes_;
+    std::vector<std::string> asks_;
+    std::vector<std::string> passes_;
+    bool pressing_ = false;
+    bool closed_ = false;
+    const wxDialog* last_seen_ = nullptr;
 };
 
 TEST(start_child, run)
@@ -82,8 +183,13 @@ TEST(start_child, run)
     // As the application object does first.
     wxInitAllImageHandlers();
     std::vector<std::string> said;
-    dialog_driver driver(said, env("QV_ANSWER") == "yes");
-
+    dialog_driver driver(said);
+    if (env("QV_REAL") == "1") {
+        // The program's own dialogs, as harbinwellApp::OnInit installs them.
+        install_pool_dialogs();
+        install_session_dialogs();
+        install_startup_dialogs();
+    } else {
     startup_session_link link;
     link.run_dialog = [&](wxWindow* parent, bool first_run) {
         said.push_back(first_run ? "dialog: first run" : "dialog: login");
@@ -101,6 +207,7 @@ TEST(start_child, run)
         return 1;
     };
     set_startup_session_link(link);
+    }
 
     auto* frame = new harbinwellFrame(nullptr, -1);
     frame->Show(true);
@@ -293,6 +400,93 @@ TEST_F(Starts, LocalModeAndTheXpmIcon)
     EXPECT_TRUE(r.has("dialog: first run"));
     EXPECT_TRUE(r.has("icon width: 3")) << r.all();
     EXPECT_FALSE(file_exists(work + "/x_secrets/randpool.rnpl"));
+}
+
+// ---- with the session's own dialogs ----
+
+class RealStarts : public Starts {
+protected:
+    void SetUp() override
+    {
+        Starts::SetUp();
+        key_tray();
+        priming_file = dir_.file("priming.bin");
+        std::string bytes;
+        for (int i = 0; i < 5000; ++i)
+            bytes += char((i * 7919) ^ (i >> 3));
+        write_bytes(priming_file, bytes);
+    }
+    start_result start_real(std::map<std::string, std::string> settings)
+    {
+        settings["QV_REAL"] = "1";
+        settings["QV_PRIMING_FILE"] = priming_file;
+        settings["QV_NEW_PASS"] = "correct horse battery";
+        return start(settings);
+    }
+    size_t count(const start_result& r, const std::string& s) const
+    {
+        return size_t(std::count(r.said.begin(), r.said.end(), s));
+    }
+    std::string priming_file;
+};
+
+TEST_F(RealStarts, ANewInstallationOverTwoStartsThenLogins)
+{
+    // Start 1: the secrets folder made, the pool primed, the first run blanks
+    // the lists under the placeholder key and ends with 0: the program ends.
+    start_result one = start_real({{"QV_ASKS", "yes,yes"}});
+    EXPECT_TRUE(one.has("priming: file")) << one.all();
+    EXPECT_TRUE(one.has("first run")) << one.all();
+    EXPECT_TRUE(one.has("closed")) << one.all();
+    EXPECT_EQ(mode_of(secrets), 0700u);
+    const auto files = snapshot(secrets);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) {
+        names.push_back(name);
+        EXPECT_EQ(mode_of(secrets + "/" + name), 0600u) << name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"e_ell_Keyfile.kyf_cph", "e_ell_knamfile.knf_c3",
+                                               "ell_Keyfile.kyf_c3", "ell_knamfile.knf_c3", "old_salts.txt",
+                                               "salt.txt"}))
+        << one.all();
+    const std::string salt = files.count("salt.txt") ? files.at("salt.txt") : "";
+    EXPECT_EQ(salt.rfind(" salt:", 0), 0u) << salt;
+    EXPECT_NE(salt.find(" \n stretchfactor: 1 \n"), std::string::npos) << salt;
+
+    // Start 2: priming, the first run completes, the main window; "Logout and Quit".
+    start_result two = start_real({{"QV_ASKS", "no"}, {"QV_QUIT", "menu"}});
+    EXPECT_TRUE(two.has("priming: file")) << two.all();
+    EXPECT_TRUE(two.has("started")) << two.all();
+    EXPECT_TRUE(two.has("title: Crypto_tolvas_Full"));
+    EXPECT_EQ(read_bytes(secrets + "/settings.txt"), settings_defaults);
+    const size_t check = read_bytes(secrets + "/paphr_hash.tolva").size();
+    EXPECT_TRUE(check == 36 || check == 35) << check;
+    ASSERT_TRUE(file_exists(secrets + "/randpool.rnpl"));
+    for (const auto& [name, bytes] : snapshot(secrets))
+        EXPECT_EQ(mode_of(secrets + "/" + name), 0600u) << name;
+
+    // Start 3: the login road asks nothing for the pool; one wrong
+    // passphrase, then the right one; the pool file is rewritten.
+    const std::string pool_before = read_bytes(secrets + "/randpool.rnpl");
+    start_result three = start_real({{"QV_PASSES", "wrong horse,correct horse battery"}});
+    EXPECT_FALSE(three.has("priming: file")) << three.all();
+    EXPECT_EQ(count(three, "login"), 2u) << three.all();
+    EXPECT_TRUE(three.has("Wrong Passphrase!")) << three.all();
+    EXPECT_TRUE(three.has("started")) << three.all();
+    EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), pool_before);
+
+    // Start 4: three wrong passphrases end the program; no file changed.
+    const auto before_four = snapshot(secrets);
+    start_result four = start_real({{"QV_PASSES", "a,b,c"}});
+    EXPECT_EQ(count(four, "Wrong Passphrase!"), 3u) << four.all();
+    EXPECT_TRUE(four.has("closed")) << four.all();
+    EXPECT_EQ(snapshot(secrets), before_four);
+
+    // Start 5: the login's close box ends the program; no file changed.
+    start_result five = start_real({{"QV_LOGIN", "close"}});
+    EXPECT_TRUE(five.has("login closed")) << five.all();
+    EXPECT_TRUE(five.has("closed")) << five.all();
+    EXPECT_EQ(snapshot(secrets), before_four);
 }
 
 } // namespace
