@@ -52,8 +52,9 @@ void read_settings_if_present();
 // domain_list with the built-in minimal lists and change no file.
 void load_domain_list(const longnumber& key);
 
-// The pool at shutdown: saved under session_key only while a session is
-// logged in (never under the placeholder, the filler or an unchecked key).
+// The pool saved under session_key, only while a session is logged in (never
+// under the placeholder, the filler or an unchecked key): at shutdown, and
+// after a passphrase change (the new key).
 void save_pool_at_shutdown(bool logged_in, const longnumber& session_key);
 
 // Paths in the secrets folder.

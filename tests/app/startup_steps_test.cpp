@@ -447,3 +447,42 @@ TEST_F(PoolFile, ShutdownSavesOnlyWhileLoggedIn)
 }
 
 } // namespace
+
+namespace {
+
+int hashed = 0;
+bool counting_hash(const wxString& file, longnumber& digest)
+{
+    ++hashed;
+    digest.from_text("a digest of " + file);
+    return true;
+}
+bool failing_hash(const wxString&, longnumber&)
+{
+    return false;
+}
+
+TEST(PrimingHash, TheInstalledHashDigestsThePickedFile)
+{
+    temp_dir dir;
+    const std::string file = dir.file("picked.bin");
+    write_bytes(file, std::string(3000, 'q'));
+    write_bytes(dir.file("empty.bin"), "");
+    randpool pool;
+    stdout_capture out;
+    set_priming_hash(&counting_hash);
+    EXPECT_EQ(pool.prime_from(file, "typed"), 1);
+    EXPECT_EQ(hashed, 1);
+    EXPECT_EQ(pool.prime_from(dir.file("empty.bin"), "typed"), 0);
+    EXPECT_EQ(hashed, 1); // an empty file is refused before hashing
+    set_priming_hash(&failing_hash);
+    EXPECT_EQ(pool.prime_from(file, "typed"), 0);
+    install_priming_hash(); // the program's: "Tolvas_lb", block length 2011
+    EXPECT_EQ(pool.prime_from(file, "typed"), 1);
+    set_priming_hash(nullptr);
+    const std::string said = out.text();
+    EXPECT_NE(said.find("file is empty, it cannot prime the pool:"), std::string::npos);
+    EXPECT_NE(said.find("could not read file for priming:"), std::string::npos);
+}
+
+} // namespace
