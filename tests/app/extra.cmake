@@ -6,8 +6,3 @@ endif()
 if(TARGET test_app)
   target_link_libraries(test_app PRIVATE quorvant_gnupg)
 endif()
-# The starts put up windows that stay on top and take the focus: alone, so
-# that they disturb no other dialog test on the display.
-if(TARGET test_app_gui)
-  set_tests_properties(app_gui PROPERTIES RUN_SERIAL TRUE)
-endif()
