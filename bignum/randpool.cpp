@@ -29,6 +29,7 @@ randpool random_pool;
 namespace {
 
 std::atomic<priming_questions*> installed_questions{nullptr};
+std::atomic<priming_hash_function> installed_priming_hash{nullptr};
 
 // Forks this process has been made by, counted in the child: a pool whose
 // count differs serves from a copied state.
@@ -156,6 +157,11 @@ void set_priming_questions(priming_questions* questions)
     installed_questions.store(questions);
 }
 
+void set_priming_hash(priming_hash_function hash)
+{
+    installed_priming_hash.store(hash);
+}
+
 // isprime and the prime search draw their bases from the pool.
 static void pool_base_source(unsigned char* out, size_t count)
 {
@@ -234,11 +240,11 @@ randpool::~randpool()
 
 // ---- draws ----
 
-bool randpool::prime_from_kernel_if_needed()
+int randpool::prime_from_kernel_if_needed()
 {
     if (!needs_priming())
-        return true;
-    return prime_from_kernel();
+        return 1;
+    return prime_from_kernel() ? 1 : 0;
 }
 
 bool randpool::prime_from_kernel()
@@ -450,7 +456,28 @@ int randpool::prime_from(const wxString& file, const wxString& text)
     }
     secure_bytes material(digest_bytes + kernel_bytes);
     uint64_t total = 0;
-    if (!file_digest(file, material.data(), total)) {
+    const priming_hash_function hash = installed_priming_hash.load();
+    if (hash) {
+        const wxULongLong size = wxFileName::GetSize(file);
+        total = size == wxInvalidSize ? 0 : size.GetValue();
+        if (total == 0) {
+            throwmsg(translated("file is empty, it cannot prime the pool:\n") + file, 3);
+            return 0;
+        }
+        longnumber value(8);
+        value.set_secret(true);
+        if (!hash(file, value)) {
+            throwmsg(translated("could not read file for priming:\n") + file, 3);
+            return 0;
+        }
+        // The value folded into the digest block: every byte of it counts.
+        const uint32_t n = value.setsize(1);
+        for (uint32_t i = 0; i < digest_bytes; ++i)
+            material.data()[i] = static_cast<unsigned char>(i * 37 + 11);
+        for (uint32_t i = 0; i < n; ++i)
+            material.data()[i % digest_bytes] ^= value.digits[i];
+        value.clear();
+    } else if (!file_digest(file, material.data(), total)) {
         throwmsg(translated("could not read file for priming:\n") + file, 3);
         return 0;
     }

@@ -50,6 +50,13 @@ public:
 // without asking). The object must outlive its use; pass null to remove it.
 void set_priming_questions(priming_questions* questions);
 
+// The one-way digest the priming takes of the picked file: true with digest
+// holding the file's value, false when the file could not be hashed. The
+// program installs its named file hash at start-up; without one the pool
+// digests the file with its own one-way function. Pass null to remove it.
+using priming_hash_function = bool (*)(const wxString& file, longnumber& digest);
+void set_priming_hash(priming_hash_function hash);
+
 class randpool {
 public:
     // Unprimed: built-in seed plus kernel bytes; needs_priming() is true.
@@ -86,6 +93,9 @@ public:
     // primes from the kernel's bytes. 1 when usable, 0 after the closing
     // message when the user gave up (closing is the caller's business).
     int prime(const wxString& pool_path, const longnumber* key);
+    // Primes from the kernel's bytes alone, asking nothing and reading no
+    // file, when the pool still needs priming. 1 when usable afterwards.
+    int prime_from_kernel_if_needed();
     // The priming itself, without a dialog: the file's digest, the typed text,
     // kernel bytes and the time are mixed in. 1, or 0 with a message when the
     // file cannot be read or is empty.
@@ -116,7 +126,6 @@ public:
     static constexpr int priming_attempts = 4;
 
 private:
-    bool prime_from_kernel_if_needed();
     bool prime_from_kernel();
     int mix_locked(const longnumber& number, int length);
     // False when a development failed: nothing may then be served.

@@ -174,12 +174,6 @@ bool decipher_body(const wxString& path, int64_t offset, const ciph_row& row, co
 
 } // namespace
 
-void wipe_text(wxString& text)
-{
-    for (size_t i = 0; i < text.length(); ++i)
-        text[i] = wxUniChar(' ');
-    text.clear();
-}
 
 const ciph_row* ciph_row_at(int index)
 {

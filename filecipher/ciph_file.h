@@ -8,6 +8,7 @@
 // These are the plain functions behind the dialog advancd_symm: they report
 // through the message functions and leave nothing behind on failure (no
 // body or header temporaries, no output before the MAC has been checked).
+#include "core/wipe_text.h" // wipe_text
 #include <cstdint>
 #include <string>
 #include <wx/string.h>
@@ -100,5 +101,3 @@ enum class ciph_read {
 // after the stretch line is "MAC:"; else stops there with has_mac false.
 ciph_read read_ciph_header(const std::string& header, ciph_header& out);
 
-// Overwrites a text's characters before it is dropped (passphrase copies).
-void wipe_text(wxString& text);

@@ -550,13 +550,6 @@ bool lines_contain(const wxString& text, const wxArrayString& lines)
     return false;
 }
 
-void wipe_text(wxString& text)
-{
-    for (auto it = text.begin(); it != text.end(); ++it)
-        *it = wxUniChar(' ');
-    text.clear();
-}
-
 void wipe_lines(wxArrayString& lines)
 {
     for (wxString& line : lines)

@@ -9,6 +9,7 @@
 // words looked for in its output are GnuPG's own. Both pipes are polled; the
 // run ends when the child has closed them (or has exited), and the child is
 // always reaped. A run past its time limit kills the child.
+#include "core/wipe_text.h" // wipe_text
 #include <functional>
 #include <sys/types.h>
 #include <vector>
@@ -79,6 +80,4 @@ bool gpg_run_pw(const wxString& command_line, const wxArrayString& in, wxArraySt
 // True when some line contains the text; false for an empty text.
 bool lines_contain(const wxString& text, const wxArrayString& lines);
 
-// Overwrites a text's characters before it is let go (passphrases).
-void wipe_text(wxString& text);
 void wipe_lines(wxArrayString& lines);

@@ -31,6 +31,23 @@ bool stretch(longnumber& key, const wxString& passphrase, bool legacy)
 
 } // namespace
 
+namespace {
+longnumber& verified_login_key()
+{
+    static longnumber key = [] {
+        longnumber k(8);
+        k.set_secret();
+        return k;
+    }();
+    return key;
+}
+} // namespace
+
+longnumber& last_verified_login_key()
+{
+    return verified_login_key();
+}
+
 login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
 {
     if (!wxFileExists(check_file_path())) {
@@ -69,6 +86,7 @@ login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
         return login_outcome::stay_open;
     }
     session_key.assign(key, 0);
+    verified_login_key().assign(key, 0);
     logged_in = 1;
     last_activity_time = session_now();
     if (!legacy)

@@ -21,3 +21,10 @@ public:
 private:
     int attempts_ = 0;
 };
+
+class longnumber;
+// The key the last successful login checked the passphrase with: the legacy
+// key after a legacy-road login, even when the files then moved on to the
+// key of the UTF-8 reading. The start-up reads the pool file under it, then
+// clears it.
+longnumber& last_verified_login_key();

@@ -52,12 +52,6 @@ wxString passphrase_filler()
     return translated("gjncvort nq dbc jmyf");
 }
 
-void wipe_text(wxString& text)
-{
-    for (size_t i = 0; i < text.length(); ++i)
-        text[i] = wxUniChar('\0');
-    text.clear();
-}
 
 bool load_placeholder_session_key()
 {

@@ -2,6 +2,7 @@
 // The session: the period in which the program holds the key stretched from
 // the user's passphrase, and the inactivity guard that every user action runs
 // before it touches anything secret. GUI thread only.
+#include "core/wipe_text.h" // wipe_text
 #include "bignum/longnumber.h"
 #include "filecipher/cipher_settings.h" // login_key_length
 #include "keystore/key_lists.h"          // session_key, secret_files_locked
@@ -48,5 +49,3 @@ bool load_placeholder_session_key();
 
 // The filler text passphrase fields are overwritten with: "gjncvort nq dbc jmyf".
 wxString passphrase_filler();
-// Overwrites the string's characters before it is emptied.
-void wipe_text(wxString& text);

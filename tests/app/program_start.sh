@@ -11,8 +11,12 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
+# A HOME of its own with the two folders: the program waits in its first-run
+# dialog and touches nothing of the runner's.
+mkdir -p "$dir/home/.config/quorvant/x_secrets" "$dir/home/.config/quorvant/key_tray"
+chmod 700 "$dir/home/.config/quorvant/x_secrets"
 # Started with the signal at its default, whatever this runner has.
-(cd "$dir" && exec env --default-signal=XFSZ "$prog") &
+(cd "$dir" && exec env --default-signal=XFSZ HOME="$dir/home" "$prog") &
 pid=$!
 for _ in $(seq 1 200); do
     if ! kill -0 "$pid" 2>/dev/null; then

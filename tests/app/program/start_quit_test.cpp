@@ -1,6 +1,8 @@
 // The real program, started as `make run` starts it (working directory holding
-// the pictures), on the display of the test run: its main window must be
-// mapped, and a window manager's close request must end it with status 0.
+// the pictures), on the display of the test run, with a secrets folder that
+// holds a salt and a passphrase check file: its first window, the login
+// dialog, must be mapped, and a window manager's close request must end the
+// program with status 0.
 #include "tests/support/test_util.h"
 
 #include <chrono>
@@ -146,7 +148,7 @@ void send_close_request(Display* d, Window w)
 
 void copy_file(const std::string& from, const std::string& to) { write_bytes(to, read_bytes(from)); }
 
-TEST(program, starts_shows_its_main_window_and_quits_on_a_close_request)
+TEST(program, starts_shows_its_login_and_ends_on_a_close_request)
 {
     const char* display_name = std::getenv("DISPLAY");
     ASSERT_TRUE(display_name && *display_name) << "needs a display: run under xvfb-run, as make test does";
@@ -156,7 +158,13 @@ TEST(program, starts_shows_its_main_window_and_quits_on_a_close_request)
 
     temp_dir dir;
     const std::string home = dir.file("home");
-    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    for (const char* folder : {"", "/.config", "/.config/quorvant", "/.config/quorvant/x_secrets",
+                               "/.config/quorvant/key_tray"})
+        ASSERT_EQ(mkdir((home + folder).c_str(), 0700), 0) << folder;
+    const std::string secrets = home + "/.config/quorvant/x_secrets";
+    write_bytes(secrets + "/salt.txt", " salt:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef \n"
+                                       " stretchfactor: 1 \n");
+    write_bytes(secrets + "/paphr_hash.tolva", std::string(36, '\x5a'));
     for (const char* picture : {"quorvant_icon.png", "elliptic_m5_p4_360e_a.png"}) {
         ASSERT_TRUE(file_exists(std::string(QUORVANT_IMAGES) + "/" + picture)) << picture << " missing in images/";
         copy_file(std::string(QUORVANT_IMAGES) + "/" + picture, dir.file(picture));
@@ -177,14 +185,15 @@ TEST(program, starts_shows_its_main_window_and_quits_on_a_close_request)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_EQ(shown.size(), 1u) << "no main window mapped:\n" << run.output();
+    ASSERT_EQ(shown.size(), 1u) << "no window mapped:\n" << run.output();
     // A toolkit error box (a picture that failed to load, say) would be a second window.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(shown_windows(d, run.pid()).size(), 1u) << run.output();
-    const Window main_window = shown.front();
-    ASSERT_TRUE(asks_for_delete(d, main_window)) << "the main window takes no close request";
+    const Window first_window = shown.front();
+    ASSERT_TRUE(asks_for_delete(d, first_window)) << "the first window takes no close request";
 
-    send_close_request(d, main_window);
+    // The login closed by its close box: the start-up ends.
+    send_close_request(d, first_window);
     bool ended = false;
     for (auto limit = clock_type::now() + std::chrono::seconds(5); !ended && clock_type::now() < limit;) {
         ended = run.ended(&status);

@@ -1,0 +1,14 @@
+#pragma once
+// The main menu's place in the start-up: building the menu bar (step 7),
+// binding its handlers (step 9) and disabling the GnuPG items (step 12).
+// The main menu installs its functions here; without them the window has no
+// menu bar.
+class harbinwellFrame;
+
+struct frame_menu_hooks {
+    void (*build_menu_bar)(harbinwellFrame& frame) = nullptr;
+    void (*bind_handlers)(harbinwellFrame& frame) = nullptr;
+    void (*disable_gnupg_items)(harbinwellFrame& frame) = nullptr;
+};
+
+void set_frame_menu_hooks(const frame_menu_hooks& hooks);

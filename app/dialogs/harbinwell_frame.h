@@ -1,0 +1,37 @@
+#pragma once
+// The main window. Its constructor is the program's whole start-up: the
+// window, the folders, the placeholder session key, the curves, the pool, the
+// login or first run, the settings and the curve-domain list. A fatal step
+// closes the window (the ordinary close request) and ends the constructor;
+// the program then ends when the toolkit deletes it.
+#include <wx/frame.h>
+
+class wxStaticBitmap;
+class wxStatusBar;
+
+class harbinwellFrame : public wxFrame {
+public:
+    harbinwellFrame(wxWindow* parent, wxWindowID id = -1);
+    // Saves the pool while a session is logged in.
+    ~harbinwellFrame() override;
+
+    // "Logout and Quit": writes "settings.txt", then the close request.
+    void OnQuit(wxCommandEvent& event);
+
+    // True when the constructor ran to its end (no fatal step).
+    bool started() const { return started_; }
+
+    // The window's control identifiers, from the toolkit's generator: the
+    // picture, the main menu's 32 items and submenus, the status bar.
+    static constexpr int menu_id_count = 32;
+    static const wxWindowID id_picture;
+    static const wxWindowID menu_ids[menu_id_count];
+    static const wxWindowID id_status_bar;
+
+private:
+    bool start_up();
+
+    wxStaticBitmap* picture_ = nullptr;
+    wxStatusBar* status_bar_ = nullptr;
+    bool started_ = false;
+};

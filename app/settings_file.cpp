@@ -1,0 +1,222 @@
+#include "app/settings_file.h"
+
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/cipher_settings.h"
+#include "hashing/docpath.h"
+#include "hashing/replace_file.h"
+#include "session/frame_values.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const settings_file_name = "settings.txt";
+
+const char* const settings_cipher_tokens[settings_cipher_count] = {
+    "aes", "threefish", "flight_x", "F_cnt_lb", "F_cnt_lc", "F_cnt_ld", "Tolvas_l", "Tolvas_lc", "chimera"};
+const char* const settings_hash_tokens[settings_hash_count] = {"sha512", "JH", "skein",
+                                                               "Tolvas_b", "Tolvas_c", "Tolvas_d"};
+
+namespace {
+
+constexpr int writer_cipher_fallback = 4;
+constexpr int writer_hash_fallback = 3;
+constexpr int reader_cipher_fallback = 4;
+constexpr int reader_hash_fallback = 1;
+// More than any file the writer makes: the rest would not be read anyway.
+constexpr size_t settings_read_limit = 1 << 20;
+
+int index_in(const wxString& token, const char* const* table, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (token == translated(table[i]))
+            return i;
+    return -1;
+}
+
+bool is_blank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The value's token; "empty" (with a message) when it would not read back.
+std::string text_token(const wxString& value, const char* key)
+{
+    if (value.empty())
+        return "empty";
+    const wxCharBuffer converted = value.mb_str(wxConvLibc);
+    const std::string bytes = converted.data() ? std::string(converted.data(), converted.length()) : std::string();
+    bool one_token = !bytes.empty() && bytes.size() <= settings_token_limit;
+    for (const unsigned char c : bytes)
+        one_token = one_token && !is_blank(c);
+    if (one_token)
+        return bytes;
+    throwmsg(translated("The setting ") + key +
+                 translated(" holds a blank or an unusual character,\nor is too long; it is stored as empty."),
+             3);
+    return "empty";
+}
+
+// The reader's position in the file's bytes, with the matching rules of the
+// format: a blank in a key matches any run of whitespace (also none), other
+// characters match themselves, and a mismatch leaves the position on the
+// byte that did not match.
+class settings_scanner {
+public:
+    explicit settings_scanner(const std::string& bytes) : b_(bytes) {}
+
+    // Reads key (with its blanks) and the token after it.
+    bool read(const char* key, std::string& token)
+    {
+        for (const char* k = key; *k; ++k) {
+            if (*k == ' ') {
+                skip_blanks();
+                continue;
+            }
+            if (pos_ >= b_.size() || b_[pos_] != *k)
+                return false;
+            ++pos_;
+        }
+        skip_blanks();
+        const size_t start = pos_;
+        while (pos_ < b_.size() && pos_ - start < settings_token_limit && !is_blank(b_[pos_]))
+            ++pos_;
+        if (pos_ == start)
+            return false;
+        token.assign(b_, start, pos_ - start);
+        return true;
+    }
+    void back(size_t n) { pos_ = n > pos_ ? 0 : pos_ - n; }
+
+private:
+    void skip_blanks()
+    {
+        while (pos_ < b_.size() && is_blank(b_[pos_]))
+            ++pos_;
+    }
+    const std::string& b_;
+    size_t pos_ = 0;
+};
+
+// A text value from its token: "empty" stands for the empty text.
+wxString text_value(const std::string& token)
+{
+    const wxString value = wxString::FromUTF8(token.data(), token.size());
+    return value == "empty" ? wxString() : value;
+}
+
+} // namespace
+
+int settings_cipher_index(const wxString& token)
+{
+    return index_in(token, settings_cipher_tokens, settings_cipher_count);
+}
+
+int settings_hash_index(const wxString& token)
+{
+    return index_in(token, settings_hash_tokens, settings_hash_count);
+}
+
+std::string settings_text()
+{
+    if (default_cipher_index < 0 || default_cipher_index >= settings_cipher_count)
+        default_cipher_index = writer_cipher_fallback;
+    if (default_hash_index < 0 || default_hash_index >= settings_hash_count)
+        default_hash_index = writer_hash_fallback;
+    std::string t;
+    t += " docpath: " + text_token(docpath, "docpath") + " \n";
+    t += "\n cryptpath: " + text_token(cryptpath, "cryptpath") + " \n";
+    t += "\n pubkey: " + text_token(default_pubkey_name, "pubkey") + " \n";
+    t += "\n privkey: " + text_token(default_privkey_name, "privkey") + " \n";
+    t += "\n def_cip: " + std::string(translated(settings_cipher_tokens[default_cipher_index]).utf8_str()) + " \n";
+    t += "\n def_hash: " + std::string(translated(settings_hash_tokens[default_hash_index]).utf8_str()) + " \n";
+    return t;
+}
+
+bool write_settings(const wxString& path)
+{
+    if (replace_file(path, settings_text()) == replace_result::done)
+        return true;
+    throwmsg(translated("Could not write the settings file:\n") + path, 5);
+    return false;
+}
+
+void read_settings_bytes(const std::string& bytes)
+{
+    settings_scanner in(bytes);
+    std::string token;
+
+    if (in.read(" docpath: ", token))
+        docpath = wxString::FromUTF8(token.data(), token.size());
+    else
+        throwmsg(translated("Could not read docpath parameter!"), 2);
+    if (docpath == "empty") {
+        docpath.clear();
+        throwmsg(translated("docpath still empty"), 1);
+    }
+    if (docpath == "cryptpath:") {
+        // The docpath value was missing: the next key was taken for it.
+        in.back(11);
+        docpath.clear();
+        throwmsg(translated("docpath info missing"), 1);
+    }
+
+    if (in.read(" cryptpath: ", token))
+        cryptpath = text_value(token);
+    else
+        throwmsg(translated("cryptpath still empty!"), 1);
+    if (in.read(" pubkey: ", token))
+        default_pubkey_name = text_value(token);
+    else
+        throwmsg(translated("default public key still empty!"), 1);
+    if (in.read(" privkey: ", token))
+        default_privkey_name = text_value(token);
+    else
+        throwmsg(translated("default private key still empty!"), 1);
+
+    if (in.read(" def_cip: ", token)) {
+        const int i = settings_cipher_index(wxString::FromUTF8(token.data(), token.size()));
+        if (i < 0) {
+            throwmsg(translated("Warning, could not assign default cipher."), 3);
+            default_cipher_index = reader_cipher_fallback;
+        } else
+            default_cipher_index = i;
+    } else
+        throwmsg(translated("default cipher still undetermined!"), 1);
+
+    if (in.read(" def_hash: ", token)) {
+        const int i = settings_hash_index(wxString::FromUTF8(token.data(), token.size()));
+        if (i < 0) {
+            throwmsg(translated("Warning, could not assign default hash."), 3);
+            default_hash_index = reader_hash_fallback;
+        } else
+            default_hash_index = i;
+    } else
+        throwmsg(translated("default hash still undetermined!"), 1);
+}
+
+void read_settings(const wxString& path)
+{
+    // Non-blocking open: a FIFO or device put in its place must not hang the start.
+    const int fd = open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return;
+    }
+    std::string bytes;
+    char buf[8192];
+    while (bytes.size() < settings_read_limit) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r > 0)
+            bytes.append(buf, size_t(r));
+        else if (!(r < 0 && errno == EINTR))
+            break;
+    }
+    close(fd);
+    read_settings_bytes(bytes);
+}

@@ -1,0 +1,194 @@
+// "settings.txt": the writer's exact bytes, every token through its index,
+// the reader's edge cases, and the writer's safe replacement.
+#include "app/settings_file.h"
+#include "core/translate.h"
+#include "filecipher/cipher_settings.h"
+#include "hashing/docpath.h"
+#include "session/frame_values.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+void reset_values()
+{
+    docpath.clear();
+    cryptpath.clear();
+    default_pubkey_name.clear();
+    default_privkey_name.clear();
+    default_cipher_index = -1;
+    default_hash_index = -1;
+}
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override { reset_values(); }
+    void TearDown() override { reset_values(); }
+};
+
+const char* const defaults_text = " docpath: empty \n\n cryptpath: empty \n\n pubkey: empty \n\n privkey: empty \n\n"
+                                  " def_cip: F_cnt_lc \n\n def_hash: Tolvas_b \n";
+
+std::string file_text(const std::string& doc, const std::string& crypt, const std::string& pub,
+                      const std::string& priv, const std::string& cip, const std::string& hash)
+{
+    return " docpath: " + doc + " \n\n cryptpath: " + crypt + " \n\n pubkey: " + pub + " \n\n privkey: " + priv +
+           " \n\n def_cip: " + cip + " \n\n def_hash: " + hash + " \n";
+}
+
+std::string read_capturing(const std::string& bytes)
+{
+    stdout_capture out;
+    read_settings_bytes(bytes);
+    return out.text();
+}
+
+TEST_F(Settings, DefaultsGiveTheExactBytesAndTheFallbackIndexes)
+{
+    EXPECT_EQ(settings_text(), defaults_text);
+    EXPECT_EQ(default_cipher_index, 4);
+    EXPECT_EQ(default_hash_index, 3);
+}
+
+TEST_F(Settings, EveryTokenRoundTripsThroughItsIndex)
+{
+    temp_dir dir;
+    const wxString path = dir.file("settings.txt");
+    for (int c = 0; c < settings_cipher_count; ++c)
+        for (int h = 0; h < settings_hash_count; ++h) {
+            docpath = "/home/u/docs";
+            cryptpath = wxString::FromUTF8("/home/u/Schlüssel");
+            default_pubkey_name = "bob_01";
+            default_privkey_name = "alice_02";
+            default_cipher_index = c;
+            default_hash_index = h;
+            ASSERT_TRUE(write_settings(path));
+            reset_values();
+            stdout_capture out;
+            read_settings(path);
+            EXPECT_EQ(out.text(), "");
+            EXPECT_EQ(docpath, "/home/u/docs");
+            EXPECT_EQ(cryptpath, wxString::FromUTF8("/home/u/Schlüssel"));
+            EXPECT_EQ(default_pubkey_name, "bob_01");
+            EXPECT_EQ(default_privkey_name, "alice_02");
+            EXPECT_EQ(default_cipher_index, c);
+            EXPECT_EQ(default_hash_index, h);
+        }
+    EXPECT_EQ(settings_cipher_index("F_cnt_1c"), -1); // the cipher name is not the token
+    EXPECT_EQ(settings_cipher_index("F_cnt_lc"), 4);
+}
+
+TEST_F(Settings, ReaderEdgeCases)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string messages;
+        const char* docpath;
+        const char* cryptpath;
+        int cipher, hash;
+    } rows[] = {
+        {"the writer's defaults", defaults_text, "docpath still empty", "", "", 4, 3},
+        {"a blank in docpath", file_text("my docs", "/c", "p", "q", "aes", "JH"),
+         "cryptpath still empty!default public key still empty!default private key still empty!"
+         "default cipher still undetermined!default hash still undetermined!",
+         "my", "", -1, -1},
+        {"docpath followed at once by the next line",
+         " docpath: \n\n cryptpath: /c \n\n pubkey: p \n\n privkey: q \n\n def_cip: chimera \n\n def_hash: skein \n",
+         "docpath info missing", "", "/c", 8, 2},
+        {"an unknown cipher token", file_text("/d", "/c", "p", "q", "G_wrb_8y", "sha512"),
+         "Warning, could not assign default cipher.", "/d", "/c", 4, 0},
+        {"an unknown hash token", file_text("/d", "/c", "p", "q", "aes", "sha4"),
+         "Warning, could not assign default hash.", "/d", "/c", 0, 1},
+        {"an empty file", "",
+         "Could not read docpath parameter!cryptpath still empty!default public key still empty!"
+         "default private key still empty!default cipher still undetermined!default hash still undetermined!",
+         "", "", -1, -1},
+        {"keys on one line, tabs between", " docpath:\t/d cryptpath: /c pubkey: p privkey: q def_cip: aes def_hash: JH",
+         "", "/d", "/c", 0, 1},
+    };
+    for (const auto& row : rows) {
+        reset_values();
+        EXPECT_EQ(read_capturing(row.bytes), row.messages) << row.what;
+        EXPECT_EQ(docpath, row.docpath) << row.what;
+        EXPECT_EQ(cryptpath, row.cryptpath) << row.what;
+        EXPECT_EQ(default_cipher_index, row.cipher) << row.what;
+        EXPECT_EQ(default_hash_index, row.hash) << row.what;
+    }
+}
+
+TEST_F(Settings, ATokenStopsAt400Bytes)
+{
+    const std::string long_path = "/" + std::string(399, 'a');
+    const std::string longer = long_path + "b";
+    read_capturing(file_text(long_path, "/c", "p", "q", "aes", "JH"));
+    EXPECT_EQ(docpath, long_path);
+    EXPECT_EQ(cryptpath, "/c");
+    reset_values();
+    // The 401st byte stands where the next key is expected.
+    EXPECT_EQ(read_capturing(file_text(longer, "/c", "p", "q", "aes", "JH")).rfind("cryptpath still empty!", 0), 0u);
+    EXPECT_EQ(docpath, long_path);
+    EXPECT_EQ(cryptpath, "");
+}
+
+TEST_F(Settings, AValueThatWouldNotReadBackIsStoredAsEmpty)
+{
+    temp_dir dir;
+    const wxString path = dir.file("settings.txt");
+    for (const wxString& bad : {wxString("my docs"), wxString("a\tb"), wxString(401, 'x')}) {
+        docpath = bad;
+        cryptpath = "/c";
+        default_privkey_name = "k";
+        stdout_capture out;
+        ASSERT_TRUE(write_settings(path));
+        EXPECT_NE(out.text().find("stored as empty"), std::string::npos);
+        reset_values();
+        read_capturing(read_bytes(path.ToStdString()));
+        EXPECT_EQ(docpath, "");
+        EXPECT_EQ(cryptpath, "/c");
+        EXPECT_EQ(default_privkey_name, "k");
+        EXPECT_EQ(default_cipher_index, 4);
+    }
+}
+
+TEST_F(Settings, WrittenPrivateThroughARenameAndAFailureKeepsTheOldFile)
+{
+    temp_dir dir;
+    const std::string path = dir.file("settings.txt");
+    write_bytes(path, "old");
+    chmod(path.c_str(), 0644);
+    ASSERT_TRUE(write_settings(path));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(read_bytes(path), defaults_text);
+
+    // A folder that takes no new file: reported, the old file unchanged.
+    const std::string locked = dir.file("locked");
+    mkdir(locked.c_str(), 0700);
+    write_bytes(locked + "/settings.txt", "old");
+    chmod(locked.c_str(), 0500);
+    if (access((locked + "/probe").c_str(), F_OK) != 0 && geteuid() != 0) {
+        stdout_capture out;
+        EXPECT_FALSE(write_settings(locked + "/settings.txt"));
+        EXPECT_NE(out.text().find("Could not write the settings file"), std::string::npos);
+        EXPECT_EQ(read_bytes(locked + "/settings.txt"), "old");
+    }
+    chmod(locked.c_str(), 0700);
+}
+
+TEST_F(Settings, AMissingFileOrAFifoReadsNothing)
+{
+    temp_dir dir;
+    stdout_capture out;
+    read_settings(dir.file("none.txt"));
+    const std::string fifo = dir.file("settings.txt");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    read_settings(fifo);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(default_cipher_index, -1);
+}
+
+} // namespace
