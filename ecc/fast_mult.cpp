@@ -341,8 +341,18 @@ struct base_table {
     bool usable = false;
 };
 
-std::mutex base_tables_lock;
-std::vector<std::shared_ptr<const base_table>> base_tables; // the newest last
+struct base_table_store {
+    std::mutex lock;
+    std::vector<std::shared_ptr<const base_table>> tables; // the newest last
+};
+
+// Made on first use and never destroyed: the start-up key multiplies G
+// during static initialisation, and a multiplication may run at exit.
+base_table_store& base_tables()
+{
+    static base_table_store* store = new base_table_store;
+    return *store;
+}
 
 template <int N>
 struct joint_engine : engine<N> {
@@ -415,22 +425,23 @@ struct joint_engine : engine<N> {
     std::shared_ptr<const base_table> table(const u64* p_limbs, const ellipdomain& dom) const
     {
         std::vector<u64> key = table_key(p_limbs, dom);
+        base_table_store& store = base_tables();
         {
-            std::lock_guard<std::mutex> hold(base_tables_lock);
-            for (const auto& t : base_tables)
+            std::lock_guard<std::mutex> hold(store.lock);
+            for (const auto& t : store.tables)
                 if (t->n == N && t->key == key)
                     return t;
         }
         auto made = std::make_shared<base_table>();
         made->key = key;
         build(*made, dom);
-        std::lock_guard<std::mutex> hold(base_tables_lock);
-        for (const auto& t : base_tables) // another thread may have been quicker
+        std::lock_guard<std::mutex> hold(store.lock);
+        for (const auto& t : store.tables) // another thread may have been quicker
             if (t->n == N && t->key == key)
                 return t;
-        if (base_tables.size() >= 16)
-            base_tables.erase(base_tables.begin());
-        base_tables.push_back(made);
+        if (store.tables.size() >= 16)
+            store.tables.erase(store.tables.begin());
+        store.tables.push_back(made);
         return made;
     }
 
