@@ -55,6 +55,29 @@ void kmult_bench(benchmark::State& state, const std::string& name, unsigned char
     state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A point other than G (no table): 7 G.
+void kmult_point_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+{
+    const ellipdomain dom = domain(name);
+    ellpoint point(dom.d0);
+    longnumber seven(8);
+    seven.setint(7);
+    ellpoint::kmult(point, seven, dom, 0);
+    const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
+    for (auto _ : state) {
+        ellpoint p(point);
+        longnumber kk(k);
+        ellpoint::kmult(p, kk, dom, threaded);
+        benchmark::DoNotOptimize(p.x.digits);
+    }
+    state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_kmult_point_p256r1(benchmark::State& s) { kmult_point_bench(s, "p256r1", 0); }
+void BM_kmult_point_p256r1_threaded(benchmark::State& s) { kmult_point_bench(s, "p256r1", 1); }
+void BM_kmult_point_stretchdom_1024(benchmark::State& s) { kmult_point_bench(s, "stretchdom_1024", 0); }
+void BM_kmult_point_stretchdom_1024_threaded(benchmark::State& s) { kmult_point_bench(s, "stretchdom_1024", 1); }
+
 void BM_kmult_p256r1(benchmark::State& s) { kmult_bench(s, "p256r1", 0); }
 void BM_kmult_p256r1_threaded(benchmark::State& s) { kmult_bench(s, "p256r1", 1); }
 void BM_kmult_velmor_768_1(benchmark::State& s) { kmult_bench(s, "velmor_768_1", 0); }
@@ -165,6 +188,10 @@ BENCHMARK(BM_kmult_velmor_768_1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_velmor_768_1_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_stretchdom_1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_point_p256r1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_point_p256r1_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_point_stretchdom_1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_kmult_point_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_doubling_p256r1_fast)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_doubling_p256r1_big_integer)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_thread_per_bit_cost)->Unit(benchmark::kMicrosecond);
@@ -204,6 +231,13 @@ int main(int argc, char** argv)
     reporter.ratio("kmult p256r1, unthreaded", "BM_kmult_p256r1", "BM_openssl_ecdh_brainpoolP256r1");
     reporter.ratio("kmult p256r1, threaded (persistent worker)", "BM_kmult_p256r1_threaded",
                    "BM_openssl_ecdh_brainpoolP256r1");
+    std::printf("\nthreaded kmult against unthreaded (the same rounds on the fast form, higher is faster):\n");
+    for (const char* d : {"p256r1", "velmor_768_1", "stretchdom_1024"})
+        reporter.ratio((std::string("kmult G, ") + d).c_str(), std::string("BM_kmult_") + d + "_threaded",
+                       std::string("BM_kmult_") + d);
+    for (const char* d : {"p256r1", "stretchdom_1024"})
+        reporter.ratio((std::string("kmult 7G, ") + d).c_str(),
+                       std::string("BM_kmult_point_") + d + "_threaded", std::string("BM_kmult_point_") + d);
     std::printf("\nthread per bit against one fast 256-bit doubling (times dearer):\n");
     reporter.ratio("thread create+run+wait+delete / doubling", "BM_doubling_p256r1_fast",
                    "BM_thread_per_bit_cost");

@@ -14,6 +14,7 @@
 #include <openssl/evp.h>
 #include <wx/init.h>
 #include <openssl/ec.h>
+#include <openssl/x509.h>
 
 #include "bench/scratch_files.h"
 #include "core/gui_mode.h"
@@ -129,6 +130,114 @@ void BM_ell_verify(benchmark::State& state)
 }
 BENCHMARK(BM_ell_verify)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// As the verify dialog meets it: a key and a signature arrive as text, the
+// domain is made anew, and every call has another signer (16 keys in turn).
+struct text_signature {
+    wxString qx, qy, r, s;
+};
+
+const std::vector<text_signature>& fresh_signatures()
+{
+    static const std::vector<text_signature> all = [] {
+        std::vector<text_signature> out;
+        for (int i = 0; i < 16; ++i) {
+            our_key k;
+            longnumber r(8), s(8);
+            wxString hash("sha2");
+            ell_sign(small_file, k.dom, k.d, r, s, hash, false, false, nullptr);
+            text_signature t;
+            k.q.x.to_hex(t.qx, 0);
+            k.q.y.to_hex(t.qy, 0);
+            r.to_hex(t.r, 0);
+            s.to_hex(t.s, 0);
+            out.push_back(t);
+        }
+        return out;
+    }();
+    return all;
+}
+
+void BM_ell_verify_fresh_key(benchmark::State& state)
+{
+    write_small_file();
+    const std::vector<text_signature>& sigs = fresh_signatures();
+    size_t i = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        const text_signature& t = sigs[i++ % sigs.size()];
+        ellipdomain dom;
+        longnumber qx(8), qy(8), r(8), s(8);
+        qx.from_hex(t.qx);
+        qy.from_hex(t.qy);
+        r.from_hex(t.r);
+        s.from_hex(t.s);
+        const ellpoint q(qx, qy);
+        ok &= ell_verify(small_file, dom, q, r, s, wxString("sha2"), false);
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ell_verify_fresh_key)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The peer with a fresh key per call too: the public key decoded from its
+// encoded point each time (16 keys in turn).
+struct openssl_signer {
+    std::vector<unsigned char> point; // uncompressed public point
+    std::vector<unsigned char> sig;
+};
+
+EVP_PKEY* openssl_new_key()
+{
+    EVP_PKEY* p = nullptr;
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_EC, nullptr);
+    EVP_PKEY_keygen_init(ctx);
+    EVP_PKEY_CTX_set_ec_paramgen_curve_nid(ctx, NID_brainpoolP256r1);
+    EVP_PKEY_keygen(ctx, &p);
+    EVP_PKEY_CTX_free(ctx);
+    return p;
+}
+
+std::vector<unsigned char> openssl_signature(EVP_PKEY* pkey, const std::string& data);
+
+void BM_openssl_verify_fresh_key(benchmark::State& state)
+{
+    write_small_file();
+    static const std::vector<openssl_signer> signers = [] {
+        std::vector<openssl_signer> out;
+        for (int i = 0; i < 16; ++i) {
+            EVP_PKEY* p = openssl_new_key();
+            openssl_signer s;
+            s.sig = openssl_signature(p, read_file());
+            unsigned char* enc = nullptr;
+            const int len = i2d_PUBKEY(p, &enc);
+            s.point.assign(enc, enc + len);
+            OPENSSL_free(enc);
+            EVP_PKEY_free(p);
+            out.push_back(s);
+        }
+        return out;
+    }();
+    size_t i = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        const openssl_signer& s = signers[i++ % signers.size()];
+        const std::string data = read_file();
+        const unsigned char* in = s.point.data();
+        EVP_PKEY* pkey = d2i_PUBKEY(nullptr, &in, long(s.point.size()));
+        EVP_MD_CTX* md = EVP_MD_CTX_new();
+        EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, pkey);
+        ok &= EVP_DigestVerify(md, s.sig.data(), s.sig.size(), (const unsigned char*)data.data(),
+                               data.size()) == 1;
+        EVP_MD_CTX_free(md);
+        EVP_PKEY_free(pkey);
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_openssl_verify_fresh_key)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 EVP_PKEY* openssl_key()
 {
     static EVP_PKEY* pkey = [] {
@@ -241,6 +350,8 @@ int main(int argc, char** argv)
                 "ell_sign_prec (key ready)");
     print_ratio(rep, "BM_ell_verify/real_time", "BM_openssl_verify/real_time",
                 "ell_verify (p256r1, sha2)");
+    print_ratio(rep, "BM_ell_verify_fresh_key/real_time", "BM_openssl_verify_fresh_key/real_time",
+                "ell_verify, fresh key from text");
     benchmark::Shutdown();
     scratch_files::remove_all();
     wxUninitialize();

@@ -75,6 +75,91 @@ random_byte_source isprime_base_source()
 
 // ---- inverse ----
 
+namespace {
+
+// r := a x - b y over n limbs, the caller knowing the result is not negative
+// and fits (Lehmer's combinations of two remainders).
+void comb_sub(u64* r, const u64* x, const u64* y, size_t n, u64 a, u64 b)
+{
+    u64 cx = 0, cy = 0;
+    unsigned char borrow = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const u128 px = u128(x[i]) * a + cx;
+        const u128 py = u128(y[i]) * b + cy;
+        cx = u64(px >> 64);
+        cy = u64(py >> 64);
+        const u64 lo = u64(px), sub = u64(py);
+        const u64 d = lo - sub - borrow;
+        borrow = (lo < sub) || (lo - sub < u64(borrow));
+        r[i] = d;
+    }
+}
+
+// r := a x + b y over n limbs (the magnitudes of the cofactors); returns the carry.
+u64 comb_add(u64* r, const u64* x, const u64* y, size_t n, u64 a, u64 b)
+{
+    u64 c = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const u128 s = u128(x[i]) * a + c;
+        const u128 t = u128(y[i]) * b + u64(s);
+        r[i] = u64(t);
+        c = u64(s >> 64) + u64(t >> 64);
+    }
+    return c;
+}
+
+// 64 bits of a (n limbs) from bit s up.
+u64 bits_from(const u64* a, size_t n, size_t s)
+{
+    const size_t w = s / 64, b = s % 64;
+    const u64 lo = w < n ? a[w] : 0;
+    if (b == 0)
+        return lo;
+    const u64 hi = w + 1 < n ? a[w + 1] : 0;
+    return (lo >> b) | (hi << (64 - b));
+}
+
+// The quotients of Euclid's steps on (x, y) that follow from x's leading
+// 62 bits and y's bits at the same place alone (Knuth's algorithm L): the
+// signed cofactors with A x + B y, C x + D y the remainders after `steps`
+// steps. steps = 0 when not even the first quotient is sure.
+struct lehmer_step {
+    int64_t A = 1, B = 0, C = 0, D = 1;
+    unsigned long steps = 0;
+};
+
+lehmer_step lehmer_quotients(const u64* x, size_t xn, const u64* y)
+{
+    lehmer_step m;
+    const size_t top = 64 * (xn - 1) + size_t(63 - __builtin_clzll(x[xn - 1]));
+    const size_t s = top > 61 ? top - 61 : 0;
+    int64_t xh = int64_t(bits_from(x, xn, s)), yh = int64_t(bits_from(y, xn, s));
+    for (;;) {
+        const int64_t yc = yh + m.C, yd = yh + m.D;
+        const int64_t xa = xh + m.A, xb = xh + m.B;
+        if (yc <= 0 || yd <= 0 || xa < 0 || xb < 0)
+            break;
+        const int64_t q = xa / yc;
+        if (q != xb / yd)
+            break;
+        int64_t t = m.A - q * m.C;
+        m.A = m.C;
+        m.C = t;
+        t = m.B - q * m.D;
+        m.B = m.D;
+        m.D = t;
+        t = xh - q * yh;
+        xh = yh;
+        yh = t;
+        ++m.steps;
+    }
+    return m;
+}
+
+inline u64 magnitude(int64_t v) { return v < 0 ? u64(0) - u64(v) : u64(v); }
+
+} // namespace
+
 int longnumber::modinverse(longnumber& out, const longnumber& mod) const
 {
     limbs mb;
@@ -92,8 +177,9 @@ int longnumber::modinverse(longnumber& out, const longnumber& mod) const
         return 0;
     }
     const size_t n = mn + 1;
-    limbs r0(n), r1(n), t0(n), t1(n), q(n + 1), r2(n), prod(2 * n + 2);
-    if (!r0.ok() || !r1.ok() || !t0.ok() || !t1.ok() || !q.ok() || !r2.ok() || !prod.ok())
+    limbs r0(n), r1(n), t0(n), t1(n), q(n + 1), r2(n), r3(n), prod(2 * n + 2);
+    if (!r0.ok() || !r1.ok() || !t0.ok() || !t1.ok() || !q.ok() || !r2.ok() || !r3.ok() ||
+        !prod.ok())
         return 0;
     if (secret || mod.secret) {
         a.set_wipe();
@@ -103,6 +189,7 @@ int longnumber::modinverse(longnumber& out, const longnumber& mod) const
         t1.set_wipe();
         q.set_wipe();
         r2.set_wipe();
+        r3.set_wipe();
         prod.set_wipe();
     }
     // r1 := this mod m, r0 := m; t are the magnitudes of a's Bezout
@@ -125,36 +212,75 @@ int longnumber::modinverse(longnumber& out, const longnumber& mod) const
         out.setint(0);
         return mn == 1 && mb[0] == 1 ? 1 : 0;
     }
-    for (;;) {
-        // (r0, r1) := (r1, r0 mod r1), (t0, t1) := (t1, t0 + q t1)
-        size_t qn = n0 - n1 + 1;
-        std::memset(q.data(), 0, (qn + 1) * sizeof(u64));
-        std::memset(r2.data(), 0, n * sizeof(u64));
-        if (!divrem(q.data(), r2.data(), r0.data(), n0, r1.data(), n1))
-            return 0;
-        if (norm(r0.data(), n0) < n1)
-            qn = 1;
-        const size_t tn = norm(t1.data(), n);
-        std::memset(prod.data(), 0, (qn + tn + 1 > n ? qn + tn + 1 : n) * sizeof(u64));
-        mul(prod.data(), q.data(), qn, t1.data(), tn);
-        // t2 = t0 + q t1 (never above m)
-        const size_t pn = qn + tn;
-        limbs& t2 = t0;
-        if (pn <= n) {
-            add(t2.data(), prod.data(), n, t0.data(), n);
-        } else {
-            add(prod.data(), prod.data(), pn, t0.data(), n);
-            std::memcpy(t2.data(), prod.data(), n * sizeof(u64));
-        }
-        // rotate
-        std::swap_ranges(t0.data(), t0.data() + n, t1.data());
-        std::memcpy(r0.data(), r1.data(), n * sizeof(u64));
-        std::memcpy(r1.data(), r2.data(), n * sizeof(u64));
-        n0 = n1;
-        n1 = norm(r1.data(), n1);
-        ++k;
-        if (n1 == 0)
+    // Euclid's remainders and cofactors, the quotients found by Lehmer's
+    // method where the leading bits decide them: the same sequence as one
+    // division per step, so the same result for every input.
+    while (n1 != 0) {
+        if (n0 == 1) {
+            // Both remainders fit in a word: the remaining steps exactly,
+            // the cofactor matrix (magnitudes, at most m) applied once.
+            u64 x = r0[0], y = r1[0];
+            u64 ua = 1, ub = 0, uc = 0, ud = 1;
+            while (y != 0) {
+                const u64 qq = x / y, rr = x % y;
+                x = y;
+                y = rr;
+                const u64 nc = ua + qq * uc, nd = ub + qq * ud;
+                ua = uc;
+                ub = ud;
+                uc = nc;
+                ud = nd;
+                ++k;
+            }
+            comb_add(r2.data(), t0.data(), t1.data(), n, ua, ub);
+            std::memcpy(t0.data(), r2.data(), n * sizeof(u64));
+            r0[0] = x;
+            r1[0] = 0;
+            n1 = 0;
             break;
+        }
+        const lehmer_step st = lehmer_quotients(r0.data(), n0, r1.data());
+        if (st.steps == 0) {
+            // (r0, r1) := (r1, r0 mod r1), (t0, t1) := (t1, t0 + q t1)
+            size_t qn = n0 - n1 + 1;
+            std::memset(q.data(), 0, (qn + 1) * sizeof(u64));
+            std::memset(r2.data(), 0, n * sizeof(u64));
+            if (!divrem(q.data(), r2.data(), r0.data(), n0, r1.data(), n1))
+                return 0;
+            qn = norm(q.data(), qn);
+            const size_t tn = norm(t1.data(), n);
+            std::memset(prod.data(), 0, (qn + tn + 1 > n ? qn + tn + 1 : n) * sizeof(u64));
+            mul(prod.data(), q.data(), qn, t1.data(), tn);
+            // t2 = t0 + q t1 (never above m)
+            add(t0.data(), prod.data(), n, t0.data(), n);
+            std::swap_ranges(t0.data(), t0.data() + n, t1.data());
+            std::memcpy(r0.data(), r1.data(), n * sizeof(u64));
+            std::memcpy(r1.data(), r2.data(), n * sizeof(u64));
+            n0 = n1;
+            n1 = norm(r1.data(), n1);
+            ++k;
+            continue;
+        }
+        // A, D have the sign of (-1)^steps, B, C the other one.
+        const bool even = st.steps % 2 == 0;
+        const u64 ua = magnitude(st.A), ub = magnitude(st.B), uc = magnitude(st.C),
+                  ud = magnitude(st.D);
+        if (even) {
+            comb_sub(r2.data(), r0.data(), r1.data(), n0, ua, ub);
+            comb_sub(r3.data(), r1.data(), r0.data(), n0, ud, uc);
+        } else {
+            comb_sub(r2.data(), r1.data(), r0.data(), n0, ub, ua);
+            comb_sub(r3.data(), r0.data(), r1.data(), n0, uc, ud);
+        }
+        std::memcpy(r0.data(), r2.data(), n0 * sizeof(u64));
+        std::memcpy(r1.data(), r3.data(), n0 * sizeof(u64));
+        comb_add(r2.data(), t0.data(), t1.data(), n, ua, ub);
+        comb_add(r3.data(), t0.data(), t1.data(), n, uc, ud);
+        std::memcpy(t0.data(), r2.data(), n * sizeof(u64));
+        std::memcpy(t1.data(), r3.data(), n * sizeof(u64));
+        k += st.steps;
+        n0 = norm(r0.data(), n0);
+        n1 = norm(r1.data(), n0);
     }
     // the last non-zero remainder is r0 with coefficient t0 = (-1)^(k) ...
     // index of (r0, t0) is k - 1; its sign is + for odd index.

@@ -9,6 +9,7 @@
 #include "ecc/ellpoint.h"
 #include "ecc/jacpoint.h"
 #include "ecc/keyrecords.h"
+#include "ecc/mult_engine.h"
 #include "ecc/mult_threads.h"
 #include "ecc/sign_hash.h"
 
@@ -140,6 +141,14 @@ bool ell_verify(const wxString& file, ellipdomain& domain, const ellpoint& q_poi
                         }))
         return false;
 
+    // One pass over both scalars where the field has its fast form.
+    ellpoint sum;
+    if (ecc_detail::fast_joint_mult(sum, u1, q_point, u2, domain)) {
+        if (sum.neutral)
+            return false;
+        sum.x.setsize(1);
+        return sum.x.compare(r) == 0;
+    }
     ellpoint p1(domain.d0);
     ellpoint p2(q_point);
     mythread_args args{&p1, &u1, &domain};

@@ -8,7 +8,9 @@
 // lie on the curve (coordinates below p) in the group of G. Every failed step
 // (a digest that failed included) gives false.
 //
-// u1*G runs on a MyThread worker while the calling thread computes u2*Q.
+// On the fast form of the field u1*G + u2*Q is one pass (G's multiples kept
+// per domain); elsewhere u1*G runs on a MyThread worker while the calling
+// thread computes u2*Q.
 // ell_verify may run on a worker thread itself (show_progress 0): its
 // messages then queue for the GUI thread (core/messages.h).
 #include <wx/string.h>

@@ -49,8 +49,10 @@ public:
     int solve_y(ellipdomain& dom, unsigned char root_choice);
 
     // point := k point through Jacobian coordinates; k reduced modulo q in
-    // place. threaded runs the doublings on a worker thread (same result).
-    // Always returns 0.
+    // place. Multiples of the domain's G start from G's table (made once per
+    // domain). threaded runs the doublings of the big-integer formulas on a
+    // worker thread; on the fast form a doubling is cheaper than the hand-over,
+    // so there it runs unthreaded. The same point either way. Always returns 0.
     static int kmult(ellpoint& point, longnumber& k, const ellipdomain& dom, unsigned char threaded);
     static int kmult_thr(ellpoint& point, longnumber& k, const ellipdomain& dom);
 };

@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace ecc_detail {
 
@@ -284,6 +287,232 @@ struct kmult_body {
     }
 };
 
+
+// ---- u1 G + u2 Q in one pass, G's odd multiples kept per domain ----
+
+// Width-w non-adjacent form of k: digit i (odd, |d| < 2^(w-1), or 0) for bit
+// i; k = sum d_i 2^i. The digits of a key are wiped by the caller.
+std::vector<int16_t> wnaf_digits(const longnumber& k, int w)
+{
+    scalar_bits x = scalar_limbs(k); // one zero limb on top: room for the carry
+    std::vector<int16_t> d;
+    d.reserve(x.size() * 64 + 1);
+    const u64 full = u64(1) << w, half = full >> 1;
+    auto zero = [&x] {
+        for (u64 v : x)
+            if (v)
+                return false;
+        return true;
+    };
+    while (!zero()) {
+        int16_t digit = 0;
+        if (x[0] & 1) {
+            const u64 low = x[0] & (full - 1);
+            if (low >= half) {
+                digit = int16_t(int64_t(low) - int64_t(full));
+                // x += full - low: the low w bits become zero
+                u64 add = full - low;
+                for (size_t i = 0; i < x.size() && add; ++i) {
+                    x[i] += add;
+                    add = x[i] < add ? 1 : 0;
+                }
+            } else {
+                digit = int16_t(low);
+                x[0] -= low;
+            }
+        }
+        d.push_back(digit);
+        for (size_t i = 0; i + 1 < x.size(); ++i)
+            x[i] = (x[i] >> 1) | (x[i + 1] << 63);
+        x.back() >>= 1;
+    }
+    return d;
+}
+
+constexpr int base_window = 8;  // 64 odd multiples of G
+constexpr int point_window = 5; // 8 odd multiples of Q, made per call
+
+// G's odd multiples 1G, 3G, ... in affine Montgomery form, for one field,
+// A and G; built once and then only read.
+struct base_table {
+    int n = 0;
+    std::vector<u64> key; // p, A, G.x, G.y in Montgomery form, the a = -3 mark
+    std::vector<u64> xy;  // x, y of each multiple, n limbs each
+    bool usable = false;
+};
+
+struct base_table_store {
+    std::mutex lock;
+    std::vector<std::shared_ptr<const base_table>> tables; // the newest last
+};
+
+// Made on first use and never destroyed: the start-up key multiplies G
+// during static initialisation, and a multiplication may run at exit.
+base_table_store& base_tables()
+{
+    static base_table_store* store = new base_table_store;
+    return *store;
+}
+
+template <int N>
+struct joint_engine : engine<N> {
+    using engine<N>::engine;
+    using engine<N>::C;
+    using engine<N>::F;
+
+    std::vector<u64> table_key(const u64* p_limbs, const ellipdomain& dom) const
+    {
+        std::vector<u64> key(4 * N + 1);
+        field<N>::copy(key.data(), p_limbs);
+        field<N>::copy(key.data() + N, C.A);
+        this->to_fast(key.data() + 2 * N, dom.d0.x);
+        this->to_fast(key.data() + 3 * N, dom.d0.y);
+        key[4 * N] = C.a_minus3 ? 1 : 0;
+        return key;
+    }
+
+    // The table, or none when p fails Fermat's test to base 2 (the group law
+    // then means nothing) or a multiple cannot be made affine.
+    void build(base_table& t, const ellipdomain& dom) const
+    {
+        t.n = N;
+        u64 two[N], e[N], r[N], unit[N];
+        field<N>::clear(unit);
+        unit[0] = 1;
+        field<N>::sub_raw(e, F->p, unit); // p - 1
+        F->add(two, F->one, F->one);
+        F->pow(r, two, e);
+        if (!field<N>::equal(r, F->one) || dom.d0.neutral)
+            return;
+        const int count = 1 << (base_window - 2);
+        std::vector<jpoint<N>> pts(static_cast<size_t>(count));
+        this->load(pts[0], dom.d0);
+        jpoint<N> twice = pts[0];
+        C.doubling(twice);
+        for (int i = 1; i < count; ++i) {
+            pts[size_t(i)] = pts[size_t(i) - 1];
+            C.add(pts[size_t(i)], twice);
+        }
+        // One inversion for all: prefix products of Z, then back down.
+        std::vector<u64> prefix(size_t(count) * N);
+        u64 acc[N];
+        field<N>::copy(acc, F->one);
+        for (int i = 0; i < count; ++i) {
+            if (pts[size_t(i)].neutral)
+                return;
+            field<N>::copy(&prefix[size_t(i) * N], acc);
+            F->mul(acc, acc, pts[size_t(i)].Z);
+        }
+        u64 inv[N], check[N];
+        F->inv_fermat(inv, acc);
+        F->mul(check, inv, acc);
+        if (!field<N>::equal(check, F->one))
+            return;
+        t.xy.assign(size_t(count) * 2 * N, 0);
+        for (int i = count - 1; i >= 0; --i) {
+            const jpoint<N>& P = pts[size_t(i)];
+            u64 zinv[N], z2[N], z3[N];
+            F->mul(zinv, inv, &prefix[size_t(i) * N]); // 1 / Z_i
+            F->mul(inv, inv, P.Z);                       // 1 / (Z_0 ... Z_{i-1})
+            F->sqr(z2, zinv);
+            F->mul(z3, z2, zinv);
+            F->mul(&t.xy[size_t(i) * 2 * N], P.X, z2);
+            F->mul(&t.xy[size_t(i) * 2 * N + N], P.Y, z3);
+        }
+        t.usable = true;
+    }
+
+    std::shared_ptr<const base_table> table(const u64* p_limbs, const ellipdomain& dom) const
+    {
+        std::vector<u64> key = table_key(p_limbs, dom);
+        base_table_store& store = base_tables();
+        {
+            std::lock_guard<std::mutex> hold(store.lock);
+            for (const auto& t : store.tables)
+                if (t->n == N && t->key == key)
+                    return t;
+        }
+        auto made = std::make_shared<base_table>();
+        made->key = key;
+        build(*made, dom);
+        std::lock_guard<std::mutex> hold(store.lock);
+        for (const auto& t : store.tables) // another thread may have been quicker
+            if (t->n == N && t->key == key)
+                return t;
+        if (store.tables.size() >= 16)
+            store.tables.erase(store.tables.begin());
+        store.tables.push_back(made);
+        return made;
+    }
+
+    void add_digit(jpoint<N>& R, const jpoint<N>& P, int digit) const
+    {
+        if (digit > 0)
+            C.add(R, P);
+        else
+            C.subtract(R, P);
+    }
+
+    void base_entry(jpoint<N>& P, const base_table& t, int digit) const
+    {
+        const size_t i = size_t((digit < 0 ? -digit : digit) >> 1);
+        field<N>::copy(P.X, &t.xy[i * 2 * N]);
+        field<N>::copy(P.Y, &t.xy[i * 2 * N + N]);
+        field<N>::copy(P.Z, F->one);
+        P.neutral = 0;
+    }
+
+    // out := u1 G (+ u2 Q when q_point is given), left to right with both
+    // digit strings interleaved. False when the sum cannot be made affine.
+    bool run_joint(ellpoint& out, const base_table& t, const longnumber& u1,
+                   const ellpoint* q_point, const longnumber* u2) const
+    {
+        std::vector<int16_t> d1 = wnaf_digits(u1, base_window);
+        std::vector<int16_t> d2;
+        jpoint<N> qt[1 << (point_window - 2)];
+        if (q_point) {
+            d2 = wnaf_digits(*u2, point_window);
+            this->load(qt[0], *q_point);
+            jpoint<N> twice = qt[0];
+            C.doubling(twice);
+            for (int i = 1; i < (1 << (point_window - 2)); ++i) {
+                qt[i] = qt[i - 1];
+                C.add(qt[i], twice);
+            }
+        }
+        jpoint<N> R, G;
+        C.set_neutral(R);
+        const size_t len = d1.size() > d2.size() ? d1.size() : d2.size();
+        for (size_t i = len; i-- > 0;) {
+            C.doubling(R);
+            if (i < d1.size() && d1[i]) {
+                base_entry(G, t, d1[i]);
+                add_digit(R, G, d1[i]);
+            }
+            if (i < d2.size() && d2[i])
+                add_digit(R, qt[(d2[i] < 0 ? -d2[i] : d2[i]) >> 1], d2[i]);
+        }
+        const bool ok = this->affine(out, R);
+        secure_wipe(d1.data(), d1.size() * sizeof(int16_t));
+        wipe_point(R);
+        wipe_point(G);
+        return ok;
+    }
+};
+
+template <int N>
+struct joint_body {
+    static bool run(const u64* p, const ellipdomain& dom, ellpoint& out, const longnumber& u1,
+                    const ellpoint* q_point, const longnumber* u2)
+    {
+        joint_engine<N> e(p, dom);
+        const std::shared_ptr<const base_table> t = e.table(p, dom);
+        if (!t->usable)
+            return false;
+        return e.run_joint(out, *t, u1, q_point, u2);
+    }
+};
+
 } // namespace
 
 void set_fast_arithmetic(bool on)
@@ -311,6 +540,19 @@ bool fast_multiply_small(jacpoint& point, const longnumber& k, int t, const elli
 bool fast_kmult(ellpoint& point, const longnumber& k, int t, const ellipdomain& dom, bool threaded)
 {
     return dispatch<kmult_body>(dom, point, k, t, threaded);
+}
+
+
+bool fast_base_mult(ellpoint& point, const longnumber& k, const ellipdomain& dom)
+{
+    return dispatch<joint_body>(dom, point, k, static_cast<const ellpoint*>(nullptr),
+                                static_cast<const longnumber*>(nullptr));
+}
+
+bool fast_joint_mult(ellpoint& out, const longnumber& u1, const ellpoint& q_point,
+                     const longnumber& u2, const ellipdomain& dom)
+{
+    return dispatch<joint_body>(dom, out, u1, &q_point, &u2);
 }
 
 } // namespace ecc_detail

@@ -85,6 +85,16 @@ bool fast_multiply_small(jacpoint& point, const longnumber& k, int t, const elli
 // (k reduced, any t). False when there is no fast form.
 bool fast_kmult(ellpoint& point, const longnumber& k, int t, const ellipdomain& dom, bool threaded);
 
+// point := k G for the domain's base point through G's odd multiples, made
+// once per domain (p, A and G) and shared by every thread (k reduced).
+// False when there is no fast form or no table (p fails Fermat's test).
+bool fast_base_mult(ellpoint& point, const longnumber& k, const ellipdomain& dom);
+// out := u1 G + u2 Q in one pass of doublings, both scalars' window digits
+// interleaved, G's from the table above. False as above, or when the sum
+// cannot be made affine: the caller takes the two products instead.
+bool fast_joint_mult(ellpoint& out, const longnumber& u1, const ellpoint& q_point,
+                     const longnumber& u2, const ellipdomain& dom);
+
 // Tests and the benchmark switch the fast form off to run the big-integer
 // formulas, and block the worker to reach the no-thread path.
 void set_fast_arithmetic(bool on);

@@ -68,8 +68,14 @@ int jacpoint::multiply_doppthread(longnumber& k, const ellipdomain& dom)
 int ellpoint::kmult(ellpoint& point, longnumber& k, const ellipdomain& dom, unsigned char threaded)
 {
     const int t = reduce_scalar(k, dom);
+    // Multiples of the base point start from its table.
+    if (!point.neutral && !dom.d0.neutral && point.identical(dom.d0) &&
+        fast_base_mult(point, k, dom))
+        return 0;
     // The fast form also converts back to affine without big-integer steps.
-    if (fast_kmult(point, k, t, dom, threaded != 0))
+    // There a doubling costs less than handing it to a worker, so the
+    // threaded form runs unthreaded: the same point, never slower.
+    if (fast_kmult(point, k, t, dom, false))
         return 0;
     jacpoint j(point);
     multiply_reduced(j, k, t, dom, threaded != 0);

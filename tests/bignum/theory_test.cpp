@@ -41,6 +41,65 @@ TEST(theory, modinverse_matches_gmp)
     }
 }
 
+namespace {
+
+// One division per step, as the inverse is defined: the cofactor of the
+// last non-zero remainder, reduced into [0, m). For a value sharing a factor
+// with m that is no inverse, but callers get this same number.
+mpz_class euclid_cofactor(const mpz_class& a, const mpz_class& m)
+{
+    mpz_class r0 = m, r1 = a % m, t0 = 0, t1 = 1;
+    unsigned long k = 1;
+    while (r1 != 0) {
+        const mpz_class q = r0 / r1;
+        const mpz_class r2 = r0 - q * r1, t2 = t0 + q * t1;
+        r0 = r1;
+        r1 = r2;
+        t0 = t1;
+        t1 = t2;
+        ++k;
+    }
+    if (m == 1)
+        return 0;
+    return (k - 1) % 2 == 1 || t0 == 0 ? mpz_class(t0 % m) : mpz_class(m - t0);
+}
+
+} // namespace
+
+// Lehmer's shortcut takes the same quotients, so every input (common
+// factors, values above m, one-word tails) ends where the plain steps end.
+TEST(theory, modinverse_follows_euclid_for_every_input)
+{
+    operand_source src(0x1e4);
+    for (int i = 0; i < 3000; ++i) {
+        const mpz_class m = src.bits(1 + src.below(i % 4 == 0 ? 2100 : 300));
+        mpz_class a;
+        switch (src.below(4)) {
+        case 0: a = src.bits(1 + src.below(2200)); break;
+        case 1: a = src.bits(1 + src.below(64)); break;
+        default: {
+            // a common factor of a few words
+            const mpz_class g = src.bits(1 + src.below(200));
+            a = g * src.bits(1 + src.below(300));
+            mpz_class mm = m * g;
+            if (mm < 2)
+                continue;
+            longnumber out(8);
+            const int res = from_mpz(a).modinverse(out, from_mpz(mm));
+            if (a % mm != 0)
+                ASSERT_EQ(res, 1);
+            ASSERT_EQ(to_mpz(out), euclid_cofactor(a, mm)) << a.get_str(16) << " " << mm.get_str(16);
+            continue;
+        }
+        }
+        if (m < 2 || a % m == 0)
+            continue;
+        longnumber out(8);
+        ASSERT_EQ(from_mpz(a).modinverse(out, from_mpz(m)), 1);
+        ASSERT_EQ(to_mpz(out), euclid_cofactor(a, m)) << a.get_str(16) << " " << m.get_str(16);
+    }
+}
+
 TEST(theory, modinverse_edges)
 {
     longnumber zero(8), one(8), seven(8), out(8);

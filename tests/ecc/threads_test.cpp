@@ -128,6 +128,8 @@ TEST(ThreadedMultiplication, AForkedChildMultipliesThreaded)
 
 TEST(ThreadedMultiplication, WithoutAThreadTheProductStillComes)
 {
+    // The big-integer formulas are the ones that still hand doublings to a worker.
+    ecc_detail::set_fast_arithmetic(false);
     const ellipdomain dom;
     const longnumber k = seeded_scalar(44, 256);
     const ellpoint plain = times(dom.d0, k, dom, 0);
@@ -136,6 +138,7 @@ TEST(ThreadedMultiplication, WithoutAThreadTheProductStillComes)
     const ellpoint threaded = times(dom.d0, k, dom, 1);
     const std::string printed = out.text();
     ecc_detail::set_worker_creation_blocked(false);
+    ecc_detail::set_fast_arithmetic(true);
     EXPECT_EQ(printed, "Can't create the thread!");
     EXPECT_EQ(threaded.identical(plain), 1);
 }
