@@ -86,8 +86,9 @@ TEST(theory, modinverse_follows_euclid_for_every_input)
                 continue;
             longnumber out(8);
             const int res = from_mpz(a).modinverse(out, from_mpz(mm));
-            if (a % mm != 0)
+            if (a % mm != 0) {
                 ASSERT_EQ(res, 1);
+            }
             ASSERT_EQ(to_mpz(out), euclid_cofactor(a, mm)) << a.get_str(16) << " " << mm.get_str(16);
             continue;
         }
