@@ -225,6 +225,7 @@ TEST(first_run, key_pair_in_all_four_lists_under_the_new_key)
     session_fixture f;
     f.install("the passphrase");
     session_key.assign(f.key_of("the passphrase"), 0);
+    logged_in = 1;
     wxString id;
     ASSERT_EQ(store_first_key_pair("alpha beta", &id), key_pair_outcome::stored);
     const std::string id8(id.utf8_str());
@@ -270,6 +271,7 @@ TEST(first_run, id_check_failure_stores_nothing)
     session_fixture f;
     f.install("the passphrase");
     session_key.assign(f.key_of("the passphrase"), 0);
+    logged_in = 1;
     ::unlink(f.path("ell_knamfile.knf_c3").c_str());
     const auto before = read_bytes(f.path("ell_Keyfile.kyf_c3"));
     stdout_capture out;
@@ -283,6 +285,7 @@ TEST(first_run, a_list_that_does_not_unlock_is_left_alone)
     session_fixture f;
     f.install("the passphrase");
     session_key.assign(f.key_of("the passphrase"), 0);
+    logged_in = 1;
     write_bytes(f.path("e_ell_Keyfile.kyf_cph"), "damaged beyond repair");
     stdout_capture out;
     EXPECT_EQ(store_first_key_pair("holder"), key_pair_outcome::list_failed);
