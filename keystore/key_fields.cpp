@@ -3,6 +3,7 @@
 #include "core/translate.h"
 
 #include <cctype>
+#include <cstdint>
 
 key_text_limits limits_of(key_field_set set)
 {
@@ -17,12 +18,57 @@ key_text_limits limits_of(key_field_set set)
     return {300, 300, 300, 600};
 }
 
+namespace {
+
+// Well-formed UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
+bool well_formed_utf8(const std::string& bytes)
+{
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char c = (unsigned char)bytes[i];
+        size_t n;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= bytes.size())
+            return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char t = (unsigned char)bytes[i + k];
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        const uint32_t least[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+} // namespace
+
 bool strict_utf8(const wxString& text, std::string& out)
 {
     const wxScopedCharBuffer utf8 = text.utf8_str();
     out.assign(utf8.data(), utf8.length());
-    // A lone surrogate or similar does not survive the round trip.
-    return wxString::FromUTF8(out.data(), out.size()) == text;
+    if (well_formed_utf8(out) && (out.empty() == text.empty()))
+        return true;
+    out.clear();
+    return false;
 }
 
 wxString text_token_problem(const wxString& text, size_t limit, const char* what)
