@@ -113,8 +113,8 @@ TEST(load_privkey_by_id, table)
     const std::string h = hex(hidden);
     const std::string list = private_record_canonical("mine", "Ann_Lee_Z", cur8, h) +
                              private_record_append("there", "T", "velmor_768_1", h) +
-                                         " id: lost Name: L DomainName: nowhere d: " + h + " \n" +
-                                         " id: nod Name: N DomainName: p256r1 \n";
+                             " id: lost Name: L DomainName: nowhere d: " + h + " \n" +
+                             " id: nod Name: N DomainName: p256r1 \n";
     {
         key_store t("  ", list, "  ", "  ");
         const std::string cipher = t.cipher(key_list::private_keys);
