@@ -114,7 +114,9 @@ key_pair_outcome store_first_key_pair(const wxString& holder_name, wxString* id_
         *id_out = id;
 
     // Checked whole before the ID check, so that nothing is checked cut and stored long.
-    const wxString problem = key_fields_problem(key_field_set::public_list, id, name, dom.name, ax, &ay);
+    wxString problem = key_fields_problem(key_field_set::private_list, id, name, dom.name, "0", nullptr);
+    if (problem.empty())
+        problem = key_fields_problem(key_field_set::public_list, id, name, dom.name, ax, &ay);
     if (!problem.empty()) {
         newsbox(problem);
         return key_pair_outcome::list_failed;

@@ -280,6 +280,28 @@ TEST(first_run, id_check_failure_stores_nothing)
     EXPECT_EQ(read_bytes(f.path("ell_Keyfile.kyf_c3")), before);
 }
 
+TEST(first_run, an_over_long_id_is_refused_before_the_id_check)
+{
+    session_fixture f;
+    f.install("the passphrase");
+    session_key.assign(f.key_of("the passphrase"), 0);
+    logged_in = 1;
+    // 120 words give a 240-character abbreviation: the ID passes 200 bytes.
+    wxString holder;
+    for (int i = 0; i < 120; ++i)
+        holder += "ab ";
+    std::string before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = read_bytes(f.path(locked_name(i)));
+    stdout_capture out;
+    EXPECT_EQ(store_first_key_pair(holder), key_pair_outcome::list_failed);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("Key-ID is longer than 200 bytes"), std::string::npos);
+    EXPECT_EQ(text.find("excessively long"), std::string::npos); // never checked cut
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(read_bytes(f.path(locked_name(i))), before[i]);
+}
+
 TEST(first_run, a_list_that_does_not_unlock_is_left_alone)
 {
     session_fixture f;
