@@ -77,8 +77,8 @@ wxString text_token_problem(const wxString& text, size_t limit, const char* what
     if (text.empty() || !strict_utf8(text, utf8) || utf8.empty())
         return translated(what) + translated(" is empty or not valid text\nnot stored");
     for (const char c : utf8) {
-        if (std::isspace((unsigned char)c))
-            return translated(what) + translated(" holds white space\nnot stored");
+        if (std::isspace((unsigned char)c) || (unsigned char)c < 0x20 || c == 0x7f)
+            return translated(what) + translated(" holds white space or a control character\nnot stored");
     }
     if (utf8.size() > limit)
         return translated(what) + wxString::Format(translated(" is longer than %u bytes\nnot stored"),

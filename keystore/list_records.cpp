@@ -137,7 +137,7 @@ void wipe(std::vector<char>& buf)
 
 bool find_record(std::FILE* in, const std::string& wanted, const record_reader& reader)
 {
-    if (!in)
+    if (!in || wanted.empty())
         return false;
     std::vector<char> id(reader.head_width + 1), scratch(reader.width + 1);
     bool found = false;

@@ -158,6 +158,8 @@ TEST(list_access, one_validator_refuses_what_a_reader_would_split)
         {true, "", "N", "p256r1", "01"},
         {true, "a b", "N", "p256r1", "01"},
         {true, "a\tb", "N", "p256r1", "01"},
+        {true, wxString("a\0b", 3), "N", "p256r1", "01"},
+        {false, "id", "N\x01", "p256r1", "01"},
         {true, wxString::FromUTF8(long_id.c_str()), "N", "p256r1", "01"},
         {true, "id", wxString(401, 'n'), "p256r1", "01"},
         {false, "id", wxString(201, 'n'), "p256r1", "01"},
@@ -287,7 +289,7 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
                 EXPECT_EQ(result, -1);
                 // From the next access on no plaintext is left.
                 for (const key_list l : all_lists)
-                    sweep_key_list_leftovers(l);
+                    EXPECT_TRUE(key_list_reading(l).ok());
             } else {
                 EXPECT_EQ(result, 0);
                 EXPECT_NE(printed.find("could not"), std::string::npos) << printed;
