@@ -49,24 +49,54 @@ void wipe_all(std::vector<std::string>& fields)
 
 } // namespace
 
-int load_pubkey_by_id(ell_pubkey& target, const wxString& id)
+record_lookup look_up_record(key_list list, const record_reader& reader, const wxString& id,
+                             std::vector<std::string>& fields, int& missing_field)
+{
+    fields.clear();
+    missing_field = -1;
+    std::string wanted;
+    if (!strict_utf8(id, wanted))
+        wanted.clear();
+    key_list_reading reading(list);
+    if (!reading.unlocked())
+        return record_lookup::not_unlocked;
+    // A list that unlocked but does not open holds no key.
+    if (!reading.ok() || !find_record(reading.file(), wanted, reader))
+        return record_lookup::not_found;
+    missing_field = read_record_fields(reading.file(), reader, fields);
+    return missing_field < 0 ? record_lookup::found : record_lookup::field_missing;
+}
+
+int private_id_stored(const wxString& id)
 {
     std::string wanted;
-    strict_utf8(id, wanted);
+    if (!strict_utf8(id, wanted))
+        wanted.clear();
+    key_list_reading reading(key_list::private_names);
+    if (!reading.ok())
+        return -1;
+    for (const name_entry& entry : read_name_list(reading.file(), decipher_id_names)) {
+        if (!wanted.empty() && entry.id == wanted)
+            return 1;
+    }
+    return 0;
+}
+
+int load_pubkey_by_id(ell_pubkey& target, const wxString& id)
+{
     std::vector<std::string> fields;
-    int failed;
-    {
-        key_list_reading list(key_list::public_keys);
-        if (!list.unlocked()) {
-            throwmsg(translated("could not unlock public key file!\naborting."), 4);
-            return 0;
-        }
-        if (!find_record(list.file(), wanted, pubkey_by_id_reader)) {
-            throwmsg(translated("Key not found/File read Error!"), 3);
-            return 0;
-        }
-        failed = read_record_fields(list.file(), pubkey_by_id_reader, fields);
-    } // the plaintext is gone from here on
+    int failed = -1;
+    switch (look_up_record(key_list::public_keys, pubkey_by_id_reader, id, fields, failed)) {
+    case record_lookup::not_unlocked:
+        throwmsg(translated("could not unlock public key file!\naborting."), 4);
+        return 0;
+    case record_lookup::not_found:
+        throwmsg(translated("Key not found/File read Error!"), 3);
+        return 0;
+    case record_lookup::found:
+    case record_lookup::field_missing:
+        break;
+    }
     static const char* const read_errors[] = {"Name read Error!", "Domain read Error!", "Pubkey Ax read Error!",
                                               "Pubkey Ay read Error!"};
     if (failed >= 0) {
@@ -100,18 +130,12 @@ int load_pubkey_by_id(ell_pubkey& target, const wxString& id)
 
 int load_privkey_by_id(ell_privkey& target, const wxString& id)
 {
-    std::string wanted;
-    strict_utf8(id, wanted);
     std::vector<std::string> fields;
-    int failed;
-    {
-        key_list_reading list(key_list::private_keys);
-        if (!list.ok() || !find_record(list.file(), wanted, privkey_by_id_reader)) {
-            list.finish();
-            throwmsg(translated("Private Key not found/File read Error!"), 3);
-            return 0;
-        }
-        failed = read_record_fields(list.file(), privkey_by_id_reader, fields);
+    int failed = -1;
+    const record_lookup got = look_up_record(key_list::private_keys, privkey_by_id_reader, id, fields, failed);
+    if (got == record_lookup::not_unlocked || got == record_lookup::not_found) {
+        throwmsg(translated("Private Key not found/File read Error!"), 3);
+        return 0;
     }
     static const char* const read_errors[] = {"Name read Error!", "Domain read Error!", "Privkey d read Error!"};
     if (failed >= 0) {

@@ -164,3 +164,19 @@ TEST(load_privkey_by_id, a_list_that_does_not_unlock)
     EXPECT_EQ(target.id, "BSE");
     EXPECT_EQ(read_bytes(s.dir.file("ell_Keyfile.kyf_c3")), "damaged");
 }
+
+TEST(private_id_stored, the_decipherment_s_name_list_test)
+{
+    key_store s(name_line_canonical("mine", "M") + private_name_append(std::string(201, 'w'), "W") +
+                    private_name_append("after", "A"),
+                "  ", "  ", "  ");
+    EXPECT_EQ(private_id_stored("mine"), 1);
+    EXPECT_EQ(private_id_stored("Mine"), 0);
+    EXPECT_EQ(private_id_stored(""), 0);
+    // Past its width of 200 an ID splits and ends the list there.
+    EXPECT_EQ(private_id_stored(wxString(201, 'w')), 0);
+    EXPECT_EQ(private_id_stored("after"), 0);
+    write_bytes(s.dir.file("ell_knamfile.knf_c3"), "damaged");
+    stdout_capture out;
+    EXPECT_EQ(private_id_stored("mine"), -1);
+}
