@@ -290,7 +290,9 @@ bool change_key_lists(const std::vector<key_list_change>& changes)
             continue;
         newsbox(translated("could not store in ") + translated(key_list_name(changes[i].list)) +
                 translated("\nthe lists keep their old keys"));
-        for (size_t j = i; j-- > 0;) {
+        // The failed list too: a lock that enciphered but could not remove
+        // the plaintext has already replaced its cipher.
+        for (size_t j = i + 1; j-- > 0;) {
             if (!commit_list(changes[j].list, old[j]))
                 newsbox(translated("Alert! could not restore ") + translated(key_list_name(changes[j].list)) +
                         translated("\nmust clean up manually."));
