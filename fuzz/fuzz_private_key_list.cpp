@@ -2,7 +2,7 @@
 #include "bignum/longnumber.h"
 #include "core/gui_mode.h"
 #include "core/messages.h"
-#include "session/private_key_list.h"
+#include "keystore/private_key_list.h"
 
 #include <cstdio>
 #include <string>

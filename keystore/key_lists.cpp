@@ -16,6 +16,8 @@ longnumber session_key = [] {
 
 unsigned char secret_files_locked = 1;
 
+unsigned char logged_in = 0;
+
 const char* const private_name_list = "ell_knamfile.knf";
 const char* const private_key_list = "ell_Keyfile.kyf";
 const char* const public_name_list = "e_ell_knamfile.knf";

@@ -20,6 +20,12 @@ extern longnumber session_key;
 // Always on: every key-list access unlocks the list and locks it again.
 extern unsigned char secret_files_locked;
 
+// Set while session_key holds the user's verified key (a login, or the first
+// run and the passphrase change once they have set it); cleared by disarm.
+// The key lists are not touched without it: under the filler key a relock
+// would write ciphers that no login opens.
+extern unsigned char logged_in;
+
 extern const char* const private_name_list;  // "ell_knamfile.knf"
 extern const char* const private_key_list;   // "ell_Keyfile.kyf"
 extern const char* const public_name_list;   // "e_ell_knamfile.knf"

@@ -8,10 +8,11 @@
 #include "ecc/kyprep.h"
 #include "hashing/file_stream.h"
 #include "keystore/key_lists.h"
+#include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
+#include "keystore/list_store.h"
 #include "session/passphrase_files.h"
 #include "session/recode_secret_files.h"
-#include "session/secret_lists.h"
 #include "session/session_questions.h"
 #include "session/session_state.h"
 
@@ -47,119 +48,6 @@ wxString strip_both(const wxString& text)
     return work.Left(n);
 }
 
-std::string utf8_of(const wxString& text)
-{
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return std::string(utf8.data(), utf8.length());
-}
-
-bool write_all(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Appends to an existing plaintext list; never follows a link or feeds a FIFO.
-bool append_to_list(const wxString& path, const std::string& bytes)
-{
-    const std::string narrow = narrow_file_name(path);
-    const int fd = narrow.empty() ? -1
-                                  : ::open(narrow.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK |
-                                                               O_CLOEXEC);
-    struct stat st;
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && write_all(fd, bytes);
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
-    return ok;
-}
-
-// A new file that must not replace anything (O_EXCL, 0600).
-bool create_new_file(const wxString& path, const std::string& bytes)
-{
-    const std::string narrow = narrow_file_name(path);
-    const int fd = narrow.empty() ? -1
-                                  : ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW |
-                                                               O_CLOEXEC, 0600);
-    bool ok = fd >= 0 && write_all(fd, bytes);
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
-    if (!ok && fd >= 0)
-        ::unlink(narrow.c_str());
-    return ok;
-}
-
-bool unlock_list(const secret_list& list, const wxString& path)
-{
-    if (!secret_files_locked)
-        return true;
-    const secret_list_locks& locks = current_secret_list_locks();
-    return list.form == rest_form::c3 ? locks.unlock_c3(path, session_key)
-                                      : locks.unlock_cph(path, session_key);
-}
-
-bool lock_list(const secret_list& list, const wxString& path, const longnumber& key)
-{
-    if (!secret_files_locked)
-        return true;
-    const secret_list_locks& locks = current_secret_list_locks();
-    return list.form == rest_form::c3 ? locks.lock_c3(path, key) : locks.lock_cph(path, key);
-}
-
-// One list of the first key pair: unlocked, appended to, locked again. A list
-// that does not unlock is left alone, so a list that could not be read is
-// never replaced by a shorter one.
-bool store_in_list(int index, const std::string& bytes)
-{
-    const secret_list& list = secret_lists[index];
-    const wxString path = key_list_path(list.name);
-    if (!unlock_list(list, path)) {
-        newsbox(translated("could not unlock ") + translated(list.name) +
-                translated("\nthe key pair was not stored any further"));
-        return false;
-    }
-    const bool appended = append_to_list(path, bytes);
-    const bool relocked = lock_list(list, path, session_key);
-    if (!appended) {
-        newsbox(translated("could not append to ") + translated(list.name) +
-                translated("\nthe key pair was not stored any further"));
-        return false;
-    }
-    if (!relocked) {
-        newsbox(translated(list.lock_error));
-        return false;
-    }
-    return true;
-}
-
-bool list_present(const secret_list& list)
-{
-    const wxString path = key_list_path(list.name);
-    if (!secret_files_locked)
-        return wxFileExists(path);
-    return wxFileExists(path + rest_suffix(list.form)) || wxFileExists(path + older_rest_suffix());
-}
-
-// Returns true when the list was written (locked or not).
-bool blank_list(const secret_list& list, const longnumber& key)
-{
-    const wxString path = key_list_path(list.name);
-    if (!create_new_file(path, "  ")) {
-        newsbox(translated(list.lock_error));
-        return false;
-    }
-    if (!lock_list(list, path, key))
-        newsbox(translated(list.lock_error));
-    return true;
-}
-
 } // namespace
 
 int name_abbrev(const wxString& text, wxString& abbreviation)
@@ -187,23 +75,6 @@ bool make_first_run_salt(wxString& salt_hex)
     salt_hex.clear();
     login_salt.to_hex(salt_hex, 0);
     return write_salt_file(salt_hex, stretchfactor) && append_old_salt(salt_hex);
-}
-
-int blank_missing_lists(const longnumber& key)
-{
-    int written = 0;
-    const char* const pair_done[2] = {"resetted and blanked private keys",
-                                      "resetted and blanked public keys"};
-    for (int pair = 0; pair < 2; ++pair) {
-        int pair_written = 0;
-        for (int i = 2 * pair; i < 2 * pair + 2; ++i)
-            if (!list_present(secret_lists[i]) && blank_list(secret_lists[i], key))
-                ++pair_written;
-        if (pair_written)
-            newsbox(translated(pair_done[pair]));
-        written += pair_written;
-    }
-    return written;
 }
 
 key_pair_outcome store_first_key_pair(const wxString& holder_name, wxString* id_out)
@@ -242,6 +113,14 @@ key_pair_outcome store_first_key_pair(const wxString& holder_name, wxString* id_
     if (id_out)
         *id_out = id;
 
+    // Checked whole before the ID check, so that nothing is checked cut and stored long.
+    wxString problem = key_fields_problem(key_field_set::private_list, id, name, dom.name, "0", nullptr);
+    if (problem.empty())
+        problem = key_fields_problem(key_field_set::public_list, id, name, dom.name, ax, &ay);
+    if (!problem.empty()) {
+        newsbox(problem);
+        return key_pair_outcome::list_failed;
+    }
     const int usage = kid_usage(id, 0);
     if (usage & 1) {
         throwmsg(translated("ID in use already for private key\nYou should try another Key ID!"), 20);
@@ -252,28 +131,18 @@ key_pair_outcome store_first_key_pair(const wxString& holder_name, wxString* id_
         return key_pair_outcome::id_in_use;
     }
 
-    const std::string id8 = utf8_of(id);
-    const std::string name8 = utf8_of(name);
-    const std::string dom8 = utf8_of(dom.name);
-    if (!store_in_list(0, "\n id: " + id8 + "  Name: " + name8 + "  "))
-        return key_pair_outcome::list_failed;
-
     longnumber hidden(d);
+    hidden.set_secret();
     hidden.makeroom(4);
     wxString hidden_hex;
     if (!hidden.lonu_encipher(session_key, translated("Csqdjv_3_7")) || !hidden.to_hex(hidden_hex, 0)) {
         newsbox(translated("could not encipher the private key\nthe key pair was not stored any further"));
         return key_pair_outcome::list_failed;
     }
-    if (!store_in_list(1, "\n id: " + id8 + "  Name: " + name8 + " DomainName: " + dom8 + "\n d: " +
-                              utf8_of(hidden_hex) + "  \n"))
+    if (!append_private_key(id, name, dom.name, hidden_hex))
         return key_pair_outcome::list_failed;
     throwmsg(translated("Private key securely stored\n in internal storage"), 3);
-
-    if (!store_in_list(2, "id: " + id8 + "  Name: " + name8 + "  \n"))
-        return key_pair_outcome::list_failed;
-    if (!store_in_list(3, "id: " + id8 + "  Name: " + name8 + " DomName: " + dom8 + "\nAx: " +
-                              utf8_of(ax) + " \n Ay: " + utf8_of(ay) + " \n \n"))
+    if (!append_public_key(id, name, dom.name, ax, ay))
         return key_pair_outcome::list_failed;
     throwmsg(translated("public key also file saved to \nprotected internal storage!"), 2);
     return key_pair_outcome::stored;
@@ -322,6 +191,8 @@ hatch_outcome hatch(const wxString& passphrase, const wxString& repeat, bool sal
         return hatch_outcome::ended_0;
     }
     session_key.assign(key, 0);
+    // The session now holds the user's key: the first key pair may be stored.
+    logged_in = 1;
 
     if (ask_yes_no(translated("Should a new private/public keypair be generated ?"))) {
         wxString holder;

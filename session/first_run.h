@@ -3,6 +3,7 @@
 // from the placeholder key to its key, the blank lists of a new
 // installation, and the first key pair on "velmor_768_1".
 #include "bignum/longnumber.h"
+#include "keystore/list_store.h"
 
 #include <functional>
 #include <wx/string.h>
@@ -33,15 +34,12 @@ enum class hatch_outcome {
 hatch_outcome hatch(const wxString& passphrase, const wxString& repeat, bool salt_files_ok,
                     const std::function<void()>& entries_taken = {});
 
-// Writes a blank ("  ") list for each key list that is missing in every
-// locked form (the public key list counts as present as "_cph" or "_c3"),
-// locked under key ("_c3"; the public key list as "_cph"). An existing list
-// is never overwritten. Messages per pair. Returns the count written.
-int blank_missing_lists(const longnumber& key);
+// blank_missing_lists, the blank lists of a new installation, lives with the
+// other list writers.
 
 // The first key pair for the holder (an empty name: the placeholder name),
 // ID checked with kid_usage, stored in all four lists under session_key.
-// Each list is unlocked, appended to and locked again in turn; one that
-// does not unlock ends the storing there with a message.
+// The private pair, then the public pair, each all or nothing; a pair that
+// cannot be stored ends the storing there with a message.
 enum class key_pair_outcome { stored, id_in_use, list_failed };
 key_pair_outcome store_first_key_pair(const wxString& holder_name, wxString* id_out = nullptr);

@@ -5,7 +5,7 @@
 #include "ecc/current.h"
 #include "ecc/ell_verify.h"
 #include "hashing/file_stream.h"
-#include "session/token_scan.h"
+#include "keystore/token_scan.h"
 
 #include <sys/stat.h>
 

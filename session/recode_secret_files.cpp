@@ -9,9 +9,9 @@
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "session/maintainer_signature.h"
-#include "session/private_key_list.h"
+#include "keystore/private_key_list.h"
 #include "session/recode_staging.h"
-#include "session/secret_lists.h"
+#include "keystore/secret_lists.h"
 #include "session/session_switches.h"
 
 #include <cstdio>

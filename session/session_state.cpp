@@ -23,7 +23,6 @@ login_dialog_fn installed_login;
 
 } // namespace
 
-unsigned char logged_in = 0;
 int32_t last_activity_time = 0;
 const int32_t inactivity_limit = 900;
 unsigned char quit_requested = 0;

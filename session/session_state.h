@@ -5,12 +5,11 @@
 #include "core/wipe_text.h" // wipe_text
 #include "bignum/longnumber.h"
 #include "filecipher/cipher_settings.h" // login_key_length
-#include "keystore/key_lists.h"          // session_key, secret_files_locked
+#include "keystore/key_lists.h"          // session_key, secret_files_locked, logged_in
 
 #include <cstdint>
 #include <functional>
 
-extern unsigned char logged_in;
 extern int32_t last_activity_time;      // seconds since the epoch, 32-bit
 extern const int32_t inactivity_limit;  // 900 seconds
 extern unsigned char quit_requested;    // set when a re-login was refused

@@ -15,10 +15,15 @@ struct store {
     {
         secrets_dir = wxString::FromUTF8(dir.path().c_str());
         session_key.from_hex("5a5b5c5d5e5f60616263646566676869");
+        logged_in = 1;
         lock(private_name_list, private_names);
         lock(public_name_list, public_names);
     }
-    ~store() { secrets_dir = "x_secrets"; }
+    ~store()
+    {
+        secrets_dir = "x_secrets";
+        logged_in = 0;
+    }
     void lock(const char* name, const std::string& text)
     {
         write_bytes(dir.file(name), text);

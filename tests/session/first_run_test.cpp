@@ -225,6 +225,7 @@ TEST(first_run, key_pair_in_all_four_lists_under_the_new_key)
     session_fixture f;
     f.install("the passphrase");
     session_key.assign(f.key_of("the passphrase"), 0);
+    logged_in = 1;
     wxString id;
     ASSERT_EQ(store_first_key_pair("alpha beta", &id), key_pair_outcome::stored);
     const std::string id8(id.utf8_str());
@@ -270,6 +271,7 @@ TEST(first_run, id_check_failure_stores_nothing)
     session_fixture f;
     f.install("the passphrase");
     session_key.assign(f.key_of("the passphrase"), 0);
+    logged_in = 1;
     ::unlink(f.path("ell_knamfile.knf_c3").c_str());
     const auto before = read_bytes(f.path("ell_Keyfile.kyf_c3"));
     stdout_capture out;
@@ -278,11 +280,34 @@ TEST(first_run, id_check_failure_stores_nothing)
     EXPECT_EQ(read_bytes(f.path("ell_Keyfile.kyf_c3")), before);
 }
 
+TEST(first_run, an_over_long_id_is_refused_before_the_id_check)
+{
+    session_fixture f;
+    f.install("the passphrase");
+    session_key.assign(f.key_of("the passphrase"), 0);
+    logged_in = 1;
+    // 120 words give a 240-character abbreviation: the ID passes 200 bytes.
+    wxString holder;
+    for (int i = 0; i < 120; ++i)
+        holder += "ab ";
+    std::string before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = read_bytes(f.path(locked_name(i)));
+    stdout_capture out;
+    EXPECT_EQ(store_first_key_pair(holder), key_pair_outcome::list_failed);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("Key-ID is longer than 200 bytes"), std::string::npos);
+    EXPECT_EQ(text.find("excessively long"), std::string::npos); // never checked cut
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(read_bytes(f.path(locked_name(i))), before[i]);
+}
+
 TEST(first_run, a_list_that_does_not_unlock_is_left_alone)
 {
     session_fixture f;
     f.install("the passphrase");
     session_key.assign(f.key_of("the passphrase"), 0);
+    logged_in = 1;
     write_bytes(f.path("e_ell_Keyfile.kyf_cph"), "damaged beyond repair");
     stdout_capture out;
     EXPECT_EQ(store_first_key_pair("holder"), key_pair_outcome::list_failed);

@@ -4,7 +4,7 @@
 #include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
 #include "hashing/mac_file.h"
-#include "session/secret_lists.h"
+#include "keystore/secret_lists.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "session/secret_lists.h"
+#include "keystore/secret_lists.h"
 
 #include "bignum/longnumber.h"
 #include "core/messages.h"

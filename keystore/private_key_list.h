@@ -7,7 +7,7 @@
 // session key with "Csqdjv_3_7", lower-case hex, most significant byte first.
 // The rewritten list holds one line per key:
 //   " id: %s Name: %s DomainName: %s d: %s \n"
-#include "session/token_scan.h"
+#include "keystore/token_scan.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // The private key list reader and its conversion from one key to another.
 #include "bignum/longnumber.h"
 #include "core/translate.h"
-#include "session/private_key_list.h"
+#include "keystore/private_key_list.h"
 
 #include <gtest/gtest.h>
 

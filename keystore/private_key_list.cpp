@@ -1,4 +1,4 @@
-#include "session/private_key_list.h"
+#include "keystore/private_key_list.h"
 
 #include "bignum/longnumber.h"
 #include "core/translate.h"

@@ -1,4 +1,4 @@
-#include "session/token_scan.h"
+#include "keystore/token_scan.h"
 
 #include <cctype>
 

@@ -1,0 +1,175 @@
+#include "keystore/load_by_id.h"
+
+#include "core/messages.h"
+#include "core/translate.h"
+#include "ecc/current.h"
+#include "keystore/key_fields.h"
+#include "keystore/key_lists.h"
+#include "keystore/list_access.h"
+#include "keystore/list_records.h"
+
+#include <vector>
+
+namespace {
+
+wxString decoded(const std::string& token)
+{
+    return wxString::FromUTF8(token.data(), token.size());
+}
+
+// The domain of that name, as the loaders accept it.
+bool find_domain(const wxString& name, ellipdomain& out)
+{
+    if (name == cur_domain.name) {
+        out.assign(cur_domain);
+        return true;
+    }
+    if (domain_list.get_by_name(out, name) >= 0)
+        return true;
+    newsbox(translated("reject to load key based on unknown domain!\nmust import domain: ") + "\"" + name + "\"" +
+            translated(" t first!"));
+    return false;
+}
+
+// x from hex, normalised with four spare bytes.
+bool parse_number(const std::string& token, longnumber& out)
+{
+    if (!out.from_hex(decoded(token)))
+        return false;
+    out.setsize(1);
+    out.makeroom(4);
+    return true;
+}
+
+void wipe_all(std::vector<std::string>& fields)
+{
+    for (std::string& f : fields)
+        wipe_bytes(f);
+}
+
+} // namespace
+
+record_lookup look_up_record(key_list list, const record_reader& reader, const wxString& id,
+                             std::vector<std::string>& fields, int& missing_field)
+{
+    fields.clear();
+    missing_field = -1;
+    std::string wanted;
+    if (!strict_utf8(id, wanted))
+        wanted.clear();
+    key_list_reading reading(list);
+    if (!reading.unlocked())
+        return record_lookup::not_unlocked;
+    // A list that unlocked but does not open holds no key.
+    if (!reading.ok() || !find_record(reading.file(), wanted, reader))
+        return record_lookup::not_found;
+    missing_field = read_record_fields(reading.file(), reader, fields);
+    return missing_field < 0 ? record_lookup::found : record_lookup::field_missing;
+}
+
+int private_id_stored(const wxString& id)
+{
+    std::string wanted;
+    if (!strict_utf8(id, wanted))
+        wanted.clear();
+    key_list_reading reading(key_list::private_names);
+    if (!reading.ok())
+        return -1;
+    for (const name_entry& entry : read_name_list(reading.file(), decipher_id_names)) {
+        if (!wanted.empty() && entry.id == wanted)
+            return 1;
+    }
+    return 0;
+}
+
+int load_pubkey_by_id(ell_pubkey& target, const wxString& id)
+{
+    std::vector<std::string> fields;
+    int failed = -1;
+    switch (look_up_record(key_list::public_keys, pubkey_by_id_reader, id, fields, failed)) {
+    case record_lookup::not_unlocked:
+        throwmsg(translated("could not unlock public key file!\naborting."), 4);
+        return 0;
+    case record_lookup::not_found:
+        throwmsg(translated("Key not found/File read Error!"), 3);
+        return 0;
+    case record_lookup::found:
+    case record_lookup::field_missing:
+        break;
+    }
+    static const char* const read_errors[] = {"Name read Error!", "Domain read Error!", "Pubkey Ax read Error!",
+                                              "Pubkey Ay read Error!"};
+    if (failed >= 0) {
+        newsbox(translated(read_errors[failed]));
+        return 0;
+    }
+    ell_pubkey work;
+    work.id = id;
+    work.name = decoded(fields[0]);
+    work.domname = decoded(fields[1]);
+    if (!parse_number(fields[2], work.a.x)) {
+        newsbox(translated("error reading Ax"));
+        return 0;
+    }
+    if (!parse_number(fields[3], work.a.y)) {
+        newsbox(translated("error reading Ay"));
+        return 0;
+    }
+    work.a.neutral = 0;
+    ellipdomain dom;
+    if (!find_domain(work.domname, dom))
+        return 0;
+    if (!work.a.on_curve(dom)) {
+        captioned_box(translated("Message"),
+                      translated("key is incompatible with own domain!?!\n will not load!\nresetting to last valid key"));
+        return 0;
+    }
+    target.assign(&work);
+    return 1;
+}
+
+int load_privkey_by_id(ell_privkey& target, const wxString& id)
+{
+    std::vector<std::string> fields;
+    int failed = -1;
+    const record_lookup got = look_up_record(key_list::private_keys, privkey_by_id_reader, id, fields, failed);
+    if (got == record_lookup::not_unlocked || got == record_lookup::not_found) {
+        throwmsg(translated("Private Key not found/File read Error!"), 3);
+        return 0;
+    }
+    static const char* const read_errors[] = {"Name read Error!", "Domain read Error!", "Privkey d read Error!"};
+    if (failed >= 0) {
+        wipe_all(fields);
+        newsbox(translated(read_errors[failed]));
+        return 0;
+    }
+    wxString name = decoded(fields[0]);
+    name.Replace(translated("_"), translated(" "));
+    const wxString domain_name = decoded(fields[1]);
+    longnumber d(8);
+    d.set_secret();
+    const bool parsed = d.from_hex(decoded(fields[2]));
+    wipe_all(fields);
+    if (!parsed) {
+        newsbox(translated("error reading d"));
+        return 0;
+    }
+    if (!d.lonu_decipher(session_key, translated("Csqdjv_3_7"))) {
+        d.clear();
+        newsbox(translated("error reading d"));
+        return 0;
+    }
+    d.setsize(1);
+    d.makeroom(4);
+    ellipdomain dom;
+    if (!find_domain(domain_name, dom)) {
+        d.clear();
+        return 0;
+    }
+    target.d.set_secret();
+    target.set(d, dom.name, id, name);
+    target.d.setsize(1);
+    d.clear();
+    throwmsg(translated("new private key accepted."), 2);
+    return 1;
+}

@@ -1,0 +1,92 @@
+#include "tests/keystore/store_fixture.h"
+
+#include "bignum/longnumber.h"
+#include "filecipher/lock_file.h"
+#include "filecipher/plaintext_lock.h"
+#include "filecipher/secrets_dir.h"
+#include "filecipher/unlock_file.h"
+#include "keystore/key_lists.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const test_key_hex = "5a5b5c5d5e5f606162636465666768696a6b6c6d";
+
+wxString wide(const std::string& s)
+{
+    return wxString::FromUTF8(s.c_str());
+}
+
+} // namespace
+
+key_store::key_store(const std::string& private_names, const std::string& private_keys,
+                     const std::string& public_names, const std::string& public_keys, bool older_public)
+{
+    secrets_dir = wide(dir.path());
+    session_key.from_hex(test_key_hex);
+    logged_in = 1;
+    const std::pair<key_list, const std::string*> lists[] = {{key_list::private_names, &private_names},
+                                                            {key_list::private_keys, &private_keys},
+                                                            {key_list::public_names, &public_names},
+                                                            {key_list::public_keys, &public_keys}};
+    for (const auto& l : lists) {
+        const std::string path = dir.file(key_list_name(l.first));
+        write_bytes(path, *l.second);
+        longnumber k(session_key);
+        if (l.first == key_list::public_keys && !older_public)
+            EXPECT_TRUE(lock_plaintext(wide(path), k, "G_wrb_8y", 0));
+        else
+            EXPECT_TRUE(lock_file(wide(path), k, "Csqdjv_3_7", 0));
+    }
+}
+
+key_store::~key_store()
+{
+    secrets_dir = "x_secrets";
+    logged_in = 0;
+}
+
+std::string key_store::at_rest(key_list list) const
+{
+    return std::string(key_list_name(list)) +
+           (list == key_list::public_keys && file_exists(dir.file("e_ell_Keyfile.kyf_cph")) ? "_cph" : "_c3");
+}
+
+std::string key_store::plain(key_list list) const
+{
+    temp_dir scratch;
+    const std::string locked = at_rest(list);
+    if (!file_exists(dir.file(locked)))
+        return "<missing>";
+    write_bytes(scratch.file(locked), cipher(list));
+    const wxString path = wide(scratch.file(key_list_name(list)));
+    longnumber k(8);
+    k.from_hex(test_key_hex);
+    const bool ok = locked.size() > 4 && locked.substr(locked.size() - 4) == "_cph"
+                        ? unlock_plaintext(path, k, 0, 1, 1)
+                        : unlock_file(path, k, "Csqdjv_3_7", 0, 1);
+    return ok ? read_bytes(scratch.file(key_list_name(list))) : "<undecipherable>";
+}
+
+std::vector<std::string> key_store::names() const
+{
+    std::vector<std::string> out;
+    if (DIR* d = ::opendir(dir.path().c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..")
+                out.push_back(n);
+        }
+        ::closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> key_store::four_at_rest() const
+{
+    return {"e_ell_Keyfile.kyf_cph", "e_ell_knamfile.knf_c3", "ell_Keyfile.kyf_c3", "ell_knamfile.knf_c3"};
+}

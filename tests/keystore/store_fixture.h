@@ -1,0 +1,24 @@
+#pragma once
+// A secrets folder holding the four key lists locked under a test key, the
+// session logged in; restored to the start-up state afterwards.
+#include "keystore/list_access.h"
+#include "tests/support/test_util.h"
+
+#include <string>
+#include <vector>
+
+struct key_store {
+    temp_dir dir;
+    // older_public: the public key list in its older "_c3" form.
+    key_store(const std::string& private_names, const std::string& private_keys, const std::string& public_names,
+              const std::string& public_keys, bool older_public = false);
+    ~key_store();
+
+    std::string at_rest(key_list list) const; // the cipher file's name
+    std::string cipher(key_list list) const { return read_bytes(dir.file(at_rest(list))); }
+    // The plaintext, deciphered from a copy of the cipher in another folder.
+    std::string plain(key_list list) const;
+    // Every name in the folder, sorted.
+    std::vector<std::string> names() const;
+    std::vector<std::string> four_at_rest() const;
+};
