@@ -185,7 +185,8 @@ void BM_mbedtls_sha256_memory(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(mbedtls_sha256_memory_rate());
-    state.counters["memory_bytes_per_second"] = benchmark::Counter(mbedtls_sha256_memory_rate(), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    state.counters["memory_bytes_per_second"] =
+        benchmark::Counter(mbedtls_sha256_memory_rate(), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 
 // x_mbedtls_memory: the file hash beside mbed TLS's in-memory rate. Near 1,
@@ -196,8 +197,7 @@ void BM_sha2(benchmark::State& state)
     mbedtls_sha256_memory_rate();
     run_hash(state, large(), "sha256sum", [](longnumber& o, const std::string& p) { return sha2_file_to_lonu(o, p, 256, false, 0); });
     const double memory = mbedtls_sha256_memory_rate();
-    const auto it = state.counters.find("x_sha256sum");
-    if (it != state.counters.end() && best_pass > 0) {
+    if (best_pass > 0) {
         const double file_rate = double(large().size) / best_pass;
         state.counters["x_mbedtls_memory"] = file_rate / memory;
         if (file_rate >= 0.9 * memory)

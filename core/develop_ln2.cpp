@@ -21,10 +21,10 @@ bool ln2_arguments_fit(const unsigned char* block, int length, int copies)
     return block && length >= 2 && copies >= 1 && copies <= 128;
 }
 
-// Starting a worker costs tens of microseconds here, about what one copy of
-// 20 KiB takes per round; below this much work handed to the workers
-// ((copies - 1) * length * rounds bytes) the calling thread is faster alone.
-// Measured with bench_mixing (the x_develop_ln2 column).
+// Starting a worker costs some tens of microseconds (far more on a busy
+// machine), about one round of one copy over 64 KiB. Below this much work
+// handed to the workers ((copies - 1) * length * rounds bytes) the calling
+// thread is faster alone; measured with bench_mixing (x_develop_ln2).
 constexpr long long threaded_work_floor = 256 * 1024;
 
 bool worth_threads(int length, int rounds, int copies)
