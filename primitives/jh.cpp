@@ -4,8 +4,8 @@
 //
 // Three forms of the same E8: portable vectors (any compiler target), SSE2
 // (x86-64's baseline, chosen when the compiler targets it) and AVX-512VL,
-// whose three-input logic shortens the S-box and L by about a third; that
-// one runs only where the processor reports it.
+// whose three-input logic halves the S-box's instructions and makes the
+// exchanges shorter; that one runs only where the processor reports it.
 #include "primitives/jh.h"
 
 #include <atomic>
@@ -354,7 +354,7 @@ void e8(unsigned char* x)
 #if QUORVANT_JH_AVX512
 // The same rounds with AVX-512VL's three-input logic on 128-bit registers:
 // each "x ^= f(y, z)" of the S-box is one instruction, the NOT folds into
-// them, and L needs six. Truth tables over the operands (a, b, c):
+// them, and L needs eight. Truth tables over the operands (a, b, c):
 namespace avx512 {
 
 constexpr int ta = 0xf0, tb = 0xcc, tc = 0xaa;
@@ -394,7 +394,7 @@ QUORVANT_AVX512 inline void linear(__m128i& m0, __m128i& m1, __m128i& m2, __m128
     m7 = _mm_xor_si128(b3, a0);
     m0 = logic<x3>(a0, a2, b1);
     m1 = _mm_xor_si128(a1, m6);
-    m2 = logic<x3>(logic<x3>(a2, b0, b3), a0, a1);
+    m2 = logic<x3>(a2, m4, m7);
     m3 = logic<x3>(a3, b0, a1);
 }
 
@@ -406,7 +406,7 @@ QUORVANT_AVX512 inline __m128i exchange(__m128i v)
         const __m128i m = _mm_set1_epi32(K == 0 ? 0x55555555 : K == 1 ? 0x33333333 : 0x0f0f0f0f);
         return logic<tt((tc & tb) | (~tc & ta))>(_mm_slli_epi32(v, 1 << K), _mm_srli_epi32(v, 1 << K), m);
     } else if constexpr (K == 3) {
-        return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+        return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
     } else if constexpr (K == 4) {
         return _mm_rol_epi32(v, 16);
     } else if constexpr (K == 5) {
