@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <mbedtls/sha256.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -134,6 +135,9 @@ void run_tool(benchmark::State& state, const char* tool)
 void BM_sha256sum(benchmark::State& state) { run_tool(state, "sha256sum"); }
 void BM_sha512sum(benchmark::State& state) { run_tool(state, "sha512sum"); }
 
+// The shortest pass of the last run_hash.
+double best_pass = 0;
+
 // peer: the tool this hash is set beside (large file only), or null.
 template <typename Fn>
 void run_hash(benchmark::State& state, const bench_file& file, const char* peer, Fn fn)
@@ -151,6 +155,7 @@ void run_hash(benchmark::State& state, const bench_file& file, const char* peer,
         best = std::min(best, seconds(std::chrono::steady_clock::now() - t0).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
+    best_pass = best;
     if (peer) {
         const double theirs = peer_best(peer);
         if (theirs > 0)
@@ -158,9 +163,46 @@ void run_hash(benchmark::State& state, const bench_file& file, const char* peer,
     }
 }
 
+// mbed TLS SHA-256 on 64 MiB already in memory, best of three (and of earlier
+// calls): what "sha2" on a file can reach.
+double mbedtls_sha256_memory_rate()
+{
+    static double rate = 0;
+    std::vector<unsigned char> data(size_t(64) << 20, 0x5a);
+    unsigned char out[32];
+    double best = 1e30;
+    for (int i = 0; i < passes; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        mbedtls_sha256_ret(data.data(), data.size(), out, 0);
+        benchmark::DoNotOptimize(out);
+        best = std::min(best, seconds(std::chrono::steady_clock::now() - t0).count());
+    }
+    // The best of every call: a busy machine slows some passes down.
+    return rate = std::max(rate, double(data.size()) / best);
+}
+
+void BM_mbedtls_sha256_memory(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mbedtls_sha256_memory_rate());
+    state.counters["memory_bytes_per_second"] =
+        benchmark::Counter(mbedtls_sha256_memory_rate(), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+}
+
+// x_mbedtls_memory: the file hash beside mbed TLS's in-memory rate. Near 1,
+// the file is hashed as fast as mbed TLS's SHA-256 can go, and that is the
+// limit beside sha256sum, not the reading.
 void BM_sha2(benchmark::State& state)
 {
+    mbedtls_sha256_memory_rate();
     run_hash(state, large(), "sha256sum", [](longnumber& o, const std::string& p) { return sha2_file_to_lonu(o, p, 256, false, 0); });
+    const double memory = mbedtls_sha256_memory_rate();
+    if (best_pass > 0) {
+        const double file_rate = double(large().size) / best_pass;
+        state.counters["x_mbedtls_memory"] = file_rate / memory;
+        if (file_rate >= 0.9 * memory)
+            state.SetLabel("limit: mbed TLS SHA-256");
+    }
 }
 void BM_sha4(benchmark::State& state)
 {
@@ -189,6 +231,7 @@ void BM_family(benchmark::State& state, const char* name, int b)
 } // namespace
 
 BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK(BM_mbedtls_sha256_memory)->Iterations(1);
 BENCHMARK(BM_sha2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK(BM_sha512sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK(BM_sha4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);

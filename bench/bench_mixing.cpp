@@ -8,6 +8,8 @@
 #include "core/mixers.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <mbedtls/sha512.h>
 #include <vector>
@@ -51,6 +53,36 @@ void BM_sha512(benchmark::State& state)
 }
 BENCHMARK(BM_sha512)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime();
 
+// develop_ln2_mt beside develop_ln2 on the same block in the same run:
+// x_develop_ln2 is the threaded throughput over the plain one, best call of each
+// (above 1 the threads win; where they would not, develop_ln2_mt runs develop_ln2).
+void BM_ln2_mt(benchmark::State& state, int rounds, int copies)
+{
+    std::vector<unsigned char> b = block_of(state.range(0));
+    const int n = static_cast<int>(b.size());
+    using clock = std::chrono::steady_clock;
+    auto timed = [&](bool threaded, double& best, double& sum) {
+        const auto t0 = clock::now();
+        if (threaded)
+            develop_ln2_mt(b.data(), n, rounds, copies, 1, 1);
+        else
+            develop_ln2(b.data(), n, rounds, copies, 1, 1);
+        benchmark::ClobberMemory();
+        const double t = std::chrono::duration<double>(clock::now() - t0).count();
+        best = std::min(best, t);
+        sum += t;
+    };
+    double threaded = 1e30, plain = 1e30, threaded_sum = 0, plain_sum = 0;
+    for (auto _ : state)
+        timed(true, threaded, threaded_sum);
+    for (int64_t i = 0; i < state.iterations(); ++i)
+        timed(false, plain, plain_sum);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    state.counters["x_develop_ln2"] = plain / threaded;
+    // On a loaded machine the workers wait for a processor: the mean shows it.
+    state.counters["x_develop_ln2_mean"] = plain_sum / threaded_sum;
+}
+
 MIXING_BENCH(bytmix_1, {
     std::vector<unsigned char> out(static_cast<size_t>(n));
     bytmix_1(n, b, out.data());
@@ -66,11 +98,11 @@ MIXING_BENCH(develop_l_simple_r2, develop_l_simple(b, n, 2));
 MIXING_BENCH(develop_l_r3_p3, develop_l(b, n, 3, 3, 1, 1));
 MIXING_BENCH(develop_ln_r3_p3, develop_ln(b, n, 3, 3, 1, 1));
 MIXING_BENCH(develop_ln2_r3_c2, develop_ln2(b, n, 3, 2, 1, 1));
-MIXING_BENCH(develop_ln2_mt_r3_c2, develop_ln2_mt(b, n, 3, 2, 1, 1));
+BENCHMARK_CAPTURE(BM_ln2_mt, r3_c2, 3, 2)->Arg(512)->Arg(4096)->Arg(65536)->Arg(262144)->UseRealTime();
 MIXING_BENCH(develop_ln2_r3_c3, develop_ln2(b, n, 3, 3, 1, 1));
-MIXING_BENCH(develop_ln2_mt_r3_c3, develop_ln2_mt(b, n, 3, 3, 1, 1));
+BENCHMARK_CAPTURE(BM_ln2_mt, r3_c3, 3, 3)->Arg(512)->Arg(4096)->Arg(65536)->Arg(262144)->UseRealTime();
 MIXING_BENCH(develop_ln2_r3_c4, develop_ln2(b, n, 3, 4, 1, 1));
-MIXING_BENCH(develop_ln2_mt_r3_c4, develop_ln2_mt(b, n, 3, 4, 1, 1));
+BENCHMARK_CAPTURE(BM_ln2_mt, r3_c4, 3, 4)->Arg(512)->Arg(4096)->Arg(65536)->Arg(262144)->UseRealTime();
 MIXING_BENCH(dev_flight, dev_flight(b, n));
 MIXING_BENCH(dev_flightx_a3_f3_5, dev_flightx(b, n, 3, 3.5));
 MIXING_BENCH(dev_flight_w, dev_flight_w(b, n, 1));

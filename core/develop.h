@@ -80,7 +80,9 @@ bool develop_ln2(unsigned char* block, int length, int rounds, int copies, int o
 
 // The same bytes as develop_ln2, the derived copies mixed in parallel: one
 // joinable worker thread per copy, the calling thread doing the last copy
-// itself; every thread started is joined before it returns.
+// itself; every thread started is joined before it returns. Where the work is
+// too small to pay for starting threads (few copies, short blocks, few rounds)
+// it is develop_ln2 itself.
 // "Can't create the thread!" (throwmsg 3 s) when a thread cannot be started;
 // then the copies already running are joined and the result is false.
 bool develop_ln2_mt(unsigned char* block, int length, int rounds, int copies, int offset, int addend);

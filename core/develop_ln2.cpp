@@ -21,6 +21,22 @@ bool ln2_arguments_fit(const unsigned char* block, int length, int copies)
     return block && length >= 2 && copies >= 1 && copies <= 128;
 }
 
+// Starting a worker costs some tens of microseconds (far more on a busy
+// machine), about one round of one copy over 64 KiB. Below this much work
+// handed to the workers ((copies - 1) * length * rounds bytes) the calling
+// thread is faster alone; measured with bench_mixing (x_develop_ln2).
+constexpr long long threaded_work_floor = 256 * 1024;
+
+bool worth_threads(int length, int rounds, int copies)
+{
+    const long long per_round = static_cast<long long>(copies - 1) * length;
+    if (per_round <= 0)
+        return false;
+    // Divided, not multiplied: rounds may be large.
+    const long long needed = (threaded_work_floor + per_round - 1) / per_round;
+    return (rounds > 1 ? rounds : 1) >= needed;
+}
+
 } // namespace
 
 // Derived copy c: byte 0 raised by offset + c, running sums with addend + c,
@@ -68,6 +84,8 @@ bool develop_ln2_mt(unsigned char* block, int length, int rounds, int copies, in
 {
     if (!ln2_arguments_fit(block, length, copies))
         return fail5("error1 in develop_ln2!");
+    if (!worth_threads(length, rounds, copies))
+        return develop_ln2(block, length, rounds, copies, offset, addend);
     const size_t n = static_cast<size_t>(length);
     work_area area(static_cast<size_t>(copies) * n);
     if (!area.ok())

@@ -68,13 +68,34 @@ struct local_cache {
         cached += size;
         return true;
     }
-    ~local_cache()
-    {
-        for (int c = smallest_class; c <= largest_local_class; ++c)
-            while (count[c] > 0)
-                secure_free(slots[c][--count[c]], size_t(1) << c);
-    }
+    // A worker thread that ends hands its (wiped) areas to the shared cache, so
+    // that the next worker finds them locked and faulted in, not fresh from the system.
+    ~local_cache();
 };
+
+local_cache::~local_cache()
+{
+    area_cache& shared = cache();
+    for (int c = smallest_class; c <= largest_local_class; ++c) {
+        while (count[c] > 0) {
+            unsigned char* p = slots[c][--count[c]];
+            const size_t size = size_t(1) << c;
+            {
+                std::lock_guard<std::mutex> hold(shared.lock);
+                if (shared.cached + size <= cache_limit) {
+                    try {
+                        shared.free[c].push_back(p);
+                        shared.cached += size;
+                        continue;
+                    } catch (...) {
+                        // no room to remember it: release it below
+                    }
+                }
+            }
+            secure_free(p, size);
+        }
+    }
+}
 
 thread_local local_cache local;
 

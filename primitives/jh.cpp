@@ -1,9 +1,24 @@
 // JH hash, final-round version (E8 with 42 rounds), in the 32-bit bit-sliced
 // form: each row of the chaining value is four 32-bit words, and the four words
 // of a row are processed together as one 128-bit vector.
+//
+// Three forms of the same E8: portable vectors (any compiler target), SSE2
+// (x86-64's baseline, chosen when the compiler targets it) and AVX-512VL,
+// whose three-input logic halves the S-box's instructions and makes the
+// exchanges shorter; that one runs only where the processor reports it.
 #include "primitives/jh.h"
 
+#include <atomic>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define QUORVANT_JH_SSE2 1
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QUORVANT_JH_AVX512 1
+#endif
 
 #include "core/secure_memory.h"
 
@@ -239,7 +254,7 @@ inline void round8(jh_vec* h, const unsigned char* rc)
 
 // E8 on x: six passes of the seven-round exchange cycle, after which the
 // elements stand in the stored order again.
-inline void e8(unsigned char* x)
+void e8_portable(unsigned char* x)
 {
     jh_vec h[8];
     for (int i = 0; i < 8; ++i) h[i] = load_row(x + 16 * i);
@@ -253,6 +268,226 @@ inline void e8(unsigned char* x)
         round8<6>(h, jh_round_constants[r + 6]);
     }
     for (int i = 0; i < 8; ++i) store_row(x + 16 * i, h[i]);
+}
+
+#if QUORVANT_JH_SSE2
+// The same rounds on SSE2 registers; rows load as they lie in memory, which
+// on x86 is the little-endian word order above.
+namespace sse2 {
+
+inline void sbox(__m128i& m0, __m128i& m1, __m128i& m2, __m128i& m3, __m128i cc)
+{
+    m3 = _mm_xor_si128(m3, _mm_set1_epi32(-1));
+    m0 = _mm_xor_si128(m0, _mm_andnot_si128(m2, cc));
+    const __m128i t = _mm_xor_si128(cc, _mm_and_si128(m0, m1));
+    m0 = _mm_xor_si128(m0, _mm_and_si128(m2, m3));
+    m3 = _mm_xor_si128(m3, _mm_andnot_si128(m1, m2));
+    m1 = _mm_xor_si128(m1, _mm_and_si128(m0, m2));
+    m2 = _mm_xor_si128(m2, _mm_andnot_si128(m3, m0));
+    m0 = _mm_xor_si128(m0, _mm_or_si128(m1, m3));
+    m3 = _mm_xor_si128(m3, _mm_and_si128(m1, m2));
+    m1 = _mm_xor_si128(m1, _mm_and_si128(t, m0));
+    m2 = _mm_xor_si128(m2, t);
+}
+
+inline void linear(__m128i& m0, __m128i& m1, __m128i& m2, __m128i& m3, __m128i& m4, __m128i& m5, __m128i& m6,
+                   __m128i& m7)
+{
+    m4 = _mm_xor_si128(m4, m1);
+    m5 = _mm_xor_si128(m5, m2);
+    m6 = _mm_xor_si128(m6, _mm_xor_si128(m0, m3));
+    m7 = _mm_xor_si128(m7, m0);
+    m0 = _mm_xor_si128(m0, m5);
+    m1 = _mm_xor_si128(m1, m6);
+    m2 = _mm_xor_si128(m2, _mm_xor_si128(m4, m7));
+    m3 = _mm_xor_si128(m3, m4);
+}
+
+template <int K>
+inline __m128i exchange(__m128i v)
+{
+    if constexpr (K <= 2) {
+        const __m128i m = _mm_set1_epi32(K == 0 ? 0x55555555 : K == 1 ? 0x33333333 : 0x0f0f0f0f);
+        return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(v, m), 1 << K), _mm_and_si128(_mm_srli_epi32(v, 1 << K), m));
+    } else if constexpr (K == 3) {
+        return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    } else if constexpr (K == 4) {
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xb1), 0xb1);
+    } else if constexpr (K == 5) {
+        return _mm_shuffle_epi32(v, 0xb1);
+    } else {
+        return _mm_shuffle_epi32(v, 0x4e);
+    }
+}
+
+template <int K>
+inline void round8(__m128i* h, const unsigned char* rc)
+{
+    sbox(h[0], h[2], h[4], h[6], _mm_load_si128(reinterpret_cast<const __m128i*>(rc)));
+    sbox(h[1], h[3], h[5], h[7], _mm_load_si128(reinterpret_cast<const __m128i*>(rc + 16)));
+    linear(h[0], h[2], h[4], h[6], h[1], h[3], h[5], h[7]);
+    h[1] = exchange<K>(h[1]);
+    h[3] = exchange<K>(h[3]);
+    h[5] = exchange<K>(h[5]);
+    h[7] = exchange<K>(h[7]);
+}
+
+void e8(unsigned char* x)
+{
+    __m128i h[8];
+    for (int i = 0; i < 8; ++i) h[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * i));
+    for (int r = 0; r < 42; r += 7) {
+        round8<0>(h, jh_round_constants[r]);
+        round8<1>(h, jh_round_constants[r + 1]);
+        round8<2>(h, jh_round_constants[r + 2]);
+        round8<3>(h, jh_round_constants[r + 3]);
+        round8<4>(h, jh_round_constants[r + 4]);
+        round8<5>(h, jh_round_constants[r + 5]);
+        round8<6>(h, jh_round_constants[r + 6]);
+    }
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(x + 16 * i), h[i]);
+}
+
+} // namespace sse2
+#endif
+
+#if QUORVANT_JH_AVX512
+// The same rounds with AVX-512VL's three-input logic on 128-bit registers:
+// each "x ^= f(y, z)" of the S-box is one instruction, the NOT folds into
+// them, and L needs eight. Truth tables over the operands (a, b, c):
+namespace avx512 {
+
+constexpr int ta = 0xf0, tb = 0xcc, tc = 0xaa;
+constexpr int tt(int f) { return f & 0xff; }
+
+#define QUORVANT_AVX512 __attribute__((target("avx512f,avx512vl")))
+
+template <int F>
+QUORVANT_AVX512 inline __m128i logic(__m128i a, __m128i b, __m128i c)
+{
+    return _mm_ternarylogic_epi32(a, b, c, F);
+}
+
+QUORVANT_AVX512 inline void sbox(__m128i& m0, __m128i& m1, __m128i& m2, __m128i& m3, __m128i cc)
+{
+    // m3 stands complemented until its first update, which takes the NOT in.
+    m0 = logic<tt(ta ^ (~tb & tc))>(m0, m2, cc);          // m0 ^= ~m2 & cc
+    const __m128i t = logic<tt(ta ^ (tb & tc))>(cc, m0, m1); // t = cc ^ (m0 & m1)
+    m0 = logic<tt(ta ^ (tb & ~tc))>(m0, m2, m3);          // m0 ^= m2 & ~m3
+    m3 = logic<tt(~ta ^ (~tb & tc))>(m3, m1, m2);         // m3 = ~m3 ^ (~m1 & m2)
+    m1 = logic<tt(ta ^ (tb & tc))>(m1, m0, m2);           // m1 ^= m0 & m2
+    m2 = logic<tt(ta ^ (tb & ~tc))>(m2, m0, m3);          // m2 ^= m0 & ~m3
+    m0 = logic<tt(ta ^ (tb | tc))>(m0, m1, m3);           // m0 ^= m1 | m3
+    m3 = logic<tt(ta ^ (tb & tc))>(m3, m1, m2);           // m3 ^= m1 & m2
+    m1 = logic<tt(ta ^ (tb & tc))>(m1, t, m0);            // m1 ^= t & m0
+    m2 = _mm_xor_si128(m2, t);
+}
+
+QUORVANT_AVX512 inline void linear(__m128i& m0, __m128i& m1, __m128i& m2, __m128i& m3, __m128i& m4, __m128i& m5,
+                                   __m128i& m6, __m128i& m7)
+{
+    constexpr int x3 = tt(ta ^ tb ^ tc);
+    const __m128i a0 = m0, a1 = m1, a2 = m2, a3 = m3, b0 = m4, b1 = m5, b3 = m7;
+    m4 = _mm_xor_si128(b0, a1);
+    m5 = _mm_xor_si128(b1, a2);
+    m6 = logic<x3>(m6, a0, a3);
+    m7 = _mm_xor_si128(b3, a0);
+    m0 = logic<x3>(a0, a2, b1);
+    m1 = _mm_xor_si128(a1, m6);
+    m2 = logic<x3>(a2, m4, m7);
+    m3 = logic<x3>(a3, b0, a1);
+}
+
+template <int K>
+QUORVANT_AVX512 inline __m128i exchange(__m128i v)
+{
+    if constexpr (K <= 2) {
+        // Where the mask is set the bit comes from above, elsewhere from below.
+        const __m128i m = _mm_set1_epi32(K == 0 ? 0x55555555 : K == 1 ? 0x33333333 : 0x0f0f0f0f);
+        return logic<tt((tc & tb) | (~tc & ta))>(_mm_slli_epi32(v, 1 << K), _mm_srli_epi32(v, 1 << K), m);
+    } else if constexpr (K == 3) {
+        return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+    } else if constexpr (K == 4) {
+        return _mm_rol_epi32(v, 16);
+    } else if constexpr (K == 5) {
+        return _mm_shuffle_epi32(v, 0xb1);
+    } else {
+        return _mm_shuffle_epi32(v, 0x4e);
+    }
+}
+
+template <int K>
+QUORVANT_AVX512 inline void round8(__m128i* h, const unsigned char* rc)
+{
+    sbox(h[0], h[2], h[4], h[6], _mm_load_si128(reinterpret_cast<const __m128i*>(rc)));
+    sbox(h[1], h[3], h[5], h[7], _mm_load_si128(reinterpret_cast<const __m128i*>(rc + 16)));
+    linear(h[0], h[2], h[4], h[6], h[1], h[3], h[5], h[7]);
+    h[1] = exchange<K>(h[1]);
+    h[3] = exchange<K>(h[3]);
+    h[5] = exchange<K>(h[5]);
+    h[7] = exchange<K>(h[7]);
+}
+
+QUORVANT_AVX512 void e8(unsigned char* x)
+{
+    __m128i h[8];
+    for (int i = 0; i < 8; ++i) h[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * i));
+    for (int r = 0; r < 42; r += 7) {
+        round8<0>(h, jh_round_constants[r]);
+        round8<1>(h, jh_round_constants[r + 1]);
+        round8<2>(h, jh_round_constants[r + 2]);
+        round8<3>(h, jh_round_constants[r + 3]);
+        round8<4>(h, jh_round_constants[r + 4]);
+        round8<5>(h, jh_round_constants[r + 5]);
+        round8<6>(h, jh_round_constants[r + 6]);
+    }
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(x + 16 * i), h[i]);
+}
+
+#undef QUORVANT_AVX512
+
+bool runs_here()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
+} // namespace avx512
+#endif
+
+using e8_function = void (*)(unsigned char*);
+
+e8_function e8_of(jh_form form)
+{
+    switch (form) {
+    case jh_form::portable: return e8_portable;
+#if QUORVANT_JH_SSE2
+    case jh_form::sse2: return sse2::e8;
+#endif
+#if QUORVANT_JH_AVX512
+    case jh_form::avx512:
+        return avx512::runs_here() ? avx512::e8 : nullptr;
+#endif
+    default: return nullptr;
+    }
+}
+
+e8_function fastest_e8()
+{
+    for (jh_form f : {jh_form::avx512, jh_form::sse2})
+        if (e8_function e = e8_of(f)) return e;
+    return e8_portable;
+}
+
+std::atomic<e8_function>& chosen_e8()
+{
+    static std::atomic<e8_function> chosen{fastest_e8()};
+    return chosen;
+}
+
+inline void e8(unsigned char* x)
+{
+    chosen_e8().load(std::memory_order_relaxed)(x);
 }
 
 inline void xor_half(unsigned char* x, const unsigned char* block)
@@ -285,6 +520,14 @@ const unsigned char* initial_value(int hashbitlen)
 }
 
 } // namespace
+
+bool jh_use_form(jh_form form)
+{
+    const e8_function e = e8_of(form);
+    if (e == nullptr) return false;
+    chosen_e8().store(e, std::memory_order_relaxed);
+    return true;
+}
 
 void jh_e8(jh_state* state)
 {

@@ -143,14 +143,23 @@ TEST(crosscheck, jh512_with_x11_hash_js)
                                    input);
     ASSERT_EQ(answers.size(), messages.size());
 
-    for (size_t i = 0; i < messages.size(); ++i) {
-        const bytes& m = messages[i];
-        jh_state s;
-        jh_init(&s, 512);
-        for (size_t at = 0; at < m.size(); at += 4000)
-            jh_update(&s, m.data() + at, 8 * uint64_t(std::min<size_t>(4000, m.size() - at)));
-        bytes out(64);
-        jh_final(&s, out.data());
-        EXPECT_EQ(to_hex(out), answers[i]) << "JH-512 of " << m.size() << " bytes";
+    // Every form of E8 this build and processor have; the fastest is chosen again after.
+    int forms_run = 0;
+    for (jh_form form : {jh_form::portable, jh_form::sse2, jh_form::avx512}) {
+        if (!jh_use_form(form))
+            continue;
+        ++forms_run;
+        for (size_t i = 0; i < messages.size(); ++i) {
+            const bytes& m = messages[i];
+            jh_state s;
+            jh_init(&s, 512);
+            for (size_t at = 0; at < m.size(); at += 4000)
+                jh_update(&s, m.data() + at, 8 * uint64_t(std::min<size_t>(4000, m.size() - at)));
+            bytes out(64);
+            jh_final(&s, out.data());
+            EXPECT_EQ(to_hex(out), answers[i]) << "JH-512 of " << m.size() << " bytes, form " << int(form);
+        }
     }
+    EXPECT_GE(forms_run, 1);
+    EXPECT_TRUE(jh_use_form(jh_form::avx512) || jh_use_form(jh_form::sse2) || jh_use_form(jh_form::portable));
 }

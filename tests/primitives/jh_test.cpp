@@ -55,8 +55,32 @@ bytes jh_once(int bits, const uint8_t* msg, uint64_t len_bits)
 
 } // namespace
 
+// Every test runs on each form of E8 (portable, SSE2, AVX-512VL) that this
+// build and processor have; the others are skipped.
+class jh : public ::testing::TestWithParam<jh_form> {
+protected:
+    void SetUp() override
+    {
+        if (!jh_use_form(GetParam()))
+            GTEST_SKIP() << "this E8 form is not in this build or processor";
+    }
+    void TearDown() override
+    {
+        // Back to the fastest form, as the library starts.
+        if (!jh_use_form(jh_form::avx512) && !jh_use_form(jh_form::sse2))
+            jh_use_form(jh_form::portable);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(forms, jh, ::testing::Values(jh_form::portable, jh_form::sse2, jh_form::avx512),
+                         [](const ::testing::TestParamInfo<jh_form>& info) {
+                             return info.param == jh_form::portable ? std::string("portable")
+                                    : info.param == jh_form::sse2   ? std::string("sse2")
+                                                                    : std::string("avx512");
+                         });
+
 // Every published entry, in one piece and in mixed pieces.
-TEST(jh, published_vectors_in_one_and_many_updates)
+TEST_P(jh, published_vectors_in_one_and_many_updates)
 {
     for (int bits : {224, 256, 384, 512}) {
         const auto kat = load_kat(bits);
@@ -70,7 +94,7 @@ TEST(jh, published_vectors_in_one_and_many_updates)
     }
 }
 
-TEST(jh, stored_initial_values_are_f8_of_the_size_block)
+TEST_P(jh, stored_initial_values_are_f8_of_the_size_block)
 {
     for (int bits : {224, 256, 384, 512}) {
         jh_state h{};
@@ -87,7 +111,7 @@ TEST(jh, stored_initial_values_are_f8_of_the_size_block)
 }
 
 // The file hash feeds 4000-byte pieces: every other one leaves 32 bytes waiting.
-TEST(jh, file_sized_pieces_match_one_update)
+TEST_P(jh, file_sized_pieces_match_one_update)
 {
     const bytes msg = random_bytes(4000 * 7 + 1234, 7);
     const bytes whole = jh_once(512, msg.data(), 8 * uint64_t(msg.size()));
@@ -105,7 +129,7 @@ TEST(jh, file_sized_pieces_match_one_update)
     EXPECT_EQ(s.datasize_in_buffer, 0u);
 }
 
-TEST(jh, bit_lengths)
+TEST_P(jh, bit_lengths)
 {
     // A last piece with a bit count that is not a multiple of 8 after whole bytes.
     bytes msg = random_bytes(64, 3);
@@ -136,7 +160,7 @@ TEST(jh, bit_lengths)
     EXPECT_EQ(jh_update(&s, msg.data(), 0), 0);
 }
 
-TEST(jh, empty_message_zero_updates_and_sizes)
+TEST_P(jh, empty_message_zero_updates_and_sizes)
 {
     jh_state s;
     jh_init(&s, 512);
