@@ -306,6 +306,11 @@ TEST(domain_editor, analysis_of_the_builtins_passes)
     domainlist list;
     fill_builtins(list);
     for (uint32_t i = 0; i < list.count; ++i) {
+#if defined(__SANITIZE_THREAD__)
+        // The strength test of the two large domains takes half a minute there.
+        if (list.items[i]->qbits() > 256)
+            continue;
+#endif
         stdout_capture out;
         EXPECT_EQ(analyze_domain(*list.items[i]), 1) << i;
         const std::string said = out.text();

@@ -156,8 +156,9 @@ TEST_F(DomainSelectorTest, ControlsRowsAndLayout)
         ASSERT_NE(w, nullptr) << controls[i].name;
         EXPECT_EQ(grid->GetItem(i)->GetWindow(), w) << controls[i].name;
         if (controls[i].label) {
-            auto* text = wxDynamicCast(w, wxTextCtrl);
-            EXPECT_EQ(text ? text->GetValue() : w->GetLabel(), controls[i].label) << controls[i].name;
+            const bool field = w->GetId() == DomainSelector::ID_TEXTCTRL1;
+            EXPECT_EQ(field ? static_cast<wxTextCtrl*>(w)->GetValue() : w->GetLabel(), controls[i].label)
+                << controls[i].name;
         }
         EXPECT_EQ(w->GetFont().GetPointSize(), controls[i].points) << controls[i].name;
         EXPECT_EQ(w->GetFont().GetFaceName(), "Sans") << controls[i].name;
@@ -337,6 +338,22 @@ TEST_F(DomainSelectorTest, DiscardAsksTheAlarmWithTheEditorAsParent)
     // still "p256r1", as before the start-up sets it) and "stretchdom_1024".
     EXPECT_EQ(names(domain_list), (names_t{"stretchdom_253", "p256r1", "stretchdom_1024"}));
     EXPECT_EQ(cur_domain.name, "p256r1");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DomainSelectorTest, AnEmptyListShowsNoRows)
+{
+    domain_list.clear();
+    EXPECT_EQ(run([](DomainSelector& d) {
+                  EXPECT_EQ(rows(&d)->GetCount(), 0u);
+                  ASSERT_TRUE(press(&d, "ID_BUTTON4"));
+              }),
+              -2);
+    EXPECT_EQ(run([](DomainSelector& d) { select_and_press(d, -1, "ID_BUTTON1", false); }), -1);
+    EXPECT_EQ(domain_list.count, 0u);
 }
 
 } // namespace
