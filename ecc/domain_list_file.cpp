@@ -39,9 +39,9 @@ bool hex_text(longnumber number, std::string& out)
     return out.size() <= list_token_width;
 }
 
-// The seven lines of one record; false when the domain cannot be stored so
-// that the reader gets it back (a name with white space, an over-long value).
-bool record_text(const ellipdomain& d, std::string& out)
+} // namespace
+
+bool domain_record_text(const ellipdomain& d, std::string& out)
 {
     const wxScopedCharBuffer utf8 = d.name.utf8_str();
     const std::string name(utf8.data(), utf8.length());
@@ -55,6 +55,8 @@ bool record_text(const ellipdomain& d, std::string& out)
           " \n" + "q_MODUL: " + q + " \n" + "X0: " + x + " \n" + "Y0: " + y + " \n \n";
     return true;
 }
+
+namespace {
 
 enum class record_read { added, rejected, failed };
 
@@ -139,7 +141,7 @@ int write_list(const domainlist& list, const wxString& path)
     std::string text = " \n";
     for (uint32_t i = 0; i < list.count; ++i) {
         std::string record;
-        if (!record_text(*list.items[i], record)) {
+        if (!domain_record_text(*list.items[i], record)) {
             newsbox(translated("domain named : ") + "\"" + list.items[i]->name + "\"" +
                     translated(" \ncannot be stored in the domain-list file.\nnothing written."));
             return 0;

@@ -6,6 +6,7 @@
 // functions taking the list first.
 #include "ecc/domainlist.h"
 
+#include <string>
 #include <wx/string.h>
 
 // Longest token the reader takes (a name or a hex value), in bytes.
@@ -13,6 +14,11 @@ constexpr size_t domain_list_token_bytes = 498;
 // Longest domain-list file read (tens of thousands of records of the largest
 // domains); a longer one, or one that is not a regular file, is refused unread.
 constexpr size_t domain_list_file_bytes = size_t(64) << 20;
+
+// The seven lines of one domain's record as write_list writes them; false
+// when the domain cannot be stored so that the reader gets it back (a name
+// with white space, an over-long value).
+bool domain_record_text(const ellipdomain& domain, std::string& out);
 
 // Writes the list through a temporary file renamed into place; 1 written,
 // 0 not (the old file is left as it was).
