@@ -3,7 +3,7 @@
 #include "core/feistel.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/stream_engine.h"
+#include "filecipher/keystream_blocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,28 +13,6 @@ namespace {
 constexpr size_t cb = chimera_block;
 constexpr long encipher_path_limit = 398;
 constexpr long decipher_path_limit = 401;
-
-class chimera_source : public keystream_sync {
-public:
-    chimera_source(const chimera_keyset& keys, stream_counter& c1, stream_counter& c2)
-        : keys_(keys), c1_(c1), c2_(c2)
-    {
-    }
-
-protected:
-    bool make(size_t blocks, unsigned char* out) override
-    {
-        for (size_t b = 0; b < blocks; ++b)
-            if (!chimera_keystream(*keys_.k1.get(), keys_.k2.data(), c1_, c2_, out + b * cb))
-                return false;
-        return true;
-    }
-
-private:
-    const chimera_keyset& keys_;
-    stream_counter& c1_;
-    stream_counter& c2_;
-};
 
 bool arguments_fit(int h, const wxString& cipher_name)
 {
@@ -57,7 +35,7 @@ bool run_body(stream_input& in, staged_output& out, const chimera_keyset& keys, 
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    chimera_source source(keys, c1, c2);
+    chimera_blocks source(keys, c1, c2);
     const stream_result result = stream_body(in, out, full, tail, chimera_block, source, progress);
     report_stream_failure(result);
     return result == stream_result::done;

@@ -5,7 +5,7 @@
 #include "core/translate.h"
 #include "filecipher/chimera.h"
 #include "filecipher/cntmode_workers.h"
-#include "filecipher/stream_engine.h"
+#include "filecipher/keystream_blocks.h"
 #include "filecipher/threefish_file.h"
 
 namespace {
@@ -32,9 +32,6 @@ const cnt_entry* find_cnt(const wxString& name)
 constexpr long threaded_path_limit = 598;
 constexpr long plain_path_limit = 398;
 
-// Groups of four only pay when at least five full blocks are there.
-constexpr uint64_t threaded_minimum = 5;
-
 // h below 1 would divide by zero; an odd h cannot be halved by the IV cipher,
 // which would leave the IV block's last byte unwritten.
 bool block_length_fits(int h, int e)
@@ -42,47 +39,19 @@ bool block_length_fits(int h, int e)
     return h >= 1 && (e < 1 || h % 2 == 0);
 }
 
-class cntmode_single : public keystream_sync {
-public:
-    cntmode_single(stream_counter& counter, int h, const unsigned char* key, int keylen, int r,
-                   unsigned number)
-        : counter_(counter), h_(h), key_(key), keylen_(keylen), r_(r), number_(number)
-    {
-    }
-
-protected:
-    bool make(size_t blocks, unsigned char* out) override
-    {
-        for (size_t b = 0; b < blocks; ++b) {
-            if (!cntmode_keystream(counter_, h_, key_, keylen_, r_, number_, out + b * size_t(h_)))
-                return false;
-            counter_.increment();
-        }
-        return true;
-    }
-
-private:
-    stream_counter& counter_;
-    int h_;
-    const unsigned char* key_;
-    int keylen_;
-    int r_;
-    unsigned number_;
-};
-
 // The data of a counter-mode body, from the current read position on.
 bool run_cnt_body(stream_input& in, staged_output& out, stream_counter& counter, uint64_t full,
                   size_t tail, int h, const unsigned char* key, int keylen, int r, unsigned number,
                   bool threaded, stream_progress& progress)
 {
     stream_result result;
-    if (threaded && full >= threaded_minimum) {
+    if (threaded && full >= cntmode_workers::minimum_blocks) {
         cntmode_workers workers(counter, h, key, keylen, r, number);
         if (!workers.start())
             return false;
         result = stream_body(in, out, full, tail, h, workers, progress);
     } else {
-        cntmode_single single(counter, h, key, keylen, r, number);
+        cntmode_blocks single(counter, h, key, keylen, r, number);
         result = stream_body(in, out, full, tail, h, single, progress);
     }
     report_stream_failure(result);

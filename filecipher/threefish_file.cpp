@@ -2,7 +2,7 @@
 #include "core/develop.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/stream_engine.h"
+#include "filecipher/keystream_blocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,23 +12,6 @@ namespace {
 constexpr long path_limit = 398;
 constexpr size_t tb = threefish_block;
 
-class threefish_source : public keystream_sync {
-public:
-    threefish_source(const threefish_key& key, stream_counter& counter) : key_(key), counter_(counter) {}
-
-protected:
-    bool make(size_t blocks, unsigned char* out) override
-    {
-        for (size_t b = 0; b < blocks; ++b)
-            threefish_keystream(key_, counter_, out + b * tb);
-        return true;
-    }
-
-private:
-    const threefish_key& key_;
-    stream_counter& counter_;
-};
-
 bool run_body(stream_input& in, staged_output& out, const threefish_key& key, const unsigned char* iv,
               uint64_t full, size_t tail, stream_progress& progress)
 {
@@ -37,7 +20,7 @@ bool run_body(stream_input& in, staged_output& out, const threefish_key& key, co
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    threefish_source source(key, counter);
+    threefish_blocks source(key, counter);
     const stream_result result = stream_body(in, out, full, tail, threefish_block, source, progress);
     report_stream_failure(result);
     return result == stream_result::done;
