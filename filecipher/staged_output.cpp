@@ -1,6 +1,8 @@
 #include "filecipher/staged_output.h"
 #include "core/messages.h"
+#include "core/secure_memory.h"
 #include "core/translate.h"
+#include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
 
 #include <cerrno>
@@ -50,6 +52,30 @@ bool staged_output::write(const void* bytes, size_t n)
     }
     written_ += n;
     kick_writeback(fd_, 0, written_, kicked_);
+    return true;
+}
+
+bool copy_into(stream_input& in, uint64_t offset, staged_output& out)
+{
+    if (offset >= in.length())
+        return true;
+    if (!in.seek(offset))
+        return false;
+    secure_bytes chunk(size_t(1) << 18);
+    if (chunk.empty())
+        return false;
+    uint64_t left = in.length() - offset;
+    while (left > 0) {
+        const size_t want = left < chunk.size() ? size_t(left) : chunk.size();
+        size_t got = 0;
+        if (!in.read(chunk.data(), want, got))
+            return false;
+        if (got == 0)
+            break; // the file shrank: what is there is copied
+        if (!out.write(chunk.data(), got))
+            return false;
+        left -= got;
+    }
     return true;
 }
 

@@ -50,6 +50,11 @@ bool same_file(const wxString& a, const wxString& b);
 // The 8-bit length of a path in the locale's encoding; -1 when it has no such form.
 long narrow_path_length(const wxString& path);
 
+class stream_input;
+// Copies in from offset to the length measured at its open into out; a file
+// that shrank since is copied as far as it goes. False on a read or write error.
+bool copy_into(stream_input& in, uint64_t offset, staged_output& out);
+
 // Writes all n bytes to fd, going on after EINTR and short writes; false on any error.
 bool write_all(int fd, const void* bytes, size_t n);
 // Starts the disk writing of what fd got since kicked (offsets from base)
