@@ -41,14 +41,6 @@ bool run_body(stream_input& in, staged_output& out, const chimera_keyset& keys, 
     return result == stream_result::done;
 }
 
-bool commit(staged_output& out)
-{
-    if (out.commit())
-        return true;
-    report_stream_failure(stream_result::write_failed);
-    return false;
-}
-
 bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_out, const unsigned char* key,
                  int keylen, int h, int e, const wxString& cipher_name, bool progress)
 {
@@ -59,16 +51,8 @@ bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_ou
         input_check::ok)
         return false;
     wxString outpath;
-    if (given_out)
-        outpath = *given_out;
-    else if (path_ends_with(path, "_ff"))
-        outpath = cut_path(path, 3);
-    else if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
-        outpath = cut_path(path, 5);
-    else {
-        newsbox(translated("unknown filename marker! \n aborting (2)"));
+    if (!marked_plain_output(path, given_out, "_ff", outpath))
         return false;
-    }
     staged_output out;
     if (!out.open(outpath, path))
         return false;
@@ -101,7 +85,7 @@ bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_ou
         throwmsg(translated("ups, this condition in \ndecipher_tolvafishfish should not occur.\n"
                             "Violation of Integrity?"),
                  1);
-    return commit(out);
+    return commit_stream_output(out);
 }
 
 } // namespace
@@ -216,7 +200,7 @@ bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, co
     }
     if (!run_body(in, out, keys, iv.data(), length / cb, size_t(length % cb), box))
         return false;
-    return commit(out);
+    return commit_stream_output(out);
 }
 
 bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,

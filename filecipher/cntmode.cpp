@@ -58,14 +58,6 @@ bool run_cnt_body(stream_input& in, staged_output& out, stream_counter& counter,
     return result == stream_result::done;
 }
 
-bool finish(staged_output& out)
-{
-    if (out.commit())
-        return true;
-    report_stream_failure(stream_result::write_failed);
-    return false;
-}
-
 bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
                   const wxString& cipher_name, bool progress, bool threaded,
                   const wxString* outpath = nullptr)
@@ -107,7 +99,7 @@ bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, in
     if (!run_cnt_body(in, out, counter, full, size_t(length % hb), h, key, keylen, r, entry->number,
                       threaded, box))
         return false;
-    return finish(out);
+    return commit_stream_output(out);
 }
 
 enum class naming { given, checked, plain };
@@ -162,7 +154,7 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
         }
         if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, full, tail, box))
             return false;
-        return finish(out);
+        return commit_stream_output(out);
     }
     if (!cntmode_iv_block(iv_direction::backward, h, key, keylen, e, entry->number, block.data(), iv.data()))
         return false;
@@ -174,7 +166,7 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
     counter.set(iv.data(), hb);
     if (!run_cnt_body(in, out, counter, full, tail, h, key, keylen, r, entry->number, threaded, box))
         return false;
-    return finish(out);
+    return commit_stream_output(out);
 }
 
 } // namespace

@@ -28,6 +28,29 @@ void report_stream_failure(stream_result result)
     }
 }
 
+bool commit_stream_output(staged_output& out)
+{
+    if (out.commit())
+        return true;
+    report_stream_failure(stream_result::write_failed);
+    return false;
+}
+
+bool marked_plain_output(const wxString& path, const wxString* given_out, const char* ending, wxString& out)
+{
+    if (given_out)
+        out = *given_out;
+    else if (path_ends_with(path, ending))
+        out = cut_path(path, 3);
+    else if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
+        out = cut_path(path, 5);
+    else {
+        newsbox(translated("unknown filename marker! \n aborting (2)"));
+        return false;
+    }
+    return true;
+}
+
 bool draw_iv(unsigned char* iv, size_t n)
 {
     return random_pool.fill_bytes(int(n), iv) == 1;

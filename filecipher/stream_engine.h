@@ -67,6 +67,14 @@ struct exact_reader {
 // have been shown by the develop that failed).
 void report_stream_failure(stream_result result);
 
+// Commits the output; false after the write failure's message.
+bool commit_stream_output(staged_output& out);
+
+// The plain file's name for a body read from path: given_out when given, else
+// path less ending (3 bytes) or less ".ciph" / "_ciph"; false after "unknown
+// filename marker! \n aborting (2)" for any other ending.
+bool marked_plain_output(const wxString& path, const wxString* given_out, const char* ending, wxString& out);
+
 // Draws an IV of n bytes from random_pool; false after the pool's message.
 bool draw_iv(unsigned char* iv, size_t n);
 

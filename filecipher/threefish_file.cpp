@@ -48,16 +48,8 @@ bool decipher_tf(uint32_t offset, const wxString& path, const wxString* given_ou
     if (open_stream_input(path, path_limit, in, "Cipherfile does not exist!!\nAborting.") != input_check::ok)
         return false;
     wxString outpath;
-    if (given_out)
-        outpath = *given_out;
-    else if (path_ends_with(path, "_tf"))
-        outpath = cut_path(path, 3);
-    else if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
-        outpath = cut_path(path, 5);
-    else {
-        newsbox(translated("unknown filename marker! \n aborting (2)"));
+    if (!marked_plain_output(path, given_out, "_tf", outpath))
         return false;
-    }
     staged_output out;
     if (!out.open(outpath, path))
         return false;
@@ -73,11 +65,7 @@ bool decipher_tf(uint32_t offset, const wxString& path, const wxString* given_ou
     }
     if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, data / tb, size_t(data % tb), box))
         return false;
-    if (!out.commit()) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
-    return true;
+    return commit_stream_output(out);
 }
 
 } // namespace
@@ -196,11 +184,7 @@ bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, c
     }
     if (!run_body(in, out, *tf.get(), iv.data(), length / tb, size_t(length % tb), box))
         return false;
-    if (!out.commit()) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
-    return true;
+    return commit_stream_output(out);
 }
 
 bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
