@@ -35,44 +35,10 @@ bool encipher_append_block(const wxString& cipher_path, const wxString& header_p
     const bool aes = is_aes(name);
     if (h < 26 && !aes)
         return false;
-    if (!regular_file_exists(cipher_path)) {
-        throwmsg(translated("File to append cipher to does not exist!!\nAborting."), 2);
-        return false;
-    }
-    if (!regular_file_exists(header_path)) {
-        throwmsg(translated("File for first level header does not exist!!\nAborting."), 2);
-        return false;
-    }
-    if (!regular_file_exists(plain_path)) {
-        throwmsg(translated("Plainfile does not exist!!\nAborting."), 2);
-        return false;
-    }
-    if (narrow_file_name(cipher_path).empty()) {
-        throwmsg(translated("error! Could not allocate filename buffer?"), 2);
-        return false;
-    }
-    if (narrow_file_name(plain_path).empty()) {
-        throwmsg(translated("error! Could not allocate plain-filename buffer?"), 2);
-        return false;
-    }
-    if (narrow_file_name(header_path).empty()) {
-        throwmsg(translated("error! Could not allocate header1-filename buffer?"), 2);
-        return false;
-    }
     append_output out;
-    if (!out.open(cipher_path)) {
-        throwmsg(translated("could not open cipherfile"), 2);
-        return false;
-    }
     joined_input in;
-    if (!in.open_second(plain_path)) {
-        throwmsg(translated("could not open plainfile"), 2);
+    if (!open_append_streams(cipher_path, header_path, plain_path, out, in))
         return false;
-    }
-    if (!in.open_first(header_path)) {
-        throwmsg(translated("could not open header_1_file"), 2);
-        return false;
-    }
     if (cipher_body_of(name) != cipher_body::block) {
         newsbox(translated("unknown algorithm! \n aborting (1)"));
         return false;

@@ -36,6 +36,12 @@ private:
     uint64_t written_ = 0, kicked_ = 0;
 };
 
+class joined_input;
+// Checks the cipher, header and plain files (each with its message) and opens
+// out on the cipher file and in on the header followed by the plain file.
+bool open_append_streams(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                         append_output& out, joined_input& in);
+
 class joined_input {
 public:
     bool open(const wxString& first, const wxString& second);
