@@ -212,19 +212,15 @@ bool decipher_appended_stream(uint32_t offset, const wxString& cipher_path, wxSt
     if (!split.open())
         return false;
     const size_t hb = size_t(h);
-    const uint64_t length = in.length();
-    const uint64_t body = length > offset ? length - offset : 0;
-    const uint64_t data = body >= hb ? body - hb : 0;
-    const uint64_t full = data / hb;
-    stream_progress box(false, progress, full);
+    const body_extent extent = body_extent_of(in.length(), offset, hb);
+    stream_progress box(false, progress, extent.full);
 
     secure_bytes iv(hb), block(hb);
     if (iv.size() != hb || block.size() != hb) {
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    size_t got = 0;
-    if (body < hb || !in.seek(offset) || !in.read(block.data(), hb, got) || got != hb) {
+    if (!read_iv_block(in, offset, extent, block.data(), hb)) {
         throwmsg(translated("Error, couldn't get IV"), 5);
         return false;
     }
@@ -236,7 +232,7 @@ bool decipher_appended_stream(uint32_t offset, const wxString& cipher_path, wxSt
     }
     iv.wipe();
     exact_reader reader{in};
-    if (!run_body(s, reader, split, full, size_t(data % hb), h, key, keylen, r, threaded, box))
+    if (!run_body(s, reader, split, extent.full, extent.tail, h, key, keylen, r, threaded, box))
         return false;
     return split.finish(output_name);
 }

@@ -62,14 +62,10 @@ bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_ou
         newsbox(translated(failed == 1 ? " failed malloc in dec tolvafish(1)" : " failed malloc in enc tolvafish(2)"));
         return false;
     }
-    const uint64_t length = in.length();
-    const uint64_t body = length > offset ? length - offset : 0;
-    const uint64_t data = body >= cb ? body - cb : 0;
-    stream_progress box(false, progress, data / cb);
+    const body_extent extent = body_extent_of(in.length(), offset, cb);
+    stream_progress box(false, progress, extent.full);
     secure_bytes block(cb), iv(cb);
-    size_t got = 0;
-    if (block.size() != cb || iv.size() != cb || body < cb || !in.seek(offset) ||
-        !in.read(block.data(), cb, got) || got != cb) {
+    if (block.size() != cb || iv.size() != cb || !read_iv_block(in, offset, extent, block.data(), cb)) {
         throwmsg(translated("Error, couldn't get IV"), 5);
         return false;
     }
@@ -77,7 +73,7 @@ bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_ou
         throwmsg(translated("Warning: Do not call chimera decipher without IV deciphering!"), 3);
     if (!chimera_iv_block(iv_direction::backward, e, keys.k2.data(), block.data(), iv.data()))
         return false;
-    if (!run_body(in, out, keys, iv.data(), data / cb, size_t(data % cb), box))
+    if (!run_body(in, out, keys, iv.data(), extent.full, extent.tail, box))
         return false;
     // The body ends where it ended when it was measured; bytes added since
     // are not ours to decipher.

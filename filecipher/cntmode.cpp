@@ -130,11 +130,9 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
     if (!out.open(outpath, path))
         return false;
     const size_t hb = size_t(h);
-    const uint64_t length = in.length();
-    const uint64_t body = length > offset ? length - offset : 0;
-    const uint64_t data = body >= hb ? body - hb : 0;
-    const uint64_t full = data / hb;
-    const size_t tail = size_t(data % hb);
+    const body_extent extent = body_extent_of(in.length(), offset, hb);
+    const uint64_t full = extent.full;
+    const size_t tail = extent.tail;
     stream_progress box(false, progress, full);
 
     secure_bytes iv(hb), block(hb);
@@ -142,8 +140,7 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    size_t got = 0;
-    if (body < hb || !in.seek(offset) || !in.read(block.data(), hb, got) || got != hb) {
+    if (!read_iv_block(in, offset, extent, block.data(), hb)) {
         throwmsg(translated("Error, couldn't get IV"), 5);
         return false;
     }

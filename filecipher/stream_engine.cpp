@@ -28,6 +28,22 @@ void report_stream_failure(stream_result result)
     }
 }
 
+body_extent body_extent_of(uint64_t length, uint32_t offset, size_t h)
+{
+    body_extent x;
+    x.body = length > offset ? length - offset : 0;
+    const uint64_t data = x.body >= h ? x.body - h : 0;
+    x.full = data / h;
+    x.tail = size_t(data % h);
+    return x;
+}
+
+bool read_iv_block(stream_input& in, uint32_t offset, const body_extent& extent, unsigned char* block, size_t h)
+{
+    size_t got = 0;
+    return extent.body >= h && in.seek(offset) && in.read(block, h, got) && got == h;
+}
+
 bool commit_stream_output(staged_output& out)
 {
     if (out.commit())

@@ -67,6 +67,17 @@ struct exact_reader {
 // have been shown by the develop that failed).
 void report_stream_failure(stream_result result);
 
+// A stored body of h-byte blocks from offset on: the IV block, then the data
+// in full blocks and a tail.
+struct body_extent {
+    uint64_t body = 0; // bytes from offset on
+    uint64_t full = 0; // full data blocks
+    size_t tail = 0;   // data bytes after them
+};
+body_extent body_extent_of(uint64_t length, uint32_t offset, size_t h);
+// Reads the h-byte IV block at offset; false when the body is shorter or the read fails.
+bool read_iv_block(stream_input& in, uint32_t offset, const body_extent& extent, unsigned char* block, size_t h);
+
 // Commits the output; false after the write failure's message.
 bool commit_stream_output(staged_output& out);
 

@@ -53,17 +53,14 @@ bool decipher_tf(uint32_t offset, const wxString& path, const wxString* given_ou
     staged_output out;
     if (!out.open(outpath, path))
         return false;
-    const uint64_t length = in.length();
-    const uint64_t body = length > offset ? length - offset : 0;
-    const uint64_t data = body >= tb ? body - tb : 0;
-    stream_progress box(false, progress, data / tb);
+    const body_extent extent = body_extent_of(in.length(), offset, tb);
+    stream_progress box(false, progress, extent.full);
     secure_bytes block(tb);
-    size_t got = 0;
-    if (block.size() != tb || body < tb || !in.seek(offset) || !in.read(block.data(), tb, got) || got != tb) {
+    if (block.size() != tb || !read_iv_block(in, offset, extent, block.data(), tb)) {
         throwmsg(translated("Error, couldn't get IV"), 5);
         return false;
     }
-    if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, data / tb, size_t(data % tb), box))
+    if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, extent.full, extent.tail, box))
         return false;
     return commit_stream_output(out);
 }
