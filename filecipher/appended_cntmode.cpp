@@ -158,19 +158,11 @@ bool encipher_append_stream(const wxString& cipher_path, const wxString& header_
     const uint64_t full = length / hb;
     stream_progress box(true, progress, full);
 
-    secure_bytes iv(hb), block(hb);
-    if (iv.size() != hb || block.size() != hb) {
-        report_stream_failure(stream_result::no_memory);
+    secure_bytes iv;
+    if (!write_iv_block(out, iv, hb, [&](const unsigned char* plain, unsigned char* block) {
+            return iv_block(s, iv_direction::forward, h, key, keylen, e, plain, block);
+        }))
         return false;
-    }
-    if (!draw_iv(iv.data(), hb))
-        return false;
-    if (!iv_block(s, iv_direction::forward, h, key, keylen, e, iv.data(), block.data()))
-        return false;
-    if (!out.write(block.data(), hb)) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
     if (!set_counters(s, iv.data(), h)) {
         report_stream_failure(stream_result::no_memory);
         return false;

@@ -181,19 +181,11 @@ bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, co
     }
     const uint64_t length = in.length();
     stream_progress box(true, progress, length / cb);
-    secure_bytes iv(cb), block(cb);
-    if (iv.size() != cb || block.size() != cb) {
-        report_stream_failure(stream_result::no_memory);
+    secure_bytes iv;
+    if (!write_iv_block(out, iv, cb, [&](const unsigned char* plain, unsigned char* block) {
+            return chimera_iv_block(iv_direction::forward, e, keys.k2.data(), plain, block);
+        }))
         return false;
-    }
-    if (!draw_iv(iv.data(), cb))
-        return false;
-    if (!chimera_iv_block(iv_direction::forward, e, keys.k2.data(), iv.data(), block.data()))
-        return false;
-    if (!out.write(block.data(), cb)) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
     if (!run_body(in, out, keys, iv.data(), length / cb, size_t(length % cb), box))
         return false;
     return commit_stream_output(out);

@@ -81,20 +81,16 @@ bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, in
     const uint64_t full = length / hb;
     stream_progress box(true, progress, full);
 
-    secure_bytes iv(hb), block(hb);
     stream_counter counter;
-    if (iv.size() != hb || block.size() != hb || !counter.reset(hb)) {
+    if (!counter.reset(hb)) {
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    if (!draw_iv(iv.data(), hb))
+    secure_bytes iv;
+    if (!write_iv_block(out, iv, hb, [&](const unsigned char* plain, unsigned char* block) {
+            return cntmode_iv_block(iv_direction::forward, h, key, keylen, e, entry->number, plain, block);
+        }))
         return false;
-    if (!cntmode_iv_block(iv_direction::forward, h, key, keylen, e, entry->number, iv.data(), block.data()))
-        return false;
-    if (!out.write(block.data(), hb)) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
     counter.set(iv.data(), hb);
     if (!run_cnt_body(in, out, counter, full, size_t(length % hb), h, key, keylen, r, entry->number,
                       threaded, box))

@@ -78,6 +78,12 @@ body_extent body_extent_of(uint64_t length, uint32_t offset, size_t h);
 // Reads the h-byte IV block at offset; false when the body is shorter or the read fails.
 bool read_iv_block(stream_input& in, uint32_t offset, const body_extent& extent, unsigned char* block, size_t h);
 
+// The start of every enciphered body: draws an IV of h bytes into iv (kept
+// for the counters) and writes the block encipher_iv(iv, block) makes of it.
+// False after the message (none when encipher_iv fails; it shows its own).
+template <class Writer, class IvCipher>
+bool write_iv_block(Writer& out, secure_bytes& iv, size_t h, IvCipher&& encipher_iv);
+
 // Commits the output; false after the write failure's message.
 bool commit_stream_output(staged_output& out);
 
@@ -179,4 +185,23 @@ stream_result stream_loop(Reader& in, Writer& out, uint64_t full_blocks, size_t 
             return stream_result::write_failed;
     }
     return stream_result::done;
+}
+
+template <class Writer, class IvCipher>
+bool write_iv_block(Writer& out, secure_bytes& iv, size_t h, IvCipher&& encipher_iv)
+{
+    secure_bytes block(h);
+    if (!iv.resize(h) || iv.size() != h || block.size() != h) {
+        report_stream_failure(stream_result::no_memory);
+        return false;
+    }
+    if (!draw_iv(iv.data(), h))
+        return false;
+    if (!encipher_iv(iv.data(), block.data()))
+        return false;
+    if (!out.write(block.data(), h)) {
+        report_stream_failure(stream_result::write_failed);
+        return false;
+    }
+    return true;
 }

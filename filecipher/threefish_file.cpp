@@ -167,18 +167,12 @@ bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, c
         return false;
     const uint64_t length = in.length();
     stream_progress box(true, progress, length / tb);
-    secure_bytes iv(tb), block(tb);
-    if (iv.size() != tb || block.size() != tb) {
-        report_stream_failure(stream_result::no_memory);
+    secure_bytes iv;
+    if (!write_iv_block(out, iv, tb, [&](const unsigned char* plain, unsigned char* block) {
+            threefish_iv_block(iv_direction::forward, e, *tf.get(), plain, block);
+            return true;
+        }))
         return false;
-    }
-    if (!draw_iv(iv.data(), tb))
-        return false;
-    threefish_iv_block(iv_direction::forward, e, *tf.get(), iv.data(), block.data());
-    if (!out.write(block.data(), tb)) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
     if (!run_body(in, out, *tf.get(), iv.data(), length / tb, size_t(length % tb), box))
         return false;
     return commit_stream_output(out);
