@@ -125,8 +125,7 @@ int main(int argc, char** argv)
     gui_mode = 0;
     wxInitialize();
     benchmark::Initialize(&argc, argv);
-    const char* mib = std::getenv("QUORVANT_BENCH_MIB");
-    file_bytes = size_t(mib ? std::atoi(mib) : 256) << 20;
+    file_bytes = bench_file_bytes();
     char tmpl[] = "/tmp/quorvant-bench-appended-XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;

@@ -4,10 +4,18 @@
 #include <benchmark/benchmark.h>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+// The input file's size: QUORVANT_BENCH_MIB MiB, 256 when it is not set.
+inline size_t bench_file_bytes()
+{
+    const char* mib = std::getenv("QUORVANT_BENCH_MIB");
+    return size_t(mib ? std::atoi(mib) : 256) << 20;
+}
 
 // Writes bytes (whole MiB) of a fixed xorshift pattern to path.
 inline void write_pattern_file(const std::string& path, size_t bytes)
