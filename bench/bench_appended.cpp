@@ -6,6 +6,7 @@
 #include "filecipher/appended.h"
 #include "filecipher/cntmode.h"
 #include "filecipher/threefish_file.h"
+#include "bench/file_bench_util.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -37,18 +38,7 @@ const config configs[] = {{"F_cnt_1c", "_1c", 4, 3, 480}, {"threefish", "_tf", 0
 void make_files()
 {
     plain_path = folder + "/bench.plain";
-    std::ofstream out(plain_path, std::ios::binary);
-    std::vector<char> chunk(1 << 20);
-    uint32_t x = 12345;
-    for (size_t done = 0; done < file_bytes; done += chunk.size()) {
-        for (char& c : chunk) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = char(x >> 24);
-        }
-        out.write(chunk.data(), std::streamsize(chunk.size()));
-    }
+    write_pattern_file(plain_path, file_bytes);
     header_path = folder + "/s2nd_header";
     std::ofstream(header_path, std::ios::binary) << std::string(30, 'r') << " fnam: bench.plain      X:";
 }
@@ -128,26 +118,6 @@ void bm_appended_decipher(benchmark::State& state, config c)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
 }
 
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                rates[run.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
-double rate(const ratio_reporter& rep, const std::string& name)
-{
-    const auto it = rep.rates.find(name);
-    return it != rep.rates.end() ? it->second : 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,8 +125,7 @@ int main(int argc, char** argv)
     gui_mode = 0;
     wxInitialize();
     benchmark::Initialize(&argc, argv);
-    const char* mib = std::getenv("QUORVANT_BENCH_MIB");
-    file_bytes = size_t(mib ? std::atoi(mib) : 256) << 20;
+    file_bytes = bench_file_bytes();
     char tmpl[] = "/tmp/quorvant-bench-appended-XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;
@@ -189,8 +158,8 @@ int main(int argc, char** argv)
     for (const config& c : configs)
         for (const char* op : {"encipher", "decipher"}) {
             const std::string n = c.name;
-            const double w = rate(rep, std::string("whole/") + op + "/" + n);
-            const double a = rate(rep, std::string("appended/") + op + "/" + n);
+            const double w = rep.rate(std::string("whole/") + op + "/" + n);
+            const double a = rep.rate(std::string("appended/") + op + "/" + n);
             std::printf("%-24s %12.1f %12.1f %8.3f %s\n", (n + " " + op).c_str(), w / 1e6, a / 1e6, w > 0 ? a / w : 0,
                         ">= 0.90");
         }

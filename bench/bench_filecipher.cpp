@@ -7,6 +7,7 @@
 #include "filecipher/cntmode.h"
 #include "filecipher/cntmode_workers.h"
 #include "filecipher/threefish_file.h"
+#include "bench/file_bench_util.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -50,18 +51,7 @@ std::string label(const config& c, const char* what)
 void make_plain()
 {
     plain_path = folder + "/bench.plain";
-    std::ofstream out(plain_path, std::ios::binary);
-    std::vector<char> chunk(1 << 20);
-    uint32_t x = 12345;
-    for (size_t done = 0; done < file_bytes; done += chunk.size()) {
-        for (char& c : chunk) {
-            x ^= x << 13;
-            x ^= x >> 17;
-            x ^= x << 5;
-            c = char(x >> 24);
-        }
-        out.write(chunk.data(), std::streamsize(chunk.size()));
-    }
+    write_pattern_file(plain_path, file_bytes);
 }
 
 bool encipher(const config& c)
@@ -158,20 +148,6 @@ void bm_keystream(benchmark::State& state, unsigned number, bool threaded)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()));
 }
 
-class ratio_reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                rates[run.run_name.function_name] = it->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> rates;
-};
-
 double target_of(const config& c)
 {
     const std::string n = c.name;
@@ -188,15 +164,13 @@ double target_of(const config& c)
 
 void print_ratios(const ratio_reporter& rep)
 {
-    const double ossl_e = rep.rates.count("openssl/encipher") ? rep.rates.at("openssl/encipher") : 0;
-    const double ossl_d = rep.rates.count("openssl/decipher") ? rep.rates.at("openssl/decipher") : 0;
+    const double ossl_e = rep.rate("openssl/encipher");
+    const double ossl_d = rep.rate("openssl/decipher");
     std::printf("\n%-28s %10s %10s %8s %8s %7s %s\n", "file to file, MB/s", "encipher", "decipher", "enc/ossl",
                 "dec/ossl", "target", "vs plain (dec)");
     std::printf("%-28s %10.1f %10.1f\n", "openssl enc -aes-256-ctr", ossl_e / 1e6, ossl_d / 1e6);
     for (const config& c : configs) {
-        const auto e = rep.rates.find(label(c, "encipher"));
-        const auto d = rep.rates.find(label(c, "decipher"));
-        const double ev = e != rep.rates.end() ? e->second : 0, dv = d != rep.rates.end() ? d->second : 0;
+        const double ev = rep.rate(label(c, "encipher")), dv = rep.rate(label(c, "decipher"));
         std::string vs;
         if (c.threaded) {
             config p = c;
@@ -221,8 +195,7 @@ int main(int argc, char** argv)
     gui_mode = 0;
     wxInitialize();
     benchmark::Initialize(&argc, argv);
-    const char* mib = std::getenv("QUORVANT_BENCH_MIB");
-    file_bytes = size_t(mib ? std::atoi(mib) : 256) << 20;
+    file_bytes = bench_file_bytes();
     char tmpl[] = "/tmp/quorvant-bench-XXXXXX";
     if (!mkdtemp(tmpl))
         return 1;

@@ -1,5 +1,4 @@
 #include "filecipher/appended.h"
-#include "bignum/randpool.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/appended_cntmode.h"
@@ -11,9 +10,7 @@
 #include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -38,44 +35,10 @@ bool encipher_append_block(const wxString& cipher_path, const wxString& header_p
     const bool aes = is_aes(name);
     if (h < 26 && !aes)
         return false;
-    if (!regular_file_exists(cipher_path)) {
-        throwmsg(translated("File to append cipher to does not exist!!\nAborting."), 2);
-        return false;
-    }
-    if (!regular_file_exists(header_path)) {
-        throwmsg(translated("File for first level header does not exist!!\nAborting."), 2);
-        return false;
-    }
-    if (!regular_file_exists(plain_path)) {
-        throwmsg(translated("Plainfile does not exist!!\nAborting."), 2);
-        return false;
-    }
-    if (narrow_file_name(cipher_path).empty()) {
-        throwmsg(translated("error! Could not allocate filename buffer?"), 2);
-        return false;
-    }
-    if (narrow_file_name(plain_path).empty()) {
-        throwmsg(translated("error! Could not allocate plain-filename buffer?"), 2);
-        return false;
-    }
-    if (narrow_file_name(header_path).empty()) {
-        throwmsg(translated("error! Could not allocate header1-filename buffer?"), 2);
-        return false;
-    }
     append_output out;
-    if (!out.open(cipher_path)) {
-        throwmsg(translated("could not open cipherfile"), 2);
-        return false;
-    }
     joined_input in;
-    if (!in.open_second(plain_path)) {
-        throwmsg(translated("could not open plainfile"), 2);
+    if (!open_append_streams(cipher_path, header_path, plain_path, out, in))
         return false;
-    }
-    if (!in.open_first(header_path)) {
-        throwmsg(translated("could not open header_1_file"), 2);
-        return false;
-    }
     if (cipher_body_of(name) != cipher_body::block) {
         newsbox(translated("unknown algorithm! \n aborting (1)"));
         return false;
@@ -99,40 +62,21 @@ bool encipher_append_block(const wxString& cipher_path, const wxString& header_p
         return false;
 
     // Size header and filler: the stream before the payload.
-    const std::string header = size_header(size);
-    secure_bytes prefix(static_cast<size_t>(layout.skip));
-    if (prefix.size() != layout.skip || header.size() > prefix.size())
-        return false;
-    std::memcpy(prefix.data(), header.data(), header.size());
-    const int filler = static_cast<int>(layout.skip - header.size());
-    if (filler > 0 && !random_pool.fill_bytes(filler, prefix.data() + header.size()))
+    secure_bytes prefix;
+    if (!block_body_prefix(layout, prefix))
         return false;
 
-    const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
-    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
-    if (chunk.empty())
+    switch (encipher_block_stream(engine, layout, prefix, in, out, box)) {
+    case block_stream_result::done:
+        break;
+    case block_stream_result::read_failed:
+        throwmsg(translated("Error reading the input file!\nAborting."), 5);
         return false;
-    uint64_t done = 0;
-    while (done < layout.blocks) {
-        const uint64_t count = std::min(chunk_blocks, layout.blocks - done);
-        const uint64_t start = done * b, bytes = count * b;
-        uint64_t filled = 0;
-        if (start < layout.skip) {
-            filled = std::min<uint64_t>(bytes, layout.skip - start);
-            std::memcpy(chunk.data(), prefix.data() + start, static_cast<size_t>(filled));
-        }
-        if (filled < bytes && !in.read(chunk.data() + filled, static_cast<size_t>(bytes - filled))) {
-            throwmsg(translated("Error reading the input file!\nAborting."), 5);
-            return false;
-        }
-        if (!engine.encipher(chunk.data(), static_cast<size_t>(count)))
-            return false;
-        if (!out.write(chunk.data(), static_cast<size_t>(bytes))) {
-            throwmsg(translated("Error writing the output file!\nAborting."), 5);
-            return false;
-        }
-        done += count;
-        box.step(done);
+    case block_stream_result::write_failed:
+        throwmsg(translated("Error writing the output file!\nAborting."), 5);
+        return false;
+    default:
+        return false;
     }
     if (!out.commit()) {
         throwmsg(translated("Error writing the output file!\nAborting."), 5);

@@ -1,4 +1,6 @@
 #include "filecipher/appended_output.h"
+#include "core/messages.h"
+#include "core/translate.h"
 #include "hashing/file_stream.h"
 
 #include <cerrno>
@@ -47,31 +49,13 @@ bool append_output::write(const void* bytes, size_t n)
 {
     if (fd_ < 0 || failed_)
         return false;
-    const char* p = static_cast<const char*>(bytes);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd_, p + done, n - done);
-        if (w > 0)
-            done += size_t(w);
-        else if (w < 0 && errno == EINTR)
-            continue;
-        else {
-            failed_ = true;
-            return false;
-        }
+    if (!write_all(fd_, bytes, n)) {
+        failed_ = true;
+        return false;
     }
     written_ += n;
     kick_writeback(fd_, start_, written_, kicked_);
     return true;
-}
-
-void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked)
-{
-    const uint64_t step = uint64_t(8) << 20;
-    if (written - kicked < step)
-        return;
-    (void)::sync_file_range(fd, off64_t(base + kicked), off64_t(written - kicked), SYNC_FILE_RANGE_WRITE);
-    kicked = written;
 }
 
 bool append_output::commit()
@@ -117,6 +101,48 @@ bool joined_input::read(unsigned char* dst, size_t n)
         dst += want;
         n -= want;
         pos_ += want;
+    }
+    return true;
+}
+
+bool open_append_streams(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                         append_output& out, joined_input& in)
+{
+    if (!regular_file_exists(cipher_path)) {
+        throwmsg(translated("File to append cipher to does not exist!!\nAborting."), 2);
+        return false;
+    }
+    if (!regular_file_exists(header_path)) {
+        throwmsg(translated("File for first level header does not exist!!\nAborting."), 2);
+        return false;
+    }
+    if (!regular_file_exists(plain_path)) {
+        throwmsg(translated("Plainfile does not exist!!\nAborting."), 2);
+        return false;
+    }
+    if (narrow_file_name(cipher_path).empty()) {
+        throwmsg(translated("error! Could not allocate filename buffer?"), 2);
+        return false;
+    }
+    if (narrow_file_name(plain_path).empty()) {
+        throwmsg(translated("error! Could not allocate plain-filename buffer?"), 2);
+        return false;
+    }
+    if (narrow_file_name(header_path).empty()) {
+        throwmsg(translated("error! Could not allocate header1-filename buffer?"), 2);
+        return false;
+    }
+    if (!out.open(cipher_path)) {
+        throwmsg(translated("could not open cipherfile"), 2);
+        return false;
+    }
+    if (!in.open_second(plain_path)) {
+        throwmsg(translated("could not open plainfile"), 2);
+        return false;
+    }
+    if (!in.open_first(header_path)) {
+        throwmsg(translated("could not open header_1_file"), 2);
+        return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // the cipher file it is added to (all or nothing: a failed call cuts the file
 // back to its length before the call) and the header file followed by the
 // plain file, read as one stream of their lengths measured at the start.
+#include "filecipher/staged_output.h"
 #include "filecipher/stream_common.h"
 
 #include <cstddef>
@@ -35,9 +36,11 @@ private:
     uint64_t written_ = 0, kicked_ = 0;
 };
 
-// Starts the disk writing of what fd got since kicked (offsets from base)
-// every few MiB, so that the flush at the end finds little left.
-void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked);
+class joined_input;
+// Checks the cipher, header and plain files (each with its message) and opens
+// out on the cipher file and in on the header followed by the plain file.
+bool open_append_streams(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                         append_output& out, joined_input& in);
 
 class joined_input {
 public:

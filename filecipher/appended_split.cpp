@@ -17,21 +17,6 @@
 
 namespace {
 
-bool write_all(int fd, const unsigned char* p, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, p + done, n - done);
-        if (w > 0)
-            done += size_t(w);
-        else if (w < 0 && errno == EINTR)
-            continue;
-        else
-            return false;
-    }
-    return true;
-}
-
 void close_quietly(int& fd)
 {
     if (fd >= 0)

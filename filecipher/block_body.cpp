@@ -1,6 +1,7 @@
 #include "filecipher/block_body.h"
 #include "core/algo_number.h"
 #include "core/feistel.h"
+#include "bignum/randpool.h"
 #include "filecipher/cipher_tables.h"
 
 #include <cstdio>
@@ -150,4 +151,15 @@ bool block_engine::decipher(uint8_t* data, size_t count)
         }
     }
     return true;
+}
+
+bool block_body_prefix(const block_layout& layout, secure_bytes& prefix)
+{
+    const std::string header = size_header(layout.size);
+    if (!prefix.resize(static_cast<size_t>(layout.skip)) || prefix.size() != layout.skip ||
+        header.size() > prefix.size())
+        return false;
+    std::memcpy(prefix.data(), header.data(), header.size());
+    const int filler = static_cast<int>(layout.skip - header.size());
+    return filler <= 0 || random_pool.fill_bytes(filler, prefix.data() + header.size());
 }

@@ -12,9 +12,12 @@
 #include "core/secure_memory.h"
 #include "filecipher/aes_adapter.h"
 #include "filecipher/key_development.h"
+#include "filecipher/stream_common.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <wx/string.h>
 
@@ -77,3 +80,43 @@ private:
     secure_bytes chain_;   // the previous cipher block
     secure_bytes scratch_; // one block (the cipher block a decipher step overwrites)
 };
+
+// The plain stream before the payload: the size header and random filler,
+// layout.skip bytes. False when memory or the random pool fails.
+bool block_body_prefix(const block_layout& layout, secure_bytes& prefix);
+
+enum class block_stream_result { done, no_memory, read_failed, cipher_failed, write_failed };
+
+// Enciphers a whole body to out: the prefix, then the payload from in, in
+// large steps. Reader: bool read(unsigned char*, size_t), exactly n bytes;
+// Writer: bool write(const void*, size_t). The progress steps after each step.
+template <class Reader, class Writer>
+block_stream_result encipher_block_stream(block_engine& engine, const block_layout& layout,
+                                          const secure_bytes& prefix, Reader& in, Writer& out,
+                                          stream_progress& progress)
+{
+    const uint64_t b = static_cast<uint64_t>(engine.block_bytes());
+    const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
+    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
+    if (chunk.empty())
+        return block_stream_result::no_memory;
+    uint64_t done = 0; // blocks written
+    while (done < layout.blocks) {
+        const uint64_t count = std::min(chunk_blocks, layout.blocks - done);
+        const uint64_t start = done * b, bytes = count * b;
+        uint64_t filled = 0;
+        if (start < layout.skip) {
+            filled = std::min<uint64_t>(bytes, layout.skip - start);
+            std::memcpy(chunk.data(), prefix.data() + start, static_cast<size_t>(filled));
+        }
+        if (filled < bytes && !in.read(chunk.data() + filled, static_cast<size_t>(bytes - filled)))
+            return block_stream_result::read_failed;
+        if (!engine.encipher(chunk.data(), static_cast<size_t>(count)))
+            return block_stream_result::cipher_failed;
+        if (!out.write(chunk.data(), static_cast<size_t>(bytes)))
+            return block_stream_result::write_failed;
+        done += count;
+        progress.step(done);
+    }
+    return block_stream_result::done;
+}

@@ -3,7 +3,7 @@
 #include "core/feistel.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/stream_engine.h"
+#include "filecipher/keystream_blocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,28 +13,6 @@ namespace {
 constexpr size_t cb = chimera_block;
 constexpr long encipher_path_limit = 398;
 constexpr long decipher_path_limit = 401;
-
-class chimera_source : public keystream_sync {
-public:
-    chimera_source(const chimera_keyset& keys, stream_counter& c1, stream_counter& c2)
-        : keys_(keys), c1_(c1), c2_(c2)
-    {
-    }
-
-protected:
-    bool make(size_t blocks, unsigned char* out) override
-    {
-        for (size_t b = 0; b < blocks; ++b)
-            if (!chimera_keystream(*keys_.k1.get(), keys_.k2.data(), c1_, c2_, out + b * cb))
-                return false;
-        return true;
-    }
-
-private:
-    const chimera_keyset& keys_;
-    stream_counter& c1_;
-    stream_counter& c2_;
-};
 
 bool arguments_fit(int h, const wxString& cipher_name)
 {
@@ -57,18 +35,10 @@ bool run_body(stream_input& in, staged_output& out, const chimera_keyset& keys, 
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    chimera_source source(keys, c1, c2);
+    chimera_blocks source(keys, c1, c2);
     const stream_result result = stream_body(in, out, full, tail, chimera_block, source, progress);
     report_stream_failure(result);
     return result == stream_result::done;
-}
-
-bool commit(staged_output& out)
-{
-    if (out.commit())
-        return true;
-    report_stream_failure(stream_result::write_failed);
-    return false;
 }
 
 bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_out, const unsigned char* key,
@@ -81,16 +51,8 @@ bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_ou
         input_check::ok)
         return false;
     wxString outpath;
-    if (given_out)
-        outpath = *given_out;
-    else if (path_ends_with(path, "_ff"))
-        outpath = cut_path(path, 3);
-    else if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
-        outpath = cut_path(path, 5);
-    else {
-        newsbox(translated("unknown filename marker! \n aborting (2)"));
+    if (!marked_plain_output(path, given_out, "_ff", outpath))
         return false;
-    }
     staged_output out;
     if (!out.open(outpath, path))
         return false;
@@ -100,14 +62,10 @@ bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_ou
         newsbox(translated(failed == 1 ? " failed malloc in dec tolvafish(1)" : " failed malloc in enc tolvafish(2)"));
         return false;
     }
-    const uint64_t length = in.length();
-    const uint64_t body = length > offset ? length - offset : 0;
-    const uint64_t data = body >= cb ? body - cb : 0;
-    stream_progress box(false, progress, data / cb);
+    const body_extent extent = body_extent_of(in.length(), offset, cb);
+    stream_progress box(false, progress, extent.full);
     secure_bytes block(cb), iv(cb);
-    size_t got = 0;
-    if (block.size() != cb || iv.size() != cb || body < cb || !in.seek(offset) ||
-        !in.read(block.data(), cb, got) || got != cb) {
+    if (block.size() != cb || iv.size() != cb || !read_iv_block(in, offset, extent, block.data(), cb)) {
         throwmsg(translated("Error, couldn't get IV"), 5);
         return false;
     }
@@ -115,7 +73,7 @@ bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_ou
         throwmsg(translated("Warning: Do not call chimera decipher without IV deciphering!"), 3);
     if (!chimera_iv_block(iv_direction::backward, e, keys.k2.data(), block.data(), iv.data()))
         return false;
-    if (!run_body(in, out, keys, iv.data(), data / cb, size_t(data % cb), box))
+    if (!run_body(in, out, keys, iv.data(), extent.full, extent.tail, box))
         return false;
     // The body ends where it ended when it was measured; bytes added since
     // are not ours to decipher.
@@ -123,7 +81,7 @@ bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_ou
         throwmsg(translated("ups, this condition in \ndecipher_tolvafishfish should not occur.\n"
                             "Violation of Integrity?"),
                  1);
-    return commit(out);
+    return commit_stream_output(out);
 }
 
 } // namespace
@@ -223,22 +181,14 @@ bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, co
     }
     const uint64_t length = in.length();
     stream_progress box(true, progress, length / cb);
-    secure_bytes iv(cb), block(cb);
-    if (iv.size() != cb || block.size() != cb) {
-        report_stream_failure(stream_result::no_memory);
+    secure_bytes iv;
+    if (!write_iv_block(out, iv, cb, [&](const unsigned char* plain, unsigned char* block) {
+            return chimera_iv_block(iv_direction::forward, e, keys.k2.data(), plain, block);
+        }))
         return false;
-    }
-    if (!draw_iv(iv.data(), cb))
-        return false;
-    if (!chimera_iv_block(iv_direction::forward, e, keys.k2.data(), iv.data(), block.data()))
-        return false;
-    if (!out.write(block.data(), cb)) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
     if (!run_body(in, out, keys, iv.data(), length / cb, size_t(length % cb), box))
         return false;
-    return commit(out);
+    return commit_stream_output(out);
 }
 
 bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,

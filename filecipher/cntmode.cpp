@@ -5,7 +5,7 @@
 #include "core/translate.h"
 #include "filecipher/chimera.h"
 #include "filecipher/cntmode_workers.h"
-#include "filecipher/stream_engine.h"
+#include "filecipher/keystream_blocks.h"
 #include "filecipher/threefish_file.h"
 
 namespace {
@@ -32,9 +32,6 @@ const cnt_entry* find_cnt(const wxString& name)
 constexpr long threaded_path_limit = 598;
 constexpr long plain_path_limit = 398;
 
-// Groups of four only pay when at least five full blocks are there.
-constexpr uint64_t threaded_minimum = 5;
-
 // h below 1 would divide by zero; an odd h cannot be halved by the IV cipher,
 // which would leave the IV block's last byte unwritten.
 bool block_length_fits(int h, int e)
@@ -42,59 +39,23 @@ bool block_length_fits(int h, int e)
     return h >= 1 && (e < 1 || h % 2 == 0);
 }
 
-class cntmode_single : public keystream_sync {
-public:
-    cntmode_single(stream_counter& counter, int h, const unsigned char* key, int keylen, int r,
-                   unsigned number)
-        : counter_(counter), h_(h), key_(key), keylen_(keylen), r_(r), number_(number)
-    {
-    }
-
-protected:
-    bool make(size_t blocks, unsigned char* out) override
-    {
-        for (size_t b = 0; b < blocks; ++b) {
-            if (!cntmode_keystream(counter_, h_, key_, keylen_, r_, number_, out + b * size_t(h_)))
-                return false;
-            counter_.increment();
-        }
-        return true;
-    }
-
-private:
-    stream_counter& counter_;
-    int h_;
-    const unsigned char* key_;
-    int keylen_;
-    int r_;
-    unsigned number_;
-};
-
 // The data of a counter-mode body, from the current read position on.
 bool run_cnt_body(stream_input& in, staged_output& out, stream_counter& counter, uint64_t full,
                   size_t tail, int h, const unsigned char* key, int keylen, int r, unsigned number,
                   bool threaded, stream_progress& progress)
 {
     stream_result result;
-    if (threaded && full >= threaded_minimum) {
+    if (threaded && full >= cntmode_workers::minimum_blocks) {
         cntmode_workers workers(counter, h, key, keylen, r, number);
         if (!workers.start())
             return false;
         result = stream_body(in, out, full, tail, h, workers, progress);
     } else {
-        cntmode_single single(counter, h, key, keylen, r, number);
+        cntmode_blocks single(counter, h, key, keylen, r, number);
         result = stream_body(in, out, full, tail, h, single, progress);
     }
     report_stream_failure(result);
     return result == stream_result::done;
-}
-
-bool finish(staged_output& out)
-{
-    if (out.commit())
-        return true;
-    report_stream_failure(stream_result::write_failed);
-    return false;
 }
 
 bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
@@ -120,25 +81,21 @@ bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, in
     const uint64_t full = length / hb;
     stream_progress box(true, progress, full);
 
-    secure_bytes iv(hb), block(hb);
     stream_counter counter;
-    if (iv.size() != hb || block.size() != hb || !counter.reset(hb)) {
+    if (!counter.reset(hb)) {
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    if (!draw_iv(iv.data(), hb))
+    secure_bytes iv;
+    if (!write_iv_block(out, iv, hb, [&](const unsigned char* plain, unsigned char* block) {
+            return cntmode_iv_block(iv_direction::forward, h, key, keylen, e, entry->number, plain, block);
+        }))
         return false;
-    if (!cntmode_iv_block(iv_direction::forward, h, key, keylen, e, entry->number, iv.data(), block.data()))
-        return false;
-    if (!out.write(block.data(), hb)) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
     counter.set(iv.data(), hb);
     if (!run_cnt_body(in, out, counter, full, size_t(length % hb), h, key, keylen, r, entry->number,
                       threaded, box))
         return false;
-    return finish(out);
+    return commit_stream_output(out);
 }
 
 enum class naming { given, checked, plain };
@@ -169,11 +126,9 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
     if (!out.open(outpath, path))
         return false;
     const size_t hb = size_t(h);
-    const uint64_t length = in.length();
-    const uint64_t body = length > offset ? length - offset : 0;
-    const uint64_t data = body >= hb ? body - hb : 0;
-    const uint64_t full = data / hb;
-    const size_t tail = size_t(data % hb);
+    const body_extent extent = body_extent_of(in.length(), offset, hb);
+    const uint64_t full = extent.full;
+    const size_t tail = extent.tail;
     stream_progress box(false, progress, full);
 
     secure_bytes iv(hb), block(hb);
@@ -181,8 +136,7 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    size_t got = 0;
-    if (body < hb || !in.seek(offset) || !in.read(block.data(), hb, got) || got != hb) {
+    if (!read_iv_block(in, offset, extent, block.data(), hb)) {
         throwmsg(translated("Error, couldn't get IV"), 5);
         return false;
     }
@@ -193,7 +147,7 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
         }
         if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, full, tail, box))
             return false;
-        return finish(out);
+        return commit_stream_output(out);
     }
     if (!cntmode_iv_block(iv_direction::backward, h, key, keylen, e, entry->number, block.data(), iv.data()))
         return false;
@@ -205,7 +159,7 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
     counter.set(iv.data(), hb);
     if (!run_cnt_body(in, out, counter, full, tail, h, key, keylen, r, entry->number, threaded, box))
         return false;
-    return finish(out);
+    return commit_stream_output(out);
 }
 
 } // namespace

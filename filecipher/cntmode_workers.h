@@ -14,6 +14,8 @@
 class cntmode_workers : public keystream_source {
 public:
     static constexpr int count = 4;
+    // Groups of four only pay from five full blocks on (four start none).
+    static constexpr uint64_t minimum_blocks = 5;
 
     // counter is advanced by every begin, as the plain loop advances it.
     cntmode_workers(stream_counter& counter, int h, const unsigned char* key, int keylen, int r,

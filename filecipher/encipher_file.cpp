@@ -1,5 +1,4 @@
 #include "filecipher/encipher_file.h"
-#include "bignum/randpool.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/block_body.h"
@@ -7,20 +6,11 @@
 #include "filecipher/cntmode.h"
 #include "filecipher/staged_output.h"
 #include "filecipher/stream_common.h"
+#include "filecipher/stream_engine.h"
 
-#include <algorithm>
-#include <cstring>
 #include <optional>
 
 namespace {
-
-// Reads exactly n bytes; the length was measured at the start, so fewer
-// means the file shrank under us.
-bool read_exact(stream_input& in, unsigned char* dst, size_t n)
-{
-    size_t got = 0;
-    return in.read(dst, n, got) && got == n;
-}
 
 bool encipher_block_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
                          int h, int chaining, const wxString& name, bool progress,
@@ -63,39 +53,17 @@ bool encipher_block_file(const std::string& path, const unsigned char* key, int 
     stream_progress bar(true, progress, layout.blocks);
 
     // Size header and filler: the stream before the payload, at most B + 49 bytes.
-    const std::string header = size_header(size);
-    secure_bytes prefix(static_cast<size_t>(layout.skip));
-    if (prefix.size() != layout.skip || header.size() > prefix.size())
-        return false;
-    std::memcpy(prefix.data(), header.data(), header.size());
-    const int filler = static_cast<int>(layout.skip - header.size());
-    if (filler > 0 && !random_pool.fill_bytes(filler, prefix.data() + header.size()))
+    secure_bytes prefix;
+    if (!block_body_prefix(layout, prefix))
         return false;
 
     staged_output out;
     if (!out.open(outpath ? *outpath : wpath + suffix, wpath))
         return false;
-    const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
-    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
-    if (chunk.empty())
+    // The length was measured at the start, so a short read means the file shrank under us.
+    exact_reader reader{in};
+    if (encipher_block_stream(engine, layout, prefix, reader, out, bar) != block_stream_result::done)
         return false;
-    uint64_t done = 0; // blocks written
-    while (done < layout.blocks) {
-        const uint64_t count = std::min(chunk_blocks, layout.blocks - done);
-        const uint64_t start = done * b, bytes = count * b;
-        uint64_t filled = 0;
-        if (start < layout.skip) {
-            filled = std::min<uint64_t>(bytes, layout.skip - start);
-            std::memcpy(chunk.data(), prefix.data() + start, static_cast<size_t>(filled));
-        }
-        if (filled < bytes && !read_exact(in, chunk.data() + filled, static_cast<size_t>(bytes - filled)))
-            return false;
-        if (!engine.encipher(chunk.data(), static_cast<size_t>(count)) ||
-            !out.write(chunk.data(), static_cast<size_t>(bytes)))
-            return false;
-        done += count;
-        bar.step(done);
-    }
     return out.commit();
 }
 

@@ -14,24 +14,6 @@ namespace {
 
 constexpr size_t copy_chunk = size_t(1) << 16;
 
-bool copy_all(stream_input& in, staged_output& out)
-{
-    std::vector<unsigned char> chunk(copy_chunk);
-    uint64_t left = in.length();
-    while (left > 0) {
-        const size_t want = left < chunk.size() ? size_t(left) : chunk.size();
-        size_t got = 0;
-        if (!in.read(chunk.data(), want, got))
-            return false;
-        if (got == 0)
-            break; // shrank since it was measured: what is there is copied
-        if (!out.write(chunk.data(), got))
-            return false;
-        left -= got;
-    }
-    return true;
-}
-
 bool splice(const wxString& pilot, const wxString& trailing, const wxString& target,
             const wxString* terminator, int count)
 {
@@ -50,7 +32,7 @@ bool splice(const wxString& pilot, const wxString& trailing, const wxString& tar
         newsbox(translated("trailing file could not be opened"));
         return false;
     }
-    bool ok = copy_all(head, out);
+    bool ok = copy_into(head, 0, out);
     if (ok && terminator && !terminator->empty()) {
         const std::string utf8 = terminator->utf8_string();
         ok = out.write(utf8.data(), utf8.size());
@@ -64,7 +46,7 @@ bool splice(const wxString& pilot, const wxString& trailing, const wxString& tar
             ok = out.write(&c, 1);
         }
     }
-    ok = ok && copy_all(tail, out) && out.commit();
+    ok = ok && copy_into(tail, 0, out) && out.commit();
     if (!ok) {
         out.discard();
         newsbox(translated("targetfile could not be written"));

@@ -1,6 +1,8 @@
 #include "filecipher/staged_output.h"
 #include "core/messages.h"
+#include "core/secure_memory.h"
 #include "core/translate.h"
+#include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
 
 #include <cerrno>
@@ -44,26 +46,62 @@ bool staged_output::write(const void* bytes, size_t n)
 {
     if (fd_ < 0 || failed_)
         return false;
+    if (!write_all(fd_, bytes, n)) {
+        failed_ = true;
+        return false;
+    }
+    written_ += n;
+    kick_writeback(fd_, 0, written_, kicked_);
+    return true;
+}
+
+bool copy_into(stream_input& in, uint64_t offset, staged_output& out)
+{
+    if (offset >= in.length())
+        return true;
+    if (!in.seek(offset))
+        return false;
+    secure_bytes chunk(size_t(1) << 18);
+    if (chunk.empty())
+        return false;
+    uint64_t left = in.length() - offset;
+    while (left > 0) {
+        const size_t want = left < chunk.size() ? size_t(left) : chunk.size();
+        size_t got = 0;
+        if (!in.read(chunk.data(), want, got))
+            return false;
+        if (got == 0)
+            break; // the file shrank: what is there is copied
+        if (!out.write(chunk.data(), got))
+            return false;
+        left -= got;
+    }
+    return true;
+}
+
+bool write_all(int fd, const void* bytes, size_t n)
+{
     const char* p = static_cast<const char*>(bytes);
     size_t done = 0;
     while (done < n) {
-        const ssize_t w = ::write(fd_, p + done, n - done);
+        const ssize_t w = ::write(fd, p + done, n - done);
         if (w > 0)
             done += size_t(w);
         else if (w < 0 && errno == EINTR)
             continue;
-        else {
-            failed_ = true;
+        else
             return false;
-        }
-    }
-    written_ += n;
-    // Start the disk writing early, so that the flush at the end finds little left.
-    if (written_ - kicked_ >= kick_step) {
-        (void)::sync_file_range(fd_, off64_t(kicked_), off64_t(written_ - kicked_), SYNC_FILE_RANGE_WRITE);
-        kicked_ = written_;
     }
     return true;
+}
+
+void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked)
+{
+    const uint64_t step = uint64_t(8) << 20;
+    if (written - kicked < step)
+        return;
+    (void)::sync_file_range(fd, off64_t(base + kicked), off64_t(written - kicked), SYNC_FILE_RANGE_WRITE);
+    kicked = written;
 }
 
 bool staged_output::commit()

@@ -35,8 +35,6 @@ public:
     const std::string& temp_name() const { return temp_; }
 
 private:
-    static constexpr uint64_t kick_step = uint64_t(8) << 20;
-
     int fd_ = -1;
     bool failed_ = false;
     uint64_t written_ = 0;
@@ -51,3 +49,14 @@ bool same_file(const wxString& a, const wxString& b);
 
 // The 8-bit length of a path in the locale's encoding; -1 when it has no such form.
 long narrow_path_length(const wxString& path);
+
+class stream_input;
+// Copies in from offset to the length measured at its open into out; a file
+// that shrank since is copied as far as it goes. False on a read or write error.
+bool copy_into(stream_input& in, uint64_t offset, staged_output& out);
+
+// Writes all n bytes to fd, going on after EINTR and short writes; false on any error.
+bool write_all(int fd, const void* bytes, size_t n);
+// Starts the disk writing of what fd got since kicked (offsets from base)
+// every few MiB, so that the flush at the end finds little left.
+void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked);

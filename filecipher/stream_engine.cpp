@@ -3,91 +3,11 @@
 #include "core/messages.h"
 #include "core/translate.h"
 
-#include <utility>
-
-namespace {
-
-void xor_into(unsigned char* data, const unsigned char* ks, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        data[i] ^= ks[i];
-}
-
-// Waits for an outstanding begin on every way out.
-struct pending_keystream {
-    keystream_source& source;
-    bool open = false;
-    bool finish()
-    {
-        if (!open)
-            return true;
-        open = false;
-        return source.end();
-    }
-    ~pending_keystream() { finish(); }
-};
-
-} // namespace
-
 stream_result stream_body(stream_input& in, staged_output& out, uint64_t full_blocks, size_t tail, int h,
                           keystream_source& keystream, stream_progress& progress)
 {
-    const size_t hb = size_t(h);
-    const size_t chunk = stream_chunk_blocks(h);
-    // Two keystream buffers, so that the next step's keystream can be made
-    // while this step is read, XORed and written.
-    secure_bytes ks_a, ks_b, data;
-    const size_t step_blocks = full_blocks < chunk ? size_t(full_blocks > 0 ? full_blocks : 1) : chunk;
-    if (!ks_a.resize(step_blocks * hb) || !ks_b.resize(step_blocks * hb) || !data.resize(step_blocks * hb))
-        return stream_result::no_memory;
-    unsigned char* cur = ks_a.data();
-    unsigned char* next = ks_b.data();
-
-    pending_keystream pending{keystream};
-    uint64_t done = 0;
-    size_t now = 0;
-    if (full_blocks > 0) {
-        now = size_t(full_blocks < chunk ? full_blocks : chunk);
-        pending.open = true;
-        keystream.begin(now, cur);
-    }
-    while (done < full_blocks) {
-        if (!pending.finish())
-            return stream_result::keystream_failed;
-        const uint64_t left = full_blocks - done - now;
-        size_t later = 0;
-        if (left > 0) {
-            later = size_t(left < chunk ? left : chunk);
-            pending.open = true;
-            keystream.begin(later, next);
-        }
-        const size_t bytes = now * hb;
-        size_t got = 0;
-        if (!in.read(data.data(), bytes, got) || got != bytes)
-            return stream_result::read_failed;
-        for (size_t b = 0; b < now; ++b) {
-            progress.step(done + b);
-            xor_into(data.data() + b * hb, cur + b * hb, hb);
-        }
-        if (!out.write(data.data(), bytes))
-            return stream_result::write_failed;
-        done += now;
-        now = later;
-        std::swap(cur, next);
-    }
-    if (tail > 0) {
-        pending.open = true;
-        keystream.begin(1, cur);
-        if (!pending.finish())
-            return stream_result::keystream_failed;
-        size_t got = 0;
-        if (!in.read(data.data(), tail, got) || got != tail)
-            return stream_result::read_failed;
-        xor_into(data.data(), cur, tail);
-        if (!out.write(data.data(), tail))
-            return stream_result::write_failed;
-    }
-    return stream_result::done;
+    exact_reader reader{in};
+    return stream_loop(reader, out, full_blocks, tail, h, keystream, progress);
 }
 
 void report_stream_failure(stream_result result)
@@ -106,6 +26,45 @@ void report_stream_failure(stream_result result)
         throwmsg(translated("Not enough memory for the cipher buffers!\nAborting."), 5);
         break;
     }
+}
+
+body_extent body_extent_of(uint64_t length, uint32_t offset, size_t h)
+{
+    body_extent x;
+    x.body = length > offset ? length - offset : 0;
+    const uint64_t data = x.body >= h ? x.body - h : 0;
+    x.full = data / h;
+    x.tail = size_t(data % h);
+    return x;
+}
+
+bool read_iv_block(stream_input& in, uint32_t offset, const body_extent& extent, unsigned char* block, size_t h)
+{
+    size_t got = 0;
+    return extent.body >= h && in.seek(offset) && in.read(block, h, got) && got == h;
+}
+
+bool commit_stream_output(staged_output& out)
+{
+    if (out.commit())
+        return true;
+    report_stream_failure(stream_result::write_failed);
+    return false;
+}
+
+bool marked_plain_output(const wxString& path, const wxString* given_out, const char* ending, wxString& out)
+{
+    if (given_out)
+        out = *given_out;
+    else if (path_ends_with(path, ending))
+        out = cut_path(path, 3);
+    else if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
+        out = cut_path(path, 5);
+    else {
+        newsbox(translated("unknown filename marker! \n aborting (2)"));
+        return false;
+    }
+    return true;
 }
 
 bool draw_iv(unsigned char* iv, size_t n)

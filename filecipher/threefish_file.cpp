@@ -2,7 +2,7 @@
 #include "core/develop.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/stream_engine.h"
+#include "filecipher/keystream_blocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,23 +12,6 @@ namespace {
 constexpr long path_limit = 398;
 constexpr size_t tb = threefish_block;
 
-class threefish_source : public keystream_sync {
-public:
-    threefish_source(const threefish_key& key, stream_counter& counter) : key_(key), counter_(counter) {}
-
-protected:
-    bool make(size_t blocks, unsigned char* out) override
-    {
-        for (size_t b = 0; b < blocks; ++b)
-            threefish_keystream(key_, counter_, out + b * tb);
-        return true;
-    }
-
-private:
-    const threefish_key& key_;
-    stream_counter& counter_;
-};
-
 bool run_body(stream_input& in, staged_output& out, const threefish_key& key, const unsigned char* iv,
               uint64_t full, size_t tail, stream_progress& progress)
 {
@@ -37,7 +20,7 @@ bool run_body(stream_input& in, staged_output& out, const threefish_key& key, co
         report_stream_failure(stream_result::no_memory);
         return false;
     }
-    threefish_source source(key, counter);
+    threefish_blocks source(key, counter);
     const stream_result result = stream_body(in, out, full, tail, threefish_block, source, progress);
     report_stream_failure(result);
     return result == stream_result::done;
@@ -65,36 +48,21 @@ bool decipher_tf(uint32_t offset, const wxString& path, const wxString* given_ou
     if (open_stream_input(path, path_limit, in, "Cipherfile does not exist!!\nAborting.") != input_check::ok)
         return false;
     wxString outpath;
-    if (given_out)
-        outpath = *given_out;
-    else if (path_ends_with(path, "_tf"))
-        outpath = cut_path(path, 3);
-    else if (path_ends_with(path, ".ciph") || path_ends_with(path, "_ciph"))
-        outpath = cut_path(path, 5);
-    else {
-        newsbox(translated("unknown filename marker! \n aborting (2)"));
+    if (!marked_plain_output(path, given_out, "_tf", outpath))
         return false;
-    }
     staged_output out;
     if (!out.open(outpath, path))
         return false;
-    const uint64_t length = in.length();
-    const uint64_t body = length > offset ? length - offset : 0;
-    const uint64_t data = body >= tb ? body - tb : 0;
-    stream_progress box(false, progress, data / tb);
+    const body_extent extent = body_extent_of(in.length(), offset, tb);
+    stream_progress box(false, progress, extent.full);
     secure_bytes block(tb);
-    size_t got = 0;
-    if (block.size() != tb || body < tb || !in.seek(offset) || !in.read(block.data(), tb, got) || got != tb) {
+    if (block.size() != tb || !read_iv_block(in, offset, extent, block.data(), tb)) {
         throwmsg(translated("Error, couldn't get IV"), 5);
         return false;
     }
-    if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, data / tb, size_t(data % tb), box))
+    if (!threefish_body_decipher(in, out, block.data(), e, key, keylen, extent.full, extent.tail, box))
         return false;
-    if (!out.commit()) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
-    return true;
+    return commit_stream_output(out);
 }
 
 } // namespace
@@ -199,25 +167,15 @@ bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, c
         return false;
     const uint64_t length = in.length();
     stream_progress box(true, progress, length / tb);
-    secure_bytes iv(tb), block(tb);
-    if (iv.size() != tb || block.size() != tb) {
-        report_stream_failure(stream_result::no_memory);
+    secure_bytes iv;
+    if (!write_iv_block(out, iv, tb, [&](const unsigned char* plain, unsigned char* block) {
+            threefish_iv_block(iv_direction::forward, e, *tf.get(), plain, block);
+            return true;
+        }))
         return false;
-    }
-    if (!draw_iv(iv.data(), tb))
-        return false;
-    threefish_iv_block(iv_direction::forward, e, *tf.get(), iv.data(), block.data());
-    if (!out.write(block.data(), tb)) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
     if (!run_body(in, out, *tf.get(), iv.data(), length / tb, size_t(length % tb), box))
         return false;
-    if (!out.commit()) {
-        report_stream_failure(stream_result::write_failed);
-        return false;
-    }
-    return true;
+    return commit_stream_output(out);
 }
 
 bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,

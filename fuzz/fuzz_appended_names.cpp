@@ -3,9 +3,8 @@
 // and whether an output name is given, the rest is the stream. Nothing may
 // ever appear outside the cipher file's folder, and the user's file there
 // must survive (moved aside at most).
-#include "core/gui_mode.h"
-#include "core/messages.h"
 #include "filecipher/appended_split.h"
+#include "fuzz/fuzz_util.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -20,24 +19,7 @@
 #include <wx/init.h>
 
 namespace {
-int quiet_news(const wxString&) { return 1; }
-int quiet_thrown(const wxString&, int) { return 1; }
-const message_sink quiet_sink = {quiet_news, quiet_thrown};
 const std::string user_bytes = "the user's own file";
-
-std::vector<std::string> entries(const std::string& dir)
-{
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                out.push_back(n);
-        }
-        closedir(d);
-    }
-    return out;
-}
 
 std::string contents(const std::string& path)
 {
@@ -55,8 +37,7 @@ struct fixture {
         inner = top + "/inner";
         mkdir(inner.c_str(), 0700);
         cipher = inner + "/c";
-        gui_mode = 1;
-        set_message_sink(&quiet_sink);
+        quiet_messages();
     }
     ~fixture()
     {
@@ -68,7 +49,7 @@ struct fixture {
     }
     void reset()
     {
-        for (const std::string& e : entries(inner)) {
+        for (const std::string& e : folder_entries(inner)) {
             const std::string p = inner + "/" + e;
             struct stat st;
             if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -100,14 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (ok)
             split.finish(output);
     }
-    if (entries(f.top) != std::vector<std::string>{"inner"})
+    if (folder_entries(f.top) != std::vector<std::string>{"inner"})
         std::abort();
     if (!output.empty() && output.utf8_string().rfind(f.inner + "/", 0) != 0)
         std::abort();
     if (contents(f.cipher) != "cipher")
         std::abort();
     int kept = 0;
-    for (const std::string& e : entries(f.inner))
+    for (const std::string& e : folder_entries(f.inner))
         kept += contents(f.inner + "/" + e) == user_bytes;
     if (kept < 1)
         std::abort();

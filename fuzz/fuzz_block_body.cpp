@@ -2,10 +2,9 @@
 // as the plain text of a first block enciphered under the real key (so that
 // forged, absurd and truncated size headers reach the layout checks), with
 // the remaining bytes as the rest of the body. A refusal must leave no file.
-#include "core/gui_mode.h"
-#include "core/messages.h"
 #include "filecipher/block_body.h"
 #include "filecipher/decipher_file.h"
+#include "fuzz/fuzz_util.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,10 +13,6 @@
 #include <unistd.h>
 
 namespace {
-int quiet_news(const wxString&) { return 1; }
-int quiet_thrown(const wxString&, int) { return 1; }
-const message_sink quiet_sink = {quiet_news, quiet_thrown};
-
 const unsigned char key[] = "block body fuzzing key";
 const int key_len = sizeof key - 1;
 
@@ -35,8 +30,7 @@ struct fixture {
         dir = mkdtemp(tmpl);
         cipher = dir + "/body_c3";
         plain = dir + "/body";
-        gui_mode = 1;
-        set_message_sink(&quiet_sink);
+        quiet_messages();
     }
     ~fixture()
     {
@@ -45,17 +39,7 @@ struct fixture {
         rmdir(dir.c_str());
     }
     // Only the cipher file, and the plaintext after a success, may be there.
-    int entries() const
-    {
-        int n = 0;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.')
-                    ++n;
-            closedir(d);
-        }
-        return n;
-    }
+    int entries() const { return visible_entries(dir); }
 };
 
 void write_file(const std::string& path, const std::string& bytes)

@@ -2,10 +2,9 @@
 // readers on the bytes as a header, and the whole decipherers on the bytes as
 // a cipher file. Every token must keep within its width, and a refusal must
 // leave no output.
-#include "core/gui_mode.h"
-#include "core/messages.h"
 #include "filecipher/ciph_file.h"
 #include "filecipher/header_cipher_file.h"
+#include "fuzz/fuzz_util.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +12,6 @@
 #include <unistd.h>
 
 namespace {
-int quiet_news(const wxString&) { return 1; }
-int quiet_thrown(const wxString&, int) { return 1; }
-const message_sink quiet_sink = {quiet_news, quiet_thrown};
-
 const unsigned char key[] = "header reader fuzzing key, sixty-four bytes long for the session";
 
 struct fixture {
@@ -27,8 +22,7 @@ struct fixture {
         dir = mkdtemp(tmpl);
         cipher = dir + "/list_ciph";
         plain = dir + "/list";
-        gui_mode = 1;
-        set_message_sink(&quiet_sink);
+        quiet_messages();
     }
     ~fixture()
     {

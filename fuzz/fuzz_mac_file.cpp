@@ -3,9 +3,8 @@
 // bytes as the MAC text of a well-formed file (names picked by the first byte),
 // checked with the system's names and with the names it holds.
 #include "bignum/longnumber.h"
-#include "core/gui_mode.h"
-#include "core/messages.h"
 #include "hashing/mac_file.h"
+#include "fuzz/fuzz_util.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +12,6 @@
 #include <unistd.h>
 
 namespace {
-int quiet_news(const wxString&) { return 1; }
-int quiet_thrown(const wxString&, int) { return 1; }
-const message_sink quiet_sink = {quiet_news, quiet_thrown};
-
 struct fixture {
     std::string dir;
     std::string doc;
@@ -32,8 +27,7 @@ struct fixture {
         std::fputs("a small guarded document", f);
         std::fclose(f);
         key.setint(0x5eed1234);
-        gui_mode = 1;
-        set_message_sink(&quiet_sink);
+        quiet_messages();
     }
     ~fixture()
     {

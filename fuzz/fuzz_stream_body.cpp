@@ -2,11 +2,10 @@
 // the point is lengths, offsets and short files): the first byte picks the
 // reader, the next four the offset; the rest is the cipher file. Nothing but
 // the input and at most one output may be left in the folder.
-#include "core/gui_mode.h"
-#include "core/messages.h"
 #include "filecipher/chimera.h"
 #include "filecipher/cntmode.h"
 #include "filecipher/threefish_file.h"
+#include "fuzz/fuzz_util.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,10 +16,6 @@
 #include <wx/init.h>
 
 namespace {
-int quiet_news(const wxString&) { return 1; }
-int quiet_thrown(const wxString&, int) { return 1; }
-const message_sink quiet_sink = {quiet_news, quiet_thrown};
-
 struct fixture {
     std::string dir, in, out;
     wxInitializer toolkit;
@@ -30,8 +25,7 @@ struct fixture {
         dir = mkdtemp(tmpl);
         in = dir + "/body_1c";
         out = dir + "/plain";
-        gui_mode = 1;
-        set_message_sink(&quiet_sink);
+        quiet_messages();
     }
     ~fixture()
     {
@@ -39,16 +33,7 @@ struct fixture {
         std::remove(out.c_str());
         rmdir(dir.c_str());
     }
-    int entries() const
-    {
-        int n = 0;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                n += e->d_name[0] != '.';
-            closedir(d);
-        }
-        return n;
-    }
+    int entries() const { return visible_entries(dir); }
 };
 } // namespace
 

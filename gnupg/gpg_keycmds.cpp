@@ -39,6 +39,24 @@ bool listing_holds(const wxArrayString& lines, const wxString& id)
     return false;
 }
 
+// Runs a delete and counts it done only when the key is gone from a fresh
+// listing; the side's lists are then read again.
+bool delete_and_confirm(const gpg_argv& argv, const wxString& id, bool (*list)(wxArrayString&),
+                        int (*refresh)())
+{
+    wxArrayString in, out, err;
+    gpg_run(argv, in, out, err, wxString());
+    const bool ran = gpg_process.succeeded();
+    wxArrayString after;
+    if (ran && list(after) && !listing_holds(after, id)) {
+        refresh();
+        return true;
+    }
+    if (lines_contain(translated("not found"), err))
+        throwmsg(translated("Key not found"), 2);
+    return false;
+}
+
 // IMPORT_RES: count, no_user_id, imported, imported_rsa, unchanged, n_uids,
 // n_subk, n_sigs, n_revoc, sec_read, sec_imported, sec_dups, ...
 enum : size_t { res_imported = 2, res_unchanged = 4, res_sec_imported = 10, res_sec_dups = 11 };
@@ -135,19 +153,9 @@ bool gpg_delete_pubkey(const wxString& keyid)
         throwmsg(translated("will not delete last public key!"), 2);
         return false;
     }
-    wxArrayString in, out, err;
-    gpg_run(gpg_argv{gpg_program(), "--no-secmem-warning", "--no-tty", "--batch", "--yes",
-                     "--delete-key", "--", keyid},
-            in, out, err, wxString());
-    bool ran = gpg_process.succeeded();
-    wxArrayString after;
-    if (ran && gpg_list_public_raw(after) && !listing_holds(after, keyid)) {
-        get_pubkeylist();
-        return true;
-    }
-    if (lines_contain(translated("not found"), err))
-        throwmsg(translated("Key not found"), 2);
-    return false;
+    return delete_and_confirm(gpg_argv{gpg_program(), "--no-secmem-warning", "--no-tty", "--batch", "--yes",
+                                       "--delete-key", "--", keyid},
+                              keyid, gpg_list_public_raw, get_pubkeylist);
 }
 
 bool gpg_delete_privkey(const wxString& key)
@@ -158,19 +166,9 @@ bool gpg_delete_privkey(const wxString& key)
         throwmsg(translated("will not delete last private key!"), 2);
         return false;
     }
-    wxArrayString in, out, err;
-    gpg_run(gpg_argv{gpg_program(), "--no-secmem-warning", "--batch", "--no-tty", "--yes",
-                     "--delete-secret-key", "--", key},
-            in, out, err, wxString());
-    bool ran = gpg_process.succeeded();
-    wxArrayString after;
-    if (ran && gpg_list_secret_raw(after) && !listing_holds(after, key)) {
-        get_privkeylist();
-        return true;
-    }
-    if (lines_contain(translated("not found"), err))
-        throwmsg(translated("Key not found"), 2);
-    return false;
+    return delete_and_confirm(gpg_argv{gpg_program(), "--no-secmem-warning", "--batch", "--no-tty", "--yes",
+                                       "--delete-secret-key", "--", key},
+                              key, gpg_list_secret_raw, get_privkeylist);
 }
 
 bool gpg_export_pubkey(const wxString& path, const wxString& keyid)

@@ -84,6 +84,20 @@ wxArrayString key_lines(const parsed_side& p)
     return lines;
 }
 
+// Stores one side's listing; the selected key id follows the selected index.
+int take_side(const parsed_side& p, wxArrayString& ids, wxArrayString& uids, wxArrayString& algos,
+              wxArrayString& lens, wxArrayString& lines, int sel_index, wxString& sel_keyid)
+{
+    ids = p.ids;
+    uids = p.uids;
+    algos = p.algos;
+    lens = p.lens;
+    lines = key_lines(p);
+    if (sel_index >= 0 && size_t(sel_index) < ids.GetCount())
+        sel_keyid = ids[size_t(sel_index)];
+    return int(ids.GetCount());
+}
+
 } // namespace
 
 int splitstring(const wxString& text, wxArrayString& items, wxUniChar separator)
@@ -141,16 +155,10 @@ int get_privkeylist()
         newsbox(translated("Error in get privkeylist"));
         return -1;
     }
-    parsed_side p = parse_listing(lines, translated("sec"));
-    priv_keyids = p.ids;
-    priv_uids = p.uids;
-    priv_algos = p.algos;
-    priv_keylens = p.lens;
+    const parsed_side p = parse_listing(lines, translated("sec"));
     priv_fprs = p.fprs;
-    priv_keylines = key_lines(p);
-    if (sel_priv_index >= 0 && size_t(sel_priv_index) < priv_keyids.GetCount())
-        sel_priv_keyid = priv_keyids[size_t(sel_priv_index)];
-    return int(priv_keyids.GetCount());
+    return take_side(p, priv_keyids, priv_uids, priv_algos, priv_keylens, priv_keylines, sel_priv_index,
+                     sel_priv_keyid);
 }
 
 int get_pubkeylist()
@@ -160,13 +168,7 @@ int get_pubkeylist()
         newsbox(translated("Error in get pubkeylist"));
         return -1;
     }
-    parsed_side p = parse_listing(lines, translated("pub"));
-    pub_keyids = p.ids;
-    pub_uids = p.uids;
-    pub_algos = p.algos;
-    pub_keylens = p.lens;
-    pub_keylines = key_lines(p);
-    if (sel_pub_index >= 0 && size_t(sel_pub_index) < pub_keyids.GetCount())
-        sel_pub_keyid = pub_keyids[size_t(sel_pub_index)];
-    return int(pub_keyids.GetCount());
+    const parsed_side p = parse_listing(lines, translated("pub"));
+    return take_side(p, pub_keyids, pub_uids, pub_algos, pub_keylens, pub_keylines, sel_pub_index,
+                     sel_pub_keyid);
 }

@@ -335,7 +335,7 @@ TEST(appended, failed_decipherment_leaves_no_intermediate)
 TEST(appended, progress_window)
 {
     message_log log;
-    progress_log boxes;
+    progress_log boxes(box_text::with_maximum);
     temp_dir dir;
     write_bytes(dir.file("h"), first_level_header("f", 3, 1));
     write_bytes(dir.file("p"), pattern_bytes(20 * 128, 2));

@@ -21,7 +21,7 @@ TEST(block_faults, progress_window_and_values)
 {
     temp_dir dir;
     message_log log;
-    progress_log progress;
+    progress_log progress(box_text::with_maximum);
     // 130-byte blocks, about 2,000 to a run: several runs in 1 MiB.
     write_bytes(dir.file("p"), pattern_bytes(1 << 20, 3));
     ASSERT_TRUE(encipher_file(dir.file("p"), k, kl, 4, 2, 65, 1, "Csqdjv_3_7", true));

@@ -101,7 +101,7 @@ TEST(stream_faults, progress_windows)
 {
     temp_dir dir;
     message_log log;
-    progress_log progress;
+    progress_log progress(box_text::with_maximum);
     const std::string plain = pattern_bytes(10 * 480 + 3, 5);
     write_bytes(dir.file("p"), plain);
     ASSERT_TRUE(encipher_file_cntmode_mt(dir.file("p"), k, kl, 3, 480, 2, "F_cnt_1c", true));
@@ -134,7 +134,7 @@ TEST(stream_faults, progress_windows)
 TEST(stream_faults, no_window_headless_or_off_the_gui_thread)
 {
     temp_dir dir;
-    progress_log progress;
+    progress_log progress(box_text::with_maximum);
     write_bytes(dir.file("p"), pattern_bytes(5000, 5));
     ASSERT_TRUE(encipher_file_cntmode(dir.file("p"), k, kl, 1, 480, 2, "flight", true)); // gui_mode clear
     EXPECT_TRUE(progress_log::boxes.empty());

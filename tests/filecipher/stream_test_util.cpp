@@ -1,49 +1,10 @@
 #include "tests/filecipher/stream_test_util.h"
-#include "core/gui_mode.h"
-#include "core/messages.h"
-#include "core/progress.h"
 #include "filecipher/chimera.h"
 #include "filecipher/cntmode.h"
 #include "filecipher/threefish_file.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
-#include <mutex>
-
-std::string pattern_bytes(size_t n, uint32_t seed)
-{
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (size_t i = 0; i < n; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s[i] = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
-std::string to_hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string from_hex(const std::string& hex)
-{
-    std::string out;
-    auto val = [](char c) { return c <= '9' ? c - '0' : (c | 32) - 'a' + 10; };
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(val(hex[i]) * 16 + val(hex[i + 1]));
-    return out;
-}
 
 std::string xor_bytes(const std::string& a, const std::string& b)
 {
@@ -51,92 +12,6 @@ std::string xor_bytes(const std::string& a, const std::string& b)
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = char(a[i] ^ b[i]);
     return out;
-}
-
-std::vector<std::string> progress_log::boxes;
-std::vector<int> progress_log::values;
-
-namespace {
-class recording_view : public progress_view {
-public:
-    void update(int value, const wxString&) override { progress_log::values.push_back(value); }
-};
-std::unique_ptr<progress_view> recording_factory(const wxString& title, const wxString& message, int maximum)
-{
-    progress_log::boxes.push_back(title.utf8_string() + "|" + message.utf8_string() + "|" +
-                                  std::to_string(maximum));
-    return std::make_unique<recording_view>();
-}
-
-std::mutex log_lock;
-std::vector<std::string> logged;
-int log_news(const wxString& t)
-{
-    std::lock_guard<std::mutex> hold(log_lock);
-    logged.push_back("N:" + t.utf8_string());
-    return 1;
-}
-int log_thrown(const wxString& t, int s)
-{
-    std::lock_guard<std::mutex> hold(log_lock);
-    logged.push_back("T" + std::to_string(s) + ":" + t.utf8_string());
-    return 1;
-}
-const message_sink log_sink = {log_news, log_thrown};
-} // namespace
-
-progress_log::progress_log()
-{
-    clear();
-    set_progress_factory(recording_factory);
-}
-
-progress_log::~progress_log()
-{
-    set_progress_factory(nullptr);
-}
-
-void progress_log::clear()
-{
-    boxes.clear();
-    values.clear();
-}
-
-message_log::message_log()
-{
-    clear();
-    gui_mode = 1;
-    set_message_sink(&log_sink);
-}
-
-message_log::~message_log()
-{
-    set_message_sink(nullptr);
-    gui_mode = 0;
-}
-
-void message_log::clear()
-{
-    std::lock_guard<std::mutex> hold(log_lock);
-    logged.clear();
-}
-
-const std::vector<std::string>& message_log::lines() const
-{
-    return logged;
-}
-
-bool message_log::has(const std::string& line) const
-{
-    return std::find(logged.begin(), logged.end(), line) != logged.end();
-}
-
-std::string message_log::all() const
-{
-    std::string s;
-    for (const auto& l : logged)
-        s += "[" + l + "]";
-    return s;
 }
 
 std::vector<std::string> folder_entries(const std::string& folder)

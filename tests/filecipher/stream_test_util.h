@@ -1,36 +1,15 @@
 #pragma once
 // Helpers for the stream cipher tests: pattern bytes, the messages and
 // progress windows a call raised, and one way to call every cipher by name.
+#include "tests/support/test_bytes.h"
+#include "tests/support/test_util.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 #include <wx/string.h>
 
-std::string pattern_bytes(size_t n, uint32_t seed = 1);
-std::string to_hex(const std::string& bytes);
-std::string from_hex(const std::string& hex);
 std::string xor_bytes(const std::string& a, const std::string& b);
-
-// Records the progress boxes ("<title>|<message>") and their values.
-class progress_log {
-public:
-    progress_log();
-    ~progress_log();
-    static std::vector<std::string> boxes;
-    static std::vector<int> values;
-    void clear();
-};
-
-// Records messages ("N:" newsbox, "T<s>:" throwmsg) with gui_mode set.
-class message_log {
-public:
-    message_log();
-    ~message_log();
-    const std::vector<std::string>& lines() const;
-    bool has(const std::string& line) const;
-    std::string all() const;
-    void clear();
-};
 
 // The names of a folder's entries, sorted (to see that nothing was left).
 std::vector<std::string> folder_entries(const std::string& folder);

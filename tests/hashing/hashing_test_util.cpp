@@ -1,9 +1,6 @@
 #include "tests/hashing/hashing_test_util.h"
 
 #include "bignum/longnumber.h"
-#include "core/gui_mode.h"
-#include "core/messages.h"
-#include "core/progress.h"
 #include "tests/support/test_util.h"
 
 #include <algorithm>
@@ -12,40 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-
-std::string pattern_bytes(size_t n, uint32_t seed)
-{
-    std::string s(n, '\0');
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (size_t i = 0; i < n; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        s[i] = static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
-std::string to_hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
-std::string from_hex(const std::string& hex)
-{
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
 
 std::string digit_bytes(const longnumber& x, size_t n)
 {
@@ -62,87 +26,6 @@ std::string index_padded(std::string block, size_t n)
     for (size_t i = m; i < n; ++i)
         block[i] = char((i & 0xff) ^ static_cast<unsigned char>(block[i % m]));
     return block;
-}
-
-std::vector<std::string> progress_log::boxes;
-std::vector<int> progress_log::values;
-
-namespace {
-class recording_view : public progress_view {
-public:
-    void update(int value, const wxString&) override { progress_log::values.push_back(value); }
-};
-std::unique_ptr<progress_view> recording_factory(const wxString& title, const wxString& message, int)
-{
-    progress_log::boxes.push_back(title.utf8_string() + "|" + message.utf8_string());
-    return std::make_unique<recording_view>();
-}
-} // namespace
-
-progress_log::progress_log()
-{
-    clear();
-    set_progress_factory(recording_factory);
-}
-
-progress_log::~progress_log()
-{
-    set_progress_factory(nullptr);
-}
-
-void progress_log::clear()
-{
-    boxes.clear();
-    values.clear();
-}
-
-namespace {
-std::mutex log_lock;
-std::vector<std::string> logged;
-int log_news(const wxString& t)
-{
-    std::lock_guard<std::mutex> hold(log_lock);
-    logged.push_back("N:" + t.utf8_string());
-    return 1;
-}
-int log_thrown(const wxString& t, int s)
-{
-    std::lock_guard<std::mutex> hold(log_lock);
-    logged.push_back("T" + std::to_string(s) + ":" + t.utf8_string());
-    return 1;
-}
-const message_sink log_sink = {log_news, log_thrown};
-} // namespace
-
-message_log::message_log()
-{
-    logged.clear();
-    gui_mode = 1;
-    set_message_sink(&log_sink);
-}
-
-message_log::~message_log()
-{
-    set_message_sink(nullptr);
-    gui_mode = 0;
-}
-
-const std::vector<std::string>& message_log::lines() const
-{
-    return logged;
-}
-
-bool message_log::has(const std::string& line) const
-{
-    return std::find(logged.begin(), logged.end(), line) != logged.end();
-}
-
-std::string message_log::all() const
-{
-    std::string s;
-    for (const auto& l : logged)
-        s += "[" + l + "]";
-    return s;
 }
 
 std::string jh_reference_module()

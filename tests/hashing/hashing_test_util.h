@@ -1,18 +1,15 @@
 #pragma once
 // Helpers for the hashing tests: files of known bytes, digests as bytes and
 // hex, the messages a call raised, and the outside reference tools.
+#include "tests/support/test_bytes.h"
+#include "tests/support/test_util.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 #include <wx/string.h>
 
 class longnumber;
-
-// n bytes of a fixed pseudo-random pattern (the same for a seed every run).
-std::string pattern_bytes(size_t n, uint32_t seed = 1);
-
-std::string to_hex(const std::string& bytes);
-std::string from_hex(const std::string& hex);
 
 // The first n digit bytes of a number, least significant first: the output
 // bytes of a hash in their own order.
@@ -21,29 +18,6 @@ std::string digit_bytes(const longnumber& x, size_t n);
 // Completes a block to n bytes with the index padding: byte i becomes
 // (i mod 256) XOR block[i mod m], m the bytes given.
 std::string index_padded(std::string block, size_t n);
-
-// Records the progress boxes a call opens ("<title>|<message>") and the values
-// they are set to, by installing a recording factory (headless, so only with
-// gui_mode set by a message_log).
-class progress_log {
-public:
-    progress_log();
-    ~progress_log();
-    static std::vector<std::string> boxes;
-    static std::vector<int> values;
-    void clear();
-};
-
-// Records which message function a call used, with its text and seconds
-// ("N:" for newsbox, "T<s>:" for throwmsg), by routing them to a sink.
-class message_log {
-public:
-    message_log();
-    ~message_log();
-    const std::vector<std::string>& lines() const;
-    bool has(const std::string& line) const;
-    std::string all() const;
-};
 
 // Regular files whose stated length is more than a read delivers (sysfs):
 // one that delivers a few bytes and, where there is one, one that delivers

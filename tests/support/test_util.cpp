@@ -1,10 +1,16 @@
 #include "tests/support/test_util.h"
+#include "core/gui_mode.h"
+#include "core/messages.h"
+#include "core/progress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,4 +106,95 @@ std::string stdout_capture::text()
 stdout_capture::~stdout_capture()
 {
     text();
+}
+
+std::vector<std::string> progress_log::boxes;
+std::vector<int> progress_log::values;
+
+namespace {
+box_text box_form = box_text::title_message;
+
+class recording_view : public progress_view {
+public:
+    void update(int value, const wxString&) override { progress_log::values.push_back(value); }
+};
+std::unique_ptr<progress_view> recording_factory(const wxString& title, const wxString& message, int maximum)
+{
+    std::string box = title.utf8_string() + "|" + message.utf8_string();
+    if (box_form == box_text::with_maximum)
+        box += "|" + std::to_string(maximum);
+    progress_log::boxes.push_back(box);
+    return std::make_unique<recording_view>();
+}
+
+std::mutex log_lock;
+std::vector<std::string> logged;
+int log_news(const wxString& t)
+{
+    std::lock_guard<std::mutex> hold(log_lock);
+    logged.push_back("N:" + t.utf8_string());
+    return 1;
+}
+int log_thrown(const wxString& t, int s)
+{
+    std::lock_guard<std::mutex> hold(log_lock);
+    logged.push_back("T" + std::to_string(s) + ":" + t.utf8_string());
+    return 1;
+}
+const message_sink log_sink = {log_news, log_thrown};
+} // namespace
+
+progress_log::progress_log(box_text text)
+{
+    clear();
+    box_form = text;
+    set_progress_factory(recording_factory);
+}
+
+progress_log::~progress_log()
+{
+    set_progress_factory(nullptr);
+}
+
+void progress_log::clear()
+{
+    boxes.clear();
+    values.clear();
+}
+
+message_log::message_log()
+{
+    clear();
+    gui_mode = 1;
+    set_message_sink(&log_sink);
+}
+
+message_log::~message_log()
+{
+    set_message_sink(nullptr);
+    gui_mode = 0;
+}
+
+void message_log::clear()
+{
+    std::lock_guard<std::mutex> hold(log_lock);
+    logged.clear();
+}
+
+const std::vector<std::string>& message_log::lines() const
+{
+    return logged;
+}
+
+bool message_log::has(const std::string& line) const
+{
+    return std::find(logged.begin(), logged.end(), line) != logged.end();
+}
+
+std::string message_log::all() const
+{
+    std::string s;
+    for (const auto& l : logged)
+        s += "[" + l + "]";
+    return s;
 }

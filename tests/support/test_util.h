@@ -38,3 +38,30 @@ private:
     bool done_ = false;
     std::string text_;
 };
+
+// Records the progress boxes a call opens ("<title>|<message>", with
+// "|<maximum>" behind when asked for) and the values they are set to, by
+// installing a recording factory (headless, so only with gui_mode set by a
+// message_log).
+enum class box_text { title_message, with_maximum };
+class progress_log {
+public:
+    explicit progress_log(box_text text = box_text::title_message);
+    ~progress_log();
+    static std::vector<std::string> boxes;
+    static std::vector<int> values;
+    void clear();
+};
+
+// Records which message function a call used, with its text and seconds
+// ("N:" for newsbox, "T<s>:" for throwmsg), by routing them to a sink; sets
+// gui_mode while it lives.
+class message_log {
+public:
+    message_log();
+    ~message_log();
+    const std::vector<std::string>& lines() const;
+    bool has(const std::string& line) const;
+    std::string all() const;
+    void clear();
+};

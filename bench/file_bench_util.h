@@ -1,0 +1,56 @@
+#pragma once
+// What the file cipher benchmarks share: the large input file of a fixed
+// pattern and a reporter that keeps every run's rate for the closing table.
+#include <benchmark/benchmark.h>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+// The input file's size: QUORVANT_BENCH_MIB MiB, 256 when it is not set.
+inline size_t bench_file_bytes()
+{
+    const char* mib = std::getenv("QUORVANT_BENCH_MIB");
+    return size_t(mib ? std::atoi(mib) : 256) << 20;
+}
+
+// Writes bytes (whole MiB) of a fixed xorshift pattern to path.
+inline void write_pattern_file(const std::string& path, size_t bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    uint32_t x = 12345;
+    for (size_t done = 0; done < bytes; done += chunk.size()) {
+        for (char& c : chunk) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x >> 24);
+        }
+        out.write(chunk.data(), std::streamsize(chunk.size()));
+    }
+}
+
+// The console report, and the bytes per second of every run without an error.
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end() && !run.error_occurred)
+                rates[run.run_name.function_name] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    // 0 for a run that is not there.
+    double rate(const std::string& name) const
+    {
+        const auto it = rates.find(name);
+        return it != rates.end() ? it->second : 0;
+    }
+    std::map<std::string, double> rates;
+};
