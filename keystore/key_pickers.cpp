@@ -60,6 +60,16 @@ std::vector<picker_row> public_picker_rows()
     return rows_of(key_list::public_names, public_picker_names);
 }
 
+std::vector<picker_row> public_manager_rows()
+{
+    return rows_of(key_list::public_names, public_manager_names);
+}
+
+std::vector<picker_row> private_manager_rows()
+{
+    return rows_of(key_list::private_names, private_manager_names);
+}
+
 int pick_private_key(const wxString& id)
 {
     std::vector<std::string> fields;

@@ -18,6 +18,10 @@ std::vector<picker_row> private_picker_rows();
 // The public name list's rows (" id: %1000s Name: %1000s\n").
 std::vector<picker_row> public_picker_rows();
 
+// The list managers' rows (" id: %500s Name: %500s\n").
+std::vector<picker_row> public_manager_rows();
+std::vector<picker_row> private_manager_rows();
+
 // The private picker's load: the first record of that ID becomes
 // cur_privkey ("new private key accepted."). A key on a domain that is
 // neither current nor listed is adopted for the current domain: d mod q,
