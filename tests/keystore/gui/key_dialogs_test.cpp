@@ -11,6 +11,9 @@
 #include "keystore/dialogs/ellky_load1.h"
 #include "keystore/dialogs/key_dialog_openers.h"
 #include "keystore/dialogs/key_dialog_seams.h"
+#include "ecc/kyprep.h"
+#include "filecipher/cipher_settings.h"
+#include "filecipher/lock_file.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_records.h"
 #include "keystore/public_list_edit.h"
@@ -321,6 +324,61 @@ TEST(Del_imp_priv_dialog, delete_exit_and_a_cancelled_import)
         EXPECT_EQ(dlg.ShowModal(), 1);
     }
     EXPECT_EQ(f.store->plain(key_list::private_keys), blank_list_bytes);
+    EXPECT_EQ(f.store->names(), f.store->four_at_rest());
+}
+
+TEST(Del_imp_priv_dialog, a_ciph_import_reopens_with_the_new_key)
+{
+    dialogs_fixture f;
+    temp_dir tray;
+    // A ".ciph" export as key making writes it.
+    longnumber salt(8), key(8), d(8);
+    salt.from_hex("00112233445566778899aabbccddeeff");
+    ellipdomain dom;
+    dom.assign(stretch_domain);
+    ASSERT_TRUE(kyprep(key, "export words", &salt, &dom, 2, unsigned(login_key_length), false));
+    d.from_hex("fedcba9876543210fedcba9876543210");
+    ASSERT_TRUE(d.lonu_encipher(key, "Tolvas_o5"));
+    const std::string body = tray.file("body.prv");
+    write_bytes(body, "id: imported \nfullnam: New_Holder \ndomnam: " + std::string(cur_domain.name.utf8_str()) +
+                          " \nd: " + hex(d) + " \n");
+    ASSERT_TRUE(lock_file(body, key, "Tolvas_o5", 0));
+    write_bytes(tray.file("new.ciph"), "salt: " + hex(salt) + " \nalgo: Tolvas_o5 \nstretch: 2 " +
+                                           std::string(stretch_domain.name.utf8_str()) + " \nend_header_info::" +
+                                           read_bytes(body + "_o5"));
+    const std::string path = tray.file("new.ciph");
+    set_key_file_chooser([&](const file_question& q) {
+        EXPECT_EQ(q.filter, "salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
+        return wxString(path);
+    });
+    set_key_passphrase_asker([](wxWindow*) { return wxString("export words"); });
+    {
+        Del_imp_priv dlg(nullptr);
+        when_modal([](wxDialog* d) { EXPECT_TRUE(press(d, "Import private elliptic key from file")); });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+        EXPECT_TRUE(was_shown("Private key securely stored\n in internal storage"));
+    }
+    {
+        Del_imp_priv dlg(nullptr);
+        wxArrayString rows;
+        when_modal([&](wxDialog* d) {
+            rows = wxDynamicCast(find_named(d, "key_list"), wxListBox)->GetStrings();
+            EXPECT_TRUE(press(d, "Exit"));
+        });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1], "imported  New_Holder");
+    }
+    // The picker then loads it.
+    {
+        ellky_load1 dlg(nullptr);
+        when_modal([](wxDialog* d) { double_click(d, "ID_LISTBOX1", 1); });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+        EXPECT_EQ(cur_privkey.id, "imported");
+        longnumber want(8);
+        want.from_hex("fedcba9876543210fedcba9876543210");
+        EXPECT_EQ(cur_privkey.d.compare(want), 0);
+    }
     EXPECT_EQ(f.store->names(), f.store->four_at_rest());
 }
 
