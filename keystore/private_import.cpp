@@ -14,6 +14,7 @@
 #include "keystore/list_access.h"
 #include "keystore/list_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -269,27 +270,33 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
         key.clear();
         return 0;
     }
-    out.id = token_text(id);
-    out.name = token_text(name);
-    out.domain = token_text(domain);
-    if (out.domain != cur_domain.name && !domain_list.contains(out.domain))
+    const wxString domain_name = token_text(domain);
+    if (domain_name != cur_domain.name && !domain_list.contains(domain_name))
         throwmsg(translated("warning!\nclaimed domain is not in store."), 5);
-    const bool parsed = out.d.from_hex(token_text(d_hex));
+    longnumber d(8);
+    d.set_secret();
+    const bool parsed = d.from_hex(token_text(d_hex));
     wipe_string(d_hex);
     if (!parsed) {
         key.clear();
         newsbox(translated("hexnumber conversion error\n aborting"));
         return 0;
     }
-    const bool clear = out.d.lonu_decipher(key, cipher);
+    const bool clear = d.lonu_decipher(key, cipher);
     key.clear();
     if (!clear) {
-        out.d.clear();
+        d.clear();
         newsbox(translated("lonu unlocking error\n aborting"));
         return 0;
     }
+    d.setsize(1);
+    d.makeroom(4);
+    out.id = token_text(id);
+    out.name = token_text(name);
+    out.domain = domain_name;
+    out.d.assign(d, 0);
     out.d.setsize(1);
-    out.d.makeroom(4);
+    d.clear();
     return 1;
 }
 

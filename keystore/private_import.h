@@ -27,7 +27,7 @@ struct private_export_key {
 };
 
 // Reads and deciphers the export at path with the passphrase (wiped here).
-// 1 with out filled; 0 after the message of the failing step.
+// 1 with out filled; 0 after the message of the failing step, out untouched.
 int read_private_export(const wxString& path, wxString& passphrase, private_export_key& out);
 
 // The whole import: read, the ID checks against both name lists, the refusal
