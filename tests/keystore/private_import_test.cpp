@@ -25,7 +25,7 @@ std::string hex(longnumber v)
 
 const char* const secret_d = "0123456789abcdef0123456789abcdef0123456789abcdef";
 
-struct export_spec {
+struct export_case {
     std::string file;        // name in the tray
     std::string id, domain;
     std::string d_hex;
@@ -33,7 +33,7 @@ struct export_spec {
     std::string stretch_dom; // empty: stretch_domain's name
     std::string cipher;
 };
-export_spec E(const std::string& file, const std::string& id, const std::string& domain,
+export_case E(const std::string& file, const std::string& id, const std::string& domain,
               const std::string& d_hex = secret_d, const std::string& stretch = "3",
               const std::string& stretch_dom = "", const std::string& cipher = "Tolvas_o5")
 {
@@ -41,7 +41,7 @@ export_spec E(const std::string& file, const std::string& id, const std::string&
 }
 
 // Writes the export; returns its path.
-wxString write_export(temp_dir& tray, const export_spec& e, const wxString& passphrase)
+wxString write_export(temp_dir& tray, const export_case& e, const wxString& passphrase)
 {
     const bool ciph = e.file.size() > 5 && e.file.substr(e.file.size() - 5) == ".ciph";
     longnumber key(8);
@@ -103,7 +103,7 @@ TEST(import_private_export, table)
     const wxString stretch_before = stretch_domain.name;
     longnumber q(cur_domain.q_modul);
     const struct {
-        export_spec e;
+        export_case e;
         const char* pass;     // passphrase given to the import
         int result;
         const char* message;
