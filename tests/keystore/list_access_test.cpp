@@ -1,9 +1,14 @@
 // The one access to the key lists: logged in only, the cipher kept in place,
 // all-or-nothing pairs, and what a failure or a kill at each step leaves.
+#include "ecc/current.h"
+#include "filecipher/lock_file.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_access.h"
 #include "keystore/list_records.h"
 #include "keystore/list_store.h"
+#include "keystore/private_import.h"
+#include "keystore/private_list_edit.h"
+#include "keystore/public_list_edit.h"
 #include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +209,28 @@ struct writer {
 bool append_pub() { return append_public_key("added", "A", "p256r1", "0123", "4567"); }
 bool append_priv() { return append_private_key("added", "A", "p256r1", "89ab"); }
 bool rewrite_pub() { return rewrite_public_lists({{"other", "O", "p256r1", "0c", "0d"}}); }
+bool delete_pub() { return delete_public_key("yours") == 1; }
+bool delete_priv() { return delete_private_key("mine") == 1; }
+std::string base_hex(const longnumber& v)
+{
+    wxString out;
+    longnumber c(v);
+    c.to_hex(out, 0);
+    return out.utf8_string();
+}
+// The exports the two import writers read, made before the children run.
+std::string pell_export, private_export;
+bool import_pell() { return import_public_pell(wxString::FromUTF8(pell_export.c_str())) == 1; }
+bool import_priv()
+{
+    wxString pass = "pw";
+    return import_private_export(wxString::FromUTF8(private_export.c_str()), pass) == 1;
+}
+bool save_pub()
+{
+    ell_pubkey working;
+    return save_public_key(working, "added", "A", "p256r1", base_hex(cur_domain.d0.x), base_hex(cur_domain.d0.y)) == 1;
+}
 
 // Runs the writer in a child; the step hook fails or kills at the n-th call
 // of step. Returns the child's exit status (1 success, 0 failure, -1 killed)
@@ -254,7 +281,32 @@ int run_in_child(const writer& w, how mode, const char* step, int nth, size_t si
 
 TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lists)
 {
+    temp_dir tray;
+    const std::string x = base_hex(cur_domain.d0.x), y = base_hex(cur_domain.d0.y);
+    pell_export = tray.file("p.pell");
+    write_bytes(pell_export, "ID_of_key: added \nName_of_Keyholder: A \nEllipCurve_Domain_Name: p256r1 \nAx: " + x +
+                                 " \nAy: " + y + " \n");
+    longnumber file_key(8), d(8), test_key(8);
+    file_key.from_text("pw");
+    d.from_hex("0123456789abcdef0123456789abcdef");
+    longnumber hidden_export(d);
+    EXPECT_TRUE(hidden_export.lonu_encipher(file_key, "Tolvas_o5"));
+    const std::string record_path = tray.file("k.prv");
+    write_bytes(record_path, "id: added \nfullnam: A \ndomnam: p256r1 \nd: " + base_hex(hidden_export) + " \n");
+    EXPECT_TRUE(lock_file(record_path, file_key, "Tolvas_o5", 0));
+    private_export = record_path + "_o5";
+    {
+        key_store probe("  ", "  ", "  ", "  ");
+        test_key.assign(session_key, 0);
+    }
+    longnumber hidden(d);
+    EXPECT_TRUE(hidden.lonu_encipher(test_key, "Csqdjv_3_7"));
     const writer writers[] = {
+        {"import pell", key_list::public_names, key_list::public_keys, import_pell,
+         pub_names + name_line_canonical("added", "A"), pub_keys + public_record_canonical("added", "A", "p256r1", x, y)},
+        {"import private", key_list::private_names, key_list::private_keys, import_priv,
+         priv_names + private_name_append("added", "A"),
+         priv_keys + private_record_append("added", "A", "p256r1", base_hex(hidden))},
         {"append public", key_list::public_names, key_list::public_keys, append_pub,
          pub_names + name_line_canonical("added", "A"),
          pub_keys + public_record_canonical("added", "A", "p256r1", "0123", "4567")},
@@ -263,6 +315,14 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
          priv_keys + private_record_append("added", "A", "p256r1", "89ab")},
         {"rewrite public", key_list::public_names, key_list::public_keys, rewrite_pub,
          name_line_canonical("other", "O"), public_record_canonical("other", "O", "p256r1", "0c", "0d")},
+        {"delete public", key_list::public_names, key_list::public_keys, delete_pub, blank_list_bytes,
+         blank_list_bytes},
+        {"delete private", key_list::private_names, key_list::private_keys, delete_priv, blank_list_bytes,
+         blank_list_bytes},
+        {"save locally", key_list::public_names, key_list::public_keys, save_pub,
+         pub_names + name_line_canonical("added", "A"),
+         pub_keys + public_record_canonical("added", "A", "p256r1", base_hex(cur_domain.d0.x),
+                                            base_hex(cur_domain.d0.y))},
     };
     const struct {
         how mode;
@@ -292,7 +352,13 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
                     EXPECT_TRUE(key_list_reading(l).ok());
             } else {
                 EXPECT_EQ(result, 0);
-                EXPECT_NE(printed.find("could not"), std::string::npos) << printed;
+                // The writers that read first end a failed read with their own refusal.
+                const std::string label = w.label;
+                if (label.rfind("delete", 0) == 0 || label.rfind("save", 0) == 0 || label.rfind("import", 0) == 0) {
+                    EXPECT_FALSE(printed.empty());
+                } else {
+                    EXPECT_NE(printed.find("could not"), std::string::npos) << printed;
+                }
             }
             EXPECT_EQ(s.names(), s.four_at_rest());
             const std::string first = s.plain(w.first), second = s.plain(w.second);
