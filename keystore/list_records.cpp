@@ -171,7 +171,8 @@ int read_record_fields(std::FILE* in, const record_reader& reader, std::vector<s
     return failed;
 }
 
-bool read_all_records(std::FILE* in, const record_reader& reader, std::vector<std::vector<std::string>>& out)
+bool read_all_records(std::FILE* in, const record_reader& reader, std::vector<std::vector<std::string>>& out,
+                      int* failed_field)
 {
     out.clear();
     if (!in)
@@ -180,7 +181,10 @@ bool read_all_records(std::FILE* in, const record_reader& reader, std::vector<st
     while (read_head(in, reader, id) == 1) {
         std::vector<std::string> record{id.data()};
         std::vector<std::string> fields;
-        if (read_record_fields(in, reader, fields) >= 0) {
+        const int failed = read_record_fields(in, reader, fields);
+        if (failed >= 0) {
+            if (failed_field)
+                *failed_field = failed;
             out.clear();
             wipe(id);
             return false;

@@ -74,6 +74,7 @@ bool find_record(std::FILE* in, const std::string& wanted, const record_reader& 
 int read_record_fields(std::FILE* in, const record_reader& reader, std::vector<std::string>& out);
 
 // Every record in file order: out[i] = {id, fields...}. False when a field
-// of a record does not read (then out is cleared).
+// of a record does not read (then out is cleared, and failed_field, when
+// given, holds that field's index).
 bool read_all_records(std::FILE* in, const record_reader& reader,
-                      std::vector<std::vector<std::string>>& out);
+                      std::vector<std::vector<std::string>>& out, int* failed_field = nullptr);

@@ -4,6 +4,7 @@
 #include "keystore/list_access.h"
 #include "keystore/list_records.h"
 #include "keystore/list_store.h"
+#include "keystore/public_list_edit.h"
 #include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +205,7 @@ struct writer {
 bool append_pub() { return append_public_key("added", "A", "p256r1", "0123", "4567"); }
 bool append_priv() { return append_private_key("added", "A", "p256r1", "89ab"); }
 bool rewrite_pub() { return rewrite_public_lists({{"other", "O", "p256r1", "0c", "0d"}}); }
+bool delete_pub() { return delete_public_key("yours") == 1; }
 
 // Runs the writer in a child; the step hook fails or kills at the n-th call
 // of step. Returns the child's exit status (1 success, 0 failure, -1 killed)
@@ -263,6 +265,8 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
          priv_keys + private_record_append("added", "A", "p256r1", "89ab")},
         {"rewrite public", key_list::public_names, key_list::public_keys, rewrite_pub,
          name_line_canonical("other", "O"), public_record_canonical("other", "O", "p256r1", "0c", "0d")},
+        {"delete public", key_list::public_names, key_list::public_keys, delete_pub, blank_list_bytes,
+         blank_list_bytes},
     };
     const struct {
         how mode;

@@ -1,0 +1,143 @@
+#include "keystore/dialogs/Del_imp_priv.h"
+
+#include "core/dialogs/dialog_base.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "ecc/key_tray.h"
+#include "keystore/dialogs/key_dialog_seams.h"
+#include "keystore/key_pickers.h"
+#include "keystore/private_import.h"
+#include "keystore/private_list_edit.h"
+#include "session/session_state.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+Del_imp_priv::Del_imp_priv(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : timer_(this)
+{
+    armed_ = ensure_armed();
+    if (!armed_)
+        return;
+    idle_ticks = 0;
+    nostop = 0;
+    Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE);
+    SetBackgroundColour(wxColour(250, 207, 207));
+    auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
+    auto* exit_button = new wxButton(this, wxID_ANY, translated("Exit"), wxDefaultPosition, wxDefaultSize, 0,
+                                     wxDefaultValidator, "Exit");
+    exit_button->SetBackgroundColour(wxColour(250, 195, 195));
+    grid->Add(exit_button, 1, wxALL, 5);
+    auto* caption = new wxStaticText(this, wxID_ANY, translated("Choose Private\nelliptic key to delete"));
+    caption->SetForegroundColour(wxColour(206, 12, 12));
+    grid->Add(caption, 1, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM, 5);
+    grid->AddSpacer(1);
+    grid->Add(new wxStaticText(this, wxID_ANY,
+                               translated("Closing after 2 minutes of inactivity for security reasons!")),
+              1, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
+    auto* del = new wxButton(this, wxID_ANY, translated("Delete Key"), wxDefaultPosition, wxSize(85, 30), 0,
+                             wxDefaultValidator, "Delete Key");
+    grid->Add(del, 1, wxALL, 5);
+    list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(347, 397), 0, nullptr, wxLB_SINGLE | wxLB_ALWAYS_SB,
+                          wxDefaultValidator, "key_list");
+    list_->SetForegroundColour(wxColour(155, 17, 17));
+    grid->Add(list_, 1, wxALL | wxALIGN_BOTTOM, 5);
+    grid->AddSpacer(1);
+    auto* import = new wxButton(this, wxID_ANY, translated("Import private elliptic key from file"), wxDefaultPosition,
+                                wxSize(273, 27), 0, wxDefaultValidator, "Import private elliptic key from file");
+    import->SetBackgroundColour(wxColour(252, 209, 209));
+    grid->Add(import, 1, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM, 5);
+    finish_layout(this, grid);
+    timer_.Start(key_dialog_timing().manager);
+    exit_button->Bind(wxEVT_BUTTON, &Del_imp_priv::exit, this);
+    del->Bind(wxEVT_BUTTON, &Del_imp_priv::delete_key, this);
+    import->Bind(wxEVT_BUTTON, &Del_imp_priv::import_privkey, this);
+    Bind(wxEVT_TIMER, &Del_imp_priv::idle_tick, this);
+    nostop = 1;
+    wxArrayString rows;
+    for (const picker_row& r : private_manager_rows()) {
+        rows.Add(r.label);
+        key_ids.push_back(r.id);
+    }
+    if (!rows.empty())
+        list_->Append(rows);
+    nostop = 0;
+}
+
+Del_imp_priv::~Del_imp_priv()
+{
+    timer_.Stop();
+}
+
+int Del_imp_priv::ShowModal()
+{
+    return armed_ ? wxDialog::ShowModal() : wxID_CANCEL;
+}
+
+bool Del_imp_priv::start()
+{
+    idle_ticks = 0;
+    nostop = 1;
+    if (ensure_armed())
+        return true;
+    nostop = 0;
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+    return false;
+}
+
+void Del_imp_priv::exit(wxCommandEvent&)
+{
+    EndModal(0);
+}
+
+void Del_imp_priv::delete_key(wxCommandEvent&)
+{
+    if (!start())
+        return;
+    const int row = list_->GetSelection();
+    if (row == wxNOT_FOUND || size_t(row) >= key_ids.size()) {
+        throwmsg(translated("Nothing selected!\nDo nothing!"), 2);
+        nostop = 0;
+        return;
+    }
+    const bool changed = delete_private_key(key_ids[size_t(row)]) == 1;
+    nostop = 0;
+    if (changed && IsModal())
+        EndModal(1);
+}
+
+void Del_imp_priv::import_privkey(wxCommandEvent&)
+{
+    if (!start())
+        return;
+    file_question q;
+    q.message = translated("Choose a file to import");
+    q.folder = key_tray_dir;
+    q.default_ext = translated("ciph|prv_o5");
+    q.filter = translated("salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
+    const wxString path = choose_key_file(q);
+    if (path.empty()) {
+        captioned_box(translated("Message"), translated("importfile doesn't exist!\nDo nothing!"));
+        nostop = 0;
+        return;
+    }
+    wxString passphrase = ask_export_passphrase(this);
+    const bool stored = import_private_export(path, passphrase) == 1;
+    nostop = 0;
+    if (stored && IsModal())
+        EndModal(1);
+}
+
+void Del_imp_priv::idle_tick(wxTimerEvent&)
+{
+    idle_ticks += 1;
+    if (idle_ticks > 20 && !nostop) {
+        timer_.Stop();
+        disarm();
+        if (IsModal())
+            EndModal(0);
+    }
+}

@@ -1,0 +1,337 @@
+#include "keystore/private_import.h"
+
+#include "core/messages.h"
+#include "core/translate.h"
+#include "core/wipe_text.h"
+#include "ecc/current.h"
+#include "ecc/ell_sign.h"
+#include "ecc/kyprep.h"
+#include "filecipher/cipher_settings.h"
+#include "filecipher/header_files.h"
+#include "filecipher/unlock_file.h"
+#include "keystore/key_lists.h"
+#include "keystore/kid_usage.h"
+#include "keystore/list_access.h"
+#include "keystore/list_store.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// An export is a few kilobytes; anything far larger is not one.
+constexpr size_t export_size_limit = 1 << 20;
+
+struct suffix_row {
+    const char* name;
+    const char* suffix;
+};
+const suffix_row import_suffixes[] = {
+    {"Tolvas_3", "_f3"},  {"Tolvas_o5", "_o5"}, {"Csqdjv_3_7", "_c3"}, {"Tolvas_4", "_f4"}, {"Tolvas_5", "_f5"},
+    {"Tolvas_x2", "_x2"}, {"Tolvas_x5", "_x5"}, {"Tolvas_o2", "_o2"},  {"Tolvas_l", "_l"},  {"Tolvas_ls", "_ls"},
+    {"Uqvjhc_j8", "_l3"}, {"Tolvas_lb", "_lb"}, {"Tolvas_lc", "_lc"},  {"Tolvas_ld", "_ld"}, {"aes", "_ae"},
+    {"F_cnt_1c", "_1c"},  {"F_cnt_1d", "_1d"},  {"G_wrb_8y", "_1b"},
+};
+
+bool suffix_of(const wxString& cipher, wxString& suffix)
+{
+    for (const suffix_row& r : import_suffixes) {
+        if (cipher == translated(r.name)) {
+            suffix = translated(r.suffix);
+            return true;
+        }
+    }
+    return false;
+}
+
+void wipe_string(std::string& s)
+{
+    wipe_bytes(s);
+}
+
+// The whole file, when it is a regular file within the limit.
+bool read_export(const wxString& path, std::string& out)
+{
+    std::FILE* f = open_regular_file(path);
+    if (!f)
+        return false;
+    char block[4096];
+    size_t n;
+    bool ok = true;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+        out.append(block, n);
+        if (out.size() > export_size_limit) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// A file of our own beside the work file: created new (O_EXCL, 0600) with
+// the bytes, removed when the object goes.
+class own_file {
+public:
+    ~own_file() { remove(); }
+    bool make(const std::string& path, const std::string& bytes)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        path_ = path;
+        bool ok = true;
+        for (size_t done = 0; ok && done < bytes.size();) {
+            const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (w > 0)
+                done += size_t(w);
+            else if (!(w < 0 && errno == EINTR))
+                ok = false;
+        }
+        return (::close(fd) == 0) && ok;
+    }
+    void remove()
+    {
+        if (!path_.empty())
+            ::unlink(path_.c_str());
+        path_.clear();
+    }
+
+private:
+    std::string path_;
+};
+
+// Overwrites the deciphered record before its file goes.
+void blank_out(const wxString& path)
+{
+    const std::string narrow = narrow_path(path);
+    const int fd = narrow.empty() ? -1 : ::open(narrow.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    ::lseek(fd, 0, SEEK_SET);
+    const std::string zeros(4096, '\0');
+    for (off_t done = 0; size > 0 && done < size;) {
+        const ssize_t w = ::write(fd, zeros.data(), size_t(std::min<off_t>(size - done, off_t(zeros.size()))));
+        if (w <= 0)
+            break;
+        done += w;
+    }
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool keyword_token(header_scanner& scan, const char* keyword, size_t width, std::string& out)
+{
+    if (!scan.literal(keyword))
+        return false;
+    scan.skip_space();
+    if (!scan.token(width, out))
+        return false;
+    scan.skip_space();
+    return true;
+}
+
+} // namespace
+
+int read_private_export(const wxString& path, wxString& passphrase, private_export_key& out)
+{
+    struct wiper {
+        wxString& text;
+        ~wiper() { wipe_text(text); }
+    } wipe_pass{passphrase};
+
+    std::string file;
+    const bool is_ciph = path.length() >= 5 && path.Right(5) == translated(".ciph");
+    if (!read_export(path, file)) {
+        wipe_string(file);
+        captioned_box(translated("Message"), translated("importfile doesn't exist!\nDo nothing!"));
+        return 0;
+    }
+    wxString cipher = translated("Tolvas_o5");
+    std::string body;
+    longnumber salt(8);
+    int stretch = 0;
+    ellipdomain stretch_dom;
+    if (is_ciph) {
+        const std::string marker(translated("end_header_info::").utf8_str());
+        const size_t at = file.find(marker);
+        if (at == std::string::npos) {
+            wipe_string(file);
+            throwmsg(translated("Splicing cipher file not successful\nAborting"), 20);
+            return 0;
+        }
+        const std::string head = file.substr(0, at);
+        body = file.substr(at + marker.size());
+        wipe_string(file);
+        header_scanner scan(head);
+        std::string salt_hex, algo, domain_name;
+        if (!keyword_token(scan, "salt:", 400, salt_hex) || !salt.from_hex(token_text(salt_hex))) {
+            throwmsg(translated("error reading salt"), 4);
+            return 0;
+        }
+        if (!keyword_token(scan, "algo:", 400, algo)) {
+            throwmsg(translated("error reading algo"), 4);
+            return 0;
+        }
+        cipher = token_text(algo);
+        if (!scan.literal("stretch:") || (scan.skip_space(), !scan.integer(stretch)) || stretch < 0 ||
+            stretch > private_export_stretch_limit) {
+            throwmsg(translated("error reading stretch"), 4);
+            return 0;
+        }
+        scan.skip_space();
+        if (!scan.token(400, domain_name)) {
+            throwmsg(translated("error reading stretch_ell id"), 4);
+            return 0;
+        }
+        const wxString dom_name = token_text(domain_name);
+        if (dom_name == stretch_domain.name) {
+            stretch_dom.assign(stretch_domain);
+        } else {
+            throwmsg(translated("Warning!\n unusual stretcher ellipse."), 3);
+            if (domain_list.get_by_name(stretch_dom, dom_name) < 0) {
+                throwmsg(translated("Error: unknown stretch ellipse!,\naborting!"), 5);
+                wipe_string(body);
+                return 0;
+            }
+        }
+    } else {
+        body.swap(file);
+        const wxString tail = path.length() >= 3 ? path.Right(3) : wxString();
+        if (tail == translated("_x5")) {
+            cipher = translated("Tolvas_x5");
+        } else if (tail != translated("_o5")) {
+            throwmsg(translated("warning: could not determine\nsymmetric algorithm\nguessing"), 1);
+        }
+    }
+    if (passphrase.empty()) {
+        wipe_string(body);
+        newsbox(translated("Empty passphrase - aborting"));
+        return 0;
+    }
+    longnumber key(8);
+    key.set_secret();
+    if (is_ciph) {
+        if (!kyprep(key, passphrase, &salt, &stretch_dom, stretch, unsigned(login_key_length), false)) {
+            wipe_string(body);
+            throwmsg(translated("Error!\nCould not prepare key\naborting"), 3);
+            return 0;
+        }
+    } else {
+        key.from_text(passphrase);
+    }
+    wxString suffix;
+    if (!suffix_of(cipher, suffix)) {
+        wipe_string(body);
+        key.clear();
+        newsbox(translated("Alert! Unknown Algorithm, \nCannot unlock!"));
+        return 0;
+    }
+    // The body and its deciphered record live only in files of our own.
+    work_file plain;
+    own_file locked;
+    if (!plain.make(key_list_path("import")) ||
+        !locked.make(narrow_path(plain.name() + suffix), body)) {
+        wipe_string(body);
+        key.clear();
+        newsbox(translated("Error! could not make a temporary file in the secrets folder"));
+        return 0;
+    }
+    wipe_string(body);
+    struct record_file_blanker {
+        const wxString& path;
+        ~record_file_blanker() { blank_out(path); }
+    } blank{plain.name()};
+    if (!unlock_file(plain.name(), key, cipher, 0, 1)) {
+        key.clear();
+        captioned_box(translated("Message"), translated("could not unlock importfile!\nDo nothing!"));
+        return 0;
+    }
+    locked.remove();
+    std::string record;
+    if (!read_export(plain.name(), record)) {
+        key.clear();
+        newsbox(translated("Error! opening unlocked Importfile failed!?!"));
+        return 0;
+    }
+    header_scanner scan(record);
+    std::string id, name, domain, d_hex;
+    const bool whole = keyword_token(scan, "id:", 400, id) && keyword_token(scan, "fullnam:", 400, name) &&
+                       keyword_token(scan, "domnam:", 400, domain) && keyword_token(scan, "d:", 2046, d_hex);
+    wipe_string(record);
+    if (!whole) {
+        wipe_string(d_hex);
+        key.clear();
+        return 0;
+    }
+    out.id = token_text(id);
+    out.name = token_text(name);
+    out.domain = token_text(domain);
+    if (out.domain != cur_domain.name && !domain_list.contains(out.domain))
+        throwmsg(translated("warning!\nclaimed domain is not in store."), 5);
+    const bool parsed = out.d.from_hex(token_text(d_hex));
+    wipe_string(d_hex);
+    if (!parsed) {
+        key.clear();
+        newsbox(translated("hexnumber conversion error\n aborting"));
+        return 0;
+    }
+    const bool clear = out.d.lonu_decipher(key, cipher);
+    key.clear();
+    if (!clear) {
+        out.d.clear();
+        newsbox(translated("lonu unlocking error\n aborting"));
+        return 0;
+    }
+    out.d.setsize(1);
+    out.d.makeroom(4);
+    return 1;
+}
+
+int import_private_export(const wxString& path, wxString& passphrase)
+{
+    private_export_key key;
+    if (!read_private_export(path, passphrase, key))
+        return 0;
+    wxString id = key.id;
+    if (!kid_free_priv(id, 0)) {
+        newsbox(key.id + translated("\nKey ID already in use for private key\ncannot import!\nyou must first remove "
+                                    "conflicting key!"));
+        return 0;
+    }
+    id = key.id;
+    if (!kid_free_pub(id, 0)) {
+        newsbox(key.id + translated("\nKey ID already in use for public key\nwill not import for data sanity!\nyou "
+                                    "must first remove/re-ID conflicting public key!"));
+        return 0;
+    }
+    // A scalar everyone knows (or 0 mod q) would be stored as a secret key.
+    ellipdomain dom;
+    const bool known_domain = key.domain == cur_domain.name ? (dom.assign(cur_domain), true)
+                                                             : domain_list.get_by_name(dom, key.domain) >= 0;
+    if (is_publicly_known_scalar(key.d) || (known_domain && is_publicly_known_scalar(key.d, dom.q_modul))) {
+        newsbox(key.id + translated("\nThis private key is publicly known\ncannot import!"));
+        return 0;
+    }
+    longnumber hidden(key.d);
+    if (!hidden.lonu_encipher(session_key, translated("Csqdjv_3_7"))) {
+        hidden.clear();
+        newsbox(translated("lonu unlocking error\n aborting"));
+        return 0;
+    }
+    wxString hidden_hex;
+    hidden.setsize(1);
+    hidden.to_hex(hidden_hex, 0);
+    hidden.clear();
+    const bool stored = append_private_key(key.id, key.name, key.domain, hidden_hex);
+    wipe_text(hidden_hex);
+    if (!stored)
+        return 0;
+    newsbox(translated("Private key securely stored\n in internal storage"));
+    return 1;
+}

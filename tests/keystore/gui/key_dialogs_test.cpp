@@ -1,0 +1,382 @@
+// The key dialogs under a real toolkit, their named buttons pressed.
+// Messages are recorded instead of shown; files and passphrases come from
+// the seams.
+#include "core/dialogs/core_dialogs.h"
+#include "core/messages.h"
+#include "ecc/current.h"
+#include "keystore/dialogs/DeletePubEllky.h"
+#include "keystore/dialogs/Del_imp_priv.h"
+#include "keystore/dialogs/LoadEllKey.h"
+#include "keystore/dialogs/LoadSave_ell_pub.h"
+#include "keystore/dialogs/ellky_load1.h"
+#include "keystore/dialogs/key_dialog_openers.h"
+#include "keystore/dialogs/key_dialog_seams.h"
+#include "keystore/key_lists.h"
+#include "keystore/list_records.h"
+#include "keystore/public_list_edit.h"
+#include "session/session_state.h"
+#include "tests/keystore/store_fixture.h"
+#include "tests/support/gui_util.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+namespace {
+
+std::vector<std::string> shown;
+int record_news(const wxString& text)
+{
+    shown.push_back(std::string(text.utf8_str()));
+    return 1;
+}
+int record_thrown(const wxString& text, int)
+{
+    shown.push_back(std::string(text.utf8_str()));
+    return 0;
+}
+int record_captioned(const wxString&, const wxString& text)
+{
+    shown.push_back(std::string(text.utf8_str()));
+    return 1;
+}
+const message_sink recording = {record_news, record_thrown, record_captioned};
+
+bool was_shown(const std::string& part)
+{
+    for (const std::string& s : shown)
+        if (s.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string hex(longnumber v)
+{
+    wxString out;
+    v.setsize(1);
+    v.to_hex(out, 0);
+    return std::string(out.utf8_str());
+}
+
+std::string pub_record(const std::string& id)
+{
+    return public_record_canonical(id, "H_" + id, std::string(cur_domain.name.utf8_str()), hex(cur_domain.d0.x),
+                                   hex(cur_domain.d0.y));
+}
+
+const std::string pub_names = name_line_canonical("p1", "H_p1") + name_line_canonical("p2", "H_p2") +
+                              name_line_canonical("p3", "H_p3");
+
+struct dialogs_fixture {
+    std::string priv_keys;
+    std::unique_ptr<key_store> store;
+    ell_privkey saved_priv{cur_privkey};
+    ell_pubkey saved_pub;
+    dialogs_fixture()
+    {
+        shown.clear();
+        set_message_sink(&recording);
+        saved_pub.assign(&cur_pubkey);
+        longnumber test_key(8);
+        {
+            key_store probe("  ", "  ", "  ", "  ");
+            test_key.assign(session_key, 0);
+        }
+        longnumber d(8);
+        d.from_hex("0123456789abcdef0123456789abcdef");
+        EXPECT_TRUE(d.lonu_encipher(test_key, "Csqdjv_3_7"));
+        priv_keys = private_record_canonical("mine", "Me", std::string(cur_domain.name.utf8_str()), hex(d));
+        store = std::make_unique<key_store>(name_line_canonical("mine", "Me"), priv_keys, pub_names,
+                                            pub_record("p1") + pub_record("p2") + pub_record("p3"));
+        last_activity_time = session_now();
+        quit_requested = 0;
+    }
+    ~dialogs_fixture()
+    {
+        store.reset();
+        set_key_file_chooser(nullptr);
+        set_key_passphrase_asker(nullptr);
+        key_dialog_timing() = key_dialog_periods();
+        cur_privkey = saved_priv;
+        cur_pubkey.assign(&saved_pub);
+        install_core_dialogs();
+    }
+};
+
+void select_row(wxDialog* d, const char* list, int row)
+{
+    auto* box = wxDynamicCast(find_named(d, list), wxListBox);
+    ASSERT_NE(box, nullptr);
+    box->SetSelection(row);
+}
+
+void double_click(wxDialog* d, const char* list, int row)
+{
+    auto* box = wxDynamicCast(find_named(d, list), wxListBox);
+    ASSERT_NE(box, nullptr);
+    box->SetSelection(row);
+    wxCommandEvent ev(wxEVT_LISTBOX_DCLICK, box->GetId());
+    ev.SetEventObject(box);
+    ev.SetInt(row);
+    box->ProcessWindowEvent(ev);
+}
+
+std::string stored_pub_ids()
+{
+    std::vector<stored_public_key> keys;
+    EXPECT_TRUE(setkylist(keys));
+    std::string out;
+    for (const auto& k : keys)
+        out += k.id.utf8_string() + " ";
+    return out;
+}
+
+} // namespace
+
+TEST(ellky_load1_dialog, load_by_button_and_double_click_exit_and_timeout)
+{
+    dialogs_fixture f;
+    {
+        cur_privkey = ell_privkey();
+        ellky_load1 dlg(nullptr);
+        when_modal([](wxDialog* d) {
+            EXPECT_TRUE(press(d, "ID_BUTTON2")); // nothing selected
+            select_row(d, "ID_LISTBOX1", 0);
+            EXPECT_TRUE(press(d, "ID_BUTTON2"));
+        });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+        EXPECT_TRUE(was_shown("nothing selected!\nDo nothing!"));
+        EXPECT_EQ(cur_privkey.id, "mine");
+    }
+    {
+        cur_privkey = ell_privkey();
+        ellky_load1 dlg(nullptr);
+        when_modal([](wxDialog* d) { double_click(d, "ID_LISTBOX1", 0); });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+        EXPECT_EQ(cur_privkey.id, "mine");
+    }
+    {
+        cur_privkey = ell_privkey();
+        ellky_load1 dlg(nullptr);
+        when_modal([](wxDialog* d) { EXPECT_TRUE(press(d, "ID_BUTTON1")); });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_EQ(cur_privkey.id, "BSE");
+    }
+    {
+        key_dialog_timing().private_picker = 50;
+        ellky_load1 dlg(nullptr);
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_TRUE(was_shown("Timeout\nWindow closing."));
+        EXPECT_EQ(logged_in, 1);
+    }
+    EXPECT_EQ(f.store->names(), f.store->four_at_rest());
+}
+
+TEST(LoadEllKey_dialog, load_fills_the_record_and_the_timer_closes)
+{
+    dialogs_fixture f;
+    {
+        ell_pubkey target;
+        LoadEllKey dlg(nullptr, &target);
+        when_modal([](wxDialog* d) {
+            select_row(d, "key_list", 1);
+            EXPECT_TRUE(press(d, "Load"));
+        });
+        EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+        EXPECT_EQ(target.id, "p2");
+        EXPECT_TRUE(was_shown("new public key accepted"));
+    }
+    {
+        ell_pubkey target;
+        LoadEllKey dlg(nullptr, &target);
+        when_modal([](wxDialog* d) { double_click(d, "key_list", 2); });
+        dlg.ShowModal();
+        EXPECT_EQ(target.id, "p3");
+    }
+    {
+        key_dialog_timing().public_picker = 50;
+        ell_pubkey target;
+        target.id = "before";
+        LoadEllKey dlg(nullptr, &target);
+        dlg.ShowModal();
+        EXPECT_TRUE(was_shown("timeout\nclosing window now"));
+        EXPECT_EQ(target.id, "before");
+    }
+}
+
+TEST(LoadSave_ell_pub_dialog, import_save_and_retrieve)
+{
+    dialogs_fixture f;
+    ellipdomain other;
+    other.set_velmor_768_1();
+    domain_list.add(&other, false);
+    temp_dir tray;
+    write_bytes(tray.file("k.pell"), "ID_of_key: newkey \nName_of_Keyholder: N \nEllipCurve_Domain_Name: " +
+                                         std::string(other.name.utf8_str()) + " \nAx: " + hex(other.d0.x) +
+                                         " \nAy: " + hex(other.d0.y) + " \n");
+    const std::string pell = tray.file("k.pell");
+    set_key_file_chooser([&](const file_question&) { return wxString(pell); });
+    {
+        LoadSave_ell_pub dlg(nullptr);
+        when_modal([&](wxDialog* d) {
+            EXPECT_TRUE(press(d, "Import from File"));
+            EXPECT_EQ(cur_pubkey.id, "newkey");
+            EXPECT_EQ(wxDynamicCast(find_named(d, "id_field"), wxTextCtrl)->GetValue(), "newkey");
+            EXPECT_TRUE(press(d, "Save Locally"));
+            EXPECT_TRUE(was_shown("public key saved to \nprotected internal storage!"));
+            when_modal(
+                [](wxDialog* picker) {
+                    select_row(picker, "key_list", 0);
+                    EXPECT_TRUE(press(picker, "Load"));
+                },
+                5000, d);
+            EXPECT_TRUE(press(d, "Retrieve Locally"));
+            EXPECT_EQ(cur_pubkey.id, "p1");
+            EXPECT_TRUE(press(d, "Cance/Exit"));
+        });
+        dlg.ShowModal();
+    }
+    EXPECT_EQ(stored_pub_ids(), "p1 p2 p3 newkey ");
+    EXPECT_EQ(f.store->names(), f.store->four_at_rest());
+    domain_list.remove_by_name(other.name);
+}
+
+TEST(DeletePubEllky_dialog, every_button)
+{
+    dialogs_fixture f;
+    temp_dir tray;
+    const struct {
+        const char* button;
+        int row;
+        int result;
+        const char* after;
+    } cases[] = {
+        {"ID_BUTTON4", 1, 1, "p2 p1 p3 "}, // up
+        {"ID_BUTTON5", 0, 1, "p1 p2 p3 "}, // down, back
+        {"ID_BUTTON7", 2, 1, "p3 p1 p2 "}, // top
+        {"ID_BUTTON6", 0, 1, "p1 p2 p3 "}, // bottom, back
+        {"ID_BUTTON1", 1, 1, "p1 p3 "},    // delete
+        {"ID_BUTTON2", 0, 0, "p1 p3 "},    // exit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        DeletePubEllky dlg(nullptr);
+        when_modal([&](wxDialog* d) {
+            select_row(d, "ID_LISTBOX1", c.row);
+            EXPECT_TRUE(press(d, c.button));
+        });
+        EXPECT_EQ(dlg.ShowModal(), c.result);
+        EXPECT_EQ(stored_pub_ids(), c.after);
+    }
+    // Export leaves the dialog open and the lists as they were.
+    const std::string out = tray.file("p3.pell");
+    set_key_file_chooser([&](const file_question& q) {
+        EXPECT_EQ(q.default_name, "p3.pell");
+        return wxString(out);
+    });
+    {
+        DeletePubEllky dlg(nullptr);
+        when_modal([&](wxDialog* d) {
+            select_row(d, "ID_LISTBOX1", 1);
+            EXPECT_TRUE(press(d, "ID_EXP_BUTTON"));
+            EXPECT_TRUE(press(d, "ID_BUTTON2"));
+        });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+    }
+    EXPECT_TRUE(file_exists(out));
+    // Import of that export under another ID.
+    std::string bytes = read_bytes(out);
+    bytes.replace(bytes.find("p3"), 2, "p9");
+    write_bytes(tray.file("p9.pell"), bytes);
+    const std::string in = tray.file("p9.pell");
+    set_key_file_chooser([&](const file_question&) { return wxString(in); });
+    {
+        DeletePubEllky dlg(nullptr);
+        when_modal([&](wxDialog* d) { EXPECT_TRUE(press(d, "ID_BUTTON3")); });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+    }
+    EXPECT_EQ(stored_pub_ids(), "p1 p3 p9 ");
+    EXPECT_EQ(f.store->names(), f.store->four_at_rest());
+}
+
+TEST(Del_imp_priv_dialog, delete_exit_and_a_cancelled_import)
+{
+    dialogs_fixture f;
+    {
+        Del_imp_priv dlg(nullptr);
+        when_modal([](wxDialog* d) { EXPECT_TRUE(press(d, "Exit")); });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+    }
+    set_key_file_chooser([](const file_question&) { return wxString(); });
+    {
+        Del_imp_priv dlg(nullptr);
+        when_modal([](wxDialog* d) {
+            EXPECT_TRUE(press(d, "Import private elliptic key from file"));
+            EXPECT_TRUE(was_shown("importfile doesn't exist!\nDo nothing!"));
+            select_row(d, "key_list", 0);
+            EXPECT_TRUE(press(d, "Delete Key"));
+        });
+        EXPECT_EQ(dlg.ShowModal(), 1);
+    }
+    EXPECT_EQ(f.store->plain(key_list::private_keys), blank_list_bytes);
+    EXPECT_EQ(f.store->names(), f.store->four_at_rest());
+}
+
+TEST(manager_timers, nostop_holds_during_a_nested_question_and_the_21st_tick_disarms)
+{
+    dialogs_fixture f;
+    key_dialog_timing().manager = 5;
+    {
+        // The passphrase question outlasts many ticks; the dialog stays.
+        temp_dir tray;
+        write_bytes(tray.file("x.prv_o5"), "not an export");
+        const std::string path = tray.file("x.prv_o5");
+        set_key_file_chooser([&](const file_question&) { return wxString(path); });
+        set_key_passphrase_asker([](wxWindow*) {
+            const wxLongLong until = wxGetLocalTimeMillis() + 400;
+            while (wxGetLocalTimeMillis() < until) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(2);
+            }
+            return wxString("pw");
+        });
+        Del_imp_priv dlg(nullptr);
+        int ticks_after = 0;
+        when_modal([&](wxDialog* d) {
+            EXPECT_TRUE(press(d, "Import private elliptic key from file"));
+            ticks_after = dlg.idle_ticks;
+            EXPECT_TRUE(d->IsModal());
+            EXPECT_TRUE(press(d, "Exit"));
+        });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_GT(ticks_after, 20);
+        EXPECT_EQ(logged_in, 1);
+    }
+    {
+        DeletePubEllky dlg(nullptr);
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_GE(dlg.idle_ticks, 21);
+        EXPECT_EQ(logged_in, 0);
+    }
+    logged_in = 1;
+    last_activity_time = session_now();
+    {
+        Del_imp_priv dlg(nullptr);
+        EXPECT_EQ(dlg.ShowModal(), 0);
+        EXPECT_EQ(dlg.idle_ticks, 21);
+        EXPECT_EQ(logged_in, 0);
+    }
+}
+
+TEST(key_dialog_openers, exit_returns_zero)
+{
+    dialogs_fixture f;
+    when_modal([](wxDialog* d) { EXPECT_TRUE(press(d, "Exit")); });
+    EXPECT_EQ(open_edit_privkey_list(nullptr), 0);
+    when_modal([](wxDialog* d) { EXPECT_TRUE(press(d, "ID_BUTTON2")); });
+    EXPECT_EQ(open_edit_pubkey_list(nullptr), 0);
+    when_modal([](wxDialog* d) { EXPECT_TRUE(press(d, "Cance/Exit")); });
+    EXPECT_EQ(open_load_save_public(nullptr), wxID_CANCEL);
+}
