@@ -1,5 +1,8 @@
 #include "signing/dialogs/signing_seams.h"
 
+#include "keystore/dialogs/LoadEllKey.h"
+#include "keystore/dialogs/ellky_load1.h"
+
 #include <wx/filedlg.h>
 
 namespace {
@@ -50,12 +53,18 @@ void set_public_key_picker(public_key_picker picker)
 
 int pick_private_key(wxWindow* parent)
 {
-    return private_picker ? private_picker(parent) : 0;
+    if (private_picker)
+        return private_picker(parent);
+    ellky_load1 picker(parent);
+    return picker.ShowModal();
 }
 
 int pick_public_key(wxWindow* parent, ell_pubkey* target)
 {
-    return public_picker ? public_picker(parent, target) : 0;
+    if (public_picker)
+        return public_picker(parent, target);
+    LoadEllKey picker(parent, target);
+    return picker.ShowModal();
 }
 
 int& signing_idle_period()

@@ -1,7 +1,7 @@
 #pragma once
 // What the signing dialogs ask outside themselves, behind hooks the program
-// sets and tests answer: the file selectors and the two key pickers (built in
-// the key dialogs), and the idle timer's period.
+// sets and tests answer: the file selectors, the two key pickers, and the
+// idle timer's period.
 #include <functional>
 #include <vector>
 #include <wx/string.h>
@@ -20,7 +20,7 @@ std::vector<wxString> choose_signing_files(wxWindow* parent, const wxString& mes
 
 // The private-key picker (a key accepted there becomes cur_privkey) and the
 // public-key picker (a key chosen there is copied into *target); each returns
-// its modal result. Without a picker installed nothing is picked.
+// its modal result. nullptr: the key dialogs' ellky_load1 and LoadEllKey.
 using private_key_picker = std::function<int(wxWindow* parent)>;
 using public_key_picker = std::function<int(wxWindow* parent, ell_pubkey* target)>;
 void set_private_key_picker(private_key_picker picker);
