@@ -1,7 +1,7 @@
 #include "signing/dialogs/elliptic_verify.h"
 
 #include "bignum/longnumber.h"
-#include "core/question.h"
+#include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
@@ -198,14 +198,17 @@ void elliptic_verify::take_file(const wxString& chosen, bool dropped)
 {
     wxString name = chosen;
     const wxString tail = name.Right(5);
-    if (!name.empty() && (tail == translated(".ecsg") || tail == translated(".ects")) &&
-        !ask_yes_no(translated("Do you really want to verify a signature of\na signature file or a "
-                               "timestamp ?\nThis would be very unusual!"))) {
-        // Only a yes keeps the name; any other end takes the signed file's.
-        const wxString shorter = name.Left(name.length() - 5);
-        if (!exists(shorter))
-            return;
-        name = shorter;
+    if (!name.empty() && (tail == translated(".ecsg") || tail == translated(".ects"))) {
+        AskDialog ask(this, translated("Do you really want to verify a signature of\na signature "
+                                       "file or a timestamp ?\nThis would be very unusual!"));
+        const int answer = ask.ShowModal();
+        if (answer != 1) {
+            // "No" takes the signed file's name; a closed question changes nothing.
+            const wxString shorter = name.Left(name.length() - 5);
+            if (answer != 0 || !exists(shorter))
+                return;
+            name = shorter;
+        }
     }
     (void)dropped; // a dropped name stays in the field when its shorter twin is missing
     file_name = name;

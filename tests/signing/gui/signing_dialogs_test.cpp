@@ -262,6 +262,26 @@ TEST_F(SigningDialogs, VerifyProvesPicksImportsStoresAndLoadsDomains)
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
 }
 
+TEST_F(SigningDialogs, VeryUnusualQuestionClosedChangesNothing)
+{
+    write_bytes(doc_ + ".ecsg", "Domnam: p256r1\n r: 1\n s: 1 \nHash: sha2 ");
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        choose({doc_ + ".ecsg"});
+        when_modal([](wxDialog* ask) { close_box(ask); }, 5000, d);
+        press(d, "ID_BUTTON1");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), "");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), "");
+        when_modal([](wxDialog* ask) { press(ask, "no"); }, 5000, d);
+        press(d, "ID_BUTTON1");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), wxString(doc_));
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), wxString(doc_ + ".ecsg"));
+        press(d, "ID_BUTTON5");
+    });
+    dialog.ShowModal();
+}
+
 TEST_F(SigningDialogs, FailedGuardBuildsNothing)
 {
     logged_in = 0;
