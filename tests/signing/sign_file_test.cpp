@@ -18,6 +18,8 @@
 #include "tests/ecc/sign_openssl.h"
 #include "tests/support/test_util.h"
 
+#include <sys/resource.h>
+
 namespace {
 
 bool answer_yes(const wxString&, bool) { return true; }
@@ -215,6 +217,28 @@ TEST_F(SignFile, BatchCountsMissingFilesAndReplacesSilently)
     EXPECT_EQ(read_back(c + ".ecsg").hash, "Csqdjv_3_7");
     EXPECT_TRUE(verifies(a, dom_, key_));
     EXPECT_TRUE(verifies(c, dom_, key_));
+}
+
+TEST_F(SignFile, BatchCountsAFailedWriteAsFailed)
+{
+    const std::string a = dir_.file("a.txt");
+    write_bytes(a, "first");
+    write_bytes(a + ".ecsg", "old");
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 100; // shorter than a signature file
+    batch_outcome o;
+    {
+        stdout_capture out;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        o = sign_files({wxString(a), wxString(doc_)}, dom_, key_, "sha2", false, nullptr);
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    EXPECT_EQ(batch_summary(o), "signed 0 files out of 2 requests\n 2 signjobs failed.");
+    EXPECT_EQ(read_bytes(a + ".ecsg"), "old");
+    EXPECT_FALSE(file_exists(doc_ + ".ecsg"));
+    EXPECT_EQ(run_command("ls -A " + dir_.path() + " | wc -l"), "3\n"); // no temporary left
 }
 
 TEST_F(SignFile, BatchDeterministicRepeats)
