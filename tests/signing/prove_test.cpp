@@ -13,7 +13,9 @@
 #include "ecc/key_tray.h"
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
+#include "keystore/load_by_id.h"
 #include "keystore/pell_file.h"
+#include "tests/keystore/store_fixture.h"
 #include "signing/key_handlers.h"
 #include "signing/prove.h"
 #include "tests/support/test_util.h"
@@ -230,6 +232,38 @@ TEST(KeyHandlers, StoreRefusesBeforeAnyList)
         stdout_capture out;
         EXPECT_FALSE(store_key(work, c.id, "Holder", "p256r1", c.ax, c.ay));
         EXPECT_NE(out.text().find(c.message), std::string::npos);
+    }
+    domain_list.remove_by_name("p256r1");
+}
+
+TEST(KeyHandlers, StoredKeyReadsBackAndProves)
+{
+    key_store store("  ", "  ", "  ", "  ");
+    signed_doc s;
+    ASSERT_EQ(domain_list.add(&s.dom, false), 1);
+    ell_pubkey work;
+    {
+        stdout_capture out;
+        EXPECT_TRUE(store_key(work, "signer 9", "Two Words", "p256r1", hex_of(s.q.x), hex_of(s.q.y)))
+            << out.text();
+    }
+    ell_pubkey loaded;
+    ASSERT_EQ(load_pubkey_by_id(loaded, "signer_9"), 1);
+    EXPECT_EQ(loaded.domname, "p256r1");
+    prove_input in = s.input();
+    in.ax = hex_of(loaded.a.x);
+    in.ay = hex_of(loaded.a.y);
+    {
+        stdout_capture out;
+        EXPECT_EQ(prove_signature_file(in).outcome, prove_outcome::verified);
+    }
+    {
+        // The same ID again: refused, the lists as they were.
+        const std::string before = store.plain(key_list::public_keys);
+        stdout_capture out;
+        EXPECT_FALSE(store_key(work, "signer 9", "Other", "p256r1", hex_of(s.q.x), hex_of(s.q.y)));
+        EXPECT_NE(out.text().find("already in use"), std::string::npos);
+        EXPECT_EQ(store.plain(key_list::public_keys), before);
     }
     domain_list.remove_by_name("p256r1");
 }
