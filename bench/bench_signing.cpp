@@ -24,6 +24,7 @@
 #include "ecc/ellpoint.h"
 #include "ecc/ephem_prec.h"
 #include "ecc/kyprep.h"
+#include "ecc/signature_file.h"
 
 namespace {
 
@@ -113,6 +114,30 @@ void BM_ell_sign_prec(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ell_sign_prec)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What "Create Signature" costs once its key is ready: the signature and its
+// ".ecsg" written through the temporary file and rename.
+void BM_sign_to_ecsg(benchmark::State& state)
+{
+    write_small_file();
+    our_key& k = key();
+    longnumber r(8), s(8);
+    ephem_prec rec;
+    scratch_files::remove_stale("quorvant-bench-ecsg");
+    static const wxString signature(scratch_files::add("quorvant-bench-ecsg"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        precalc_ephem(rec, k.dom, false);
+        state.ResumeTiming();
+        wxString hash("sha2");
+        rec.ell_sign_prec(small_file, k.dom, k.d, r, s, hash);
+        std::string text;
+        signature_text(k.dom.name, r, s, hash, text);
+        write_signature_file(signature, text, false);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_sign_to_ecsg)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ell_verify(benchmark::State& state)
 {
@@ -348,6 +373,8 @@ int main(int argc, char** argv)
     print_ratio(rep, "BM_ell_sign/real_time", "BM_openssl_sign/real_time", "ell_sign (p256r1, sha2)");
     print_ratio(rep, "BM_ell_sign_prec/real_time", "BM_openssl_sign/real_time",
                 "ell_sign_prec (key ready)");
+    print_ratio(rep, "BM_sign_to_ecsg/real_time", "BM_openssl_sign/real_time",
+                "signed into .ecsg (key ready)");
     print_ratio(rep, "BM_ell_verify/real_time", "BM_openssl_verify/real_time",
                 "ell_verify (p256r1, sha2)");
     print_ratio(rep, "BM_ell_verify_fresh_key/real_time", "BM_openssl_verify_fresh_key/real_time",

@@ -1,8 +1,9 @@
-// The ".ecsm" reader on arbitrary bytes: the field reader alone, and the whole
+// The signature-file reader on arbitrary bytes: the field reader alone, and the whole
 // maintainer check of a small list with the bytes as its signature file.
 #include "core/gui_mode.h"
 #include "core/messages.h"
 #include "ecc/current.h"
+#include "ecc/signature_file.h"
 #include "session/maintainer_signature.h"
 
 #include <cstdio>
@@ -51,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static fixture fx;
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (std::FILE* in = fmemopen(bytes.empty() ? nullptr : &bytes[0], bytes.size(), "r")) {
-        maintainer_signature_fields fields;
-        read_maintainer_signature(in, fields);
+        signature_fields fields;
+        read_signature_stream(in, verify_signature_widths, fields);
         std::fclose(in);
     }
     if (std::FILE* out = std::fopen(fx.ecsm.c_str(), "wb")) {

@@ -1,0 +1,176 @@
+#include "ecc/signature_file.h"
+
+#include "bignum/longnumber.h"
+#include "bignum/randpool.h"
+#include "core/messages.h"
+#include "core/question.h"
+#include "core/translate.h"
+#include "hashing/file_stream.h"
+#include "hashing/replace_file.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+const char* const known_signature_hashes[21] = {
+    "Csqdjv_3_7", "sha2",      "Tolvas_3",   "Tolvas_4",  "Tolvas_5",  "Tolvas_x2", "Tolvas_x5",
+    "Tolvas_o2",  "Tolvas_o5", "sha4",       "Tolvas_l",  "Tolvas_lx", "Tolvas_lx3", "Tolvas_lc",
+    "Tolvas_ld",  "Tolvas_lb", "Tolvas_b",   "Tolvas_c",  "Tolvas_d",  "JH",        "skein"};
+
+const char* const maintainer_signature_hashes[9] = {"Csqdjv_3_7", "sha2",      "Tolvas_3",
+                                                    "Tolvas_o2",  "Tolvas_o5", "sha4",
+                                                    "Tolvas_lx",  "Tolvas_lx3", "Tolvas_lc"};
+
+namespace {
+
+template <size_t N>
+bool listed(const char* const (&names)[N], const wxString& name)
+{
+    for (const char* n : names)
+        if (name == translated(n))
+            return true;
+    return false;
+}
+
+bool hex_of(longnumber& n, std::string& out)
+{
+    wxString hex;
+    if (!n.to_hex(hex, 0))
+        return false;
+    out = std::string(hex.utf8_str());
+    return true;
+}
+
+bool body_text(const wxString& domain, longnumber& r, longnumber& s, const wxString& hash,
+               std::string& out)
+{
+    std::string rh, sh;
+    if (!hex_of(r, rh) || !hex_of(s, sh))
+        return false;
+    out = "Domnam: " + std::string(domain.utf8_str()) + "\n r: " + rh + "\n s: " + sh + " " +
+          "\nHash: " + std::string(hash.utf8_str());
+    return true;
+}
+
+// One field as "<keyword> %<width>s ": the keyword's letters must match (the
+// blank in it skips any white space), then a token of at most width bytes.
+bool scan_field(std::FILE* in, const char* keyword, size_t width, std::string& out)
+{
+    std::vector<char> buf(width + 1, '\0');
+    const std::string pattern = std::string(keyword) + " %" + std::to_string(width) + "s ";
+    if (std::fscanf(in, pattern.c_str(), buf.data()) != 1)
+        return false;
+    out.assign(buf.data());
+    return true;
+}
+
+} // namespace
+
+bool known_signature_hash(const wxString& name)
+{
+    return listed(known_signature_hashes, name);
+}
+
+bool maintainer_signature_hash(const wxString& name)
+{
+    return listed(maintainer_signature_hashes, name);
+}
+
+bool signature_text(const wxString& domain, longnumber& r, longnumber& s, const wxString& hash,
+                    std::string& out)
+{
+    if (!body_text(domain, r, s, hash, out))
+        return false;
+    out += ' ';
+    return true;
+}
+
+uint64_t signature_padding_blanks(unsigned b1, unsigned b2, unsigned b3, uint64_t length)
+{
+    const double weight = 256.0 * (b1 & 0xff) + (b2 & 0xff);
+    return static_cast<uint64_t>(std::sqrt(weight * static_cast<double>(length) / 16003.0)) +
+           (b3 & 0xff);
+}
+
+bool signature_variant_text(const wxString& domain, longnumber& r, longnumber& s,
+                            const wxString& hash, const wxString& signed_file, std::string& out)
+{
+    const int b1 = random_pool.getbyte();
+    const int b2 = random_pool.getbyte();
+    uint64_t length = 0;
+    {
+        file_stream f;
+        if (!f.open(signed_file) || !f.length(length))
+            length = 0; // the signer has read it already; an empty file counts 0 too
+    }
+    const int b3 = random_pool.getbyte();
+    if (b1 < 0 || b2 < 0 || b3 < 0 || !body_text(domain, r, s, hash, out))
+        return false;
+    out += "  end_sig:";
+    out.append(signature_padding_blanks(unsigned(b1), unsigned(b2), unsigned(b3), length), ' ');
+    return true;
+}
+
+signature_write write_signature_file(const wxString& path, const std::string& bytes,
+                                     bool ask_first)
+{
+    const std::string narrow = narrow_file_name(path);
+    struct stat st;
+    if (ask_first && ::lstat(narrow.c_str(), &st) == 0 &&
+        !ask_yes_no(translated("Elliptic Signature is already present\n overwrite(OK) or Cancel?")))
+        return signature_write::declined;
+    if (replace_file(path, bytes) != replace_result::done) {
+        newsbox(translated("could not write the signature file\n") + path +
+                translated("\nthe old file is kept"));
+        return signature_write::failed;
+    }
+    return signature_write::written;
+}
+
+signature_read read_signature_fields(const wxString& path, const signature_widths& widths,
+                                     signature_fields& out)
+{
+    out = signature_fields();
+    const std::string narrow = narrow_file_name(path);
+    struct stat st;
+    if (narrow.empty() || ::stat(narrow.c_str(), &st) != 0)
+        return errno == ENOENT || narrow.empty() ? signature_read::missing
+                                                 : signature_read::open_error;
+    // Opened without blocking and checked again on the descriptor: a FIFO or
+    // a device must not hang the reader.
+    const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return signature_read::open_error;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return signature_read::open_error;
+    }
+    std::FILE* in = ::fdopen(fd, "r");
+    if (!in) {
+        ::close(fd);
+        return signature_read::open_error;
+    }
+    const signature_read result = read_signature_stream(in, widths, out);
+    std::fclose(in);
+    return result;
+}
+
+signature_read read_signature_stream(std::FILE* in, const signature_widths& widths,
+                                     signature_fields& out)
+{
+    out = signature_fields();
+    signature_read result = signature_read::ok;
+    if (!scan_field(in, "Domnam:", widths.domain, out.domain))
+        result = signature_read::domain_error;
+    else if (!scan_field(in, "r:", widths.number, out.r))
+        result = signature_read::r_error;
+    else if (!scan_field(in, "s:", widths.number, out.s))
+        result = signature_read::s_error;
+    else if (!scan_field(in, "Hash:", widths.hash, out.hash))
+        result = signature_read::hash_error;
+    return result;
+}

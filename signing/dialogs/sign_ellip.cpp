@@ -1,0 +1,344 @@
+#include "signing/dialogs/sign_ellip.h"
+
+#include "core/dialogs/ask_input.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "ecc/current.h"
+#include "ecc/keyrecords.h"
+#include "hashing/docpath.h"
+#include "keystore/load_by_id.h"
+#include "session/frame_values.h"
+#include "session/session_state.h"
+#include "signing/dialogs/signing_seams.h"
+#include "signing/sign_file.h"
+
+#include <sys/stat.h>
+#include <wx/busyinfo.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/progdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+wxFont sans(int points)
+{
+    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
+}
+
+wxString folder_part(const wxString& path)
+{
+    return wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+}
+
+bool exists(const wxString& path)
+{
+    struct stat st;
+    return ::stat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+wxString start_folder()
+{
+    return last_doc_dir.empty() ? docpath : last_doc_dir;
+}
+
+// A deterministic signature's word: empty when the question was cancelled.
+wxString ask_word()
+{
+    wxString word;
+    AskInput ask(nullptr, translated("Give short determinate word"), &word);
+    if (ask.ShowModal() != 1)
+        word.clear();
+    return word;
+}
+
+} // namespace
+
+sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxDialog(parent, id, wxEmptyString, pos, size,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
+      timer_(this)
+{
+    if (!ensure_armed()) {
+        SetReturnCode(0);
+        return;
+    }
+    busy_ = true;
+    built_ = true;
+    SetBackgroundColour(wxColour(248, 226, 226));
+    auto* grid = new wxFlexGridSizer(3, 0, 0);
+    auto add = [&](wxWindow* w, int flags = 0) { grid->Add(w, 0, wxALL | flags, 5); };
+    auto button = [&](const char* label, wxColour colour) {
+        auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, wxDefaultSize, 0,
+                               wxDefaultValidator, translated(label));
+        b->SetFont(sans(11));
+        if (colour.IsOk())
+            b->SetBackgroundColour(colour);
+        return b;
+    };
+    auto text = [&](const char* label, int points, int flags = 0) {
+        auto* t = new wxStaticText(this, wxID_ANY, translated(label));
+        t->SetFont(sans(points));
+        add(t, flags);
+    };
+    auto field = [&](wxSize sz, int points, bool enabled) {
+        auto* f = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, sz);
+        f->SetFont(sans(points));
+        f->Enable(enabled);
+        return f;
+    };
+
+    wxButton* cancel = button("Cancel/Exit", wxColour(249, 175, 175));
+    add(cancel);
+    text("ECCS Sign File", 15);
+    deterministic_box_ = new wxCheckBox(this, wxID_ANY, translated("Deterministic Signature"),
+                                        wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                        "Deterministic Signature");
+    add(deterministic_box_);
+    text("File to Sign:", 11, wxALIGN_RIGHT);
+    file_field_ = field(wxSize(452, 25), 9, true);
+    file_field_->SetName("file");
+    add(file_field_);
+    wxButton* select = button("Select File", wxColour());
+    add(select);
+    text("ECCS-Key ID: ", 11, wxALIGN_RIGHT);
+    key_id_field_ = field(wxSize(265, 27), 11, false);
+    key_id_field_->SetForegroundColour(wxColour(215, 11, 11));
+    key_id_field_->SetName("key id");
+    add(key_id_field_);
+    wxButton* other = button("Select other Key", wxColour());
+    add(other);
+    text("Full Name:", 11, wxALIGN_RIGHT);
+    holder_field_ = field(wxSize(448, 27), 10, false);
+    add(holder_field_);
+    text("Select Hash", 11, wxALIGN_BOTTOM | wxALIGN_CENTER_HORIZONTAL);
+    text("Current System Domain \nKey Domain", 8, wxALIGN_BOTTOM);
+    wxBitmap picture;
+    if (wxFileName::FileExists("unterschrift.png"))
+        picture.LoadFile("unterschrift.png", wxBITMAP_TYPE_ANY);
+    add(new wxStaticBitmap(this, wxID_ANY, picture, wxDefaultPosition, wxDefaultSize,
+                           wxBORDER_SIMPLE));
+    hash_choice_ = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(183, 29), 0, nullptr, 0,
+                                wxDefaultValidator, "hash");
+    for (const sign_hash_entry& e : sign_hash_entries)
+        hash_choice_->Append(translated(e.label));
+    hash_choice_->SetFont(sans(8));
+    add(hash_choice_);
+    system_domain_field_ = field(wxSize(147, 23), 7, false);
+    add(system_domain_field_);
+    wxButton* create = button("Create Signature", wxColour(206, 247, 223));
+    add(create);
+    wxButton* multiple = button("Multiple Signatures", wxColour(154, 215, 247));
+    add(multiple);
+    key_domain_field_ = field(wxSize(149, 23), 7, false);
+    add(key_domain_field_);
+    grid->AddSpacer(1);
+
+    cancel->Bind(wxEVT_BUTTON, &sign_ellip::stop_and_close, this);
+    select->Bind(wxEVT_BUTTON, &sign_ellip::select_file, this);
+    other->Bind(wxEVT_BUTTON, &sign_ellip::select_other_key, this);
+    create->Bind(wxEVT_BUTTON, &sign_ellip::create_signature, this);
+    multiple->Bind(wxEVT_BUTTON, &sign_ellip::multiple_signatures, this);
+    Bind(wxEVT_TIMER, &sign_ellip::on_idle_tick, this);
+    file_field_->DragAcceptFiles(true);
+    file_field_->Bind(wxEVT_DROP_FILES, &sign_ellip::drop_file, this);
+    SetSizerAndFit(grid);
+    timer_.Start(signing_idle_period());
+
+    if (cur_privkey.id == translated(startup_key_label)) {
+        if (!load_privkey_by_id(cur_privkey, default_privkey_name)) {
+            throwmsg(translated("Could not load default private key!"), 5);
+            default_privkey_name = translated("empty");
+        }
+    }
+    show_key();
+    hash_choice_->SetSelection(sign_hash_preset(default_hash_index));
+    if (domain_list.get_by_name(sign_domain, cur_privkey.domname) < 0)
+        throwmsg(translated("Warning, could not find default keys domain"), 3);
+    else
+        precalc.start(sign_domain);
+    busy_ = false;
+}
+
+sign_ellip::~sign_ellip()
+{
+    timer_.Stop();
+    if (precalc.started()) {
+        throwmsg(translated("Obsolete Precalculation thread still running\nMust clean up!\n\nPlease "
+                            "wait!"),
+                 1);
+        precalc.stop();
+    }
+}
+
+void sign_ellip::show_key()
+{
+    system_domain_field_->ChangeValue(cur_domain.name);
+    key_id_field_->ChangeValue(cur_privkey.id);
+    holder_field_->ChangeValue(cur_privkey.name);
+    key_domain_field_->ChangeValue(cur_privkey.domname);
+}
+
+void sign_ellip::end_with(int result)
+{
+    timer_.Stop();
+    EndModal(result);
+}
+
+void sign_ellip::stop_and_close(wxCommandEvent&)
+{
+    precalc.stop();
+    end_with(1);
+}
+
+void sign_ellip::on_idle_tick(wxTimerEvent&)
+{
+    ++idle_ticks;
+    if (idle_ticks <= 30 || busy_)
+        return;
+    if (precalc.started()) {
+        throwmsg(translated("Timeout"), 2);
+        precalc.stop();
+    }
+    disarm();
+    end_with(0);
+}
+
+void sign_ellip::select_file(wxCommandEvent&)
+{
+    busy_ = true;
+    const std::vector<wxString> chosen = choose_signing_files(
+        nullptr, translated("Open a file for signing"), start_folder(), "*", false);
+    if (!chosen.empty()) {
+        file_field_->ChangeValue(chosen.front());
+        last_doc_dir = folder_part(chosen.front());
+    }
+    busy_ = false;
+}
+
+void sign_ellip::drop_file(wxDropFilesEvent& event)
+{
+    if (event.GetNumberOfFiles() <= 0)
+        return;
+    if (event.GetNumberOfFiles() > 1) {
+        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
+        return;
+    }
+    const wxString path = event.GetFiles()[0];
+    if (!exists(path)) {
+        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
+        return;
+    }
+    wxBusyCursor cursor;
+    file_field_->Clear();
+    file_field_->ChangeValue(path);
+    last_doc_dir = folder_part(path);
+}
+
+void sign_ellip::select_other_key(wxCommandEvent&)
+{
+    if (!ensure_armed()) {
+        end_with(0);
+        return;
+    }
+    busy_ = true;
+    pick_private_key(this);
+    default_privkey_name = cur_privkey.id;
+    show_key();
+    if (cur_privkey.domname == cur_domain.name)
+        sign_domain.assign(cur_domain);
+    else if (domain_list.get_by_name(sign_domain, cur_privkey.domname) < 0)
+        throwmsg(translated("Domain of Key unknown!\nMust import key-domain first\ncannot sign."), 8);
+    precalc.wait();
+    if (!(precalc.started() && prec.domname == cur_privkey.domname)) {
+        precalc.stop();
+        precalc.start(sign_domain);
+    }
+    busy_ = false;
+}
+
+void sign_ellip::create_signature(wxCommandEvent&)
+{
+    if (!ensure_armed()) {
+        end_with(0);
+        return;
+    }
+    busy_ = true;
+    const bool deterministic = deterministic_box_->GetValue();
+    if (signer_key_usable(cur_privkey) && settle_signing_domain(sign_domain, cur_privkey)) {
+        const wxString file = file_field_->GetLineText(0);
+        if (!exists(file)) {
+            throwmsg(translated("File to sign does not exist\naborting"), 4);
+        } else {
+            const wxString hash = single_sign_hash(hash_choice_->GetSelection());
+            wxString word;
+            bool with_word = false;
+            if (deterministic) {
+                word = ask_word();
+                with_word = !word.empty();
+            }
+            if (create_signature_file(file, sign_domain, cur_privkey, hash, deterministic,
+                                      with_word ? &word : nullptr, prec,
+                                      precalc) == sign_outcome::created)
+                idle_ticks = 10;
+        }
+    }
+    busy_ = false;
+}
+
+void sign_ellip::multiple_signatures(wxCommandEvent&)
+{
+    if (!ensure_armed()) {
+        end_with(0);
+        return;
+    }
+    busy_ = true;
+    const bool deterministic = deterministic_box_->GetValue();
+    if (!signer_key_usable(cur_privkey)) {
+        busy_ = false;
+        return;
+    }
+    const std::vector<wxString> files = choose_signing_files(
+        this, translated("Select files for signing"), start_folder(), "*", true);
+    if (files.empty()) {
+        throwmsg(translated("No file selected, do nothing!"), 2);
+        busy_ = false;
+        return;
+    }
+    last_doc_dir = folder_part(files.back());
+    if (!settle_signing_domain(sign_domain, cur_privkey)) {
+        busy_ = false;
+        return;
+    }
+    const wxString hash = batch_sign_hash(hash_choice_->GetSelection());
+    wxProgressDialog progress(translated("Signing Progress"), translated("Working hard :-)"),
+                              int(files.size()) + 1, nullptr, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    wxString word;
+    if (deterministic) {
+        word = ask_word();
+        limit_determinate_word(word);
+    }
+    auto step = [](int i, void* data) { static_cast<wxProgressDialog*>(data)->Update(i, wxEmptyString); };
+    const batch_outcome o = sign_files(files, sign_domain, cur_privkey, hash, deterministic,
+                                       deterministic && !word.empty() ? &word : nullptr, step,
+                                       &progress);
+    progress.Update(int(files.size()) + 1);
+    newsbox(batch_summary(o));
+    idle_ticks = 10;
+    busy_ = false;
+}
+
+int open_sign_dialog(wxWindow* parent)
+{
+    if (!ensure_armed())
+        return 0;
+    sign_ellip dialog(parent);
+    if (!dialog.built())
+        return 0;
+    return dialog.ShowModal();
+}

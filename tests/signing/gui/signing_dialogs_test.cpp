@@ -1,0 +1,296 @@
+// The signing and verification dialogs under Xvfb, driven by their named
+// buttons; files and keys come through the dialogs' hooks, messages are
+// recorded instead of shown.
+#include <gtest/gtest.h>
+
+#include "bignum/longnumber.h"
+#include "core/messages.h"
+#include "core/question.h"
+#include "ecc/current.h"
+#include "ecc/ell_sign.h"
+#include "ecc/ephem_prec.h"
+#include "ecc/keyrecords.h"
+#include "ecc/signature_file.h"
+#include "keystore/pell_file.h"
+#include "session/frame_values.h"
+#include "session/session_state.h"
+#include "signing/dialogs/elliptic_verify.h"
+#include "signing/dialogs/sign_ellip.h"
+#include "signing/dialogs/signing_seams.h"
+#include "tests/support/gui_util.h"
+#include "tests/support/test_util.h"
+
+#include <wx/event.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+std::vector<std::string> shown;
+int record_news(const wxString& t)
+{
+    shown.push_back(std::string(t.utf8_str()));
+    return 1;
+}
+int record_thrown(const wxString& t, int)
+{
+    shown.push_back(std::string(t.utf8_str()));
+    return 0;
+}
+int record_captioned(const wxString&, const wxString& t)
+{
+    return record_news(t);
+}
+const message_sink recording = {record_news, record_thrown, record_captioned};
+
+bool was_shown(const std::string& part)
+{
+    for (const std::string& s : shown)
+        if (s.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool answer_yes(const wxString&, bool) { return true; }
+
+wxString field_text(wxWindow* parent, const char* name)
+{
+    auto* f = dynamic_cast<wxTextCtrl*>(find_named(parent, name));
+    return f ? f->GetValue() : wxString("<no field>");
+}
+
+void drop(wxWindow* field, const std::vector<wxString>& names)
+{
+    // The event owns the array and deletes it.
+    auto* files = new wxString[names.size()];
+    for (size_t i = 0; i < names.size(); ++i)
+        files[i] = names[i];
+    wxDropFilesEvent event(wxEVT_DROP_FILES, int(names.size()), files);
+    event.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(event);
+}
+
+class SigningDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shown.clear();
+        set_message_sink(&recording);
+        set_question_answerer(answer_yes);
+        logged_in = 1;
+        last_activity_time = session_now();
+        longnumber d(8);
+        do {
+            ASSERT_TRUE(draw_ephemeral_key(d, cur_domain.q_modul));
+        } while (is_publicly_known_scalar(d, cur_domain.q_modul));
+        saved_priv_.assign(cur_privkey);
+        cur_privkey = ell_privkey(d, cur_domain, "signer_1", "A Signer");
+        if (domain_list.index_of(cur_domain.name) < 0) {
+            ASSERT_EQ(domain_list.add(&cur_domain, false), 1);
+            added_domain_ = true;
+        }
+        doc_ = dir_.file("contract.txt");
+        write_bytes(doc_, "We agree on everything.\n");
+        signing_idle_period() = 6000;
+    }
+    void TearDown() override
+    {
+        set_signing_file_chooser(nullptr);
+        set_private_key_picker(nullptr);
+        set_public_key_picker(nullptr);
+        set_question_answerer(nullptr);
+        set_message_sink(nullptr);
+        if (added_domain_)
+            domain_list.remove_by_name(cur_domain.name);
+        cur_privkey.assign(saved_priv_);
+        cur_pubkey = ell_pubkey();
+        signing_idle_period() = 6000;
+    }
+    void choose(std::vector<std::string> names)
+    {
+        set_signing_file_chooser([names](wxWindow*, const wxString&, const wxString&,
+                                         const wxString&, bool) {
+            std::vector<wxString> out;
+            for (const std::string& n : names)
+                out.push_back(wxString(n));
+            return out;
+        });
+    }
+
+    temp_dir dir_;
+    std::string doc_;
+    ell_privkey saved_priv_;
+    bool added_domain_ = false;
+};
+
+TEST_F(SigningDialogs, SignOneFileABatchAnotherKeyAndExit)
+{
+    const std::string b = dir_.file("b.txt"), c = dir_.file("c.txt");
+    write_bytes(c, "third");
+    ell_privkey other(cur_privkey);
+    other.id = "signer_2";
+    set_private_key_picker([&other](wxWindow*) {
+        cur_privkey.assign(other);
+        return 1;
+    });
+    sign_ellip dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        choose({doc_});
+        press(d, "Select File");
+        EXPECT_EQ(field_text(d, "file"), wxString(doc_));
+        press(d, "Create Signature");
+        EXPECT_TRUE(was_shown("Signature was created (*.ecsg)"));
+        EXPECT_TRUE(file_exists(doc_ + ".ecsg"));
+
+        choose({doc_, b, c});
+        press(d, "Multiple Signatures");
+        EXPECT_TRUE(was_shown("signed 2 files out of 3 requests\n 1 signjobs failed."));
+        EXPECT_TRUE(file_exists(c + ".ecsg"));
+
+        press(d, "Select other Key");
+        EXPECT_EQ(field_text(d, "key id"), "signer_2");
+        EXPECT_EQ(default_privkey_name, "signer_2");
+
+        wxWindow* field = find_named(d, "file");
+        shown.clear();
+        drop(field, {wxString(c), wxString(doc_)});
+        EXPECT_TRUE(was_shown("Can only enter single filename here."));
+        drop(field, {wxString(b)});
+        EXPECT_TRUE(was_shown("File does not exist\nDrop rejected!"));
+        EXPECT_EQ(field_text(d, "file"), wxString(doc_));
+        drop(field, {wxString(c)});
+        EXPECT_EQ(field_text(d, "file"), wxString(c));
+        press(d, "Cancel/Exit");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 1);
+    EXPECT_FALSE(dialog.precalc.started());
+}
+
+TEST_F(SigningDialogs, PlaceholderKeyIsRefused)
+{
+    cur_privkey = ell_privkey();
+    sign_ellip dialog(nullptr);
+    when_modal([&](wxDialog* d) {
+        choose({doc_});
+        press(d, "Select File");
+        press(d, "Create Signature");
+        press(d, "Cancel/Exit");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 1);
+    EXPECT_TRUE(was_shown("You seem to have forgotten to select a valid signer key!"));
+    EXPECT_FALSE(file_exists(doc_ + ".ecsg"));
+}
+
+TEST_F(SigningDialogs, IdleCloseOnThe31stTick)
+{
+    signing_idle_period() = 5;
+    sign_ellip dialog(nullptr);
+    EXPECT_EQ(dialog.ShowModal(), 0);
+    EXPECT_EQ(dialog.idle_ticks, 31u);
+    EXPECT_EQ(logged_in, 0); // disarmed
+}
+
+TEST_F(SigningDialogs, CloseBoxWaitsForThePrecalculation)
+{
+    {
+        sign_ellip dialog(nullptr);
+        EXPECT_TRUE(dialog.precalc.started());
+        when_modal([&](wxDialog* d) { close_box(d); });
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    EXPECT_TRUE(was_shown("Obsolete Precalculation thread still running"));
+}
+
+TEST_F(SigningDialogs, VerifyProvesPicksImportsStoresAndLoadsDomains)
+{
+    // Signed with the current key; the public half is the stored pick.
+    longnumber r(8), s(8);
+    wxString hash("sha2");
+    ASSERT_EQ(ell_sign(wxString(doc_), cur_domain, cur_privkey.d, r, s, hash, false, false, nullptr),
+              0);
+    std::string text;
+    ASSERT_TRUE(signature_text(cur_domain.name, r, s, hash, text));
+    write_bytes(doc_ + ".ecsg", text);
+    const ell_pubkey signer(cur_privkey.a, cur_domain.name, "signer_1", "A_Signer");
+    set_public_key_picker([&signer](wxWindow*, ell_pubkey* target) {
+        target->assign(&signer);
+        return 1;
+    });
+    const std::string pell = dir_.file("signer.pell");
+    ASSERT_EQ(export_stored_pubkey(signer, wxString(pell)), 1);
+
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        press(d, "ID_BUTTON2"); // "Get Stored Pubkey"
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL2"), "signer_1");
+        EXPECT_EQ(default_pubkey_name, "signer_1");
+        choose({doc_});
+        press(d, "ID_BUTTON1"); // "Select File to Prove"
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), wxString(doc_ + ".ecsg"));
+        press(d, "ID_BUTTON6"); // "Prove ECCS Signature"
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature Verified");
+
+        write_bytes(doc_, "We agree on everythinG.\n");
+        press(d, "ID_BUTTON6");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature rejected");
+
+        choose({pell});
+        press(d, "ID_BUTTON4"); // "Import Pubkey from file"
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Not evaluated yet");
+
+        shown.clear();
+        press(d, "ID_BUTTON3"); // "Add key to local storage": the ID is in use or no list
+        EXPECT_FALSE(shown.empty());
+
+        choose({});
+        shown.clear();
+        press(d, "ID_BUTTON7"); // "New System Domain", cancelled
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL7"), cur_domain.name);
+
+        wxWindow* field = find_named(d, "ID_TEXTCTRL1");
+        drop(field, {wxString(doc_), wxString(pell)});
+        EXPECT_TRUE(was_shown("Can only enter single filename here."));
+        drop(field, {wxString(dir_.file("none"))});
+        EXPECT_TRUE(was_shown("File does not exist\nDrop rejected!"));
+        drop(field, {wxString(pell)});
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), wxString(pell + ".ecsg"));
+        EXPECT_TRUE(was_shown("Verification not possible."));
+        press(d, "ID_BUTTON5"); // "Cancel/Exit"
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+}
+
+TEST_F(SigningDialogs, VeryUnusualQuestionClosedChangesNothing)
+{
+    write_bytes(doc_ + ".ecsg", "Domnam: p256r1\n r: 1\n s: 1 \nHash: sha2 ");
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        choose({doc_ + ".ecsg"});
+        when_modal([](wxDialog* ask) { close_box(ask); }, 5000, d);
+        press(d, "ID_BUTTON1");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), "");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), "");
+        when_modal([](wxDialog* ask) { press(ask, "no"); }, 5000, d);
+        press(d, "ID_BUTTON1");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), wxString(doc_));
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), wxString(doc_ + ".ecsg"));
+        press(d, "ID_BUTTON5");
+    });
+    dialog.ShowModal();
+}
+
+TEST_F(SigningDialogs, FailedGuardBuildsNothing)
+{
+    logged_in = 0;
+    set_login_dialog([] { return 0; });
+    elliptic_verify dialog(nullptr);
+    EXPECT_FALSE(dialog.built());
+    EXPECT_EQ(cur_pubkey.id, "Trivial"); // no key loaded under the filler key
+    set_login_dialog(nullptr);
+    quit_requested = 0;
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+// Signing files: the hash choice, refusals, precalculated and deterministic
+// keys, the overwrite question, the batch, the precalculation's controller,
+// and openssl verifying what "Create Signature" wrote on brainpoolP256r1.
+#include <gtest/gtest.h>
+
+#include "bignum/longnumber.h"
+#include "core/question.h"
+#include "ecc/ell_sign.h"
+#include "ecc/ell_verify.h"
+#include "ecc/ellipdomain.h"
+#include "ecc/ephem_prec.h"
+#include "ecc/keyrecords.h"
+#include "ecc/sign_hash.h"
+#include "ecc/signature_file.h"
+#include "session/frame_values.h"
+#include "signing/precalc_control.h"
+#include "signing/sign_file.h"
+#include "tests/ecc/sign_openssl.h"
+#include "tests/support/test_util.h"
+
+#include <sys/resource.h>
+
+namespace {
+
+bool answer_yes(const wxString&, bool) { return true; }
+bool answer_no(const wxString&, bool) { return false; }
+
+ell_privkey make_key(const ellipdomain& dom)
+{
+    longnumber d(8);
+    for (;;) {
+        EXPECT_TRUE(draw_ephemeral_key(d, dom.q_modul));
+        if (!is_publicly_known_scalar(d, dom.q_modul))
+            break;
+    }
+    return ell_privkey(d, dom, "signer-1", "A. Signer");
+}
+
+struct read_signature {
+    longnumber r{8}, s{8};
+    std::string hash, domain;
+};
+
+read_signature read_back(const std::string& path)
+{
+    read_signature out;
+    signature_fields f;
+    EXPECT_EQ(read_signature_fields(path, verify_signature_widths, f), signature_read::ok);
+    EXPECT_TRUE(out.r.from_hex(wxString(f.r)));
+    EXPECT_TRUE(out.s.from_hex(wxString(f.s)));
+    out.hash = f.hash;
+    out.domain = f.domain;
+    return out;
+}
+
+bool verifies(const std::string& doc, ellipdomain& dom, const ell_privkey& key)
+{
+    read_signature sig = read_back(doc + ".ecsg");
+    return ell_verify(wxString(doc), dom, key.a, sig.r, sig.s, wxString(sig.hash), false);
+}
+
+class SignFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        doc_ = dir_.file("letter.txt");
+        write_bytes(doc_, "Dear reader, this letter is signed.\n");
+        key_ = make_key(dom_);
+    }
+    void TearDown() override { set_question_answerer(nullptr); }
+
+    sign_outcome sign(const wxString& hash, bool deterministic = false, wxString* word = nullptr)
+    {
+        return create_signature_file(wxString(doc_), dom_, key_, hash, deterministic, word, prec_,
+                                     precalc_);
+    }
+
+    temp_dir dir_;
+    std::string doc_;
+    ellipdomain dom_; // "p256r1"
+    ell_privkey key_;
+    ephem_prec prec_;
+    precalc_control precalc_{prec_};
+};
+
+TEST(SignHashChoice, TableAndPreset)
+{
+    const int expect[6] = {1, 2, 3, 7, 5, 6};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(sign_hash_preset(i), expect[i]);
+    EXPECT_EQ(sign_hash_preset(-1), -1);
+    EXPECT_EQ(sign_hash_preset(6), -1);
+    EXPECT_EQ(std::string(sign_hash_entries[sign_hash_preset(3)].label),
+              "Tolvas_b(4096 bit,2 paths)");
+    EXPECT_EQ(single_sign_hash(sign_hash_preset(3)), "Tolvas_b");
+    for (const sign_hash_entry& e : sign_hash_entries)
+        EXPECT_TRUE(known_signature_hash(e.hash)) << e.hash;
+    stdout_capture out;
+    EXPECT_EQ(single_sign_hash(-1), "JH");
+    EXPECT_NE(out.text().find("error in hash selection!"), std::string::npos);
+    EXPECT_EQ(batch_sign_hash(-1), "Csqdjv_3_7");
+}
+
+TEST_F(SignFile, PlaceholderKeysAreRefused)
+{
+    const ell_privkey placeholder;
+    const ell_privkey startup(12345u, dom_, "start", "start", 1);
+    for (const ell_privkey* k : {&placeholder, &startup}) {
+        stdout_capture out;
+        EXPECT_EQ(create_signature_file(wxString(doc_), dom_, *k, "sha2", false, nullptr, prec_,
+                                        precalc_),
+                  sign_outcome::refused);
+        EXPECT_NE(out.text().find("You seem to have forgotten to select a valid signer key!"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(file_exists(doc_ + ".ecsg"));
+}
+
+TEST_F(SignFile, MissingFileAndUnknownDomainAreRefused)
+{
+    const std::string missing = dir_.file("none.txt");
+    {
+        stdout_capture out;
+        EXPECT_EQ(create_signature_file(wxString(missing), dom_, key_, "sha2", false, nullptr, prec_,
+                                        precalc_),
+                  sign_outcome::refused);
+        EXPECT_NE(out.text().find("File to sign does not exist\naborting"), std::string::npos);
+    }
+    ell_privkey stranger(key_);
+    stranger.domname = "nowhere_domain";
+    stdout_capture out;
+    EXPECT_EQ(sign("sha2"), sign_outcome::created); // the key's own domain
+    EXPECT_EQ(create_signature_file(wxString(doc_), dom_, stranger, "sha2", false, nullptr, prec_,
+                                    precalc_),
+              sign_outcome::refused);
+    EXPECT_NE(out.text().find("SIGNING REFUSED!"), std::string::npos);
+}
+
+TEST_F(SignFile, EachSignatureUsesAFreshPrecalculatedKey)
+{
+    precalc_.start(dom_);
+    set_question_answerer(answer_yes);
+    std::string seen;
+    for (int round = 0; round < 2; ++round) {
+        precalc_.wait();
+        ASSERT_FALSE(prec_.empty);
+        wxString precalculated;
+        ASSERT_TRUE(prec_.rx.to_hex(precalculated, 0));
+        ASSERT_EQ(sign("sha2"), sign_outcome::created);
+        read_signature sig = read_back(doc_ + ".ecsg");
+        wxString r_hex;
+        ASSERT_TRUE(sig.r.to_hex(r_hex, 0));
+        EXPECT_EQ(r_hex, precalculated); // r is x(kG) of the precalculated k
+        EXPECT_NE(std::string(r_hex.utf8_str()), seen);
+        seen = std::string(r_hex.utf8_str());
+        EXPECT_EQ(sig.domain, "p256r1");
+        EXPECT_TRUE(verifies(doc_, dom_, key_));
+        EXPECT_TRUE(precalc_.started()); // the next one is under way
+    }
+    EXPECT_EQ(default_privkey_name, "signer-1");
+}
+
+TEST_F(SignFile, WithoutPrecalculationOneIsStartedFirst)
+{
+    stdout_capture out;
+    ASSERT_EQ(sign("sha4"), sign_outcome::created);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("No precalculation thread running yet!?!"), std::string::npos);
+    EXPECT_NE(text.find("Signature was created (*.ecsg)"), std::string::npos);
+    EXPECT_EQ(read_back(doc_ + ".ecsg").hash, "sha4");
+    EXPECT_TRUE(verifies(doc_, dom_, key_));
+}
+
+TEST_F(SignFile, SameWordTwiceGivesTheSameFile)
+{
+    set_question_answerer(answer_yes);
+    wxString word("evening");
+    ASSERT_EQ(sign("JH", true, &word), sign_outcome::created);
+    const std::string first = read_bytes(doc_ + ".ecsg");
+    ASSERT_EQ(sign("JH", true, &word), sign_outcome::created);
+    EXPECT_EQ(read_bytes(doc_ + ".ecsg"), first);
+    EXPECT_FALSE(precalc_.started()); // a deterministic signature starts none
+    wxString other("morning");
+    ASSERT_EQ(sign("JH", true, &other), sign_outcome::created);
+    EXPECT_NE(read_bytes(doc_ + ".ecsg"), first);
+    EXPECT_TRUE(verifies(doc_, dom_, key_));
+}
+
+TEST_F(SignFile, NoToTheOverwriteQuestionKeepsTheOldFile)
+{
+    write_bytes(doc_ + ".ecsg", "old signature");
+    set_question_answerer(answer_no);
+    EXPECT_EQ(sign("sha2"), sign_outcome::declined);
+    EXPECT_EQ(read_bytes(doc_ + ".ecsg"), "old signature");
+    EXPECT_FALSE(precalc_.started()); // none restarted after a dropped signature
+    set_question_answerer(nullptr);   // a closed question is no yes either
+    EXPECT_EQ(sign("sha2"), sign_outcome::declined);
+    EXPECT_EQ(read_bytes(doc_ + ".ecsg"), "old signature");
+}
+
+TEST_F(SignFile, BatchCountsMissingFilesAndReplacesSilently)
+{
+    const std::string a = dir_.file("a.txt"), b = dir_.file("b.txt"), c = dir_.file("c.txt");
+    write_bytes(a, "first");
+    write_bytes(c, "third");
+    write_bytes(c + ".ecsg", "stale");
+    set_question_answerer(answer_no); // never asked
+    std::vector<int> steps;
+    auto note = [](int i, void* data) { static_cast<std::vector<int>*>(data)->push_back(i); };
+    stdout_capture out;
+    const batch_outcome o = sign_files({wxString(a), wxString(b), wxString(c)}, dom_, key_,
+                                       batch_sign_hash(-1), false, nullptr, note, &steps);
+    EXPECT_NE(out.text().find("File to sign does not exist\nskipping."), std::string::npos);
+    EXPECT_EQ(batch_summary(o), "signed 2 files out of 3 requests\n 1 signjobs failed.");
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(file_exists(b + ".ecsg"));
+    EXPECT_EQ(read_back(c + ".ecsg").hash, "Csqdjv_3_7");
+    EXPECT_TRUE(verifies(a, dom_, key_));
+    EXPECT_TRUE(verifies(c, dom_, key_));
+}
+
+TEST_F(SignFile, BatchCountsAFailedWriteAsFailed)
+{
+    const std::string a = dir_.file("a.txt");
+    write_bytes(a, "first");
+    write_bytes(a + ".ecsg", "old");
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 100; // shorter than a signature file
+    batch_outcome o;
+    {
+        stdout_capture out;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        o = sign_files({wxString(a), wxString(doc_)}, dom_, key_, "sha2", false, nullptr);
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    EXPECT_EQ(batch_summary(o), "signed 0 files out of 2 requests\n 2 signjobs failed.");
+    EXPECT_EQ(read_bytes(a + ".ecsg"), "old");
+    EXPECT_FALSE(file_exists(doc_ + ".ecsg"));
+    EXPECT_EQ(run_command("ls -A " + dir_.path() + " | wc -l"), "3\n"); // no temporary left
+}
+
+TEST_F(SignFile, BatchDeterministicRepeats)
+{
+    const std::string a = dir_.file("a.txt");
+    write_bytes(a, "first");
+    wxString word(std::string(150, 'w'));
+    {
+        stdout_capture out;
+        limit_determinate_word(word);
+        EXPECT_NE(out.text().find("excessively long"), std::string::npos);
+    }
+    EXPECT_EQ(word.length(), max_determinate_chars);
+    ASSERT_EQ(sign_files({wxString(a)}, dom_, key_, "sha2", true, &word).failed, 0);
+    const std::string first = read_bytes(a + ".ecsg");
+    ASSERT_EQ(sign_files({wxString(a)}, dom_, key_, "sha2", true, &word).failed, 0);
+    EXPECT_EQ(read_bytes(a + ".ecsg"), first);
+}
+
+TEST(PrecalcControl, StartWaitStopAndDestroyWhileRunning)
+{
+    ellipdomain dom;
+    ephem_prec prec;
+    {
+        precalc_control c(prec);
+        EXPECT_FALSE(c.started());
+        c.start(dom);
+        EXPECT_TRUE(c.started());
+        c.wait();
+        EXPECT_TRUE(c.has_thread()); // a finished thread stays until stopped
+        EXPECT_EQ(prec.ready, 1);
+        EXPECT_EQ(prec.busy, 0);
+        EXPECT_EQ(prec.empty, 0);
+        c.wait(); // again: returns at once
+        c.stop();
+        EXPECT_FALSE(c.started());
+        EXPECT_FALSE(c.has_thread());
+        c.start(dom);
+        c.start(dom); // a second start waits for the first
+    } // the destructor waits for the running one
+    EXPECT_EQ(prec.ready, 1);
+    EXPECT_EQ(prec.busy, 0);
+}
+
+class SignFileOpenssl : public SignFile, public ::testing::WithParamInterface<const char*> {};
+
+// e: the digest read least-significant byte first, reduced mod q.
+longnumber reduced_digest(const std::string& file, const char* hash, ellipdomain& dom)
+{
+    longnumber h(8);
+    EXPECT_EQ(sign_digest(h, wxString(file), wxString(hash), digest_caller::verify, false),
+              digest_result::ok);
+    h.reduce(dom.q_modul);
+    h.setsize(1);
+    return h;
+}
+
+TEST_P(SignFileOpenssl, CreatedSignatureVerifiesWithOpenssl)
+{
+    if (!have_command("openssl"))
+        GTEST_SKIP() << "openssl not installed";
+    const char* hash = GetParam();
+    ASSERT_EQ(sign(hash), sign_outcome::created);
+    read_signature sig = read_back(doc_ + ".ecsg");
+    EXPECT_EQ(sig.hash, hash);
+    ASSERT_TRUE(sign_openssl::write_public_key(dir_.path(), dom_, key_.a));
+    ASSERT_TRUE(sign_openssl::write_signature(dir_.path(), sig.r, sig.s));
+    write_bytes(dir_.file("e.bin"),
+                sign_openssl::signed_integer_bytes(dom_, reduced_digest(doc_, hash, dom_)));
+    EXPECT_TRUE(sign_openssl::openssl_verifies(dir_.path()));
+    std::string bytes = read_bytes(doc_);
+    bytes[0] ^= 0x20;
+    write_bytes(doc_, bytes);
+    write_bytes(dir_.file("e.bin"),
+                sign_openssl::signed_integer_bytes(dom_, reduced_digest(doc_, hash, dom_)));
+    EXPECT_FALSE(sign_openssl::openssl_verifies(dir_.path()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hashes, SignFileOpenssl, ::testing::Values("sha2", "sha4"));
+
+} // namespace
