@@ -11,6 +11,7 @@
 #include "filecipher/decipher_file.h"
 #include "filecipher/encipher_file.h"
 #include "filecipher/header_files.h"
+#include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
 #include "hashing/sha2_adapter.h"
 
@@ -345,7 +346,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
     const wxString name = translated(row->name);
     // The body is staged under a name of our own: a user's "notes.txt_lc"
     // is neither overwritten nor deleted.
-    body_file body;
+    work_file body;
     if (!body.make(f + translated(row->suffix)) ||
         !encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length), row->p, row->r, row->h, 1,
                           name, true)) {
@@ -375,7 +376,13 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
     header += "nonce: " + utf8_of(hex_of(nonce)) + " \n";
     if (request.camouflage)
         header += "plsc: " + utf8_of(plsc) + " \n";
-    if (!join_header_and_body(f + translated("_ciph"), header, count, body.name())) {
+    // The header file lies beside the target under a name of its own.
+    work_file head;
+    if (!head.make(header_file_base(f), &header)) {
+        newsbox(translated("Error! opening prepend-file failed!?!"));
+        return ciph_outcome::stopped;
+    }
+    if (!splice_files_term(head.name(), body.name(), f + translated("_ciph"), header_terminator(), count)) {
         throwmsg(translated("Error!\nFailed to create ciph-file from components"), 20);
         return ciph_outcome::join_failed;
     }

@@ -3,10 +3,12 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/header_files.h"
+#include "filecipher/restored_name.h"
 #include "filecipher/secrets_dir.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <wx/filename.h>
@@ -18,33 +20,16 @@ wxString join(const wxString& folder, const wxString& name)
     return folder.empty() ? name : folder + wxFileName::GetPathSeparator() + name;
 }
 
-// Renames without ever replacing an existing file.
-bool rename_no_replace(const wxString& from, const wxString& to)
+bool rename_keeping(const wxString& from, const wxString& to)
 {
     const std::string a = narrow_path(from), b = narrow_path(to);
-    if (a.empty() || b.empty())
-        return false;
-    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link fails on an existing name too.
-    if (::link(a.c_str(), b.c_str()) != 0)
-        return false;
-    ::unlink(a.c_str());
-    return true;
+    return !a.empty() && !b.empty() && ::rename_no_replace(a, b);
 }
 
 bool exists(const wxString& path)
 {
     const std::string n = narrow_path(path);
     return !n.empty() && ::access(n.c_str(), F_OK) == 0;
-}
-
-bool plain_name(const wxString& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.Find('/') == wxNOT_FOUND &&
-           name.Find(wxUniChar(0)) == wxNOT_FOUND;
 }
 
 const wxString name_cipher = "Csqdjv_3_7";
@@ -63,7 +48,7 @@ int encipher_filename(const wxString& path, const longnumber& key, wxString* new
     const wxString target = join(fn.GetPath(), hex);
     if (new_path)
         *new_path = target;
-    if (exists(target) || !rename_no_replace(path, target)) {
+    if (exists(target) || !rename_keeping(path, target)) {
         newsbox(translated("file name not enciphered:\nrenaming failed or the new name is in use"));
         return 0;
     }
@@ -80,12 +65,15 @@ int decipher_filename(const wxString& path, const longnumber& key)
     value.makeroom(4);
     wxString name;
     value.to_text(name, 1);
-    if (!plain_name(name)) {
+    // The recovered bytes name a file in the same folder and nothing else.
+    const std::string stored(reinterpret_cast<const char*>(value.digits),
+                             strnlen(reinterpret_cast<const char*>(value.digits), value.capacity));
+    wxString target;
+    if (!restored_file_name(stored, path, {}, target)) {
         newsbox(translated("recovered file name is not a plain name:\nnot renamed"));
         return 0;
     }
-    const wxString target = join(fn.GetPath(), name);
-    if (exists(target) || !rename_no_replace(path, target)) {
+    if (exists(target) || !rename_keeping(path, target)) {
         newsbox(translated("file name not restored:\nrenaming failed or the name is in use"));
         return 0;
     }

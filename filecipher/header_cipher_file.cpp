@@ -8,10 +8,13 @@
 #include "filecipher/decipher_file.h"
 #include "filecipher/encipher_file.h"
 #include "filecipher/header_files.h"
+#include "filecipher/secrets_dir.h"
+#include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
 
 #include <algorithm>
 #include <cstring>
+#include <wx/filename.h>
 
 namespace {
 
@@ -133,7 +136,7 @@ int create_ciph_file(const wxString& plain_path, const wxString& target_path, co
         return -1;
 
     // The body gets a name of its own beside the target, never a user's file.
-    body_file body;
+    work_file body;
     if (!body.make(plain_path + translated(row->suffix))) {
         throwmsg(translated("Error! opening prepend-file failed!?!"), 5);
         return -1;
@@ -167,7 +170,13 @@ int create_ciph_file(const wxString& plain_path, const wxString& target_path, co
     std::string header = "algo: " + utf8_of(cipher_name) + " \n";
     header += "MAC: " + utf8_of(hash) + "  " + utf8_of(hex_of(mac)) + " \n";
     header += "nonce: " + utf8_of(hex_of(nonce)) + " \n";
-    if (!join_header_and_body(target_path, header, 0, body.name())) {
+    // The header file lies in the target's folder under a name of its own.
+    work_file head;
+    if (!head.make(header_file_base(target_path, wxFileName(secrets_dir).GetFullName()), &header)) {
+        throwmsg(translated("Error! opening prepend-file failed!?!"), 5);
+        return -1;
+    }
+    if (!splice_files_term(head.name(), body.name(), target_path, header_terminator(), 0)) {
         throwmsg(translated("Error!\nFailed to create ciph-file from components"), 20);
         return -1;
     }

@@ -3,6 +3,8 @@
 #include "bignum/randpool.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "filecipher/restored_name.h"
+#include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
 #include "hashing/hash_by_name.h"
@@ -26,12 +28,12 @@ std::string narrow_path(const wxString& path)
     return narrow_file_name(path);
 }
 
-body_file::~body_file()
+work_file::~work_file()
 {
     remove();
 }
 
-bool body_file::make(const wxString& base)
+bool work_file::make(const wxString& base, const std::string* bytes)
 {
     remove();
     const std::string narrow = narrow_file_name(base);
@@ -44,13 +46,23 @@ bool body_file::make(const wxString& base)
     const int fd = mkostemp(name.data(), O_CLOEXEC); // O_EXCL, mode 0600
     if (fd < 0)
         return false;
-    ::close(fd);
     narrow_ = name.data();
     name_ = wxString(narrow_.c_str(), wxConvLibc);
-    return true;
+    bool ok = true;
+    for (size_t done = 0; bytes && ok && done < bytes->size();) {
+        const ssize_t w = ::write(fd, bytes->data() + done, bytes->size() - done);
+        if (w > 0)
+            done += size_t(w);
+        else if (!(w < 0 && errno == EINTR))
+            ok = false;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        remove();
+    return ok;
 }
 
-void body_file::remove()
+void work_file::remove()
 {
     if (!narrow_.empty())
         ::unlink(narrow_.c_str());
@@ -58,65 +70,30 @@ void body_file::remove()
     name_.clear();
 }
 
-bool join_header_and_body(const wxString& target, const std::string& header, int filler,
-                          const wxString& body)
+wxString header_file_base(const wxString& target, const wxString& prefix)
 {
-    stream_input in;
-    if (!in.open(body)) {
-        newsbox(translated("trailing file could not be opened"));
-        return false;
-    }
-    staged_output out;
-    if (!out.open(target, body)) {
-        newsbox(translated("targetfile could not be opened"));
-        return false;
-    }
-    const std::string term = utf8_of(header_terminator());
-    bool ok = out.write(header.data(), header.size()) && out.write(term.data(), term.size());
-    if (ok && filler > 0) {
-        std::vector<unsigned char> fill(static_cast<size_t>(filler));
-        ok = random_pool.fill_bytes(filler, fill.data()) == 1 && out.write(fill.data(), fill.size());
-    }
-    std::vector<unsigned char> chunk(1 << 18);
-    uint64_t left = in.length();
-    while (ok && left > 0) {
-        size_t got = 0;
-        const size_t want = size_t(std::min<uint64_t>(left, chunk.size()));
-        ok = in.read(chunk.data(), want, got) && got == want && out.write(chunk.data(), got);
-        left -= got;
-    }
-    ok = ok && out.commit();
-    if (!ok)
-        newsbox(translated("targetfile could not be written"));
-    return ok;
+    const wxString folder = folder_of(target);
+    return folder + prefix + translated("prep_file.pre");
 }
 
 header_search find_header_end(const wxString& path, unsigned limit, int64_t& body_offset,
                               std::string& header)
 {
-    stream_input in;
-    if (!in.open(path)) {
-        const std::string n = narrow_file_name(path);
-        if (!n.empty() && ::access(n.c_str(), F_OK) == 0)
-            newsbox(translated("could not open file to seek terminator"));
+    if (!regular_file_exists(path)) {
+        newsbox(translated("could not open file to seek terminator"));
         return header_search::not_opened;
     }
-    const std::string term = utf8_of(header_terminator());
-    const size_t tlen = term.size();
-    if (tlen == 0)
+    int pos = 0;
+    if (!seekterm(path, header_terminator(), pos, limit) || pos <= 0)
         return header_search::not_found;
-    // Offset 0 is tried even with a limit of 0.
-    const size_t starts = std::max<size_t>(limit, 1);
-    std::string head(starts + tlen - 1, '\0');
+    stream_input in;
+    if (!in.open(path))
+        return header_search::not_opened;
+    header.assign(size_t(pos), '\0');
     size_t got = 0;
-    if (!in.read(reinterpret_cast<unsigned char*>(&head[0]), head.size(), got))
+    if (!in.read(reinterpret_cast<unsigned char*>(&header[0]), header.size(), got) || got != header.size())
         return header_search::not_found;
-    head.resize(got);
-    const size_t at = head.find(term.data(), 0, tlen);
-    if (at == std::string::npos || at >= starts)
-        return header_search::not_found;
-    body_offset = int64_t(at + tlen);
-    header = head.substr(0, at + tlen);
+    body_offset = pos;
     return header_search::found;
 }
 

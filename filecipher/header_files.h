@@ -16,17 +16,18 @@ wxString header_terminator();
 // The terminator must begin within this many bytes of the file.
 constexpr unsigned header_search_limit = 2000;
 
-// A body file of our own: a new, empty file (O_EXCL, 0600) named base followed
-// by a random ending, in base's folder; the encipherer renames its output
-// over it. Removed when the object goes.
-class body_file {
+// A temporary file of our own: a new file (O_EXCL, 0600) named base followed
+// by a random ending, in base's folder. The body's encipherer renames its
+// output over it; the header is written into it. Removed when the object goes.
+class work_file {
 public:
-    body_file() = default;
-    ~body_file();
-    body_file(const body_file&) = delete;
-    body_file& operator=(const body_file&) = delete;
+    work_file() = default;
+    ~work_file();
+    work_file(const work_file&) = delete;
+    work_file& operator=(const work_file&) = delete;
 
-    bool make(const wxString& base);
+    // Makes the file; with bytes given, writes them (every write and the close checked).
+    bool make(const wxString& base, const std::string* bytes = nullptr);
     const wxString& name() const { return name_; }
     void remove();
 
@@ -35,18 +36,14 @@ private:
     std::string narrow_;
 };
 
-// Writes target as the header text, the terminator, filler bytes drawn from
-// random_pool and every byte of the body file, through a temporary beside
-// target: an existing target stays as it was until all of it is written.
-// False after its message ("trailing file could not be opened",
-// "targetfile could not be opened" or a write failure).
-bool join_header_and_body(const wxString& target, const std::string& header, int filler,
-                          const wxString& body);
+// The header file's base name: "prep_file.pre" (prefix before it) in the
+// target's folder.
+wxString header_file_base(const wxString& target, const wxString& prefix = wxString());
 
-// Where the terminator ends (the body's offset) when it begins within the
-// first limit bytes of a regular file; header receives the bytes from the
+// Where the terminator ends (the body's offset, found with seekterm) when it
+// begins within the first limit bytes; header receives the bytes from the
 // start through the terminator. not_opened: missing, not a regular file or
-// unreadable ("could not open file to seek terminator" for an existing one).
+// unreadable ("could not open file to seek terminator").
 enum class header_search { found, not_found, not_opened };
 header_search find_header_end(const wxString& path, unsigned limit, int64_t& body_offset,
                               std::string& header);

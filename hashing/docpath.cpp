@@ -1,3 +1,4 @@
 #include "hashing/docpath.h"
 
 wxString docpath;
+wxString last_doc_dir;

@@ -4,3 +4,6 @@
 #include <wx/string.h>
 
 extern wxString docpath;
+// Folder of the file last chosen in a signing, verifying or timestamp file
+// selector, without a trailing separator; empty until one is.
+extern wxString last_doc_dir;

@@ -1,6 +1,5 @@
 #include "session/frame_values.h"
 
-wxString last_doc_dir;
 wxString default_pubkey_name;
 wxString default_privkey_name;
 unsigned char local_mode = 1;

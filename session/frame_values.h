@@ -3,8 +3,9 @@
 // subsystems (signing, keys, hashing dialogs) read.
 #include <wx/string.h>
 
-// Folder of the last file the signing, verifying and timestamp dialogs chose.
-extern wxString last_doc_dir;
+// last_doc_dir, the folder of the last document a dialog chose, lives beside
+// docpath in the hashing library.
+#include "hashing/docpath.h"
 // The settings' default public and private key names; empty until set.
 extern wxString default_pubkey_name;
 extern wxString default_privkey_name;

@@ -7,6 +7,7 @@
 #include "filecipher/ciph_file.h"
 #include "filecipher/stream_common.h"
 
+#include <algorithm>
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -59,6 +60,13 @@ wxString folder_of(const wxString& path)
     return wxFileName(path).GetPath();
 }
 
+// The sizes given are minimums: GTK 3 themes need more room than they say.
+void at_least(wxWindow* w, int width, int height)
+{
+    const wxSize best = w->GetBestSize();
+    w->SetMinSize(wxSize(std::max(best.x, width), std::max(best.y, height)));
+}
+
 wxString last_four(const wxString& path)
 {
     return path.length() >= 4 ? path.Right(4) : path;
@@ -76,7 +84,10 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID, const wxPoint&, const w
         return new wxStaticText(this, id, translated(label), wxDefaultPosition, wxDefaultSize, 0, name);
     };
     auto button = [this](long id, const char* label, const char* name, wxSize size = wxDefaultSize) {
-        return new wxButton(this, id, translated(label), wxDefaultPosition, size, 0, wxDefaultValidator, name);
+        auto* b = new wxButton(this, id, translated(label), wxDefaultPosition, wxDefaultSize, 0,
+                               wxDefaultValidator, name);
+        at_least(b, size.x, size.y);
+        return b;
     };
 
     // Row 1
@@ -85,14 +96,16 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID, const wxPoint&, const w
     grid->Add(30, 15, 1, wxALL, 5);
     // Row 2
     add(text(ID_STATICTEXT2, "File to\noperate on:", "ID_STATICTEXT2"));
-    file_field = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition, wxSize(524, 22), 0,
+    file_field = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "ID_TEXTCTRL1");
+    at_least(file_field, 524, 22);
     add(file_field);
     add(button(ID_BUTTON3, "Select File", "ID_BUTTON3"));
     // Row 3
     add(text(ID_STATICTEXT7, "Password here:", "ID_STATICTEXT7"));
-    passphrase_field = new wxTextCtrl(this, ID_TEXTCTRL4, wxEmptyString, wxDefaultPosition, wxSize(520, 21),
+    passphrase_field = new wxTextCtrl(this, ID_TEXTCTRL4, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                       wxTE_PASSWORD | wxTE_PROCESS_ENTER, wxDefaultValidator, "ID_TEXTCTRL4");
+    at_least(passphrase_field, 520, 21);
     add(passphrase_field);
     legacy_box = new wxCheckBox(this, ID_LEGACY_BOX, translated("legacy passwd\n KDF"), wxDefaultPosition,
                                 wxDefaultSize, 0, wxDefaultValidator, "ID_LEGACY_BOX");
@@ -100,27 +113,31 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID, const wxPoint&, const w
     add(legacy_box);
     // Row 4
     add(text(ID_STATICTEXT8, "enhanced key\nmade by stretching\nand salting:", "ID_STATICTEXT8"));
-    key_field = new wxTextCtrl(this, ID_TEXTCTRL5, wxEmptyString, wxDefaultPosition, wxSize(526, 136),
+    key_field = new wxTextCtrl(this, ID_TEXTCTRL5, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL, wxDefaultValidator, "ID_TEXTCTRL5");
+    at_least(key_field, 526, 136);
     add(key_field);
     add(button(ID_BUTTON7, "preview\nKDF result", "ID_BUTTON7"));
     // Row 5
     add(text(ID_STATICTEXT3, "Salt:", "ID_STATICTEXT3"));
-    salt_field = new wxTextCtrl(this, ID_TEXTCTRL2, wxEmptyString, wxDefaultPosition, wxSize(523, 22),
+    salt_field = new wxTextCtrl(this, ID_TEXTCTRL2, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                 wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL2");
+    at_least(salt_field, 523, 22);
     add(salt_field);
     add(button(ID_BUTTON4, "New/other salt", "ID_BUTTON4", wxSize(98, 23)));
     // Row 6
     add(text(ID_STATICTEXT4, "stretch\nfactor:", "ID_STATICTEXT4"));
-    stretch_spin = new wxSpinCtrl(this, ID_SPINCTRL1, "40", wxDefaultPosition, wxSize(67, 27), 0, 0, 800, 40,
+    stretch_spin = new wxSpinCtrl(this, ID_SPINCTRL1, "40", wxDefaultPosition, wxDefaultSize, 0, 0, 800, 40,
                                   "ID_SPINCTRL1");
+    at_least(stretch_spin, 67, 27);
     stretch_spin->SetValue("40");
     add(stretch_spin);
     grid->Add(20, 13, 1, wxALL, 5);
     // Row 7
     add(text(ID_STATICTEXT5, "cipher\nalgortihm", "ID_STATICTEXT5"));
-    cipher_choice = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxSize(187, 29), 0, nullptr, 0,
+    cipher_choice = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                  wxDefaultValidator, "ID_CHOICE1");
+    at_least(cipher_choice, 187, 29);
     for (int i = 0; i < ciph_row_count; ++i) {
         cipher_choice->Append(translated(ciph_row_at(i)->choice));
         if (i == 12)
@@ -134,8 +151,9 @@ advancd_symm::advancd_symm(wxWindow* parent, wxWindowID, const wxPoint&, const w
     plsc_box->SetValue(true);
     add(plsc_box);
     add(button(ID_BUTTON2, "Do symmetric", "ID_BUTTON2", wxSize(209, 33)));
-    domain_field = new wxTextCtrl(this, ID_TEXTCTRL3, wxEmptyString, wxDefaultPosition, wxSize(108, 21),
+    domain_field = new wxTextCtrl(this, ID_TEXTCTRL3, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                   wxTE_READONLY, wxDefaultValidator, "ID_TEXTCTRL3");
+    at_least(domain_field, 108, 21);
     add(domain_field);
     // Row 9
     add(button(ID_BUTTON5, "Force\nENcipher", "ID_BUTTON5"));

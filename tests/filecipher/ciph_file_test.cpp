@@ -378,3 +378,18 @@ TEST(ciph_file, an_index_outside_the_table_and_a_stretch_beyond_800_are_refused)
     EXPECT_TRUE(log.has("T4:error reading stretch"));
     EXPECT_FALSE(file_exists(f.plain));
 }
+
+TEST(ciph_file, a_mac_key_that_cannot_be_developed_is_no_key)
+{
+    longnumber zero(8), nonce(8), mac_key(8);
+    nonce.makerandom(48);
+    EXPECT_FALSE(ciph_mac_key(zero, nonce, 16, mac_key));
+    // Two keys, two MAC keys; the MAC key is h bytes wide.
+    longnumber a(8), b(8), ka(8), kb(8);
+    a.setint(123456789);
+    b.setint(123456788);
+    ASSERT_TRUE(ciph_mac_key(a, nonce, 65, ka));
+    ASSERT_TRUE(ciph_mac_key(b, nonce, 65, kb));
+    EXPECT_EQ(ka.capacity, 65u);
+    EXPECT_NE(ka.compare(kb), 0);
+}

@@ -311,3 +311,18 @@ TEST(cph_file, short_keys_give_a_64_byte_cipher_key_and_a_short_mac_key)
     ASSERT_TRUE(cph_mac_key(long_key.data(), 100, other_nonce, 16, other));
     EXPECT_NE(mac_key.compare(other), 0);
 }
+
+TEST(cph_file, a_yes_under_a_wrong_key_ends_in_a_failed_decipherment_and_no_output)
+{
+    fixture f;
+    ASSERT_EQ(f.create("Tolvas_lc"), 0);
+    std::filesystem::remove(f.plain);
+    std::vector<unsigned char> other = f.key;
+    other[0] ^= 1;
+    message_log log;
+    answer_with yes(true);
+    EXPECT_EQ(f.decipher(other, 0), -3);
+    EXPECT_TRUE(log.has("N:deciphering FAILED!")) << log.all();
+    EXPECT_FALSE(file_exists(f.plain));
+    EXPECT_EQ(entries(f.dir.path()), std::vector<std::string>{"e_ell_Keyfile.kyf_cph"});
+}

@@ -91,7 +91,7 @@ TEST(stream_structure, keystream_window_of_a_short_block)
         {16, [](unsigned char* b, int n, int) { return dev_flightx(b, n, 1, 1.5); }},
     };
     for (const develop_case& d : cases) {
-        for (const std::string key : {std::string("xyz"), std::string("xy"), std::string()}) {
+        for (const std::string& key : {std::string("xyz"), std::string("xy"), std::string()}) {
             SCOPED_TRACE(std::to_string(d.number) + " key " + std::to_string(key.size()));
             std::string work = counter_bytes + key;
             ASSERT_TRUE(d.develop(reinterpret_cast<unsigned char*>(&work[0]), int(work.size()), 4));

@@ -37,34 +37,6 @@ bool lock_c3(const wxString& path, const longnumber& key)
     return lock_file(path, k, "Csqdjv_3_7", 0);
 }
 
-// The stand-in for the authenticated "_cph" form: a "Tolvas_3" lock (its
-// size header refuses a wrong key) under the "_cph" name; like the real one
-// it also reads the older "_c3" form.
-bool unlock_cph(const wxString& path, const longnumber& key)
-{
-    const std::string p = narrow(path);
-    longnumber k = copy_of(key);
-    if (file_exists(p + "_cph")) {
-        if (::link((p + "_cph").c_str(), (p + "_f3").c_str()) != 0)
-            return false;
-        if (!unlock_file(path, k, "Tolvas_3", 0, 1)) {
-            ::unlink((p + "_f3").c_str());
-            return false;
-        }
-        return ::unlink((p + "_cph").c_str()) == 0;
-    }
-    return unlock_file(path, k, "Csqdjv_3_7", 0, 1);
-}
-
-bool lock_cph(const wxString& path, const longnumber& key)
-{
-    const std::string p = narrow(path);
-    longnumber k = copy_of(key);
-    return lock_file(path, k, "Tolvas_3", 0) && ::rename((p + "_f3").c_str(), (p + "_cph").c_str()) == 0;
-}
-
-const secret_list_locks stand_in = {unlock_c3, lock_c3, unlock_cph, lock_cph};
-
 longnumber key_of(const char* hex)
 {
     longnumber k(8);
@@ -106,16 +78,6 @@ void snapshot_into(const std::string& dir, const std::string& prefix,
 }
 
 } // namespace
-
-fixture_locks::fixture_locks()
-{
-    set_secret_list_locks(&stand_in);
-}
-
-fixture_locks::~fixture_locks()
-{
-    set_secret_list_locks(nullptr);
-}
 
 recode_fixture::recode_fixture(bool older_public, bool empty_lists)
 {
@@ -162,7 +124,7 @@ void recode_fixture::lock_list(const std::string& name, const std::string& text,
     ::unlink((path + "_cph").c_str());
     write_bytes(path, text);
     const bool cph = name == "e_ell_Keyfile.kyf" && !older_form;
-    ASSERT_TRUE(cph ? lock_cph(path, key) : lock_c3(path, key)) << name;
+    ASSERT_TRUE(cph ? current_secret_list_locks().lock_cph(path, key) : lock_c3(path, key)) << name;
 }
 
 bool recode_fixture::read_list(const std::string& name, const longnumber& key, std::string& out) const
@@ -179,7 +141,7 @@ bool recode_fixture::read_list(const std::string& name, const longnumber& key, s
     if (!copied)
         return false;
     const bool cph = file_exists(to + "_cph");
-    const bool ok = cph ? unlock_cph(to, key) : unlock_c3(to, key);
+    const bool ok = cph ? current_secret_list_locks().unlock_cph(to, key) : unlock_c3(to, key);
     if (ok)
         out = read_bytes(to);
     return ok;

@@ -41,8 +41,3 @@ public:
     bool mac_verifies(const longnumber& key) const;
 };
 
-// Installs the stand-in locks for the test's lifetime.
-struct fixture_locks {
-    fixture_locks();
-    ~fixture_locks();
-};

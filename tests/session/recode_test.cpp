@@ -66,10 +66,7 @@ struct step_hook {
     ~step_hook() { set_recode_step_hook(nullptr); }
 };
 
-class Recode : public ::testing::Test {
-protected:
-    fixture_locks locks_;
-};
+class Recode : public ::testing::Test {};
 
 void expect_all_under(const recode_fixture& fx, const longnumber& key, const longnumber& not_key)
 {

@@ -1,0 +1,147 @@
+// "_ciph" encipherment of a whole file beside `openssl enc -aes-256-cbc
+// -pbkdf2` on the same file in the same run: "aes" at stretch 40 on 256 MiB
+// (key derivation, body, MAC over the body, join), then "Threefish" and
+// "F_cnt_1c" on 32 MiB. Every file sits in the page cache for both; the cipher
+// files are flushed before they are renamed into place, openssl's are not.
+#include "core/gui_mode.h"
+#include "core/messages.h"
+#include "ecc/current.h"
+#include "filecipher/ciph_file.h"
+
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The operation's notices would interleave with the table.
+int quiet_news(const wxString&) { return 1; }
+int quiet_thrown(const wxString&, int) { return 1; }
+const message_sink quiet_sink = {quiet_news, quiet_thrown};
+
+std::string temp_name(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp ? tmp : "/tmp") + "/quorvant-bench-ciph-" + name + "-" + std::to_string(getpid());
+}
+
+struct bench_file {
+    std::string path;
+    size_t size;
+    bench_file(const std::string& name, size_t n) : path(temp_name(name)), size(n)
+    {
+        std::vector<unsigned char> block(1 << 20);
+        uint32_t x = 2463534242u;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        for (size_t done = 0; f && done < n; done += block.size()) {
+            for (auto& b : block) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                b = static_cast<unsigned char>(x);
+            }
+            std::fwrite(block.data(), 1, std::min(block.size(), n - done), f);
+        }
+        if (f)
+            std::fclose(f);
+    }
+    ~bench_file()
+    {
+        for (const char* s : {"", "_ciph", ".ossl"})
+            std::remove((path + s).c_str());
+    }
+};
+
+const bench_file& big_file()
+{
+    static bench_file f("256", size_t(256) << 20);
+    return f;
+}
+
+const bench_file& small_file()
+{
+    static bench_file f("32", size_t(32) << 20);
+    return f;
+}
+
+std::map<std::string, double> rates; // best MB/s by label (the machine may be shared)
+
+void record(benchmark::State& state, const std::string& label, double bytes, double seconds)
+{
+    const double mbs = bytes / 1e6 / seconds;
+    rates[label] = std::max(rates[label], mbs);
+    state.counters["MB/s"] = mbs;
+    state.SetIterationTime(seconds);
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_openssl_aes_256_cbc_pbkdf2(benchmark::State& state)
+{
+    const bench_file& f = big_file();
+    const std::string cmd = "openssl enc -aes-256-cbc -pbkdf2 -pass pass:benchmark -in " + f.path + " -out " +
+                            f.path + ".ossl";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(cmd.c_str()) != 0)
+            state.SkipWithError("openssl failed");
+        record(state, "openssl", double(f.size), seconds_since(start));
+    }
+}
+
+void ciph_run(benchmark::State& state, int row, const bench_file& f)
+{
+    stretch_domain.set_stretchdom_253();
+    ciph_encipher_request r;
+    r.path = f.path;
+    r.passphrase = "benchmark";
+    r.salt_hex = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    r.stretch = 40;
+    r.row = row;
+    r.camouflage = true;
+    const std::string label = ciph_row_at(row)->choice;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (ciph_encipher(r) != ciph_outcome::written)
+            state.SkipWithError("ciph_encipher failed");
+        record(state, label, double(f.size), seconds_since(start));
+    }
+    state.SetLabel(label);
+}
+
+void BM_ciph_aes(benchmark::State& state) { ciph_run(state, 0, big_file()); }
+void BM_ciph_threefish(benchmark::State& state) { ciph_run(state, 11, small_file()); }
+void BM_ciph_f_cnt_1c(benchmark::State& state) { ciph_run(state, 12, small_file()); }
+
+BENCHMARK(BM_openssl_aes_256_cbc_pbkdf2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ciph_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ciph_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ciph_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    gui_mode = 1;
+    set_message_sink(&quiet_sink);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto ratio = [](const std::string& a, const std::string& b) {
+        return rates.count(a) && rates.count(b) && rates[b] > 0 ? rates[a] / rates[b] : 0.0;
+    };
+    std::printf("\n_ciph encipherment (MB/s; ratio over openssl enc -aes-256-cbc -pbkdf2):\n");
+    std::printf("  AES        %8.1f  %.2f (target 0.3)\n", rates["AES"], ratio("AES", "openssl"));
+    std::printf("  Threefish  %8.1f  %.2f\n", rates["Threefish"], ratio("Threefish", "openssl"));
+    std::printf("  F_cnt_1c   %8.1f  %.2f\n", rates["F_cnt_1c"], ratio("F_cnt_1c", "openssl"));
+    return 0;
+}

@@ -1,0 +1,247 @@
+#include "filecipher/appended.h"
+#include "bignum/randpool.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/appended_cntmode.h"
+#include "filecipher/appended_output.h"
+#include "filecipher/appended_split.h"
+#include "filecipher/block_body.h"
+#include "filecipher/cipher_tables.h"
+#include "filecipher/decipher_file.h"
+#include "filecipher/stream_common.h"
+#include "hashing/file_stream.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool is_stream_threaded(const wxString& name)
+{
+    return cipher_body_of(name) == cipher_body::counter_threaded;
+}
+
+bool is_stream_single(const wxString& name)
+{
+    const cipher_body b = cipher_body_of(name);
+    return b == cipher_body::counter_single || b == cipher_body::threefish || b == cipher_body::chimera;
+}
+
+bool encipher_append_block(const wxString& cipher_path, const wxString& header_path,
+                           const wxString& plain_path, const unsigned char* key, int keylen, int p, int r,
+                           int h, int chaining, const wxString& name, bool progress)
+{
+    const bool aes = is_aes(name);
+    if (h < 26 && !aes)
+        return false;
+    if (!regular_file_exists(cipher_path)) {
+        throwmsg(translated("File to append cipher to does not exist!!\nAborting."), 2);
+        return false;
+    }
+    if (!regular_file_exists(header_path)) {
+        throwmsg(translated("File for first level header does not exist!!\nAborting."), 2);
+        return false;
+    }
+    if (!regular_file_exists(plain_path)) {
+        throwmsg(translated("Plainfile does not exist!!\nAborting."), 2);
+        return false;
+    }
+    if (narrow_file_name(cipher_path).empty()) {
+        throwmsg(translated("error! Could not allocate filename buffer?"), 2);
+        return false;
+    }
+    if (narrow_file_name(plain_path).empty()) {
+        throwmsg(translated("error! Could not allocate plain-filename buffer?"), 2);
+        return false;
+    }
+    if (narrow_file_name(header_path).empty()) {
+        throwmsg(translated("error! Could not allocate header1-filename buffer?"), 2);
+        return false;
+    }
+    append_output out;
+    if (!out.open(cipher_path)) {
+        throwmsg(translated("could not open cipherfile"), 2);
+        return false;
+    }
+    joined_input in;
+    if (!in.open_second(plain_path)) {
+        throwmsg(translated("could not open plainfile"), 2);
+        return false;
+    }
+    if (!in.open_first(header_path)) {
+        throwmsg(translated("could not open header_1_file"), 2);
+        return false;
+    }
+    if (cipher_body_of(name) != cipher_body::block) {
+        newsbox(translated("unknown algorithm! \n aborting (1)"));
+        return false;
+    }
+    if (in.length() > static_cast<uint64_t>(INT64_MAX) || in.length() < in.first_length())
+        return false;
+    const int64_t size = static_cast<int64_t>(in.length());
+    // The ten-digit header of a 16-byte "aes" block holds no larger size.
+    if (aes && size >= aes_payload_limit) {
+        newsbox(translated("File too large for aes!\nAborting."));
+        return false;
+    }
+    const uint64_t b = aes ? 16 : 2 * static_cast<uint64_t>(h);
+    block_layout layout;
+    if (!block_layout_of(size, static_cast<int>(b), layout))
+        return false;
+    stream_progress box(true, progress, layout.blocks);
+    block_engine engine;
+    if (!engine.init(name, key, keylen, p, r, h, chaining == 1, false) ||
+        static_cast<uint64_t>(engine.block_bytes()) != b)
+        return false;
+
+    // Size header and filler: the stream before the payload.
+    const std::string header = size_header(size);
+    secure_bytes prefix(static_cast<size_t>(layout.skip));
+    if (prefix.size() != layout.skip || header.size() > prefix.size())
+        return false;
+    std::memcpy(prefix.data(), header.data(), header.size());
+    const int filler = static_cast<int>(layout.skip - header.size());
+    if (filler > 0 && !random_pool.fill_bytes(filler, prefix.data() + header.size()))
+        return false;
+
+    const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
+    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
+    if (chunk.empty())
+        return false;
+    uint64_t done = 0;
+    while (done < layout.blocks) {
+        const uint64_t count = std::min(chunk_blocks, layout.blocks - done);
+        const uint64_t start = done * b, bytes = count * b;
+        uint64_t filled = 0;
+        if (start < layout.skip) {
+            filled = std::min<uint64_t>(bytes, layout.skip - start);
+            std::memcpy(chunk.data(), prefix.data() + start, static_cast<size_t>(filled));
+        }
+        if (filled < bytes && !in.read(chunk.data() + filled, static_cast<size_t>(bytes - filled))) {
+            throwmsg(translated("Error reading the input file!\nAborting."), 5);
+            return false;
+        }
+        if (!engine.encipher(chunk.data(), static_cast<size_t>(count)))
+            return false;
+        if (!out.write(chunk.data(), static_cast<size_t>(bytes))) {
+            throwmsg(translated("Error writing the output file!\nAborting."), 5);
+            return false;
+        }
+        done += count;
+        box.step(done);
+    }
+    if (!out.commit()) {
+        throwmsg(translated("Error writing the output file!\nAborting."), 5);
+        return false;
+    }
+    return true;
+}
+
+// A new, empty, private file beside path; its name, or "" when none could be made.
+std::string private_temp_beside(const wxString& path, const char* ending)
+{
+    const std::string base = narrow_file_name(path);
+    if (base.empty())
+        return std::string();
+    std::vector<char> name(base.begin(), base.end());
+    for (const char* c = ending; *c; ++c)
+        name.push_back(*c);
+    name.push_back('\0');
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    return name.data();
+}
+
+// Streams a deciphered payload file through the split that names the plain file.
+bool split_payload(const std::string& payload, const wxString& cipher_path, wxString& output_name)
+{
+    stream_input in;
+    if (!in.open(wxString(payload.c_str(), wxConvLibc)))
+        return false;
+    appended_split split(cipher_path, false);
+    if (!split.open())
+        return false;
+    secure_bytes chunk(size_t(1) << 18);
+    if (chunk.empty())
+        return false;
+    uint64_t left = in.length();
+    while (left > 0) {
+        const size_t want = left < chunk.size() ? size_t(left) : chunk.size();
+        size_t got = 0;
+        if (!in.read(chunk.data(), want, got) || got != want) {
+            throwmsg(translated("Error reading the input file!\nAborting."), 5);
+            return false;
+        }
+        if (!split.write(chunk.data(), want))
+            return false;
+        left -= want;
+    }
+    return split.finish(output_name);
+}
+
+bool decipher_appended_block(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                             const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                             const wxString& cipher_name, bool progress)
+{
+    const std::string cipher = narrow_file_name(cipher_path);
+    const wxString unknown = translated("unknown algorithm! \n aborting (4)");
+    const wxString failed = translated("deciphering failed!\nRemoving broken intermediate. ");
+    if (!output_name.empty()) {
+        // The output is written whole or not at all: nothing to remove.
+        if (cipher.empty() ||
+            !decipher_block_body(int64_t(offset), cipher, narrow_file_name(output_name), key, keylen, p, r, h,
+                                 chaining, cipher_name, progress, unknown)) {
+            throwmsg(failed, 1);
+            return false;
+        }
+        return true;
+    }
+    // The payload is plaintext: a private temporary of our own, never a fixed name.
+    const std::string payload = cipher.empty() ? std::string() : private_temp_beside(cipher_path, "_pl.XXXXXX");
+    if (payload.empty() || !decipher_block_body(int64_t(offset), cipher, payload, key, keylen, p, r, h,
+                                                chaining, cipher_name, progress, unknown)) {
+        throwmsg(failed, 1);
+        if (!payload.empty())
+            ::unlink(payload.c_str());
+        return false;
+    }
+    const bool ok = split_payload(payload, cipher_path, output_name);
+    ::unlink(payload.c_str());
+    return ok;
+}
+
+} // namespace
+
+bool encipher_append(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                     const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                     const wxString& cipher_name, bool progress)
+{
+    if (is_stream_threaded(cipher_name))
+        return encipher_append_cntmode_mt(cipher_path, header_path, plain_path, key, keylen, r, h, 2,
+                                          cipher_name, progress);
+    if (is_stream_single(cipher_name))
+        return encipher_append_cntmode(cipher_path, header_path, plain_path, key, keylen, r, h, 2, cipher_name,
+                                       progress);
+    return encipher_append_block(cipher_path, header_path, plain_path, key, keylen, p, r, h, chaining,
+                                 cipher_name, progress);
+}
+
+bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                       const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                       const wxString& cipher_name, bool progress)
+{
+    if (is_stream_threaded(cipher_name))
+        return decipher_appended_cntmode_mt(offset, cipher_path, output_name, key, keylen, r, h, 2, cipher_name,
+                                            progress);
+    if (is_stream_single(cipher_name))
+        return decipher_appended_cntmode(offset, cipher_path, output_name, key, keylen, r, h, 2, cipher_name,
+                                         progress);
+    return decipher_appended_block(offset, cipher_path, output_name, key, keylen, p, r, h, chaining,
+                                   cipher_name, progress);
+}

@@ -1,0 +1,83 @@
+#include "gnupg/dialogs/gpg_dec_dialog.h"
+#include "core/dialogs/ask_dialog.h"
+#include "core/dialogs/dialog_base.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/cipher_settings.h"
+#include "gnupg/dialogs/gpg_dialog_support.h"
+#include "gnupg/gpg_doc_steps.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+gpg_dec_dialog::gpg_dec_dialog(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxSize& size)
+    : wxDialog(parent, wxID_ANY, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE, "wxID_ANY")
+{
+    auto* grid = new wxFlexGridSizer(3, dialog_border, dialog_border);
+    grid->AddGrowableCol(1);
+    auto* exit = named_button(this, translated("Exit/Cancel"), "ID_BUTTON3", 11);
+    exit->SetBackgroundColour(wxColour(253, 229, 229));
+    grid->Add(exit);
+    grid->Add(named_text(this, translated("Decode GnuPG Cipher"), "ID_STATICTEXT1", 13));
+    grid->AddSpacer(0);
+    grid->Add(named_text(this, translated("Cipher File:"), "ID_STATICTEXT4", 7), 0, wxALIGN_CENTER_VERTICAL);
+    cipher_ = named_field(this, "ID_TEXTCTRL3", 7, 0, wxSize(460, -1));
+    grid->Add(cipher_, 1, wxEXPAND);
+    auto* select = named_button(this, translated("Select Cipher"), "ID_BUTTON2", 7);
+    grid->Add(select);
+    grid->Add(named_text(this, translated("Plaintext Filename"), "ID_STATICTEXT5", 7), 0, wxALIGN_CENTER_VERTICAL);
+    plain_ = named_field(this, "ID_TEXTCTRL6", 7, 0, wxSize(460, -1));
+    grid->Add(plain_, 1, wxEXPAND);
+    grid->AddSpacer(0);
+    grid->AddSpacer(0);
+    auto* decipher = named_button(this, translated("Do Decipher"), "ID_BUTTON4", 11);
+    decipher->SetBackgroundColour(wxColour(189, 213, 247));
+    grid->Add(decipher);
+    finish_layout(this, grid);
+
+    exit->Bind(wxEVT_BUTTON, &gpg_dec_dialog::OnExit, this);
+    select->Bind(wxEVT_BUTTON, &gpg_dec_dialog::OnSelectCipher, this);
+    decipher->Bind(wxEVT_BUTTON, &gpg_dec_dialog::OnDecipher, this);
+    apply_gpg_frame_rules(this);
+}
+
+void gpg_dec_dialog::OnSelectCipher(wxCommandEvent&)
+{
+    gpg_file_request req{translated("Open a file to decipher"), gpg_start_folder(last_cipher_dir, cryptpath),
+                         wxString(), translated("gpg|"), translated("gpg cipher (*.gpg)|*.gpg|all files(*)|*"),
+                         wxFD_OPEN};
+    gpg_decipher_choice c = gpg_decipher_choose(choose_gpg_file(req));
+    show_note(c.note);
+    if (!c.taken)
+        return;
+    cipher_->ChangeValue(c.cipher);
+    plain_->ChangeValue(c.plain);
+    last_cipher_dir = c.folder;
+}
+
+void gpg_dec_dialog::OnDecipher(wxCommandEvent&)
+{
+    wxString cipher = cipher_->GetValue(), plain = plain_->GetValue();
+    bool replaces = false;
+    gpg_note refusal = gpg_decipher_check(cipher, plain, replaces);
+    if (!refusal.text.empty()) {
+        show_note(refusal);
+        return;
+    }
+    if (replaces) {
+        // Replacing takes a risk: "No" is the default button.
+        AskDialog ask(this, translated("The plaintext file exists already:\n") + plain +
+                                translated("\nReplace it?"),
+                      true);
+        if (ask.ShowModal() != 1)
+            return;
+    }
+    show_note(gpg_decipher_document(cipher, plain).note);
+}
+
+void gpg_dec_dialog::OnExit(wxCommandEvent&)
+{
+    end_gpg_dialog(this, 0);
+}

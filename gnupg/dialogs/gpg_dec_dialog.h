@@ -1,0 +1,23 @@
+#pragma once
+// "Decode GnuPG Cipher": deciphers one GnuPG cipher after another into a
+// plaintext (the cipher's name without ".gpg", ".asc" or ".pgp" proposed);
+// an existing plaintext is replaced only after a yes. "Exit/Cancel" ends it
+// with 0, the close box with wxID_CANCEL.
+#include <wx/dialog.h>
+
+class wxTextCtrl;
+
+class gpg_dec_dialog : public wxDialog {
+public:
+    gpg_dec_dialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+                   const wxSize& size = wxDefaultSize);
+    ~gpg_dec_dialog() override = default;
+
+    void OnExit(wxCommandEvent& event);
+    void OnSelectCipher(wxCommandEvent& event);
+    void OnDecipher(wxCommandEvent& event);
+
+private:
+    wxTextCtrl* cipher_ = nullptr; // ID_TEXTCTRL3
+    wxTextCtrl* plain_ = nullptr;  // ID_TEXTCTRL6
+};

@@ -1,0 +1,105 @@
+#include "gnupg/dialogs/gpg_dialog_support.h"
+#include "core/messages.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/filedlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+gpg_file_chooser file_chooser;
+std::function<bool()> session_guard;
+} // namespace
+
+int gpg_dialog_tick_ms = 1000;
+
+void set_gpg_file_chooser(gpg_file_chooser chooser)
+{
+    file_chooser = std::move(chooser);
+}
+
+wxString choose_gpg_file(const gpg_file_request& r)
+{
+    if (file_chooser)
+        return file_chooser(r);
+    return wxFileSelector(r.message, r.folder, r.name, r.extension, r.filter, r.style, nullptr);
+}
+
+void set_gpg_session_guard(std::function<bool()> guard)
+{
+    session_guard = std::move(guard);
+}
+
+bool gpg_session_ok()
+{
+    return !session_guard || session_guard();
+}
+
+void show_note(const gpg_note& note)
+{
+    if (!note.text.empty())
+        throwmsg(note.text, note.seconds);
+}
+
+void apply_gpg_frame_rules(wxDialog* dialog)
+{
+    dialog->Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
+        if (e.GetKeyCode() != WXK_ESCAPE)
+            e.Skip();
+    });
+    dialog->Bind(wxEVT_CLOSE_WINDOW, [dialog](wxCloseEvent&) {
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        else
+            dialog->Hide();
+    });
+}
+
+wxFont sans_font(int points)
+{
+    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
+}
+
+wxButton* named_button(wxWindow* parent, const wxString& label, const wxString& name, int points)
+{
+    auto* b = new wxButton(parent, wxID_ANY, label);
+    b->SetName(name);
+    if (points > 0)
+        b->SetFont(sans_font(points));
+    return b;
+}
+
+wxStaticText* named_text(wxWindow* parent, const wxString& label, const wxString& name, int points)
+{
+    auto* t = new wxStaticText(parent, wxID_ANY, label);
+    t->SetName(name);
+    if (points > 0)
+        t->SetFont(sans_font(points));
+    return t;
+}
+
+wxTextCtrl* named_field(wxWindow* parent, const wxString& name, int points, long style,
+                        const wxSize& size)
+{
+    auto* t = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, size, style);
+    t->SetName(name);
+    if (points > 0)
+        t->SetFont(sans_font(points));
+    return t;
+}
+
+void end_gpg_dialog(wxDialog* dialog, int code)
+{
+    if (dialog->IsModal())
+        dialog->EndModal(code);
+    else
+        dialog->SetReturnCode(code);
+}
+
+void fill_key_list(wxListBox* list, const wxArrayString& lines)
+{
+    list->Clear();
+    if (!lines.IsEmpty())
+        list->Append(lines);
+}

@@ -1,0 +1,51 @@
+#pragma once
+// What the GnuPG dialogs share: the file selector (replaceable, so that tests
+// can answer it), the closing-timer interval, the session guard the frame
+// installs, the frame rules and small control makers.
+#include "gnupg/gpg_doc_steps.h"
+
+#include <functional>
+#include <wx/dialog.h>
+#include <wx/font.h>
+#include <wx/string.h>
+
+class wxButton;
+class wxStaticText;
+class wxTextCtrl;
+
+// One file-selector request, as wxFileSelector takes it.
+struct gpg_file_request {
+    wxString message, folder, name, extension, filter;
+    long style = 0;
+};
+using gpg_file_chooser = std::function<wxString(const gpg_file_request&)>;
+// Null puts wxFileSelector back.
+void set_gpg_file_chooser(gpg_file_chooser chooser);
+wxString choose_gpg_file(const gpg_file_request& request);
+
+// The tick of the dialogs' closing timers (1000 ms; tests shorten it).
+extern int gpg_dialog_tick_ms;
+
+// The inactivity guard the frame installs (ensure_armed, then quit_requested
+// clear); without one the handlers go on.
+void set_gpg_session_guard(std::function<bool()> guard);
+bool gpg_session_ok();
+
+// Shows a note through throwmsg; an empty one shows nothing.
+void show_note(const gpg_note& note);
+
+// Escape does nothing; the close box ends the modal loop with wxID_CANCEL.
+void apply_gpg_frame_rules(wxDialog* dialog);
+
+wxFont sans_font(int points);
+wxButton* named_button(wxWindow* parent, const wxString& label, const wxString& name, int points);
+wxStaticText* named_text(wxWindow* parent, const wxString& label, const wxString& name, int points);
+wxTextCtrl* named_field(wxWindow* parent, const wxString& name, int points, long style = 0,
+                        const wxSize& size = wxSize(300, -1));
+
+// Ends the modal loop with the code (or just records it when not modal).
+void end_gpg_dialog(wxDialog* dialog, int code);
+
+class wxListBox;
+// Refills a list box from the display lines.
+void fill_key_list(wxListBox* list, const wxArrayString& lines);

@@ -1,0 +1,41 @@
+#pragma once
+// "GnuPG verify detached signature": checks a document's detached signature
+// against a presumed signer among GnuPG's public keys and shows the verdict
+// on green or red. "Exit" ends it with 1 (0 when it had no key); without a
+// public key it ends itself with 0 at the first tick; the close box and a
+// failed session guard: wxID_CANCEL.
+#include <wx/colour.h>
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+class wxTextCtrl;
+
+class gpg_verify : public wxDialog {
+public:
+    gpg_verify(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize);
+    ~gpg_verify() override;
+
+    bool ResetStatus();
+    void OnOpenDocument(wxCommandEvent& event);
+    void OnSelectSignature(wxCommandEvent& event);
+    void OnVerify(wxCommandEvent& event);
+    void OnChooseSigner(wxCommandEvent& event);
+    void OnClose(wxCommandEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+    const wxColour bad_colour{255, 120, 120};
+    const wxColour good_colour{120, 255, 120};
+    const wxColour neutral_colour{200, 200, 200};
+    bool closing = false;
+
+private:
+    void show_selected_key();
+
+    wxTextCtrl* document_ = nullptr;
+    wxTextCtrl* signature_ = nullptr;
+    wxTextCtrl* keyid_ = nullptr;
+    wxTextCtrl* keyline_ = nullptr;
+    wxTextCtrl* status_ = nullptr;
+    wxTimer timer;
+};
