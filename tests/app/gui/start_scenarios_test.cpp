@@ -103,7 +103,7 @@ public:
         if (name == "thrower") {
             said_.push_back(find_named(dlg, "text")->GetLabel().utf8_string());
             press(dlg, "ok");
-        } else if (auto* news = wxDynamicCast(dlg, wxGenericMessageDialog)) {
+        } else if (auto* news = dynamic_cast<wxGenericMessageDialog*>(dlg)) {
             said_.push_back("news: " + news->GetMessage().utf8_string());
             news->EndModal(wxID_OK);
         } else if (name == "AskDialog") {
