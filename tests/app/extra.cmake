@@ -11,3 +11,7 @@ endif()
 if(TARGET test_app_gui)
   set_tests_properties(app_gui PROPERTIES RUN_SERIAL TRUE)
 endif()
+# The menu and reset tests use the session tests' secrets folder.
+if(TARGET test_app)
+  target_sources(test_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/session/session_fixture.cpp)
+endif()

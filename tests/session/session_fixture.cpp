@@ -81,8 +81,9 @@ void session_fixture::install(const wxString& passphrase, bool with_lists)
     longnumber value(8);
     ASSERT_TRUE(check_value(key, passphrase_byte_count(passphrase, false), login_salt.setsize(1), value));
     write_bytes(path("paphr_hash.tolva"), check_file_bytes(value));
-    if (with_lists)
+    if (with_lists) {
         ASSERT_EQ(blank_missing_lists(key), 4);
+    }
 }
 
 std::string hex_of(longnumber v)
