@@ -11,14 +11,16 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
-inline bool save_screenshot(wxWindow* window, const std::string& name)
+// pump: let pending events run first (not from inside a handler that must
+// not be re-entered).
+inline bool save_screenshot(wxWindow* window, const std::string& name, bool pump = true)
 {
     if (!window)
         return false;
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxImage::AddHandler(new wxPNGHandler);
     // Let the window draw itself first.
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; pump && i < 20; ++i) {
         wxTheApp->ProcessPendingEvents();
         while (wxTheApp->Pending())
             wxTheApp->Dispatch();
