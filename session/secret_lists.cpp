@@ -51,7 +51,7 @@ bool lock_c3(const wxString& path, const longnumber& key)
     return lock_file(path, k, translated("Csqdjv_3_7"), 0);
 }
 
-// The public keys: no messages, no question on a failed MAC (a recoding must
+// The public keys (also an older "_c3" form, read once): no messages, no question on a failed MAC (a recoding must
 // not go on with a list whose integrity failed), the locked form removed.
 bool unlock_cph(const wxString& path, const longnumber& key)
 {

@@ -401,8 +401,9 @@ TEST(decap_file, a_failed_or_refused_decap_leaves_everything_as_it_was)
         {"a device node",
          [](const temp_dir& d) {
              // A null device of our own (needs the right to make one; else a FIFO stands in).
-             if (::mknod(d.file("dev").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+             if (::mknod(d.file("dev").c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
                  EXPECT_EQ(::mkfifo(d.file("dev").c_str(), 0600), 0);
+             }
              return d.file("dev");
          },
          false, false, link_or_special},

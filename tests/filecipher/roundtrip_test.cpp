@@ -34,8 +34,9 @@ TEST(stream_roundtrip, every_name_size_and_key)
                 const std::string body = read_bytes(cipher);
                 EXPECT_EQ(body.size(), size + size_t(c.h));
                 EXPECT_EQ(read_bytes(path), plain);
-                if (size >= size_t(c.h))
+                if (size >= size_t(c.h)) {
                     EXPECT_NE(body.substr(size_t(c.h)), plain);
+                }
                 // Both readers, whichever writer made it.
                 ASSERT_TRUE(decipher_by(c, cipher, dir.file("out_mt"), key, true));
                 ASSERT_TRUE(decipher_by(c, cipher, dir.file("out_plain"), key, false));

@@ -89,8 +89,9 @@ TEST(passphrase_change, edge_cases)
                                                    c.salt ? c.salt : installed_salt, c.factor);
         const std::string text = out.text();
         EXPECT_EQ(r, c.outcome);
-        if (*c.message)
+        if (*c.message) {
             EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        }
         EXPECT_EQ(text.find("Passphrase change successful"), std::string::npos);
         const auto after = folder_snapshot(f.dir.path());
         const std::string salt_now = c.salt ? c.salt : installed_salt;

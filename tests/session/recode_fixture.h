@@ -2,7 +2,8 @@
 // A secrets folder for the recoding tests: two private and two public keys in
 // the key store's two-line record layout, locked under K1, and a domain list
 // with its MAC under K1. The "_cph" form is played by a stand-in over
-// lock_file (see recode_fixture.cpp) until the real one is wired in.
+// lock_file (see recode_fixture.cpp), so that these tests do not depend on
+// the header cipher's own.
 #include "bignum/longnumber.h"
 
 #include <map>

@@ -28,8 +28,9 @@ TEST(reseed, messages_by_length)
         const size_t w = text.find(weak), d = text.find(done);
         ASSERT_NE(d, std::string::npos) << text;
         EXPECT_EQ(w != std::string::npos, c.warned) << text;
-        if (c.warned)
+        if (c.warned) {
             EXPECT_LT(w, d); // the warning first
+        }
         if (c.text.size() >= 2) {
             // The sentence was developed, not kept as typed.
             longnumber raw(8);

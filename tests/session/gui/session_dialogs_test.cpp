@@ -234,11 +234,13 @@ TEST(FirstRunDialog, NewInstallationThenTheNextStart)
     hatching dlg(nullptr);
     session_fixture::answers = {false}; // no key pair
     when_modal([](wxDialog* d) {
+        type(d, "ID_SALT_INI", "00ff00ff"); // only a display: the key does not change
         type(d, "ID_TEXTCTRL1", "hatch me");
         type(d, "ID_TEXTCTRL2", "hatch me");
         enter(d, "ID_TEXTCTRL2");
     });
     EXPECT_EQ(dlg.ShowModal(), 1);
+    EXPECT_EQ(session_key.compare(f.key_of("hatch me")), 0);
     EXPECT_EQ(text_field(&dlg, "ID_TEXTCTRL1")->GetValue(), "gjncvort nq dbc jmyf");
     EXPECT_EQ(text_field(&dlg, "ID_TEXTCTRL2")->GetValue(), "gjncvort nq dbc jmyf");
     EXPECT_EQ(logged_in, 1);
