@@ -205,20 +205,20 @@ private:
     static wxDialog* topmost()
     {
         for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
-            auto* dlg = wxDynamicCast(*it, wxDialog);
+            auto* dlg = dynamic_cast<wxDialog*>(*it); // also safe on the frame under construction
             if (dlg && dlg->IsModal())
                 return dlg;
         }
         return nullptr;
     }
-    void picture(wxWindow* w, std::string name)
+    void picture(wxWindow* w, std::string name, bool pump = false)
     {
         for (char& c : name)
             if (!std::isalnum(static_cast<unsigned char>(c)))
                 c = '_';
         const std::string file = env("QV_SHOTS") + "_" + std::to_string(++shots_) + "_" + name;
         w->Update();
-        save_screenshot(w, file, false);
+        save_screenshot(w, file, pump);
     }
     void type(wxWindow* dialog, const char* name, const std::string& text)
     {
@@ -245,7 +245,8 @@ private:
         } else if (s == "menus") {
             record_menus(frame);
         } else if (s == "shot") {
-            picture(&frame, "main_window");
+            // From the main loop, not a handler: events may run first.
+            picture(&frame, "main_window", true);
         } else if (s == "lists") {
             std::string seen;
             for (int i = 0; i < 4; ++i)
