@@ -1,6 +1,7 @@
 #include "app/dialogs/harbinwell_app.h"
 
 #include "app/dialogs/harbinwell_frame.h"
+#include "app/dialogs/main_menu_frame.h"
 #include "app/dialogs/session_link.h"
 #include "app/startup_steps.h"
 #include "bignum/dialogs/pool_priming.h"
@@ -30,6 +31,8 @@ bool harbinwellApp::OnInit()
     install_gnupg_dialogs();
     install_startup_dialogs();
     install_priming_hash();
+    install_main_menu();
+    install_menu_openers();
     auto* frame = new harbinwellFrame(nullptr, -1);
     frame->Show(true);
     SetTopWindow(frame);

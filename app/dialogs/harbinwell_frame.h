@@ -18,6 +18,38 @@ public:
     // "Logout and Quit": writes "settings.txt", then the close request.
     void OnQuit(wxCommandEvent& event);
 
+    // The main menu's other 28 commands (app/dialogs/main_menu_frame.cpp).
+    void OnChangePassphrase(wxCommandEvent& event);
+    void OnSettings(wxCommandEvent& event);
+    void OnSeedRng(wxCommandEvent& event);
+    void OnEllipSign(wxCommandEvent& event);
+    void OnEllipVerify(wxCommandEvent& event);
+    void OnEllipEncrypt(wxCommandEvent& event);
+    void OnEllipDecrypt(wxCommandEvent& event);
+    void OnSignEncrypt(wxCommandEvent& event);
+    void OnMakeTimestamp(wxCommandEvent& event);
+    void OnCheckTimestamp(wxCommandEvent& event);
+    void OnCreatePrivkey(wxCommandEvent& event);
+    void OnEditPubkeyList(wxCommandEvent& event);
+    void OnEditPrivkeyList(wxCommandEvent& event);
+    void OnLoadSavePublic(wxCommandEvent& event);
+    void OnDomainDialog(wxCommandEvent& event);
+    void OnCheckDefaultDomain(wxCommandEvent& event);
+    void OnViewDefaultDomain(wxCommandEvent& event);
+    void OnGpgSelectVersion(wxCommandEvent& event);
+    void OnGpgManagePubkeys(wxCommandEvent& event);
+    void OnGpgManagePrivkeys(wxCommandEvent& event);
+    void OnGpgSign(wxCommandEvent& event);
+    void OnGpgVerify(wxCommandEvent& event);
+    void OnGpgEncrypt(wxCommandEvent& event);
+    void OnGpgDecrypt(wxCommandEvent& event);
+    void OnHardenedEncrypt(wxCommandEvent& event);
+    void OnCreateHash(wxCommandEvent& event);
+    void OnMakePrime(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    // The guard, then fresh blank lists where locked ones are missing.
+    void OnResetKeyFiles();
+
     // True when the constructor ran to its end (no fatal step).
     bool started() const { return started_; }
 

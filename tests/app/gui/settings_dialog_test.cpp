@@ -1,0 +1,166 @@
+// "Settings" under a real toolkit: buttons pressed by name, the folder
+// chooser through its seam.
+#include "app/dialogs/settings_dialog.h"
+#include "filecipher/cipher_settings.h"
+#include "hashing/docpath.h"
+#include "filecipher/secrets_dir.h"
+#include "session/frame_values.h"
+#include "session/session_state.h"
+#include "tests/app/gui/screenshot.h"
+#include "tests/support/gui_util.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+struct settings_fixture {
+    temp_dir dir;
+    settings_fixture()
+    {
+        // Armed, just now: the guard passes without a login.
+        logged_in = 1;
+        quit_requested = 0;
+        last_activity_time = session_now();
+        docpath = "/doc/start";
+        cryptpath = "/crypt/start";
+        default_cipher_index = 2;
+        default_hash_index = 1;
+        set_settings_dir_chooser(nullptr);
+    }
+    ~settings_fixture() { set_settings_dir_chooser(nullptr); }
+};
+
+wxTextCtrl* field(wxWindow* d, const char* name)
+{
+    return wxDynamicCast(find_named(d, name), wxTextCtrl);
+}
+wxChoice* choice(wxWindow* d, const char* name)
+{
+    return wxDynamicCast(find_named(d, name), wxChoice);
+}
+
+// Runs the dialog modally; the action plays the user inside it.
+void run(const std::function<void(wxDialog*)>& action)
+{
+    Settings dlg(nullptr);
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        action(d);
+    });
+    dlg.ShowModal();
+}
+
+// Confirms the self-closing message the next press shows, keeping its text.
+void confirm_message(wxString& text, const wxDialog* settings)
+{
+    when_modal(
+        [&text](wxDialog* m) {
+            ASSERT_NE(m, nullptr);
+            text = find_named(m, "text") ? find_named(m, "text")->GetLabel() : "?";
+            press(m, "ok");
+        },
+        5000, settings);
+}
+
+} // namespace
+
+TEST(Settings, shows_the_values_and_cancel_changes_nothing)
+{
+    settings_fixture f;
+    run([](wxDialog* d) {
+        EXPECT_EQ(field(d, "ID_TEXTCTRL1")->GetValue(), "/doc/start");
+        EXPECT_EQ(field(d, "ID_TEXTCTRL2")->GetValue(), "/crypt/start");
+        EXPECT_EQ(choice(d, "ID_CHOICE1")->GetStringSelection(), "flight_x");
+        EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "JH");
+        EXPECT_EQ(choice(d, "ID_CHOICE1")->GetCount(), 9u);
+        EXPECT_EQ(choice(d, "ID_CHOICE2")->GetCount(), 6u);
+        EXPECT_TRUE(save_screenshot(d, "settings"));
+        field(d, "ID_TEXTCTRL1")->SetValue("/typed");
+        choice(d, "ID_CHOICE2")->SetSelection(2);
+        press(d, "ID_BUTTON3");
+    });
+    EXPECT_EQ(docpath, "/doc/start");
+    EXPECT_EQ(cryptpath, "/crypt/start");
+    EXPECT_EQ(default_cipher_index, 2);
+    EXPECT_EQ(default_hash_index, 1);
+}
+
+TEST(Settings, accept_stores_fields_and_choices_and_writes_no_file)
+{
+    settings_fixture f;
+    // The secrets folder and the working folder both stay as they were.
+    secrets_dir = wxString::FromUTF8(f.dir.path().c_str());
+    const std::string listing = "ls -A --full-time '" + f.dir.path() + "' .";
+    const std::string before = run_command(listing);
+    run([](wxDialog* d) {
+        field(d, "ID_TEXTCTRL1")->SetValue("");
+        field(d, "ID_TEXTCTRL2")->SetValue("/no/such/folder");
+        choice(d, "ID_CHOICE2")->SetSelection(2); // "skein"
+        press(d, "ID_BUTTON1");
+    });
+    EXPECT_EQ(docpath, "");
+    EXPECT_EQ(cryptpath, "/no/such/folder");
+    EXPECT_EQ(default_cipher_index, 2);
+    EXPECT_EQ(default_hash_index, 2);
+    EXPECT_EQ(run_command(listing), before);
+}
+
+TEST(Settings, undetermined_indexes_show_the_presets_and_accepting_stores_4)
+{
+    settings_fixture f;
+    default_cipher_index = -1;
+    default_hash_index = 9;
+    run([](wxDialog* d) {
+        EXPECT_EQ(choice(d, "ID_CHOICE1")->GetStringSelection(), "F_cnt_lc");
+        EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "Tolvas_c");
+        press(d, "ID_BUTTON1");
+    });
+    EXPECT_EQ(default_cipher_index, 4);
+    EXPECT_EQ(default_hash_index, 4);
+}
+
+TEST(Settings, a_picked_folder_stays_after_cancel)
+{
+    settings_fixture f;
+    wxString asked_path, asked_message;
+    set_settings_dir_chooser([&](wxWindow*, const wxString& path, const wxString& message) {
+        asked_path = path;
+        asked_message = message;
+        return wxString("/picked/crypt");
+    });
+    run([](wxDialog* d) {
+        field(d, "ID_TEXTCTRL2")->SetValue("/typed meanwhile");
+        press(d, "ID_BUTTON4");
+        EXPECT_EQ(field(d, "ID_TEXTCTRL2")->GetValue(), "/picked/crypt");
+        press(d, "ID_BUTTON3");
+    });
+    EXPECT_EQ(asked_path, "/crypt/start");
+    EXPECT_EQ(asked_message, "select the working directory for enciphering or deciphering");
+    EXPECT_EQ(cryptpath, "/picked/crypt");
+    EXPECT_EQ(docpath, "/doc/start");
+    EXPECT_EQ(default_cipher_index, 2);
+}
+
+TEST(Settings, a_cancelled_chooser_keeps_the_old_folder)
+{
+    settings_fixture f;
+    wxString asked_message;
+    set_settings_dir_chooser([&](wxWindow*, const wxString&, const wxString& message) {
+        asked_message = message;
+        return wxString();
+    });
+    wxString said;
+    run([&](wxDialog* d) {
+        field(d, "ID_TEXTCTRL1")->SetValue("/typed meanwhile");
+        confirm_message(said, d);
+        press(d, "ID_BUTTON2");
+        EXPECT_EQ(field(d, "ID_TEXTCTRL1")->GetValue(), "/doc/start");
+        press(d, "ID_BUTTON3");
+    });
+    EXPECT_EQ(asked_message, "select the working directory for signing and proving");
+    EXPECT_EQ(said, "cancelled, old value retained");
+    EXPECT_EQ(docpath, "/doc/start");
+}
