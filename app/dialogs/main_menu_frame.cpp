@@ -17,8 +17,12 @@
 #include "gnupg/dialogs/gpg_manag_priv.h"
 #include "gnupg/dialogs/gpg_verify.h"
 #include "hashing/dialogs/makehash.h"
+#include "keymaking/dialogs/domain_selector.h"
+#include "keystore/dialogs/key_dialog_openers.h"
 #include "session/dialogs/Seedial.h"
 #include "session/dialogs/changPasphr.h"
+#include "signing/dialogs/elliptic_verify.h"
+#include "signing/dialogs/sign_ellip.h"
 #include "session/session_state.h"
 
 #include <wx/msgdlg.h>
@@ -167,6 +171,12 @@ void install_menu_openers()
     set_menu_opener(menu_item::hardened_encrypt, opener<advancd_symm>());
     set_menu_opener(menu_item::create_hash, opener<makehash>());
     set_menu_opener(menu_item::make_prime, opener<get_prime>());
+    set_menu_opener(menu_item::ellip_sign, open_sign_dialog);
+    set_menu_opener(menu_item::ellip_verify, open_verify_dialog);
+    set_menu_opener(menu_item::edit_pubkey_list, open_edit_pubkey_list);
+    set_menu_opener(menu_item::edit_privkey_list, open_edit_privkey_list);
+    set_menu_opener(menu_item::load_save_public, open_load_save_public);
+    set_menu_opener(menu_item::domain_dialog, open_domain_selector);
 }
 
 void install_main_menu()
