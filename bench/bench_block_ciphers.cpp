@@ -11,6 +11,8 @@
 #include "filecipher/encipher_file.h"
 #include "filecipher/key_development.h"
 
+#include "bench/file_bench_util.h"
+
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -27,48 +29,18 @@ namespace {
 const unsigned char key[] = "benchmark key for the block-mode file ciphers, 64 bytes long....";
 const int key_len = 64;
 
-std::string temp_name(const std::string& name)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp ? tmp : "/tmp") + "/quorvant-bench-" + name + "-" + std::to_string(getpid());
-}
-
-struct bench_file {
-    std::string path;
-    size_t size;
-    bench_file(const std::string& name, size_t n) : path(temp_name(name)), size(n)
-    {
-        std::vector<unsigned char> block(1 << 20);
-        uint32_t x = 2463534242u;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        for (size_t done = 0; f && done < n; done += block.size()) {
-            for (auto& b : block) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                b = static_cast<unsigned char>(x);
-            }
-            std::fwrite(block.data(), 1, std::min(block.size(), n - done), f);
-        }
-        if (f)
-            std::fclose(f);
-    }
-    ~bench_file()
-    {
-        for (const char* s : {"", "_ae", "_c3", "_lc", "_l", "_o5", "_ld", ".out", ".ossl", ".ossl.out"})
-            std::remove((path + s).c_str());
-    }
-};
+// What the runs leave beside the input files.
+const std::vector<std::string> leftovers = {"_ae", "_c3", "_lc", "_l", "_o5", "_ld", ".out", ".ossl", ".ossl.out"};
 
 const bench_file& aes_file()
 {
-    static bench_file f("aes", size_t(256) << 20);
+    static bench_file f("aes", size_t(256) << 20, leftovers);
     return f;
 }
 
 const bench_file& feistel_file()
 {
-    static bench_file f("feistel", size_t(16) << 20);
+    static bench_file f("feistel", size_t(16) << 20, leftovers);
     return f;
 }
 

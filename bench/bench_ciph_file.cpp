@@ -8,6 +8,8 @@
 #include "ecc/current.h"
 #include "filecipher/ciph_file.h"
 
+#include "bench/file_bench_util.h"
+
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -25,48 +27,15 @@ int quiet_news(const wxString&) { return 1; }
 int quiet_thrown(const wxString&, int) { return 1; }
 const message_sink quiet_sink = {quiet_news, quiet_thrown};
 
-std::string temp_name(const std::string& name)
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp ? tmp : "/tmp") + "/quorvant-bench-ciph-" + name + "-" + std::to_string(getpid());
-}
-
-struct bench_file {
-    std::string path;
-    size_t size;
-    bench_file(const std::string& name, size_t n) : path(temp_name(name)), size(n)
-    {
-        std::vector<unsigned char> block(1 << 20);
-        uint32_t x = 2463534242u;
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        for (size_t done = 0; f && done < n; done += block.size()) {
-            for (auto& b : block) {
-                x ^= x << 13;
-                x ^= x >> 17;
-                x ^= x << 5;
-                b = static_cast<unsigned char>(x);
-            }
-            std::fwrite(block.data(), 1, std::min(block.size(), n - done), f);
-        }
-        if (f)
-            std::fclose(f);
-    }
-    ~bench_file()
-    {
-        for (const char* s : {"", "_ciph", ".ossl"})
-            std::remove((path + s).c_str());
-    }
-};
-
 const bench_file& big_file()
 {
-    static bench_file f("256", size_t(256) << 20);
+    static bench_file f("ciph-256", size_t(256) << 20, {"_ciph", ".ossl"});
     return f;
 }
 
 const bench_file& small_file()
 {
-    static bench_file f("32", size_t(32) << 20);
+    static bench_file f("ciph-32", size_t(32) << 20, {"_ciph", ".ossl"});
     return f;
 }
 

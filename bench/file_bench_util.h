@@ -2,12 +2,15 @@
 // What the file cipher benchmarks share: the large input file of a fixed
 // pattern and a reporter that keeps every run's rate for the closing table.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // The input file's size: QUORVANT_BENCH_MIB MiB, 256 when it is not set.
@@ -53,4 +56,45 @@ public:
         return it != rates.end() ? it->second : 0;
     }
     std::map<std::string, double> rates;
+};
+
+// A name in TMPDIR (else /tmp) that is this process's own.
+inline std::string bench_temp_name(const std::string& name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp ? tmp : "/tmp") + "/quorvant-bench-" + name + "-" + std::to_string(getpid());
+}
+
+// An input file of n bytes of another xorshift pattern, removed at the end
+// with the files beside it that the runs leave (path + each of leftovers).
+struct bench_file {
+    std::string path;
+    size_t size;
+    std::vector<std::string> leftovers;
+    bench_file(const std::string& name, size_t n, std::vector<std::string> left)
+        : path(bench_temp_name(name)), size(n), leftovers(std::move(left))
+    {
+        std::vector<unsigned char> block(1 << 20);
+        uint32_t x = 2463534242u;
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        for (size_t done = 0; f && done < n; done += block.size()) {
+            for (auto& b : block) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                b = static_cast<unsigned char>(x);
+            }
+            std::fwrite(block.data(), 1, std::min(block.size(), n - done), f);
+        }
+        if (f)
+            std::fclose(f);
+    }
+    ~bench_file()
+    {
+        std::remove(path.c_str());
+        for (const std::string& s : leftovers)
+            std::remove((path + s).c_str());
+    }
+    bench_file(const bench_file&) = delete;
+    bench_file& operator=(const bench_file&) = delete;
 };

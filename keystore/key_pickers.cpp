@@ -33,21 +33,6 @@ std::vector<picker_row> rows_of(key_list list, const name_list_reader& reader)
     return rows;
 }
 
-void wipe_all(std::vector<std::string>& fields)
-{
-    for (std::string& f : fields)
-        wipe_bytes(f);
-}
-
-bool parse_number(const std::string& token, longnumber& out)
-{
-    if (!out.from_hex(decoded(token)))
-        return false;
-    out.setsize(1);
-    out.makeroom(4);
-    return true;
-}
-
 } // namespace
 
 std::vector<picker_row> private_picker_rows()
@@ -79,31 +64,12 @@ int pick_private_key(const wxString& id)
         newsbox(translated("File read Error!"));
         return 0;
     }
-    static const char* const read_errors[] = {"Name read Error!", "DomainName read Error!", "Privkey d read Error!"};
-    if (failed >= 0) {
-        wipe_all(fields);
-        newsbox(translated(read_errors[failed]));
-        return 0;
-    }
     wxString work_id = id;
-    wxString name = decoded(fields[0]);
-    name.Replace(translated("_"), translated(" "));
-    wxString domain_name = decoded(fields[1]);
+    wxString name;
+    wxString domain_name;
     longnumber d(8);
-    d.set_secret();
-    const bool parsed = d.from_hex(decoded(fields[2]));
-    wipe_all(fields);
-    if (!parsed) {
-        newsbox(translated("error reading d"));
+    if (!privkey_from_record(fields, failed, "DomainName read Error!", name, domain_name, d))
         return 0;
-    }
-    if (!d.lonu_decipher(session_key, translated("Csqdjv_3_7"))) {
-        d.clear();
-        newsbox(translated("error reading d"));
-        return 0;
-    }
-    d.setsize(1);
-    d.makeroom(4);
     if (domain_name != cur_domain.name) {
         throwmsg(translated("warning! \n this key is intended for use with other than current domain!\nWill check if "
                             "domain is accessible!"),
@@ -145,26 +111,12 @@ int pick_public_key(ell_pubkey& target, const wxString& id)
     case record_lookup::field_missing:
         break;
     }
-    static const char* const read_errors[] = {"Name read Error!", "Domain read Error!", "Pubkey Ax read Error!",
-                                              "Pubkey Ay read Error!"};
-    if (failed >= 0) {
-        newsbox(translated(read_errors[failed]));
-        return 0;
-    }
     // The neutral mark is the caller's record's own: reading never sets it.
     ell_pubkey work;
     work.assign(&target);
     work.id = id;
-    work.name = decoded(fields[0]);
-    work.domname = decoded(fields[1]);
-    if (!parse_number(fields[2], work.a.x)) {
-        newsbox(translated("error reading Ax"));
+    if (!pubkey_from_record(work, fields, failed))
         return 0;
-    }
-    if (!parse_number(fields[3], work.a.y)) {
-        newsbox(translated("error reading Ay"));
-        return 0;
-    }
     ellipdomain dom;
     if (work.domname == cur_domain.name) {
         dom.assign(cur_domain);

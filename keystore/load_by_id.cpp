@@ -82,6 +82,56 @@ int private_id_stored(const wxString& id)
     return 0;
 }
 
+bool pubkey_from_record(ell_pubkey& work, const std::vector<std::string>& fields, int failed)
+{
+    static const char* const read_errors[] = {"Name read Error!", "Domain read Error!", "Pubkey Ax read Error!",
+                                              "Pubkey Ay read Error!"};
+    if (failed >= 0) {
+        newsbox(translated(read_errors[failed]));
+        return false;
+    }
+    work.name = decoded(fields[0]);
+    work.domname = decoded(fields[1]);
+    if (!parse_number(fields[2], work.a.x)) {
+        newsbox(translated("error reading Ax"));
+        return false;
+    }
+    if (!parse_number(fields[3], work.a.y)) {
+        newsbox(translated("error reading Ay"));
+        return false;
+    }
+    return true;
+}
+
+bool privkey_from_record(std::vector<std::string>& fields, int failed, const char* domain_error, wxString& name,
+                         wxString& domain_name, longnumber& d)
+{
+    const char* const read_errors[] = {"Name read Error!", domain_error, "Privkey d read Error!"};
+    if (failed >= 0) {
+        wipe_all(fields);
+        newsbox(translated(read_errors[failed]));
+        return false;
+    }
+    name = decoded(fields[0]);
+    name.Replace(translated("_"), translated(" "));
+    domain_name = decoded(fields[1]);
+    d.set_secret();
+    const bool parsed = d.from_hex(decoded(fields[2]));
+    wipe_all(fields);
+    if (!parsed) {
+        newsbox(translated("error reading d"));
+        return false;
+    }
+    if (!d.lonu_decipher(session_key, translated("Csqdjv_3_7"))) {
+        d.clear();
+        newsbox(translated("error reading d"));
+        return false;
+    }
+    d.setsize(1);
+    d.makeroom(4);
+    return true;
+}
+
 int load_pubkey_by_id(ell_pubkey& target, const wxString& id)
 {
     std::vector<std::string> fields;
@@ -97,24 +147,10 @@ int load_pubkey_by_id(ell_pubkey& target, const wxString& id)
     case record_lookup::field_missing:
         break;
     }
-    static const char* const read_errors[] = {"Name read Error!", "Domain read Error!", "Pubkey Ax read Error!",
-                                              "Pubkey Ay read Error!"};
-    if (failed >= 0) {
-        newsbox(translated(read_errors[failed]));
-        return 0;
-    }
     ell_pubkey work;
     work.id = id;
-    work.name = decoded(fields[0]);
-    work.domname = decoded(fields[1]);
-    if (!parse_number(fields[2], work.a.x)) {
-        newsbox(translated("error reading Ax"));
+    if (!pubkey_from_record(work, fields, failed))
         return 0;
-    }
-    if (!parse_number(fields[3], work.a.y)) {
-        newsbox(translated("error reading Ay"));
-        return 0;
-    }
     work.a.neutral = 0;
     ellipdomain dom;
     if (!find_domain(work.domname, dom))
@@ -137,30 +173,11 @@ int load_privkey_by_id(ell_privkey& target, const wxString& id)
         throwmsg(translated("Private Key not found/File read Error!"), 3);
         return 0;
     }
-    static const char* const read_errors[] = {"Name read Error!", "Domain read Error!", "Privkey d read Error!"};
-    if (failed >= 0) {
-        wipe_all(fields);
-        newsbox(translated(read_errors[failed]));
-        return 0;
-    }
-    wxString name = decoded(fields[0]);
-    name.Replace(translated("_"), translated(" "));
-    const wxString domain_name = decoded(fields[1]);
+    wxString name;
+    wxString domain_name;
     longnumber d(8);
-    d.set_secret();
-    const bool parsed = d.from_hex(decoded(fields[2]));
-    wipe_all(fields);
-    if (!parsed) {
-        newsbox(translated("error reading d"));
+    if (!privkey_from_record(fields, failed, "Domain read Error!", name, domain_name, d))
         return 0;
-    }
-    if (!d.lonu_decipher(session_key, translated("Csqdjv_3_7"))) {
-        d.clear();
-        newsbox(translated("error reading d"));
-        return 0;
-    }
-    d.setsize(1);
-    d.makeroom(4);
     ellipdomain dom;
     if (!find_domain(domain_name, dom)) {
         d.clear();

@@ -14,6 +14,7 @@
 
 class ell_pubkey;
 class ell_privkey;
+class longnumber;
 
 // 1 when the key was loaded into target.
 int load_pubkey_by_id(ell_pubkey& target, const wxString& id);
@@ -34,3 +35,13 @@ record_lookup look_up_record(key_list list, const record_reader& reader, const w
 // private name list with " id: %200s Name: %*s \n": 1 stored, 0 not, -1
 // when the list cannot be read.
 int private_id_stored(const wxString& id);
+
+// A looked-up record into key parts, shared by the loaders and the pickers;
+// each shows its message and returns false on the first failed step.
+// Public: name, domain name and point (Ax, Ay) of fields into work.
+bool pubkey_from_record(ell_pubkey& work, const std::vector<std::string>& fields, int failed);
+// Private: name ("_" turned into " "), domain name and d deciphered under
+// session_key (normalised, four spare bytes); fields are wiped either way.
+// domain_error: the message for a missing domain field.
+bool privkey_from_record(std::vector<std::string>& fields, int failed, const char* domain_error, wxString& name,
+                         wxString& domain_name, longnumber& d);

@@ -1,11 +1,15 @@
 #include "gnupg/dialogs/gpg_dialog_support.h"
 #include "core/messages.h"
+#include "core/translate.h"
+#include "gnupg/dialogs/gpg_add_pub.h"
+#include "gnupg/gpg_keylist.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 
 namespace {
 gpg_file_chooser file_chooser;
@@ -102,4 +106,51 @@ void fill_key_list(wxListBox* list, const wxArrayString& lines)
     list->Clear();
     if (!lines.IsEmpty())
         list->Append(lines);
+}
+
+wxStaticText* gpg_trust_warning(wxWindow* parent, const wxString& text, const wxString& name)
+{
+    auto* warning = new wxStaticText(parent, wxID_ANY, text, wxDefaultPosition, wxDefaultSize,
+                                     wxALIGN_CENTRE_HORIZONTAL | wxBORDER_SIMPLE);
+    warning->SetName(name);
+    warning->SetForegroundColour(wxColour(213, 5, 5));
+    warning->SetFont(sans_font(11));
+    return warning;
+}
+
+bool gpg_public_keys_found()
+{
+    if (get_pubkeylist() >= 1)
+        return true;
+    throwmsg(translated("Flawed installation of GnuPG\nno public keys found!\n must create one first\ndirectly in GnuPG"), 3);
+    return false;
+}
+
+void show_gpg_public_key(wxTextCtrl* keyid, wxTextCtrl* keyline)
+{
+    wxString id, line;
+    gpg_key_fields(pub_keyids, pub_keylines, sel_pub_index, id, line);
+    keyid->ChangeValue(id);
+    keyline->ChangeValue(line);
+}
+
+bool choose_gpg_public_key(wxDialog* dialog)
+{
+    if (!gpg_session_ok()) {
+        dialog->Close();
+        return false;
+    }
+    gpg_add_pub dlg(dialog);
+    dlg.ShowModal();
+    return true;
+}
+
+void gpg_closing_tick(wxDialog* dialog, wxTimer& timer, bool closing)
+{
+    if (closing) {
+        timer.Stop();
+        end_gpg_dialog(dialog, 0);
+        return;
+    }
+    timer.StartOnce(gpg_dialog_tick_ms);
 }

@@ -49,3 +49,16 @@ void end_gpg_dialog(wxDialog* dialog, int code);
 class wxListBox;
 // Refills a list box from the display lines.
 void fill_key_list(wxListBox* list, const wxArrayString& lines);
+
+class wxTimer;
+// What the key-taking dialogs (encipher, verify, sign) share.
+// The red boxed warning about where the public key came from.
+wxStaticText* gpg_trust_warning(wxWindow* parent, const wxString& text, const wxString& name);
+// Reads GnuPG's public keys; false (after its message) when there are none.
+bool gpg_public_keys_found();
+// The selected public key's ID and line into the two fields.
+void show_gpg_public_key(wxTextCtrl* keyid, wxTextCtrl* keyline);
+// Runs the key chooser over dialog; false (dialog closed) when the session guard refuses.
+bool choose_gpg_public_key(wxDialog* dialog);
+// One closing-timer tick: ends the dialog with 0 once closing is set, else waits one more tick.
+void gpg_closing_tick(wxDialog* dialog, wxTimer& timer, bool closing);

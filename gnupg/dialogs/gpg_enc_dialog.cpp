@@ -34,14 +34,11 @@ gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     grid->Add(cipher_, 1, wxEXPAND);
     grid->AddSpacer(0);
     grid->AddSpacer(0);
-    auto* warning = new wxStaticText(
-        this, wxID_ANY,
-        translated("Public Key of presumed Recipient.\nDo not fetch from Keyserver! \nExplicitly imported from Source !YOU! evaluated as trustworthy."),
-        wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxBORDER_SIMPLE);
-    warning->SetName("ID_STATICTEXT4");
-    warning->SetForegroundColour(wxColour(213, 5, 5));
-    warning->SetFont(sans_font(11));
-    grid->Add(warning, 0, wxEXPAND);
+    grid->Add(gpg_trust_warning(this,
+                                translated("Public Key of presumed Recipient.\nDo not fetch from Keyserver! \nExplicitly "
+                                           "imported from Source !YOU! evaluated as trustworthy."),
+                                "ID_STATICTEXT4"),
+              0, wxEXPAND);
     grid->AddSpacer(0);
     keyid_ = named_field(this, "ID_TEXTCTRL4", 7, 0, wxSize(150, -1));
     grid->Add(keyid_);
@@ -65,8 +62,7 @@ gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     apply_gpg_frame_rules(this);
     closing = false;
 
-    if (get_pubkeylist() < 1) {
-        throwmsg(translated("Flawed installation of GnuPG\nno public keys found!\n must create one first\ndirectly in GnuPG"), 3);
+    if (!gpg_public_keys_found()) {
         closing = true;
         return;
     }
@@ -80,10 +76,7 @@ gpg_enc_dialog::~gpg_enc_dialog()
 
 void gpg_enc_dialog::show_selected_key()
 {
-    wxString id, line;
-    gpg_key_fields(pub_keyids, pub_keylines, sel_pub_index, id, line);
-    keyid_->ChangeValue(id);
-    keyline_->ChangeValue(line);
+    show_gpg_public_key(keyid_, keyline_);
 }
 
 void gpg_enc_dialog::OnSelectFile(wxCommandEvent&)
@@ -101,14 +94,8 @@ void gpg_enc_dialog::OnSelectFile(wxCommandEvent&)
 
 void gpg_enc_dialog::OnChooseRecipient(wxCommandEvent&)
 {
-    if (!gpg_session_ok()) {
-        Close();
+    if (!choose_gpg_public_key(this))
         return;
-    }
-    {
-        gpg_add_pub dlg(this);
-        dlg.ShowModal();
-    }
     show_selected_key();
 }
 
@@ -126,10 +113,5 @@ void gpg_enc_dialog::OnExit(wxCommandEvent&)
 
 void gpg_enc_dialog::OnTimer(wxTimerEvent&)
 {
-    if (closing) {
-        timer.Stop();
-        end_gpg_dialog(this, 0);
-        return;
-    }
-    timer.StartOnce(gpg_dialog_tick_ms);
+    gpg_closing_tick(this, timer, closing);
 }

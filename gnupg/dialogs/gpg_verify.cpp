@@ -36,14 +36,11 @@ gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     auto* pick_sig = named_button(this, translated("Select\nSignature File"), "select_signature", 8);
     grid->Add(pick_sig);
     grid->AddSpacer(0);
-    auto* warning = new wxStaticText(
-        this, wxID_ANY,
-        translated("Public Key of presumed Signer.\nDo not fetch from Keyserver! \nExplicitly imported from Source !YOU! evaluated as trustworthy."),
-        wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL | wxBORDER_SIMPLE);
-    warning->SetName("warning");
-    warning->SetForegroundColour(wxColour(213, 5, 5));
-    warning->SetFont(sans_font(11));
-    grid->Add(warning, 0, wxEXPAND);
+    grid->Add(gpg_trust_warning(this,
+                                translated("Public Key of presumed Signer.\nDo not fetch from Keyserver! \nExplicitly "
+                                           "imported from Source !YOU! evaluated as trustworthy."),
+                                "warning"),
+              0, wxEXPAND);
     grid->AddSpacer(0);
     keyid_ = named_field(this, "keyid", 8, 0, wxSize(150, -1));
     keyid_->SetForegroundColour(*wxBLACK);
@@ -76,8 +73,7 @@ gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     apply_gpg_frame_rules(this);
     closing = false;
 
-    if (get_pubkeylist() < 1) {
-        throwmsg(translated("Flawed installation of GnuPG\nno public keys found!\n must create one first\ndirectly in GnuPG"), 3);
+    if (!gpg_public_keys_found()) {
         closing = true;
         return;
     }
@@ -91,10 +87,7 @@ gpg_verify::~gpg_verify()
 
 void gpg_verify::show_selected_key()
 {
-    wxString id, line;
-    gpg_key_fields(pub_keyids, pub_keylines, sel_pub_index, id, line);
-    keyid_->ChangeValue(id);
-    keyline_->ChangeValue(line);
+    show_gpg_public_key(keyid_, keyline_);
 }
 
 bool gpg_verify::ResetStatus()
@@ -159,14 +152,8 @@ void gpg_verify::OnVerify(wxCommandEvent&)
 
 void gpg_verify::OnChooseSigner(wxCommandEvent&)
 {
-    if (!gpg_session_ok()) {
-        Close();
+    if (!choose_gpg_public_key(this))
         return;
-    }
-    {
-        gpg_add_pub dlg(this);
-        dlg.ShowModal();
-    }
     show_selected_key();
     ResetStatus();
 }
@@ -178,10 +165,5 @@ void gpg_verify::OnClose(wxCommandEvent&)
 
 void gpg_verify::OnTimer(wxTimerEvent&)
 {
-    if (closing) {
-        timer.Stop();
-        end_gpg_dialog(this, 0);
-        return;
-    }
-    timer.StartOnce(gpg_dialog_tick_ms);
+    gpg_closing_tick(this, timer, closing);
 }

@@ -16,7 +16,6 @@
 #include <wx/stattext.h>
 
 Del_imp_priv::Del_imp_priv(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : timer_(this)
 {
     armed_ = ensure_armed();
     if (!armed_)
@@ -50,63 +49,18 @@ Del_imp_priv::Del_imp_priv(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     import->SetBackgroundColour(wxColour(252, 209, 209));
     grid->Add(import, 1, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM, 5);
     finish_layout(this, grid);
-    timer_.Start(key_dialog_timing().manager);
-    exit_button->Bind(wxEVT_BUTTON, &Del_imp_priv::exit, this);
     del->Bind(wxEVT_BUTTON, &Del_imp_priv::delete_key, this);
     import->Bind(wxEVT_BUTTON, &Del_imp_priv::import_privkey, this);
-    Bind(wxEVT_TIMER, &Del_imp_priv::idle_tick, this);
-    nostop = 1;
-    wxArrayString rows;
-    for (const picker_row& r : private_manager_rows()) {
-        rows.Add(r.label);
-        key_ids.push_back(r.id);
-    }
-    if (!rows.empty())
-        list_->Append(rows);
-    nostop = 0;
-}
-
-Del_imp_priv::~Del_imp_priv()
-{
-    timer_.Stop();
-}
-
-int Del_imp_priv::ShowModal()
-{
-    return armed_ ? wxDialog::ShowModal() : wxID_CANCEL;
-}
-
-bool Del_imp_priv::start()
-{
-    idle_ticks = 0;
-    nostop = 1;
-    if (ensure_armed())
-        return true;
-    nostop = 0;
-    if (IsModal())
-        EndModal(wxID_CANCEL);
-    return false;
-}
-
-void Del_imp_priv::exit(wxCommandEvent&)
-{
-    EndModal(0);
+    bind_common(exit_button);
+    fill(private_manager_rows());
 }
 
 void Del_imp_priv::delete_key(wxCommandEvent&)
 {
-    if (!start())
+    wxString id;
+    if (!start() || !selected_id(id))
         return;
-    const int row = list_->GetSelection();
-    if (row == wxNOT_FOUND || size_t(row) >= key_ids.size()) {
-        throwmsg(translated("Nothing selected!\nDo nothing!"), 2);
-        nostop = 0;
-        return;
-    }
-    const bool changed = delete_private_key(key_ids[size_t(row)]) == 1;
-    nostop = 0;
-    if (changed && IsModal())
-        EndModal(1);
+    finish(delete_private_key(id) == 1);
 }
 
 void Del_imp_priv::import_privkey(wxCommandEvent&)
@@ -125,19 +79,5 @@ void Del_imp_priv::import_privkey(wxCommandEvent&)
         return;
     }
     wxString passphrase = ask_export_passphrase(this);
-    const bool stored = import_private_export(path, passphrase) == 1;
-    nostop = 0;
-    if (stored && IsModal())
-        EndModal(1);
-}
-
-void Del_imp_priv::idle_tick(wxTimerEvent&)
-{
-    idle_ticks += 1;
-    if (idle_ticks > 20 && !nostop) {
-        timer_.Stop();
-        disarm();
-        if (IsModal())
-            EndModal(0);
-    }
+    finish(import_private_export(path, passphrase) == 1);
 }

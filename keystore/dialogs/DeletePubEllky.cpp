@@ -23,7 +23,6 @@ wxButton* named_button(wxWindow* parent, const char* label, const char* name)
 } // namespace
 
 DeletePubEllky::DeletePubEllky(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : timer_(this)
 {
     armed_ = ensure_armed();
     if (!armed_)
@@ -61,8 +60,6 @@ DeletePubEllky::DeletePubEllky(wxWindow* parent, wxWindowID id, const wxPoint& p
                         static_cast<wxWindow*>(top), static_cast<wxWindow*>(del), static_cast<wxWindow*>(list_)})
         grid->Add(w, 1, wxALL, 5);
     finish_layout(this, grid);
-    timer_.Start(key_dialog_timing().manager);
-    exit_button->Bind(wxEVT_BUTTON, &DeletePubEllky::exit, this);
     del->Bind(wxEVT_BUTTON, &DeletePubEllky::delete_key, this);
     export_button->Bind(wxEVT_BUTTON, &DeletePubEllky::export_pell, this);
     import_button->Bind(wxEVT_BUTTON, &DeletePubEllky::import_pell, this);
@@ -70,62 +67,8 @@ DeletePubEllky::DeletePubEllky(wxWindow* parent, wxWindowID id, const wxPoint& p
     down->Bind(wxEVT_BUTTON, &DeletePubEllky::move_down, this);
     top->Bind(wxEVT_BUTTON, &DeletePubEllky::move_top, this);
     bottom->Bind(wxEVT_BUTTON, &DeletePubEllky::move_bottom, this);
-    Bind(wxEVT_TIMER, &DeletePubEllky::idle_tick, this);
-    nostop = 1;
-    wxArrayString rows;
-    for (const picker_row& r : public_manager_rows()) {
-        rows.Add(r.label);
-        key_ids.push_back(r.id);
-    }
-    if (!rows.empty())
-        list_->Append(rows);
-    nostop = 0;
-}
-
-DeletePubEllky::~DeletePubEllky()
-{
-    timer_.Stop();
-}
-
-int DeletePubEllky::ShowModal()
-{
-    return armed_ ? wxDialog::ShowModal() : wxID_CANCEL;
-}
-
-bool DeletePubEllky::start()
-{
-    idle_ticks = 0;
-    nostop = 1;
-    if (ensure_armed())
-        return true;
-    nostop = 0;
-    if (IsModal())
-        EndModal(wxID_CANCEL);
-    return false;
-}
-
-bool DeletePubEllky::selected_id(wxString& id)
-{
-    const int row = list_->GetSelection();
-    if (row == wxNOT_FOUND || size_t(row) >= key_ids.size()) {
-        throwmsg(translated("Nothing selected!\nDo nothing!"), 2);
-        nostop = 0;
-        return false;
-    }
-    id = key_ids[size_t(row)];
-    return true;
-}
-
-void DeletePubEllky::finish(bool changed)
-{
-    nostop = 0;
-    if (changed && IsModal())
-        EndModal(1);
-}
-
-void DeletePubEllky::exit(wxCommandEvent&)
-{
-    EndModal(0);
+    bind_common(exit_button);
+    fill(public_manager_rows());
 }
 
 void DeletePubEllky::delete_key(wxCommandEvent&)
@@ -171,15 +114,4 @@ void DeletePubEllky::move(int how)
         return;
     static const list_move moves[] = {list_move::up, list_move::down, list_move::top, list_move::bottom};
     finish(move_public_key(id, moves[how]) == 1);
-}
-
-void DeletePubEllky::idle_tick(wxTimerEvent&)
-{
-    idle_ticks += 1;
-    if (idle_ticks > 20 && !nostop) {
-        timer_.Stop();
-        disarm();
-        if (IsModal())
-            EndModal(0);
-    }
 }

@@ -3,37 +3,12 @@
 #include "keystore/key_lists.h"
 #include "keystore/key_pickers.h"
 #include "keystore/list_records.h"
+#include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string hex(longnumber v)
-{
-    wxString out;
-    v.setsize(1);
-    v.to_hex(out, 0);
-    return std::string(out.utf8_str());
-}
-
-std::string pub_record(const std::string& id, const std::string& name, const ellipdomain& dom, bool off_curve = false)
-{
-    longnumber y(dom.d0.y);
-    if (off_curve)
-        y.increment();
-    return public_record_canonical(id, name, std::string(dom.name.utf8_str()), hex(dom.d0.x), hex(y));
-}
-
-struct other_domain {
-    ellipdomain dom;
-    other_domain()
-    {
-        dom.set_velmor_768_1();
-        domain_list.add(&dom, false);
-    }
-    ~other_domain() { domain_list.remove_by_name(dom.name); }
-};
 
 // cur_privkey put back as it was.
 struct privkey_keeper {

@@ -9,19 +9,12 @@
 #include "keystore/key_lists.h"
 #include "keystore/list_records.h"
 #include "keystore/private_import.h"
+#include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string hex(longnumber v)
-{
-    wxString out;
-    v.setsize(1);
-    v.to_hex(out, 0);
-    return std::string(out.utf8_str());
-}
 
 const char* const secret_d = "0123456789abcdef0123456789abcdef0123456789abcdef";
 
@@ -80,16 +73,6 @@ wxString write_export(temp_dir& tray, const export_case& e, const wxString& pass
     write_bytes(tray.file(e.file), bytes);
     return tray.file(e.file);
 }
-
-struct other_domain {
-    ellipdomain dom;
-    other_domain()
-    {
-        dom.set_velmor_768_1();
-        domain_list.add(&dom, false);
-    }
-    ~other_domain() { domain_list.remove_by_name(dom.name); }
-};
 
 } // namespace
 

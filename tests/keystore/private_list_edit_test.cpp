@@ -4,21 +4,10 @@
 #include "keystore/list_records.h"
 #include "keystore/private_list_edit.h"
 #include "keystore/public_list_edit.h"
+#include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-std::string hex(longnumber v)
-{
-    wxString out;
-    v.setsize(1);
-    v.to_hex(out, 0);
-    return std::string(out.utf8_str());
-}
-
-} // namespace
 
 TEST(delete_private_key, keeps_the_other_records_d_texts)
 {

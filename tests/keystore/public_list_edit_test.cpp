@@ -3,19 +3,12 @@
 #include "keystore/key_lists.h"
 #include "keystore/list_records.h"
 #include "keystore/public_list_edit.h"
+#include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::string hex(longnumber v)
-{
-    wxString out;
-    v.setsize(1);
-    v.to_hex(out, 0);
-    return std::string(out.utf8_str());
-}
 
 // Each ID's key is the base point of cur_domain; the holder's name tells
 // records of the same ID apart.

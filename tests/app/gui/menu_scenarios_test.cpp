@@ -23,6 +23,7 @@
 #include "session/dialogs/session_dialogs.h"
 #include "session/session_state.h"
 #include "tests/app/gui/screenshot.h"
+#include "tests/app/gui/scenario_harness.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
 
@@ -53,27 +54,6 @@ namespace {
 const char* const P1 = "first pass phrase alpha";
 const char* const P2 = "second pass phrase beta";
 const char* const lists[4] = {"ell_knamfile.knf", "ell_Keyfile.kyf", "e_ell_knamfile.knf", "e_ell_Keyfile.kyf"};
-
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
-std::vector<std::string> split(const std::string& list)
-{
-    std::vector<std::string> out;
-    if (list.empty())
-        return out;
-    for (size_t at = 0;;) {
-        const size_t comma = list.find(',', at);
-        out.push_back(list.substr(at, comma - at));
-        if (comma == std::string::npos)
-            break;
-        at = comma + 1;
-    }
-    return out;
-}
 
 // A list deciphered from a copy under key ("" when it does not decipher).
 std::string read_locked_list(const std::string& folder, int i, const longnumber& key)
@@ -341,27 +321,10 @@ TEST(menu_child, run)
     }
     ready_frame = nullptr;
     EXPECT_FALSE(alive) << "the main window was not closed";
-    std::string out;
-    for (const auto& s : said)
-        out += s + "\n--\n";
-    write_bytes(env("QV_SAID"), out);
+    write_said(said);
 }
 
 // ---- the parent ----
-
-struct start_result {
-    int status = -1;
-    std::vector<std::string> said;
-    bool has(const std::string& s) const { return std::find(said.begin(), said.end(), s) != said.end(); }
-    size_t count(const std::string& s) const { return size_t(std::count(said.begin(), said.end(), s)); }
-    std::string all() const
-    {
-        std::string t;
-        for (const auto& s : said)
-            t += "[" + s + "] ";
-        return t;
-    }
-};
 
 class MenuScenario : public ::testing::Test {
 protected:
@@ -388,30 +351,7 @@ protected:
         settings["QV_PRIMING_FILE"] = priming_file;
         settings["QV_HOLDER"] = "alpha beta";
         settings["QV_SHOTS"] = shots;
-        const std::string said_file = dir_.file("said.txt");
-        unlink(said_file.c_str());
-        const std::string log = dir_.file("child.log");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            if (chdir(work.c_str()) != 0)
-                _exit(126);
-            setenv("HOME", home.c_str(), 1);
-            setenv("QV_SAID", said_file.c_str(), 1);
-            for (const auto& [k, v] : settings)
-                setenv(k.c_str(), v.c_str(), 1);
-            execl("/proc/self/exe", "menu_child", "--gtest_filter=menu_child.run", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        start_result r;
-        waitpid(pid, &r.status, 0);
-        const std::string text = file_exists(said_file) ? read_bytes(said_file) : "";
-        for (size_t at = 0, next; (next = text.find("\n--\n", at)) != std::string::npos; at = next + 4)
-            r.said.push_back(text.substr(at, next - at));
-        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << read_bytes(log);
-        return r;
+        return run_child(dir_, work, &home, settings, "menu_child", "--gtest_filter=menu_child.run");
     }
 
     std::map<std::string, std::string> snapshot()

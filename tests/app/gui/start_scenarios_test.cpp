@@ -13,6 +13,7 @@
 #include "filecipher/secrets_dir.h"
 #include "keystore/key_lists.h"
 #include "session/session_state.h"
+#include "tests/app/gui/scenario_harness.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
 
@@ -45,28 +46,7 @@ const char* const session_key_hex = "5a17c0de5a17c0de0123456789abcdef0123456789a
 const char* const settings_defaults = " docpath: empty \n\n cryptpath: empty \n\n pubkey: empty \n\n privkey: empty \n\n"
                                       " def_cip: F_cnt_lc \n\n def_hash: Tolvas_b \n";
 
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
-
 // ---- the child: one start of the main window ----
-
-std::vector<std::string> split(const std::string& list)
-{
-    std::vector<std::string> out;
-    if (list.empty())
-        return out;
-    for (size_t at = 0;;) {
-        const size_t comma = list.find(',', at);
-        out.push_back(list.substr(at, comma - at));
-        if (comma == std::string::npos)
-            break;
-        at = comma + 1;
-    }
-    return out;
-}
 
 void type(wxWindow* dialog, const char* name, const std::string& text)
 {
@@ -233,26 +213,10 @@ TEST(start_child, run)
         wxMilliSleep(10);
     }
     EXPECT_FALSE(alive) << "the main window was not deleted";
-    std::string out;
-    for (const auto& s : said)
-        out += s + "\n--\n";
-    write_bytes(env("QV_SAID"), out);
+    write_said(said);
 }
 
 // ---- the parent: prepares the folders, starts the child, checks the files ----
-
-struct start_result {
-    int status = -1;
-    std::vector<std::string> said;
-    bool has(const std::string& s) const { return std::find(said.begin(), said.end(), s) != said.end(); }
-    std::string all() const
-    {
-        std::string t;
-        for (const auto& s : said)
-            t += "[" + s + "] ";
-        return t;
-    }
-};
 
 class Starts : public ::testing::Test {
 protected:
@@ -274,34 +238,9 @@ protected:
     // One start: the child process with the scenario's settings.
     start_result start(const std::map<std::string, std::string>& settings, bool with_home = true)
     {
-        const std::string said_file = dir_.file("said.txt");
-        unlink(said_file.c_str());
-        const std::string log = dir_.file("child.log");
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            if (chdir(work.c_str()) != 0)
-                _exit(126);
-            if (with_home)
-                setenv("HOME", home.c_str(), 1);
-            else
-                unsetenv("HOME");
-            setenv("QV_SCENARIO", "1", 1);
-            setenv("QV_SAID", said_file.c_str(), 1);
-            for (const auto& [k, v] : settings)
-                setenv(k.c_str(), v.c_str(), 1);
-            execl("/proc/self/exe", "start_child", "--gtest_filter=start_child.run", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        start_result r;
-        waitpid(pid, &r.status, 0);
-        const std::string text = file_exists(said_file) ? read_bytes(said_file) : "";
-        for (size_t at = 0, next; (next = text.find("\n--\n", at)) != std::string::npos; at = next + 4)
-            r.said.push_back(text.substr(at, next - at));
-        EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << read_bytes(log);
-        return r;
+        std::map<std::string, std::string> all = settings;
+        all.emplace("QV_SCENARIO", "1");
+        return run_child(dir_, work, with_home ? &home : nullptr, all, "start_child", "--gtest_filter=start_child.run");
     }
 
     std::map<std::string, std::string> snapshot(const std::string& folder)

@@ -1,0 +1,95 @@
+#pragma once
+// What the whole-program scenarios share: each start is this test executable
+// started again in a child process, which records what it was told and the
+// parent reads back.
+#include "tests/support/test_util.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+inline std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+inline std::vector<std::string> split(const std::string& list)
+{
+    std::vector<std::string> out;
+    if (list.empty())
+        return out;
+    for (size_t at = 0;;) {
+        const size_t comma = list.find(',', at);
+        out.push_back(list.substr(at, comma - at));
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    return out;
+}
+
+// The child's end: what it was told, to the file QV_SAID names.
+inline void write_said(const std::vector<std::string>& said)
+{
+    std::string out;
+    for (const auto& s : said)
+        out += s + "\n--\n";
+    write_bytes(env("QV_SAID"), out);
+}
+
+struct start_result {
+    int status = -1;
+    std::vector<std::string> said;
+    bool has(const std::string& s) const { return std::find(said.begin(), said.end(), s) != said.end(); }
+    size_t count(const std::string& s) const { return size_t(std::count(said.begin(), said.end(), s)); }
+    std::string all() const
+    {
+        std::string t;
+        for (const auto& s : said)
+            t += "[" + s + "] ";
+        return t;
+    }
+};
+
+// One start: the child runs the test filter names in work, HOME set to home
+// (unset when home is null), with the settings in its environment; its
+// output goes to a log shown when it does not end well.
+inline start_result run_child(const temp_dir& dir, const std::string& work, const std::string* home,
+                              const std::map<std::string, std::string>& settings, const char* child_name,
+                              const char* filter)
+{
+    const std::string said_file = dir.file("said.txt");
+    unlink(said_file.c_str());
+    const std::string log = dir.file("child.log");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        if (chdir(work.c_str()) != 0)
+            _exit(126);
+        if (home)
+            setenv("HOME", home->c_str(), 1);
+        else
+            unsetenv("HOME");
+        setenv("QV_SAID", said_file.c_str(), 1);
+        for (const auto& [k, v] : settings)
+            setenv(k.c_str(), v.c_str(), 1);
+        execl("/proc/self/exe", child_name, filter, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    start_result r;
+    waitpid(pid, &r.status, 0);
+    const std::string text = file_exists(said_file) ? read_bytes(said_file) : "";
+    for (size_t at = 0, next; (next = text.find("\n--\n", at)) != std::string::npos; at = next + 4)
+        r.said.push_back(text.substr(at, next - at));
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << read_bytes(log);
+    return r;
+}
