@@ -18,6 +18,7 @@
 #include "gnupg/dialogs/gpg_verify.h"
 #include "hashing/dialogs/makehash.h"
 #include "keymaking/dialogs/domain_selector.h"
+#include "keymaking/dialogs/ellip_ky_sav.h"
 #include "keystore/dialogs/key_dialog_openers.h"
 #include "session/dialogs/Seedial.h"
 #include "session/dialogs/changPasphr.h"
@@ -177,6 +178,7 @@ void install_menu_openers()
     set_menu_opener(menu_item::edit_privkey_list, open_edit_privkey_list);
     set_menu_opener(menu_item::load_save_public, open_load_save_public);
     set_menu_opener(menu_item::domain_dialog, open_domain_selector);
+    set_menu_opener(menu_item::create_privkey, open_key_maker);
 }
 
 void install_main_menu()
