@@ -252,6 +252,7 @@ TEST(export_secret, refusals_leave_nothing_behind)
         {form_of("ID?-3fa1", "Ann", "p256r1", d32), "a", "pw words", "Surely you don't want to export a key"},
         {form_of("ann", "NAME?", "p256r1", d32), "a", "pw words", "Surely you don't want to export a key"},
         {form_of("ann", "Ann", "p256r1", "07"), "a", "pw words", "publicly known"},
+        {form_of("ann", "Ann", "p256r1", placeholder_scalar_hex), "a", "pw words", "publicly known"},
         {form_of("ann", "Ann", "p256r1", hexof(dom.q_modul)), "a", "pw words", "0 modulo the group order"},
         {form_of("ann", "Ann", "p256r1", "xyz"), "a", "pw words", "error reading elliptic privKey d"},
         {form_of("ann", "Ann", "p256r1", d32), "a", "", "Empty password - aborting"},
