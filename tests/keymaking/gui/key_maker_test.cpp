@@ -292,3 +292,24 @@ TEST(ellip_ky_sav_dialog, idle_ticks_disarm_and_close)
     EXPECT_EQ(logged_in, 0);
     EXPECT_TRUE(cur_privkey.publicly_known());
 }
+
+TEST(ellip_ky_sav_dialog, a_cancelled_picker_shows_the_current_key_again)
+{
+    maker_fixture f;
+    cur_privkey.set(longnumber(8), cur_domain.name, "shown", "Shown");
+    cur_privkey.d.from_hex("3b2a19f8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a3928170f1e2d3c4");
+    ellip_ky_sav dlg(nullptr);
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        const wxString ax = text_of(d, "ID_TEXTCTRL5")->GetValue();
+        when_modal([](wxDialog* picker) { EXPECT_TRUE(press(picker, "ID_BUTTON1")); }, 5000, d);
+        EXPECT_TRUE(press(d, "ID_BUTTON6")); // "Load stored Key"
+        EXPECT_EQ(text_of(d, "ID_TEXTCTRL1")->GetValue(), "shown");
+        EXPECT_EQ(text_of(d, "ID_TEXTCTRL4")->GetValue(),
+                  "3b2a19f8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a3928170f1e2d3c4");
+        EXPECT_EQ(text_of(d, "ID_TEXTCTRL5")->GetValue(), ax);
+        EXPECT_TRUE(press(d, "ID_BUTTON1"));
+    });
+    dlg.ShowModal();
+    EXPECT_EQ(cur_privkey.id, "shown");
+}
