@@ -514,15 +514,11 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
                                       {"QV_POOL_COPY", pool_copy},
                                       {"QV_STEPS", "domains,clock+901,menu:2,pool:before,menu:1,key:P2,pool:after,menu:0"}});
     EXPECT_EQ(three.count("login"), 3u) << three.all();
-    EXPECT_TRUE(three.has("Wrong Passphrase!")) << three.all();
-    EXPECT_TRUE(three.has("started")) << three.all();
-    EXPECT_TRUE(three.has("ellipse list file read properly")) << three.all();
-    EXPECT_TRUE(three.has("domains: 4")) << three.all();
-    EXPECT_TRUE(three.has("unarmed because of long inactivity")) << three.all();
-    EXPECT_TRUE(three.has("Settings")) << three.all();
-    EXPECT_TRUE(three.has("change passphrase")) << three.all();
-    EXPECT_TRUE(three.has("Passphrase change successful!")) << three.all();
-    EXPECT_TRUE(three.has("session key is P2's: yes")) << three.all();
+    EXPECT_TRUE(three.in_order({"login", "Wrong Passphrase!", "login", "ellipse list file read properly", "started",
+                                "domains: 4", "menu: Settings", "unarmed because of long inactivity", "login",
+                                "Settings", "menu: Change Passphrase", "change passphrase",
+                                "Passphrase change successful!", "session key is P2's: yes"}))
+        << three.all();
     for (const std::string& s : three.said)
         EXPECT_EQ(s.rfind("other dialog", 0), std::string::npos) << three.all();
     const std::string salt_after = read_bytes(secrets + "/salt.txt");
@@ -546,8 +542,10 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
     // The pool file written anew under the new key as soon as the change
     // succeeded, and again at the end.
     ASSERT_TRUE(file_exists(pool_copy + ".before") && file_exists(pool_copy + ".after"));
-    EXPECT_NE(read_bytes(pool_copy + ".after"), read_bytes(pool_copy + ".before"));
-    EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), read_bytes(pool_copy + ".after"));
+    EXPECT_TRUE(read_bytes(pool_copy + ".after") != read_bytes(pool_copy + ".before"))
+        << "the pool file was not saved at the change";
+    EXPECT_TRUE(read_bytes(secrets + "/randpool.rnpl") != read_bytes(pool_copy + ".after"))
+        << "the pool file was not saved at the end";
     for (const auto& [name, bytes] : snapshot())
         EXPECT_EQ(name.rfind("recode_staging.", 0), std::string::npos) << name;
 
@@ -565,14 +563,15 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
     start_result five = start("s5", {{"QV_PASSES", P2},
                                      {"QV_POOL_COPY", pool_copy},
                                      {"QV_STEPS", "pool:login,clock+901,menu:27"}});
-    EXPECT_TRUE(five.has("started")) << five.all();
-    EXPECT_TRUE(five.has("unarmed because of long inactivity")) << five.all();
-    EXPECT_TRUE(five.has("login closed")) << five.all();
+    EXPECT_TRUE(five.in_order({"login", "started", "menu: Make Prime", "unarmed because of long inactivity",
+                               "login closed"}))
+        << five.all();
     for (const std::string& s : five.said)
         EXPECT_EQ(s.rfind("other dialog", 0), std::string::npos) << five.all(); // no "Make Prime" dialog
     ASSERT_TRUE(file_exists(pool_copy + ".login"));
-    EXPECT_EQ(read_bytes(secrets + "/randpool.rnpl"), read_bytes(pool_copy + ".login"));
-    EXPECT_NE(read_bytes(pool_copy + ".login"), pool_after_three); // the login wrote it
+    EXPECT_TRUE(read_bytes(secrets + "/randpool.rnpl") == read_bytes(pool_copy + ".login"))
+        << "the pool file changed after the login";
+    EXPECT_TRUE(read_bytes(pool_copy + ".login") != pool_after_three) << "the login did not write the pool file";
 }
 
 } // namespace

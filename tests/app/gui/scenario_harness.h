@@ -67,6 +67,18 @@ struct start_result {
     std::vector<std::string> said;
     bool has(const std::string& s) const { return std::find(said.begin(), said.end(), s) != said.end(); }
     size_t count(const std::string& s) const { return size_t(std::count(said.begin(), said.end(), s)); }
+    // The texts appear in this order (others may come between).
+    bool in_order(const std::vector<std::string>& wanted) const
+    {
+        auto at = said.begin();
+        for (const auto& w : wanted) {
+            at = std::find(at, said.end(), w);
+            if (at == said.end())
+                return false;
+            ++at;
+        }
+        return true;
+    }
     std::string all() const
     {
         std::string t;
