@@ -181,7 +181,7 @@ public:
     // command's handler runs (between its dialogs), too early for a step.
     void idle_step()
     {
-        if (ready_frame && !pressing_ && !steps_.empty() && !topmost() && !wxTheApp->HasPendingEvents())
+        if (ready_frame && !in_press_ && !steps_.empty() && !topmost() && !wxTheApp->HasPendingEvents())
             step();
     }
 
@@ -219,10 +219,14 @@ private:
     void later(wxDialog* dlg, const char* button)
     {
         pressing_ = dlg;
+        in_press_ = true;
         const wxString name(button);
-        wxTheApp->CallAfter([this, dlg, name] {
-            press(dlg, name);
+        wxWeakRef<wxDialog> target(dlg);
+        wxTheApp->CallAfter([this, target, name] {
+            if (target)
+                press(target.get(), name);
             pressing_ = nullptr;
+            in_press_ = false;
         });
     }
     void step()
@@ -294,9 +298,12 @@ private:
 
     std::vector<std::string>& said_;
     std::vector<std::string> asks_, passes_, steps_;
-    const wxDialog* pressing_ = nullptr;
-    const wxDialog* last_seen_ = nullptr;
-    const wxDialog* closed_ = nullptr;
+    // Weak: a dialog built on the stack where a closed one was has the
+    // same address, and must not be taken for it (it would never be answered).
+    wxWeakRef<wxDialog> pressing_;
+    wxWeakRef<wxDialog> last_seen_;
+    wxWeakRef<wxDialog> closed_;
+    bool in_press_ = false;
     int shots_ = 0;
     int dialogs_ = 0;
     std::chrono::steady_clock::time_point seen_at_;
