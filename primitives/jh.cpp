@@ -2,10 +2,11 @@
 // form: each row of the chaining value is four 32-bit words, and the four words
 // of a row are processed together as one 128-bit vector.
 //
-// Three forms of the same E8: portable vectors (any compiler target), SSE2
+// Four forms of the same E8: portable vectors (any compiler target), SSE2
 // (x86-64's baseline, chosen when the compiler targets it) and AVX-512VL,
 // whose three-input logic halves the S-box's instructions and makes the
-// exchanges shorter; that one runs only where the processor reports it.
+// exchanges shorter; that one runs only where the processor reports it, and
+// with GFNI its bit exchanges within bytes take one instruction.
 #include "primitives/jh.h"
 
 #include <atomic>
@@ -444,12 +445,62 @@ QUORVANT_AVX512 void e8(unsigned char* x)
     for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(x + 16 * i), h[i]);
 }
 
+// With GFNI the three bit exchanges within bytes are one affine step each
+// (an 8 x 8 bit matrix per byte: output bit i takes input bit i ^ 2^K); the
+// wider exchanges stay as above. Only where the processor reports GFNI.
+#define QUORVANT_AVX512_GFNI __attribute__((target("avx512f,avx512vl,gfni")))
+
+template <int K>
+QUORVANT_AVX512_GFNI inline __m128i exchange_gfni(__m128i v)
+{
+    if constexpr (K <= 2) {
+        constexpr uint64_t bit_swap[3] = {0x0201080420108040ull, 0x0408010240801020ull, 0x1020408001020408ull};
+        return _mm_gf2p8affine_epi64_epi8(v, _mm_set1_epi64x(static_cast<long long>(bit_swap[K])), 0);
+    } else {
+        return exchange<K>(v);
+    }
+}
+
+template <int K>
+QUORVANT_AVX512_GFNI inline void round8_gfni(__m128i* h, const unsigned char* rc)
+{
+    sbox(h[0], h[2], h[4], h[6], _mm_load_si128(reinterpret_cast<const __m128i*>(rc)));
+    sbox(h[1], h[3], h[5], h[7], _mm_load_si128(reinterpret_cast<const __m128i*>(rc + 16)));
+    linear(h[0], h[2], h[4], h[6], h[1], h[3], h[5], h[7]);
+    h[1] = exchange_gfni<K>(h[1]);
+    h[3] = exchange_gfni<K>(h[3]);
+    h[5] = exchange_gfni<K>(h[5]);
+    h[7] = exchange_gfni<K>(h[7]);
+}
+
+QUORVANT_AVX512_GFNI void e8_gfni(unsigned char* x)
+{
+    __m128i h[8];
+    for (int i = 0; i < 8; ++i) h[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * i));
+    for (int r = 0; r < 42; r += 7) {
+        round8_gfni<0>(h, jh_round_constants[r]);
+        round8_gfni<1>(h, jh_round_constants[r + 1]);
+        round8_gfni<2>(h, jh_round_constants[r + 2]);
+        round8_gfni<3>(h, jh_round_constants[r + 3]);
+        round8_gfni<4>(h, jh_round_constants[r + 4]);
+        round8_gfni<5>(h, jh_round_constants[r + 5]);
+        round8_gfni<6>(h, jh_round_constants[r + 6]);
+    }
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(x + 16 * i), h[i]);
+}
+
+#undef QUORVANT_AVX512_GFNI
 #undef QUORVANT_AVX512
 
 bool runs_here()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
+bool gfni_runs_here()
+{
+    return runs_here() && __builtin_cpu_supports("gfni");
 }
 
 } // namespace avx512
@@ -467,6 +518,8 @@ e8_function e8_of(jh_form form)
 #if QUORVANT_JH_AVX512
     case jh_form::avx512:
         return avx512::runs_here() ? avx512::e8 : nullptr;
+    case jh_form::avx512_gfni:
+        return avx512::gfni_runs_here() ? avx512::e8_gfni : nullptr;
 #endif
     default: return nullptr;
     }
@@ -474,7 +527,7 @@ e8_function e8_of(jh_form form)
 
 e8_function fastest_e8()
 {
-    for (jh_form f : {jh_form::avx512, jh_form::sse2})
+    for (jh_form f : {jh_form::avx512_gfni, jh_form::avx512, jh_form::sse2})
         if (e8_function e = e8_of(f)) return e;
     return e8_portable;
 }
