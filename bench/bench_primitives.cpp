@@ -1,4 +1,5 @@
-// Throughput of JH-512, Skein-512, Skein-1024 and Threefish-512/1024 on a
+// Throughput of JH-512 (chosen form and each form), Skein-512, Skein-1024 and
+// Threefish-512/1024 (block by block, and 1024 over many blocks at once) on a
 // 64 MiB buffer, beside mbed TLS SHA-512 measured in the same run. The
 // "x_sha512" column is each throughput divided by SHA-512's.
 #include <benchmark/benchmark.h>
@@ -123,20 +124,53 @@ void pass_threefish()
     benchmark::DoNotOptimize(out.data());
 }
 
+// Threefish-1024 over the whole buffer in one call, as the counter-mode
+// keystream runs it (several blocks side by side where the processor can).
+void pass_threefish1024_many()
+{
+    static std::vector<uint8_t> out(buffer_size);
+    static const threefish_key key = [] {
+        uint64_t k[16], tweak[2] = {1, 2};
+        for (int i = 0; i < 16; ++i) k[i] = 0x0123456789ABCDEFull * uint64_t(i + 1);
+        threefish_key r;
+        threefish_set_key(&r, 1024, k, tweak);
+        return r;
+    }();
+    threefish_encrypt_1024_blocks(&key, buffer().data(), out.data(), buffer_size / 128);
+    benchmark::DoNotOptimize(out.data());
+}
+
+// JH-512 on one form of E8 (0 portable, 1 SSE2, 2 AVX-512VL, 3 with GFNI);
+// skipped where this build or processor lacks it. The fastest is chosen again after.
+void bm_jh512_form(benchmark::State& state)
+{
+    const jh_form forms[] = {jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni};
+    if (!jh_use_form(forms[state.range(0)])) {
+        state.SkipWithError("form not in this build or processor");
+        return;
+    }
+    run_passes(state, pass_jh512);
+    for (int f = 3; f >= 0 && !jh_use_form(forms[f]); --f) {
+    }
+}
+
 void bm_sha512(benchmark::State& state) { run_passes(state, pass_sha512); }
 void bm_jh512(benchmark::State& state) { run_passes(state, pass_jh512); }
 void bm_skein512(benchmark::State& state) { run_passes(state, pass_skein<512>); }
 void bm_skein1024(benchmark::State& state) { run_passes(state, pass_skein<1024>); }
 void bm_threefish512(benchmark::State& state) { run_passes(state, pass_threefish<512>); }
 void bm_threefish1024(benchmark::State& state) { run_passes(state, pass_threefish<1024>); }
+void bm_threefish1024_many(benchmark::State& state) { run_passes(state, pass_threefish1024_many); }
 
 } // namespace
 
 BENCHMARK(bm_sha512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_jh512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(bm_jh512_form)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_skein512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_skein1024)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_threefish512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_threefish1024)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(bm_threefish1024_many)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 BENCHMARK_MAIN();

@@ -3,11 +3,19 @@
 #include "core/translate.h"
 #include "filecipher/cntmode.h"
 
-#include <atomic>
+#include <algorithm>
 
 namespace {
 std::atomic<int> start_fault{-1};
+
+// About 16 KiB of keystream per claim: small enough that five threads share a
+// 256 KiB step evenly, large enough that claiming costs nothing.
+size_t piece_blocks(int h)
+{
+    const size_t hb = h > 0 ? size_t(h) : 1;
+    return std::max<size_t>(1, (size_t(16) << 10) / hb);
 }
+} // namespace
 
 void set_cntmode_worker_start_fault(int index)
 {
@@ -16,7 +24,7 @@ void set_cntmode_worker_start_fault(int index)
 
 cntmode_workers::cntmode_workers(stream_counter& counter, int h, const unsigned char* key, int keylen,
                                  int r, unsigned number)
-    : counter_(counter), h_(h), key_(key), keylen_(keylen), r_(r), number_(number)
+    : counter_(counter), h_(h), key_(key), keylen_(keylen), r_(r), number_(number), piece_(piece_blocks(h))
 {
 }
 
@@ -27,8 +35,10 @@ cntmode_workers::~cntmode_workers()
 
 bool cntmode_workers::start()
 {
-    for (job& j : jobs_)
-        if (!j.counter.reset(counter_.size()))
+    if (!base_.reset(counter_.size()) || !helper_counter_.reset(counter_.size()))
+        return false;
+    for (stream_counter& c : worker_counters_)
+        if (!c.reset(counter_.size()))
             return false;
     int failed = -1;
     try {
@@ -74,32 +84,74 @@ bool cntmode_workers::begin(size_t blocks, unsigned char* out)
 {
     {
         std::lock_guard<std::mutex> hold(lock_);
-        size_t first = 0;
-        for (int k = 0; k < count; ++k) {
-            const size_t last = blocks * size_t(k + 1) / count;
-            job& j = jobs_[k];
-            j.counter.set(counter_.bytes(), counter_.size());
-            j.counter.add(first);
-            j.out = out + first * size_t(h_);
-            j.blocks = last - first;
-            j.ok = true;
-            first = last;
-        }
+        base_.set(counter_.bytes(), counter_.size());
         counter_.add(blocks);
-        pending_ = count;
-        ++generation_;
+        out_ = out;
+        blocks_ = blocks;
+        finished_ = 0;
+        ok_ = true;
+        failed_.store(false, std::memory_order_relaxed);
+        ++step_;
+        claim_.store(uint64_t(step_) << 32, std::memory_order_release);
     }
     work_.notify_all();
     return true;
 }
 
+bool cntmode_workers::work_on(uint32_t step, const stream_counter& base, unsigned char* out, size_t blocks,
+                              stream_counter& counter)
+{
+    bool all_ok = true;
+    uint64_t seen = claim_.load(std::memory_order_acquire);
+    for (;;) {
+        if (uint32_t(seen >> 32) != step)
+            break;
+        const size_t first = size_t(uint32_t(seen));
+        if (first >= blocks)
+            break;
+        const size_t n = std::min(piece_, blocks - first);
+        if (!claim_.compare_exchange_weak(seen, seen + n, std::memory_order_acq_rel, std::memory_order_acquire))
+            continue;
+        seen += n;
+        bool ok = !failed_.load(std::memory_order_relaxed);
+        if (ok) {
+            counter.set(base.bytes(), base.size());
+            counter.add(first);
+        }
+        for (size_t b = 0; ok && b < n; ++b) {
+            ok = cntmode_keystream(counter, h_, key_, keylen_, r_, number_, out + (first + b) * size_t(h_));
+            counter.increment();
+        }
+        if (!ok) {
+            // The others stop claiming work for a step that has failed.
+            failed_.store(true, std::memory_order_relaxed);
+            all_ok = false;
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        finished_ += n;
+        ok_ = ok_ && ok;
+        if (finished_ == blocks_)
+            done_.notify_all();
+    }
+    return all_ok;
+}
+
 bool cntmode_workers::end()
 {
+    uint32_t step;
+    unsigned char* out;
+    size_t blocks;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        step = step_;
+        out = out_;
+        blocks = blocks_;
+    }
+    // The caller makes pieces too instead of only waiting for them.
+    work_on(step, base_, out, blocks, helper_counter_);
     std::unique_lock<std::mutex> hold(lock_);
-    done_.wait(hold, [this] { return pending_ == 0; });
-    bool ok = true;
-    for (const job& j : jobs_)
-        ok = ok && j.ok;
+    done_.wait(hold, [this] { return finished_ == blocks_; });
+    const bool ok = ok_;
     hold.unlock();
     // A failing develop queued its message on the worker: show it here.
     if (!ok)
@@ -109,26 +161,25 @@ bool cntmode_workers::end()
 
 void cntmode_workers::run(int index)
 {
-    uint64_t seen = 0;
-    job& j = jobs_[index];
+    uint32_t seen = 0;
+    stream_counter& counter = worker_counters_[index];
+    stream_counter base;
+    if (!base.reset(counter_.size()))
+        return;
     for (;;) {
+        unsigned char* out;
+        size_t blocks;
+        uint32_t step;
         {
             std::unique_lock<std::mutex> hold(lock_);
-            work_.wait(hold, [&] { return stop_ || generation_ != seen; });
+            work_.wait(hold, [&] { return stop_ || step_ != seen; });
             if (stop_)
                 return;
-            seen = generation_;
+            seen = step = step_;
+            out = out_;
+            blocks = blocks_;
+            base.set(base_.bytes(), base_.size());
         }
-        bool ok = true;
-        for (size_t b = 0; ok && b < j.blocks; ++b) {
-            ok = cntmode_keystream(j.counter, h_, key_, keylen_, r_, number_, j.out + b * size_t(h_));
-            j.counter.increment();
-        }
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            j.ok = ok;
-            if (--pending_ == 0)
-                done_.notify_one();
-        }
+        work_on(step, base, out, blocks, counter);
     }
 }

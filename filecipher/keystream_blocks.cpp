@@ -1,6 +1,8 @@
 #include "filecipher/keystream_blocks.h"
 #include "filecipher/cntmode.h"
 
+#include <cstring>
+
 bool cntmode_blocks::make(size_t blocks, unsigned char* out)
 {
     for (size_t b = 0; b < blocks; ++b) {
@@ -13,8 +15,15 @@ bool cntmode_blocks::make(size_t blocks, unsigned char* out)
 
 bool threefish_blocks::make(size_t blocks, unsigned char* out)
 {
-    for (size_t b = 0; b < blocks; ++b)
-        threefish_keystream(key_, counter_, out + b * size_t(threefish_block));
+    // The counter values first, then all of them enciphered in place in one
+    // call, which runs several blocks side by side: the bytes of
+    // threefish_keystream block by block.
+    const size_t tb = size_t(threefish_block);
+    for (size_t b = 0; b < blocks; ++b) {
+        std::memcpy(out + b * tb, counter_.bytes(), tb);
+        counter_.increment();
+    }
+    threefish_encrypt_1024_blocks(&key_, out, out, blocks);
     return true;
 }
 

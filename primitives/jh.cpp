@@ -2,13 +2,15 @@
 // form: each row of the chaining value is four 32-bit words, and the four words
 // of a row are processed together as one 128-bit vector.
 //
-// Three forms of the same E8: portable vectors (any compiler target), SSE2
+// Four forms of the same E8: portable vectors (any compiler target), SSE2
 // (x86-64's baseline, chosen when the compiler targets it) and AVX-512VL,
 // whose three-input logic halves the S-box's instructions and makes the
-// exchanges shorter; that one runs only where the processor reports it.
+// exchanges shorter; that one runs only where the processor reports it, and
+// with GFNI its bit exchanges within bytes take one instruction.
 #include "primitives/jh.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -252,20 +254,26 @@ inline void round8(jh_vec* h, const unsigned char* rc)
     h[7] = exchange<K>(h[7]);
 }
 
-// E8 on x: six passes of the seven-round exchange cycle, after which the
-// elements stand in the stored order again.
-void e8_portable(unsigned char* x)
+// F8 on x for n message blocks of 64 bytes, the chaining value kept in
+// registers from block to block: the block into the first half, E8 (six
+// passes of the seven-round exchange cycle, after which the elements stand in
+// the stored order again), the block into the second half.
+void f8_portable(unsigned char* x, const unsigned char* m, size_t n)
 {
     jh_vec h[8];
     for (int i = 0; i < 8; ++i) h[i] = load_row(x + 16 * i);
-    for (int r = 0; r < 42; r += 7) {
-        round8<0>(h, jh_round_constants[r]);
-        round8<1>(h, jh_round_constants[r + 1]);
-        round8<2>(h, jh_round_constants[r + 2]);
-        round8<3>(h, jh_round_constants[r + 3]);
-        round8<4>(h, jh_round_constants[r + 4]);
-        round8<5>(h, jh_round_constants[r + 5]);
-        round8<6>(h, jh_round_constants[r + 6]);
+    for (; n > 0; --n, m += 64) {
+        for (int i = 0; i < 4; ++i) h[i] ^= load_row(m + 16 * i);
+        for (int r = 0; r < 42; r += 7) {
+            round8<0>(h, jh_round_constants[r]);
+            round8<1>(h, jh_round_constants[r + 1]);
+            round8<2>(h, jh_round_constants[r + 2]);
+            round8<3>(h, jh_round_constants[r + 3]);
+            round8<4>(h, jh_round_constants[r + 4]);
+            round8<5>(h, jh_round_constants[r + 5]);
+            round8<6>(h, jh_round_constants[r + 6]);
+        }
+        for (int i = 0; i < 4; ++i) h[4 + i] ^= load_row(m + 16 * i);
     }
     for (int i = 0; i < 8; ++i) store_row(x + 16 * i, h[i]);
 }
@@ -332,18 +340,24 @@ inline void round8(__m128i* h, const unsigned char* rc)
     h[7] = exchange<K>(h[7]);
 }
 
-void e8(unsigned char* x)
+void f8(unsigned char* x, const unsigned char* m, size_t n)
 {
     __m128i h[8];
     for (int i = 0; i < 8; ++i) h[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * i));
-    for (int r = 0; r < 42; r += 7) {
-        round8<0>(h, jh_round_constants[r]);
-        round8<1>(h, jh_round_constants[r + 1]);
-        round8<2>(h, jh_round_constants[r + 2]);
-        round8<3>(h, jh_round_constants[r + 3]);
-        round8<4>(h, jh_round_constants[r + 4]);
-        round8<5>(h, jh_round_constants[r + 5]);
-        round8<6>(h, jh_round_constants[r + 6]);
+    for (; n > 0; --n, m += 64) {
+        for (int i = 0; i < 4; ++i)
+            h[i] = _mm_xor_si128(h[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * i)));
+        for (int r = 0; r < 42; r += 7) {
+            round8<0>(h, jh_round_constants[r]);
+            round8<1>(h, jh_round_constants[r + 1]);
+            round8<2>(h, jh_round_constants[r + 2]);
+            round8<3>(h, jh_round_constants[r + 3]);
+            round8<4>(h, jh_round_constants[r + 4]);
+            round8<5>(h, jh_round_constants[r + 5]);
+            round8<6>(h, jh_round_constants[r + 6]);
+        }
+        for (int i = 0; i < 4; ++i)
+            h[4 + i] = _mm_xor_si128(h[4 + i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * i)));
     }
     for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(x + 16 * i), h[i]);
 }
@@ -428,22 +442,79 @@ QUORVANT_AVX512 inline void round8(__m128i* h, const unsigned char* rc)
     h[7] = exchange<K>(h[7]);
 }
 
-QUORVANT_AVX512 void e8(unsigned char* x)
+QUORVANT_AVX512 void f8(unsigned char* x, const unsigned char* m, size_t n)
 {
     __m128i h[8];
     for (int i = 0; i < 8; ++i) h[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * i));
-    for (int r = 0; r < 42; r += 7) {
-        round8<0>(h, jh_round_constants[r]);
-        round8<1>(h, jh_round_constants[r + 1]);
-        round8<2>(h, jh_round_constants[r + 2]);
-        round8<3>(h, jh_round_constants[r + 3]);
-        round8<4>(h, jh_round_constants[r + 4]);
-        round8<5>(h, jh_round_constants[r + 5]);
-        round8<6>(h, jh_round_constants[r + 6]);
+    for (; n > 0; --n, m += 64) {
+        for (int i = 0; i < 4; ++i)
+            h[i] = _mm_xor_si128(h[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * i)));
+        for (int r = 0; r < 42; r += 7) {
+            round8<0>(h, jh_round_constants[r]);
+            round8<1>(h, jh_round_constants[r + 1]);
+            round8<2>(h, jh_round_constants[r + 2]);
+            round8<3>(h, jh_round_constants[r + 3]);
+            round8<4>(h, jh_round_constants[r + 4]);
+            round8<5>(h, jh_round_constants[r + 5]);
+            round8<6>(h, jh_round_constants[r + 6]);
+        }
+        for (int i = 0; i < 4; ++i)
+            h[4 + i] = _mm_xor_si128(h[4 + i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * i)));
     }
     for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(x + 16 * i), h[i]);
 }
 
+// With GFNI the three bit exchanges within bytes are one affine step each
+// (an 8 x 8 bit matrix per byte: output bit i takes input bit i ^ 2^K); the
+// wider exchanges stay as above. Only where the processor reports GFNI.
+#define QUORVANT_AVX512_GFNI __attribute__((target("avx512f,avx512vl,gfni")))
+
+template <int K>
+QUORVANT_AVX512_GFNI inline __m128i exchange_gfni(__m128i v)
+{
+    if constexpr (K <= 2) {
+        constexpr uint64_t bit_swap[3] = {0x0201080420108040ull, 0x0408010240801020ull, 0x1020408001020408ull};
+        return _mm_gf2p8affine_epi64_epi8(v, _mm_set1_epi64x(static_cast<long long>(bit_swap[K])), 0);
+    } else {
+        return exchange<K>(v);
+    }
+}
+
+template <int K>
+QUORVANT_AVX512_GFNI inline void round8_gfni(__m128i* h, const unsigned char* rc)
+{
+    sbox(h[0], h[2], h[4], h[6], _mm_load_si128(reinterpret_cast<const __m128i*>(rc)));
+    sbox(h[1], h[3], h[5], h[7], _mm_load_si128(reinterpret_cast<const __m128i*>(rc + 16)));
+    linear(h[0], h[2], h[4], h[6], h[1], h[3], h[5], h[7]);
+    h[1] = exchange_gfni<K>(h[1]);
+    h[3] = exchange_gfni<K>(h[3]);
+    h[5] = exchange_gfni<K>(h[5]);
+    h[7] = exchange_gfni<K>(h[7]);
+}
+
+QUORVANT_AVX512_GFNI void f8_gfni(unsigned char* x, const unsigned char* m, size_t n)
+{
+    __m128i h[8];
+    for (int i = 0; i < 8; ++i) h[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + 16 * i));
+    for (; n > 0; --n, m += 64) {
+        for (int i = 0; i < 4; ++i)
+            h[i] = _mm_xor_si128(h[i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * i)));
+        for (int r = 0; r < 42; r += 7) {
+            round8_gfni<0>(h, jh_round_constants[r]);
+            round8_gfni<1>(h, jh_round_constants[r + 1]);
+            round8_gfni<2>(h, jh_round_constants[r + 2]);
+            round8_gfni<3>(h, jh_round_constants[r + 3]);
+            round8_gfni<4>(h, jh_round_constants[r + 4]);
+            round8_gfni<5>(h, jh_round_constants[r + 5]);
+            round8_gfni<6>(h, jh_round_constants[r + 6]);
+        }
+        for (int i = 0; i < 4; ++i)
+            h[4 + i] = _mm_xor_si128(h[4 + i], _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * i)));
+    }
+    for (int i = 0; i < 8; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(x + 16 * i), h[i]);
+}
+
+#undef QUORVANT_AVX512_GFNI
 #undef QUORVANT_AVX512
 
 bool runs_here()
@@ -452,60 +523,63 @@ bool runs_here()
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 }
 
+bool gfni_runs_here()
+{
+    return runs_here() && __builtin_cpu_supports("gfni");
+}
+
 } // namespace avx512
 #endif
 
-using e8_function = void (*)(unsigned char*);
+using f8_function = void (*)(unsigned char*, const unsigned char*, size_t);
 
-e8_function e8_of(jh_form form)
+f8_function f8_of(jh_form form)
 {
     switch (form) {
-    case jh_form::portable: return e8_portable;
+    case jh_form::portable: return f8_portable;
 #if QUORVANT_JH_SSE2
-    case jh_form::sse2: return sse2::e8;
+    case jh_form::sse2: return sse2::f8;
 #endif
 #if QUORVANT_JH_AVX512
     case jh_form::avx512:
-        return avx512::runs_here() ? avx512::e8 : nullptr;
+        return avx512::runs_here() ? avx512::f8 : nullptr;
+    case jh_form::avx512_gfni:
+        return avx512::gfni_runs_here() ? avx512::f8_gfni : nullptr;
 #endif
     default: return nullptr;
     }
 }
 
-e8_function fastest_e8()
+f8_function fastest_f8()
 {
-    for (jh_form f : {jh_form::avx512, jh_form::sse2})
-        if (e8_function e = e8_of(f)) return e;
-    return e8_portable;
+    for (jh_form f : {jh_form::avx512_gfni, jh_form::avx512, jh_form::sse2})
+        if (f8_function e = f8_of(f)) return e;
+    return f8_portable;
 }
 
-std::atomic<e8_function>& chosen_e8()
+std::atomic<f8_function>& chosen_f8()
 {
-    static std::atomic<e8_function> chosen{fastest_e8()};
+    static std::atomic<f8_function> chosen{fastest_f8()};
     return chosen;
 }
 
-inline void e8(unsigned char* x)
+// F8 of x with n 64-byte blocks from m.
+inline void f8_blocks(unsigned char* x, const unsigned char* m, size_t n)
 {
-    chosen_e8().load(std::memory_order_relaxed)(x);
+    chosen_f8().load(std::memory_order_relaxed)(x, m, n);
 }
 
-inline void xor_half(unsigned char* x, const unsigned char* block)
+// E8 alone is F8 with a block of zeros.
+alignas(16) const unsigned char zero_block[64] = {};
+
+inline void e8(unsigned char* x)
 {
-    for (int i = 0; i < 64; i += 16) {
-        jh_vec a, b;
-        std::memcpy(&a, x + i, 16);
-        std::memcpy(&b, block + i, 16);
-        a ^= b;
-        std::memcpy(x + i, &a, 16);
-    }
+    f8_blocks(x, zero_block, 1);
 }
 
 inline void f8(jh_state* state)
 {
-    xor_half(state->x, state->buffer);
-    e8(state->x);
-    xor_half(state->x + 64, state->buffer);
+    f8_blocks(state->x, state->buffer, 1);
 }
 
 const unsigned char* initial_value(int hashbitlen)
@@ -523,9 +597,9 @@ const unsigned char* initial_value(int hashbitlen)
 
 bool jh_use_form(jh_form form)
 {
-    const e8_function e = e8_of(form);
-    if (e == nullptr) return false;
-    chosen_e8().store(e, std::memory_order_relaxed);
+    const f8_function f = f8_of(form);
+    if (f == nullptr) return false;
+    chosen_f8().store(f, std::memory_order_relaxed);
     return true;
 }
 
@@ -568,11 +642,12 @@ int jh_update(jh_state* state, const unsigned char* data, uint64_t databitlen)
         n -= 512 - state->datasize_in_buffer;
         state->datasize_in_buffer = 0;
     }
-    while (n >= 512) {
-        std::memcpy(state->buffer, data, 64);
-        f8(state);
-        data += 64;
-        n -= 512;
+    // Whole blocks straight from the caller's bytes, in one call.
+    if (n >= 512) {
+        const uint64_t blocks = n / 512;
+        f8_blocks(state->x, data, size_t(blocks));
+        data += 64 * blocks;
+        n -= 512 * blocks;
     }
     if (n > 0) {
         std::memcpy(state->buffer, data, (n + 7) >> 3);

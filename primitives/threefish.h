@@ -2,6 +2,7 @@
 // Threefish tweakable block cipher (Skein 1.3) with 256, 512 and 1024-bit blocks.
 // Words and bytes convert little-endian: byte 8i + j is bits 8j..8j+7 of word i.
 // The record holds the extended key and tweak only; subkeys are formed per block.
+#include <cstddef>
 #include <cstdint>
 
 struct threefish_key {
@@ -30,3 +31,14 @@ void threefish_encrypt_512(const threefish_key* key_ctx, const uint64_t* in, uin
 void threefish_decrypt_512(const threefish_key* key_ctx, const uint64_t* in, uint64_t* out);
 void threefish_encrypt_1024(const threefish_key* key_ctx, const uint64_t* in, uint64_t* out);
 void threefish_decrypt_1024(const threefish_key* key_ctx, const uint64_t* in, uint64_t* out);
+
+// n Threefish-1024 blocks of 128 bytes each, in to out (which may be the same
+// buffer), the bytes of threefish_encrypt_block_bytes on every block. Nothing
+// happens for a key of another size.
+void threefish_encrypt_1024_blocks(const threefish_key* key_ctx, const uint8_t* in, uint8_t* out, size_t n);
+
+// The forms of threefish_encrypt_1024_blocks; the fastest the processor has
+// runs unless threefish_use_form picks another (for the tests); false, and
+// nothing changes, when this build or processor lacks it.
+enum class threefish_form { portable, avx512 };
+bool threefish_use_form(threefish_form form);

@@ -55,7 +55,7 @@ bytes jh_once(int bits, const uint8_t* msg, uint64_t len_bits)
 
 } // namespace
 
-// Every test runs on each form of E8 (portable, SSE2, AVX-512VL) that this
+// Every test runs on each form of E8 (portable, SSE2, AVX-512VL, with GFNI) that this
 // build and processor have; the others are skipped.
 class jh : public ::testing::TestWithParam<jh_form> {
 protected:
@@ -67,16 +67,18 @@ protected:
     void TearDown() override
     {
         // Back to the fastest form, as the library starts.
-        if (!jh_use_form(jh_form::avx512) && !jh_use_form(jh_form::sse2))
+        if (!jh_use_form(jh_form::avx512_gfni) && !jh_use_form(jh_form::avx512) && !jh_use_form(jh_form::sse2))
             jh_use_form(jh_form::portable);
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(forms, jh, ::testing::Values(jh_form::portable, jh_form::sse2, jh_form::avx512),
+INSTANTIATE_TEST_SUITE_P(forms, jh,
+                         ::testing::Values(jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni),
                          [](const ::testing::TestParamInfo<jh_form>& info) {
                              return info.param == jh_form::portable ? std::string("portable")
                                     : info.param == jh_form::sse2   ? std::string("sse2")
-                                                                    : std::string("avx512");
+                                    : info.param == jh_form::avx512 ? std::string("avx512")
+                                                                    : std::string("avx512_gfni");
                          });
 
 // Every published entry, in one piece and in mixed pieces.

@@ -180,3 +180,58 @@ TEST(threefish, random_round_trips)
         }
     }
 }
+
+// The many-block form of Threefish-1024 on each of its forms this processor
+// has: the published vectors as one run of blocks, and runs of 1 to 13 blocks
+// (the side-by-side groups and the single blocks after them) under random keys
+// and tweaks against the byte form block by block, apart and in place.
+TEST(threefish, many_blocks_match_the_byte_form)
+{
+    uint64_t seed = 0x243F6A8885A308D3ull;
+    auto next = [&seed] {
+        seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+        return seed;
+    };
+    int forms_run = 0;
+    for (threefish_form form : {threefish_form::portable, threefish_form::avx512}) {
+        if (!threefish_use_form(form))
+            continue;
+        ++forms_run;
+        SCOPED_TRACE(int(form));
+        for (const auto& v : load_vectors()) {
+            if (v.bits != 1024)
+                continue;
+            threefish_key k;
+            threefish_set_key(&k, 1024, le_words(v.key).data(), le_words(v.tweak).data());
+            bytes out(v.plain.size());
+            threefish_encrypt_1024_blocks(&k, v.plain.data(), out.data(), v.plain.size() / 128);
+            EXPECT_EQ(to_hex(out), to_hex(v.cipher));
+        }
+        for (size_t n = 1; n <= 13; ++n) {
+            SCOPED_TRACE(n);
+            uint64_t key[16], tweak[2] = {next(), next()};
+            for (uint64_t& w : key)
+                w = next();
+            threefish_key k;
+            threefish_set_key(&k, 1024, key, tweak);
+            bytes in(128 * n), expect(128 * n), out(128 * n);
+            for (auto& b : in)
+                b = uint8_t(next());
+            for (size_t i = 0; i < n; ++i)
+                threefish_encrypt_block_bytes(&k, in.data() + 128 * i, expect.data() + 128 * i);
+            threefish_encrypt_1024_blocks(&k, in.data(), out.data(), n);
+            EXPECT_EQ(out, expect);
+            threefish_encrypt_1024_blocks(&k, in.data(), in.data(), n);
+            EXPECT_EQ(in, expect);
+        }
+        // Another key size leaves the output as it was.
+        threefish_key k512;
+        const uint64_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8}, tweak[2] = {9, 10};
+        threefish_set_key(&k512, 512, key, tweak);
+        bytes untouched(128, 0x5a);
+        threefish_encrypt_1024_blocks(&k512, untouched.data(), untouched.data(), 1);
+        EXPECT_EQ(untouched, bytes(128, 0x5a));
+    }
+    EXPECT_GE(forms_run, 1);
+    EXPECT_TRUE(threefish_use_form(threefish_form::avx512) || threefish_use_form(threefish_form::portable));
+}
