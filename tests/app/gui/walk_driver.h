@@ -330,7 +330,10 @@ protected:
         settings["QV_PRIMING_FILE"] = priming_file;
         settings["QV_HOLDER"] = "alpha beta";
         const std::string filter = std::string("--gtest_filter=") + child_name;
-        return run_child(dir, work, &home, settings, child_name, filter.c_str());
+        start_result r = run_child(dir, work, &home, settings, child_name, filter.c_str());
+        if (!env("QV_WALK_SHOW").empty()) // what the user met, for a look by hand
+            std::fprintf(stderr, "%s\n", r.all().c_str());
+        return r;
     }
 
     // The first run over two starts (the second opens the main window and
