@@ -101,14 +101,18 @@ struct gnupg_user {
                 d.later_press(dlg, "select_document");
             } else if (stage == 1) {
                 d.say("verify: " + d.text_of(dlg, "document") + " with " + d.text_of(dlg, "signature"));
-                d.later_press(dlg, "verify");
+                d.later_press(dlg, "select_signer"); // the signer: the new key
             } else if (stage == 2) {
+                d.say("signer: " + d.text_of(dlg, "keyline"));
+                d.later_press(dlg, "verify");
+            } else if (stage == 3) {
                 d.say("verified: " + colour());
+                d.say("status: " + d.text_of(dlg, "status"));
                 std::string bytes = read_bytes(doc);
                 bytes[3] ^= 0x20;
                 write_bytes(doc, bytes);
                 d.later_press(dlg, "verify");
-            } else if (stage == 3) {
+            } else if (stage == 4) {
                 d.say("after the change: " + colour());
                 std::string bytes = read_bytes(doc);
                 bytes[3] ^= 0x20; // as it was
@@ -248,8 +252,8 @@ TEST_F(GnupgWalk, SelectMakeSignVerifyEncryptDecryptThenAWrongPassphrase)
     EXPECT_NE(walk::said_starting(r, "signing with: ").find("Newcomer"), std::string::npos) << r.all();
     EXPECT_TRUE(r.has("signature proposed: " + doc + ".sig")) << r.all();
     EXPECT_TRUE(r.has("GnuPG detached signature created.")) << r.all();
-    EXPECT_NE(gpg("--status-fd 1 --verify '" + doc + ".sig' '" + doc + "'").find("[GNUPG:] GOODSIG"),
-              std::string::npos);
+    const std::string checked = gpg("--status-fd 1 --verify '" + doc + ".sig' '" + doc + "'");
+    EXPECT_NE(checked.find("[GNUPG:] GOODSIG"), std::string::npos) << checked;
 
     // "GPG Verify": green, then red for the changed file.
     EXPECT_TRUE(r.has("verify: " + doc + " with " + doc + ".sig")) << r.all();
