@@ -27,11 +27,13 @@ struct domains_user {
         const int stage = opened++;
         d.say("domain rows " + std::to_string(stage) + ":\n" + d.rows_of(dlg, "ID_LISTBOX1"));
         if (stage == 0) {
-            d.later_press(dlg, "ID_BUTTON7"); // "Import new\ndomain(s)": -2, reopened
+            d.later_press(dlg, "ID_BUTTON5"); // "Sort for\nsize desc": -2, reopened
         } else if (stage == 1) {
+            d.later_press(dlg, "ID_BUTTON7"); // "Import new\ndomain(s)": -2, reopened
+        } else if (stage == 2) {
             list->SetSelection(int(list->GetCount()) - 1);
             d.later_press(dlg, "ID_BUTTON9"); // "Set as new\ndefault"
-        } else if (stage == 2) {
+        } else if (stage == 3) {
             d.later_press(dlg, "ID_BUTTON12"); // "Make changes\npermanent"
         } else {
             d.later_press(dlg, "ID_BUTTON1"); // "Ok/\naccept changes\nfor session"
@@ -109,9 +111,15 @@ TEST_F(DomainsWalk, ImportSetDefaultMakePermanentThenTheNextStartTrustsIt)
                                                              {"QV_STEPS", "domains,menu:DomainDialog,domains,mac,"
                                                                           "menu:Logout and Quit"}});
     const std::string rows0 = walk::said_starting(two, "domain rows 0:");
-    const std::string rows1 = walk::said_starting(two, "domain rows 1:");
+    const std::string sorted = walk::said_starting(two, "domain rows 1:");
+    const std::string rows1 = walk::said_starting(two, "domain rows 2:");
     ASSERT_FALSE(rows0.empty()) << two.all();
     EXPECT_EQ(rows0.find("p320r1"), std::string::npos) << rows0;
+    // Reopened after the sort, largest group order first.
+    EXPECT_EQ(sorted, "domain rows 1:\nstretchdom_1024      1024 bit group order\n"
+                      "velmor_768_1      768 bit group order\np256r1      256 bit group order\n"
+                      "stretchdom_253      253 bit group order\n")
+        << two.all();
     // Reopened after the import, with the new domain as its last row.
     const std::string last_row = "p320r1      320 bit group order\n";
     ASSERT_GE(rows1.size(), last_row.size()) << two.all();
@@ -124,7 +132,7 @@ TEST_F(DomainsWalk, ImportSetDefaultMakePermanentThenTheNextStartTrustsIt)
     EXPECT_TRUE(std::any_of(two.said.begin(), two.said.end(),
                             [](const std::string& s) { return s.find("Wrote new domains-file") != std::string::npos; }))
         << two.all();
-    EXPECT_TRUE(walk::said_starting(two, "domain rows 3:").find("p320r1") != std::string::npos) << two.all();
+    EXPECT_TRUE(walk::said_starting(two, "domain rows 4:").find("p320r1") != std::string::npos) << two.all();
     // After the editor: in the session's list and the default; the MAC vouches for the file.
     std::vector<std::string> domains;
     for (const std::string& s : two.said)
