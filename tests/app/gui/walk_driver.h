@@ -169,7 +169,7 @@ public:
             type(dlg, "ID_TEXTCTRL1", first_pass);
             type(dlg, "ID_TEXTCTRL2", first_pass);
             later_press(dlg, "ID_BUTTON1");
-        } else if (!frame && find_named(dlg, "login")) {
+        } else if (find_named(dlg, "login")) {
             if (!passes_.empty()) {
                 say("login");
                 type(dlg, "passphrase", passes_.front());
