@@ -13,6 +13,7 @@
 #include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
 #include "keystore/dialogs/key_dialog_seams.h"
+#include "keystore/load_by_id.h"
 #include "session/session_state.h"
 #include "tests/app/gui/walk_driver.h"
 
@@ -160,6 +161,9 @@ struct keylists_user {
             for (int i = 0; i < 4; ++i)
                 text += std::string(lists[i]) + ":\n" + read_locked_list(i) + "\n";
             d.say("lists:\n" + text);
+            // The imported key as the program loads it by its ID: its d as exported.
+            if (load_privkey_by_id(cur_privkey, imported_id) == 1)
+                d.say("imported d: " + hex_of(cur_privkey.d) + " on " + cur_privkey.domname.utf8_string());
         }
     }
 };
@@ -224,6 +228,7 @@ TEST_F(KeyListsWalk, PrivateImportThenPublicLoadSaveMoveExportDelete)
     const std::string on_disk = walk::said_starting(r, "lists:");
     EXPECT_EQ(on_disk.find(pell_id), std::string::npos) << on_disk;
     EXPECT_NE(on_disk.find(imported_id), std::string::npos) << on_disk;
+    EXPECT_TRUE(r.has("imported d: 0123456789abcdef0123456789abcdef0123456789abcdef on p256r1")) << r.all();
     EXPECT_FALSE(r.has("warning messed up default key :-/")) << r.all();
 
     // The secrets folder: no list in the clear, no temporary left behind.
