@@ -76,6 +76,18 @@ void minimal_list(bool with_1024)
     }
 }
 
+void builtin_list()
+{
+    ellipdomain d; // "p256r1"
+    domain_list.add(&d, false);
+    d.set_stretchdom_253();
+    domain_list.add(&d, false);
+    d.set_velmor_768_1();
+    domain_list.add(&d, false);
+    d.set_stretchdom_1024();
+    domain_list.add(&d, false);
+}
+
 bool priming_file_hash(const wxString& file, longnumber& digest)
 {
     return get_lonu_hash(digest, file, 2011, translated("Tolvas_lb"), false, 0);
@@ -199,6 +211,11 @@ void load_domain_list(const longnumber& key)
     const wxString list = secrets_file(list_file_name);
     if (!wxFileExists(list)) {
         throwmsg(translated("Ellipse list not found."), 3);
+        // A new installation has no list yet. Without one the first key
+        // pair's domain is unknown and the key cannot sign or verify: the
+        // built-in domains serve (nothing written) until the user makes a
+        // list of their own in the domain editor.
+        builtin_list();
         return;
     }
     wxString mac_path = list + ".mac";

@@ -123,7 +123,8 @@ signature_write write_signature_file(const wxString& path, const std::string& by
     if (ask_first && ::lstat(narrow.c_str(), &st) == 0 &&
         !ask_yes_no(translated("Elliptic Signature is already present\n overwrite(OK) or Cancel?")))
         return signature_write::declined;
-    if (replace_file(path, bytes) != replace_result::done) {
+    // A signature can always be made again: no wait for the disk.
+    if (replace_file(path, bytes, replace_sync::skip) != replace_result::done) {
         newsbox(translated("could not write the signature file\n") + path +
                 translated("\nthe old file is kept"));
         return signature_write::failed;

@@ -159,14 +159,26 @@ bool gpg_sign_detached(const wxString& signer_id, const wxString& doc_path,
         throwmsg(translated("A key id is 8 to 40 hex digits"), 2);
         return false;
     }
+    // GnuPG removes its output when signing fails (a wrong passphrase): it
+    // writes beside, so that the signature made before stays until the new
+    // one takes its place.
+    wxString temp = temp_beside(sig_path);
+    if (temp.empty()) {
+        throwmsg(translated("could not write beside\n") + sig_path, 3);
+        return false;
+    }
     gpg_argv argv{gpg_program(), "--local-user", signer_id, "--yes"};
     add_passphrase_channel(argv);
-    argv.insert(argv.end(), {"--output", gpg_path_arg(sig_path), "--detach-sign", "--", doc_path});
+    argv.insert(argv.end(), {"--output", gpg_path_arg(temp), "--detach-sign", "--", doc_path});
     wxArrayString in, out, err;
     gpg_run_pw(argv, in, out, err, translated("SIG_CREATED"), {}, limit_for({doc_path}));
-    if (gpg_process.succeeded() && has_status(status_lines(out), "SIG_CREATED"))
+    const bool good = gpg_process.succeeded() && has_status(status_lines(out), "SIG_CREATED");
+    if (good && std::rename(temp.fn_str(), sig_path.fn_str()) == 0)
         return true;
-    if (gpg_bad_passphrase(out, err))
+    unlink(temp.fn_str());
+    if (good)
+        throwmsg(translated("could not write\n") + sig_path, 3);
+    else if (gpg_bad_passphrase(out, err))
         throwmsg(translated("Bad Passphrase"), 2);
     return false;
 }

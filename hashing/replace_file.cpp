@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-replace_result replace_file(const wxString& path, const std::string& bytes)
+replace_result replace_file(const wxString& path, const std::string& bytes, replace_sync sync)
 {
     const std::string target = narrow_file_name(path);
     if (target.empty())
@@ -31,7 +31,8 @@ replace_result replace_file(const wxString& path, const std::string& bytes)
         else
             ok = false;
     }
-    ok = ok && ::fsync(fd) == 0;
+    if (sync == replace_sync::to_disk)
+        ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && std::rename(temp.data(), target.c_str()) == 0;
     if (!ok) {

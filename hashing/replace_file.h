@@ -13,4 +13,12 @@ enum class replace_result {
     not_written,  // a write, the flush, the close or the rename failed
 };
 
-replace_result replace_file(const wxString& path, const std::string& bytes);
+// to_disk also waits for the bytes to reach the disk before the rename.
+// Files that can always be made again (signatures) may skip that wait: they
+// keep the temporary file and rename, so a reader never meets a half file
+// under the final name, but a power cut right after may leave the old file
+// or an empty one.
+enum class replace_sync { to_disk, skip };
+
+replace_result replace_file(const wxString& path, const std::string& bytes,
+                            replace_sync sync = replace_sync::to_disk);

@@ -374,13 +374,18 @@ TEST_F(DomainList, WhenBothFailTheAlarmDecides)
     }
 }
 
-TEST_F(DomainList, NoListLeavesItEmpty)
+// A new installation: the session works on the built-in domains (the first
+// key pair's "velmor_768_1" among them); no list or MAC file is written.
+TEST_F(DomainList, NoListGivesTheBuiltInsForTheSession)
 {
     ASSERT_EQ(unlink(list.c_str()), 0);
+    unlink((list + ".mac").c_str());
     alarm_answer answer(domain_alarm_accept);
     EXPECT_EQ(load(), "Ellipse list not found.");
-    EXPECT_EQ(domain_list.count, 0u);
+    EXPECT_EQ(names(), (std::vector<std::string>{"p256r1", "stretchdom_253", "velmor_768_1", "stretchdom_1024"}));
     EXPECT_EQ(alarm_answer::asked, 0);
+    EXPECT_FALSE(file_exists(list));
+    EXPECT_FALSE(file_exists(list + ".mac"));
 }
 
 // ---- the pool around the login ----

@@ -258,6 +258,14 @@ TEST_P(real_gpg, sign_verify_encipher_decipher)
         EXPECT_FALSE(gpg_sign_detached(f().alice.id, doc, sig2));
         EXPECT_TRUE(said(cap, "Bad Passphrase"));
     }
+    // A failed signing over an earlier signature leaves that one as it was.
+    const std::string earlier = read_bytes(sig);
+    {
+        stdout_capture cap;
+        EXPECT_FALSE(gpg_sign_detached(f().alice.id, doc, sig));
+        EXPECT_TRUE(said(cap, "Bad Passphrase"));
+    }
+    EXPECT_EQ(read_bytes(sig), earlier);
     {
         stdout_capture cap;
         EXPECT_FALSE(gpg_decipher(cipher, back2));

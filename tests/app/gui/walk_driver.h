@@ -1,0 +1,391 @@
+#pragma once
+// The walk-through scenarios' two ends. The child: one start of the whole
+// program with its own dialogs, a timer playing the user (messages confirmed
+// at once and recorded, questions answered from QV_ASKS, the first run and
+// the login typed), menu commands posted as menu events from QV_STEPS, and
+// every other dialog handed to the scenario. The parent: a fresh HOME and
+// working folder, the first run over two starts, and the starts after it.
+#include "app/dialogs/harbinwell_frame.h"
+#include "app/dialogs/main_menu_frame.h"
+#include "app/dialogs/session_link.h"
+#include "app/main_menu.h"
+#include "app/startup_steps.h"
+#include "bignum/dialogs/pool_priming.h"
+#include "core/dialogs/core_dialogs.h"
+#include "gnupg/dialogs/gnupg_dialogs.h"
+#include "session/dialogs/session_dialogs.h"
+#include "tests/app/gui/scenario_harness.h"
+#include "tests/support/gui_util.h"
+#include "tests/support/test_util.h"
+
+#include <chrono>
+#include <dirent.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+#include <wx/app.h>
+#include <wx/filepicker.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/image.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+namespace walk {
+
+const char* const first_pass = "first pass phrase alpha";
+
+class driver;
+// A dialog the common answers do not cover: true when the scenario acted on it.
+using dialog_hook = std::function<bool(wxDialog* dlg, driver& d)>;
+// A step of QV_STEPS that is not "menu:<caption>": the scenario's own.
+using step_hook = std::function<void(const std::string& step, driver& d)>;
+
+class driver : public wxTimer {
+public:
+    driver(std::vector<std::string>& said, dialog_hook on_dialog, step_hook on_step)
+        : said(said), on_dialog_(std::move(on_dialog)), on_step_(std::move(on_step)),
+          asks_(split(env("QV_ASKS"))), passes_(split(env("QV_PASSES"))), steps_(split(env("QV_STEPS")))
+    {
+        Start(20);
+    }
+
+    std::vector<std::string>& said;
+    harbinwellFrame* frame = nullptr;
+
+    void say(const std::string& s)
+    {
+        said.push_back(s);
+        std::fprintf(stderr, "said: %s\n", s.c_str());
+    }
+    void type(wxWindow* dialog, const char* name, const std::string& text)
+    {
+        if (auto* field = wxDynamicCast(find_named(dialog, name), wxTextCtrl))
+            field->SetValue(wxString::FromUTF8(text));
+        else
+            say(std::string("no field ") + name);
+    }
+    std::string text_of(wxWindow* dialog, const char* name)
+    {
+        auto* field = wxDynamicCast(find_named(dialog, name), wxTextCtrl);
+        return field ? field->GetValue().utf8_string() : std::string("<no field>");
+    }
+    static wxListBox* list_of(wxWindow* dialog, const char* name)
+    {
+        return wxDynamicCast(find_named(dialog, name), wxListBox);
+    }
+    // The rows of a named list, one a line.
+    static std::string rows_of(wxWindow* dialog, const char* name)
+    {
+        std::string out;
+        if (wxListBox* list = list_of(dialog, name))
+            for (const wxString& row : list->GetStrings())
+                out += row.utf8_string() + "\n";
+        return out;
+    }
+    // Runs the action after this tick, the dialog counted as busy meanwhile:
+    // the dialogs the action opens are answered by the ticks in their loops.
+    // Presses nest (a question asked inside a press is answered inside it):
+    // when the inner one is done, the outer one is still running.
+    void later(wxDialog* dlg, std::function<void()> action)
+    {
+        const wxDialog* outer = pressing_;
+        pressing_ = dlg;
+        wxTheApp->CallAfter([this, action, outer] {
+            action();
+            pressing_ = outer;
+        });
+    }
+    void later_press(wxDialog* dlg, const wxString& button)
+    {
+        later(dlg, [this, dlg, button] {
+            if (!press(dlg, button))
+                say("no button " + button.utf8_string());
+        });
+    }
+    void later_close(wxDialog* dlg)
+    {
+        later(dlg, [dlg] { close_box(dlg); });
+    }
+
+    void Notify() override
+    {
+        wxDialog* dlg = topmost();
+        if (!dlg)
+            return;
+        if (dlg != last_seen_) {
+            last_seen_ = dlg;
+            std::fprintf(stderr, "dialog: %s \"%s\"\n", dlg->GetName().utf8_str().data(),
+                         dlg->GetTitle().utf8_str().data());
+            if (++dialogs_ > 400) {
+                std::fprintf(stderr, "too many dialogs: giving up\n");
+                _exit(3);
+            }
+        }
+        if (dlg == pressing_)
+            return; // its press is still being handled (dialogs it opens are answered)
+        const wxString name = dlg->GetName();
+        if (name == "thrower") {
+            say(find_named(dlg, "text")->GetLabel().utf8_string());
+            press(dlg, "ok");
+        } else if (auto* news = dynamic_cast<wxGenericMessageDialog*>(dlg)) {
+            say("news: " + news->GetMessage().utf8_string());
+            news->EndModal(wxID_OK);
+        } else if (name == "AskDialog") {
+            auto* question = wxDynamicCast(find_named(dlg, "question"), wxTextCtrl);
+            say("ask: " + (question ? question->GetValue().utf8_string() : std::string()));
+            const bool yes = !asks_.empty() && asks_.front() == "yes";
+            if (!asks_.empty())
+                asks_.erase(asks_.begin());
+            later_press(dlg, yes ? "ok" : "no");
+        } else if (frame && on_dialog_ && on_dialog_(dlg, *this)) {
+            return;
+        } else if (name == "pool_file_dialog") {
+            say("priming: file");
+            if (auto* picker = wxDynamicCast(find_named(dlg, "file"), wxFilePickerCtrl))
+                picker->SetPath(wxString::FromUTF8(env("QV_PRIMING_FILE")));
+            later_press(dlg, "ok");
+        } else if (name == "AskInput" && find_named(dlg, "prompt") &&
+                   find_named(dlg, "prompt")->GetLabel().Contains("name")) {
+            say("holder");
+            type(dlg, "answer", env("QV_HOLDER"));
+            later_press(dlg, "ok");
+        } else if (name == "AskInput") {
+            say("input");
+            type(dlg, "answer", "qwpoeiruty alskdjfhg");
+            later_press(dlg, "ok");
+        } else if (!frame && find_named(dlg, "ID_BUTTON1") && find_named(dlg, "ID_TEXTCTRL2") &&
+                   !find_named(dlg, "ID_LISTBOX1")) {
+            say("first run");
+            type(dlg, "ID_TEXTCTRL1", first_pass);
+            type(dlg, "ID_TEXTCTRL2", first_pass);
+            later_press(dlg, "ID_BUTTON1");
+        } else if (find_named(dlg, "login")) {
+            if (!passes_.empty()) {
+                say("login");
+                type(dlg, "passphrase", passes_.front());
+                passes_.erase(passes_.begin());
+                later_press(dlg, "login");
+            } else if (dlg != closed_) {
+                closed_ = dlg;
+                say("login closed");
+                close_box(dlg);
+            }
+        } else if (dlg != closed_) {
+            closed_ = dlg;
+            say("other dialog: " + name.utf8_string() + " \"" + dlg->GetTitle().utf8_string() + "\"");
+            close_box(dlg);
+        }
+    }
+
+    // The next step, when no dialog is up. The main loop calls it: the timer
+    // ticks only inside the dialogs' own event loops.
+    void idle_step()
+    {
+        if (frame && !pressing_ && !steps_.empty() && !topmost()) {
+            const std::string s = steps_.front();
+            steps_.erase(steps_.begin());
+            if (s.rfind("menu:", 0) == 0)
+                post_menu(s.substr(5));
+            else if (on_step_)
+                on_step_(s, *this);
+        }
+    }
+    bool steps_done() const { return steps_.empty(); }
+
+    // Picks the item of that caption, as a click on it does.
+    void post_menu(const std::string& caption)
+    {
+        for (int k = 0; k < menu_item_count; ++k)
+            if (caption == caption_of(k)) {
+                say("menu: " + caption);
+                wxMenuItem* item = find_menu_item(*frame, static_cast<menu_item>(k));
+                if (item && !item->IsEnabled()) {
+                    say("menu off: " + caption);
+                    return;
+                }
+                wxCommandEvent pick(wxEVT_MENU, menu_item_id(static_cast<menu_item>(k)));
+                pick.SetEventObject(frame);
+                wxPostEvent(frame, pick);
+                return;
+            }
+        say("no menu item " + caption);
+    }
+    // Whether the item of that caption can be picked now.
+    bool menu_enabled(const std::string& caption)
+    {
+        for (int k = 0; k < menu_item_count; ++k)
+            if (caption == caption_of(k)) {
+                wxMenuItem* item = find_menu_item(*frame, static_cast<menu_item>(k));
+                return item && item->IsEnabled();
+            }
+        return false;
+    }
+
+    // An item's caption without its accelerator.
+    static std::string caption_of(int k)
+    {
+        const std::string c = menu_table(k).caption;
+        return c.substr(0, c.find('\t'));
+    }
+    static wxDialog* topmost()
+    {
+        for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+            auto* dlg = dynamic_cast<wxDialog*>(*it); // also safe on the frame under construction
+            if (dlg && dlg->IsModal())
+                return dlg;
+        }
+        return nullptr;
+    }
+
+private:
+    dialog_hook on_dialog_;
+    step_hook on_step_;
+    std::vector<std::string> asks_, passes_, steps_;
+    const wxDialog* pressing_ = nullptr;
+    const wxDialog* last_seen_ = nullptr;
+    const wxDialog* closed_ = nullptr;
+    int dialogs_ = 0;
+};
+
+// The child's whole start: the program's dialogs and menu as
+// harbinwellApp::OnInit installs them, the main window, its loop until the
+// window is gone (QV_LIMIT seconds at most); what was said goes to QV_SAID.
+inline void run_child_start(dialog_hook on_dialog, step_hook on_step,
+                            const std::function<void()>& before = nullptr)
+{
+    wxInitAllImageHandlers();
+    std::vector<std::string> said;
+    driver d(said, std::move(on_dialog), std::move(on_step));
+    install_core_dialogs();
+    install_pool_dialogs();
+    install_session_dialogs();
+    install_gnupg_dialogs();
+    install_startup_dialogs();
+    install_priming_hash();
+    install_main_menu();
+    install_menu_openers();
+    if (before)
+        before();
+
+    auto* frame = new harbinwellFrame(nullptr, -1);
+    frame->Show(true);
+    d.say(frame->started() ? "started" : "closed");
+    wxWeakRef<wxFrame> alive(frame);
+    if (frame->started())
+        d.frame = frame;
+    const int limit_s = env("QV_LIMIT").empty() ? 60 : std::stoi(env("QV_LIMIT"));
+    for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
+         alive && std::chrono::steady_clock::now() < limit;) {
+        wxTheApp->ProcessPendingEvents();
+        while (wxTheApp->Pending())
+            wxTheApp->Dispatch();
+        wxTheApp->ProcessIdle();
+        if (alive)
+            d.idle_step();
+        wxMilliSleep(10);
+    }
+    d.frame = nullptr;
+    EXPECT_FALSE(alive) << "the main window was not closed";
+    EXPECT_TRUE(d.steps_done()) << "steps left over";
+    write_said(said);
+}
+
+// The parent: a fresh HOME with its key tray, a working folder with the
+// main window's pictures, a priming file.
+class scenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = dir.file("home");
+        work = dir.file("work");
+        mkdir(home.c_str(), 0700);
+        mkdir(work.c_str(), 0700);
+        for (const char* picture : {"quorvant_icon.png", "elliptic_m5_p4_360e_a.png", "unterschrift.png"})
+            if (file_exists(std::string(QUORVANT_IMAGES) + "/" + picture))
+                write_bytes(work + "/" + picture, read_bytes(std::string(QUORVANT_IMAGES) + "/" + picture));
+        run_command("mkdir -p '" + home + "/.config/quorvant/key_tray'");
+        tray = home + "/.config/quorvant/key_tray";
+        secrets = home + "/.config/quorvant/x_secrets";
+        priming_file = dir.file("priming.bin");
+        std::string bytes;
+        for (int i = 0; i < 5000; ++i)
+            bytes += char((i * 7919) ^ (i >> 3));
+        write_bytes(priming_file, bytes);
+    }
+
+    // One start of the child test child_name ("suite.test").
+    start_result start(const char* child_name, std::map<std::string, std::string> settings)
+    {
+        settings["QV_WALK"] = "1";
+        settings["QV_PRIMING_FILE"] = priming_file;
+        settings["QV_HOLDER"] = "alpha beta";
+        const std::string filter = std::string("--gtest_filter=") + child_name;
+        start_result r = run_child(dir, work, &home, settings, child_name, filter.c_str());
+        if (!env("QV_WALK_SHOW").empty()) // what the user met, for a look by hand
+            std::fprintf(stderr, "%s\n", r.all().c_str());
+        return r;
+    }
+
+    // The first run over two starts (the second opens the main window and
+    // goes on with steps), as a new user meets it.
+    start_result first_run(const char* child_name, std::map<std::string, std::string> second)
+    {
+        start_result one = start(child_name, {{"QV_ASKS", "yes,yes"}, {"QV_FIRST_RUN", "1"}});
+        EXPECT_TRUE(one.has("first run")) << one.all();
+        EXPECT_TRUE(one.has("closed")) << one.all();
+        second["QV_FIRST_RUN"] = "1";
+        if (!second.count("QV_ASKS"))
+            second["QV_ASKS"] = "yes";
+        start_result two = start(child_name, second);
+        EXPECT_TRUE(two.has("holder")) << two.all();
+        EXPECT_TRUE(two.has("started")) << two.all();
+        return two;
+    }
+    // A later start: the login with the first run's passphrase.
+    start_result login(const char* child_name, std::map<std::string, std::string> settings)
+    {
+        settings["QV_PASSES"] = first_pass;
+        start_result r = start(child_name, settings);
+        EXPECT_TRUE(r.has("login")) << r.all();
+        EXPECT_TRUE(r.has("started")) << r.all();
+        return r;
+    }
+
+    // The names in a folder (files and folders), sorted.
+    static std::vector<std::string> names_in(const std::string& folder)
+    {
+        std::vector<std::string> out;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                    out.push_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    temp_dir dir;
+    std::string home, work, tray, secrets, priming_file;
+};
+
+// The said text that starts with prefix ("" when none).
+inline std::string said_starting(const start_result& r, const std::string& prefix)
+{
+    for (const std::string& s : r.said)
+        if (s.rfind(prefix, 0) == 0)
+            return s;
+    return "";
+}
+
+} // namespace walk
