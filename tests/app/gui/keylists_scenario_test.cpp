@@ -234,10 +234,11 @@ TEST_F(KeyListsWalk, PrivateImportThenPublicLoadSaveMoveExportDelete)
     // The secrets folder: no list in the clear, no temporary left behind.
     for (const std::string& name : names_in(secrets)) {
         const bool list_file = name.find("knamfile") != std::string::npos || name.find("Keyfile") != std::string::npos;
-        if (list_file)
+        if (list_file) {
             EXPECT_TRUE(name == "ell_knamfile.knf_c3" || name == "ell_Keyfile.kyf_c3" ||
                         name == "e_ell_knamfile.knf_c3" || name == "e_ell_Keyfile.kyf_cph")
                 << name;
+        }
         EXPECT_EQ(name.find(".XXXXXX"), std::string::npos) << name;
     }
     std::string all;
