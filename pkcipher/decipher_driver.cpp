@@ -44,7 +44,7 @@ bool regular_file(const wxString& path)
 // file, O_EXCL and 0600, beside the cipher file; never "<cipher>decap"
 // itself, which may be a user's file), its header read and the snippet
 // removed. False when the cap did not come off; header_ok tells whether a
-// header came out. note: shown between the decap and the header read.
+// header came out. note: shown when one did.
 bool decap_attempt(decipher_state& s, const wxString& key_text, const ellpoint& own_point, bool legacy,
                    const wxString* note, bool& header_ok)
 {
@@ -58,9 +58,10 @@ bool decap_attempt(decipher_state& s, const wxString& key_text, const ellpoint& 
         offset < 0)
         return false;
     s.body_offset = uint32_t(offset);
-    if (note)
-        throwmsg(*note, 2);
     header_ok = read_header_of(s, snippet.name());
+    // Random bytes decap to an "X:" now and then: announced only with a header.
+    if (note && header_ok)
+        throwmsg(*note, 2);
     const std::string narrow = narrow_file_name(snippet.name());
     if (::unlink(narrow.c_str()) != 0)
         throwmsg(translated("error, could not remove decapped file snippet"), 5);
