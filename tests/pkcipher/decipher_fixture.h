@@ -12,6 +12,7 @@
 #include "keystore/key_lists.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_state.h"
+#include "pkcipher/ell_encipher.h"
 #include "pkcipher/pk_questions.h"
 #include "session/session_state.h"
 #include "tests/support/test_util.h"
@@ -65,13 +66,13 @@ struct key_pair {
 };
 
 // An armed session (the guard passes) whose current key is restored after.
-struct armed_session {
-    armed_session()
+struct decipher_session {
+    decipher_session()
     {
         logged_in = 1;
         last_activity_time = session_now();
     }
-    ~armed_session()
+    ~decipher_session()
     {
         logged_in = 0;
         ell_privkey placeholder;
@@ -185,4 +186,27 @@ inline std::string plain_bytes(size_t n, unsigned seed)
         s[i] = char(x >> 24);
     }
     return s;
+}
+
+// The same through the writer of "Do Encipher" (cipher choice index; cap ""
+// for none). The cap question's answer is put first in answers.
+inline bool encipher_with_writer(const std::string& plain, const std::string& cipher, const key_pair& k, int index,
+                                 const wxString& cap, bool legacy, scripted_answers& answers)
+{
+    ell_pubkey recipient(k.a, cur_domain.name, k.id, "Rita Recipient");
+    encipher_request rq;
+    rq.plain_path = wide(plain);
+    rq.output_path = wide(cipher);
+    rq.cipher_index = index;
+    rq.domain_name = cur_domain.name;
+    longnumber x(k.a.x), y(k.a.y);
+    x.to_hex(rq.ax, 0);
+    y.to_hex(rq.ay, 0);
+    rq.nada_cap = !cap.empty();
+    rq.recipient = &recipient;
+    if (!cap.empty())
+        answers.caps.push_front({cap, legacy});
+    wxString used = rq.plain_path;
+    ellipdomain dom;
+    return elliptic_encipher_file(rq, used, dom) == encipher_result::done;
 }

@@ -23,7 +23,7 @@ bool has_line(const message_log& log, const std::string& line)
 
 TEST(DecipherRoundTrip, EveryCipherCapAndSize)
 {
-    armed_session session;
+    decipher_session session;
     key_pair me;
     me.use();
     message_log log;
@@ -36,7 +36,10 @@ TEST(DecipherRoundTrip, EveryCipherCapAndSize)
     const cap_case caps[] = {{"", false}, {"intrinsic", false}, {"cap pass word", false}, {"old cap word", true}};
     const size_t sizes[] = {0, 1, 4096, size_t(1) << 20};
     unsigned seed = 0;
-    for (const ell_cipher_row& row : ell_cipher_rows()) {
+    // The writer's ten ciphers, and "Tolvas_ld" (written by sign-and-encipher) from the format pieces.
+    for (int index = 0; index <= encipher_cipher_count; ++index) {
+        const wxString algo = index < encipher_cipher_count ? encipher_cipher_name(index) : wxString("Tolvas_ld");
+        const ell_cipher_row& row = *ell_cipher_row_of(algo);
         for (const cap_case& c : caps) {
             for (size_t n : sizes) {
                 // The big file and the slow password caps once per cipher, not per size.
@@ -52,9 +55,15 @@ TEST(DecipherRoundTrip, EveryCipherCapAndSize)
                 o.algo = row.name;
                 o.cap = c.cap;
                 o.legacy = c.legacy;
-                ASSERT_TRUE(write_cipher_file(plain, cipher, me.a, f.scratch.path(), o));
+                answers.caps.clear();
+                if (index < encipher_cipher_count)
+                    ASSERT_TRUE(encipher_with_writer(plain, cipher, me, index, o.cap, o.legacy, answers)) << log.all();
+                else
+                    ASSERT_TRUE(write_cipher_file(plain, cipher, me.a, f.scratch.path(), o));
+                EXPECT_EQ(entries(f.src.path()), (std::vector<std::string>{"doc ument.bin"}));
                 const std::string before = read_bytes(cipher);
                 const bool password = !o.cap.empty() && o.cap != "intrinsic";
+                answers.caps.clear();
                 if (password)
                     answers.caps = {{o.cap, c.legacy}};
                 answers.cap_shown.clear();
