@@ -3,6 +3,7 @@
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/decipher_roads.h"
 #include "pkcipher/name_search.h"
+#include "session/frame_values.h"
 #include "tests/pkcipher/decipher_fixture.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,197 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             EXPECT_EQ(log.lines().back(), k.wrong_key ? (block ? block_fail : stream_fail) : aborted) << log.all();
             if (k.point)
                 EXPECT_TRUE(log.has("N:B not in elliptic curve\nmust load other domain!")) << log.all();
+        }
+    }
+}
+
+TEST(DecipherNames, HostileStoredNamesStayInTheFolder)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    message_log log;
+    scripted_answers answers;
+    answers.install();
+    struct name_case {
+        const char* what;
+        std::string token;
+        const char* restored; // nullptr: refused
+    };
+    const std::vector<name_case> table = {
+        {"parent folder", "../x", "x"},
+        {"absolute path", "/etc/x", "x"},
+        {"folder part", "a/b.txt", "b.txt"},
+        {"dot", ".", nullptr},
+        {"dot dot", "..", nullptr},
+        {"empty (the stream reader takes the end mark for the name)", "", "?"},
+        {"invalid UTF-8", "\xff\xfe.txt", nullptr},
+        {"the cipher file's own name", "c1", nullptr},
+        {"a compound outside", "../x.sf", "x.sf"},
+        {"a link in the folder", "lnk", "lnk"},
+    };
+    for (const char* algo : {"aes", "G_wrb_8y"}) {
+        for (const name_case& nc : table) {
+            SCOPED_TRACE(std::string(algo) + ": " + nc.what);
+            temp_dir top, src, scratch, elsewhere;
+            const std::string out = top.file("out");
+            ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+            write_bytes(elsewhere.file("target"), "not to be touched");
+            if (std::string(nc.what) == "a link in the folder")
+                ASSERT_EQ(symlink(elsewhere.file("target").c_str(), (out + "/lnk").c_str()), 0);
+            const std::string plain = src.file("p.bin");
+            const std::string bytes = plain_bytes(3000, 3);
+            write_bytes(plain, bytes);
+            cipher_options o;
+            o.algo = algo;
+            o.stored_token = nc.token.empty() ? std::string(" ") : nc.token;
+            ASSERT_TRUE(write_cipher_file(plain, out + "/c1", me.a, scratch.path(), o));
+            const std::vector<std::string> before = entries(out);
+            log.clear();
+            decipher_state s;
+            bool ok;
+            {
+                stdout_capture quiet;
+                ok = do_decipher(s, wide(out + "/c1"), false);
+            }
+            EXPECT_EQ(entries(top.path()), (std::vector<std::string>{"out"}));
+            EXPECT_EQ(entries(elsewhere.path()), (std::vector<std::string>{"target"}));
+            EXPECT_EQ(read_bytes(elsewhere.file("target")), "not to be touched");
+            std::vector<std::string> want = before;
+            const bool stream = std::string(algo) != "aes";
+            const char* restored = nc.restored && std::string(nc.restored) == "?" ? (stream ? "X:" : nullptr) : nc.restored;
+            if (restored) {
+                EXPECT_TRUE(ok) << log.all();
+                EXPECT_EQ(read_bytes(out + "/" + restored), bytes);
+                want.push_back(restored);
+                if (std::string(nc.what) == "a link in the folder")
+                    want.push_back("lnk_old");
+                std::sort(want.begin(), want.end());
+                want.erase(std::unique(want.begin(), want.end()), want.end());
+            } else {
+                EXPECT_FALSE(ok) << log.all();
+            }
+            EXPECT_EQ(entries(out), want) << log.all();
+        }
+    }
+}
+
+TEST(DecipherNames, AnExistingTargetMovesToAFreeOldName)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    message_log log;
+    for (const char* algo : {"Tolvas_lc", "F_cnt_1c"}) {
+        SCOPED_TRACE(algo);
+        folders f;
+        const std::string plain = f.src.file("doc.txt");
+        write_bytes(plain, "restored bytes");
+        write_bytes(f.out.file("doc.txt"), "the user's file");
+        write_bytes(f.out.file("doc.txt_old"), "an older copy");
+        cipher_options o;
+        o.algo = algo;
+        ASSERT_TRUE(write_cipher_file(plain, f.out.file("c1"), me.a, f.scratch.path(), o));
+        log.clear();
+        decipher_state s;
+        ASSERT_TRUE(do_decipher(s, wide(f.out.file("c1")), false)) << log.all();
+        EXPECT_TRUE(log.has("N:Attention, File with orig name already exists\nwill rename to *_old and continue"));
+        EXPECT_EQ(read_bytes(f.out.file("doc.txt")), "restored bytes");
+        EXPECT_EQ(read_bytes(f.out.file("doc.txt_old")), "an older copy");
+        EXPECT_EQ(read_bytes(f.out.file("doc.txt_old1")), "the user's file");
+        EXPECT_EQ(entries(f.out.path()), (std::vector<std::string>{"c1", "doc.txt", "doc.txt_old", "doc.txt_old1"}));
+    }
+}
+
+namespace {
+
+// A compound as the signer writes it: block, N blanks, "split_here:", document.
+std::string compound_bytes(const std::string& document, bool end_mark, bool split_mark)
+{
+    std::string c = "Domnam: p256r1\n r: 1a2b\n s: 3c4d \nHash: sha4 ";
+    if (end_mark)
+        c += " end_sig:   ";
+    if (split_mark)
+        c += "split_here:";
+    return c + document;
+}
+
+} // namespace
+
+TEST(DecipherCompound, SplitKeptWholeOrRefusedOnEachRoad)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    message_log log;
+    scripted_answers answers;
+    answers.install();
+    const std::string doc = "the document, with split_here: and end_sig: inside";
+    struct compound_case {
+        const char* what;
+        const char* name;
+        bool end_mark, split_mark, enforce;
+    };
+    const compound_case table[] = {
+        {"two markers", "x.sf", true, true, false},
+        {"the older form", "x.sf", false, true, false},
+        {"no marker", "x.sf", false, false, false},
+        {"decipher only", "x.sf", true, true, true},
+        {"capitals are no compound", "X.SF", true, true, false},
+    };
+    struct road {
+        const char* algo;
+        const char* cap;
+    };
+    for (const road r : {road{"aes", ""}, road{"aes", "intrinsic"}, road{"threefish", ""}}) {
+        for (const compound_case& c : table) {
+            SCOPED_TRACE(std::string(r.algo) + " " + r.cap + ": " + c.what);
+            folders f;
+            const std::string plain = f.src.file(c.name);
+            // Markers inside the document count only when the block has them too.
+            const std::string bytes =
+                compound_bytes(c.split_mark ? doc : std::string("a document without marks"), c.end_mark, c.split_mark);
+            write_bytes(plain, bytes);
+            cipher_options o;
+            o.algo = r.algo;
+            o.cap = r.cap;
+            ASSERT_TRUE(write_cipher_file(plain, f.out.file("c1"), me.a, f.scratch.path(), o));
+            const std::string before_id = "previous";
+            default_privkey_name = before_id;
+            log.clear();
+            decipher_state s;
+            ASSERT_TRUE(do_decipher(s, wide(f.out.file("c1")), c.enforce)) << log.all();
+            const bool compound = std::string(c.name) == "x.sf" && !c.enforce;
+            const bool splits = compound && c.split_mark;
+            // The plain block road knows only the one-marker split.
+            const bool plain_road = std::string(r.algo) == "aes" && !*r.cap;
+            if (splits) {
+                EXPECT_EQ(entries(f.out.path()), (std::vector<std::string>{"c1", "x", "x.ecsg"})) << log.all();
+                EXPECT_EQ(read_bytes(f.out.file("x")), doc);
+                const std::string sig = read_bytes(f.out.file("x.ecsg"));
+                EXPECT_EQ(sig.rfind("Domnam: p256r1\n r: 1a2b\n s: 3c4d \nHash: sha4 ", 0), 0u);
+                const bool legacy = !c.end_mark && !plain_road;
+                EXPECT_EQ(log.has("N:splitting successful!\n you may now check validity of the signature "
+                                  "manually\nnot done automatically for security reasons:\nmust select public "
+                                  "signer key with due awareness!!"),
+                          !legacy)
+                    << log.all();
+            } else {
+                // Kept whole: the compound itself, no empty document.
+                std::vector<std::string> want = {"c1", c.name};
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(entries(f.out.path()), want) << log.all();
+                EXPECT_EQ(read_bytes(f.out.file(c.name)), bytes);
+            }
+            if (compound && !c.split_mark) {
+                const char* failure = plain_road ? "T1:Warning, Splitmarker not found"
+                                      : *r.cap   ? "N:sorry, could not split compound\n File might have been "
+                                                   "damaged/tampered with in transit?"
+                                                 : "N:sorry, couldn't split. Compound\nfile might have been "
+                                                   "corrupted in transfer?";
+                EXPECT_TRUE(log.has(failure)) << log.all();
+            }
+            EXPECT_EQ(default_privkey_name, compound ? cur_privkey.id : wxString(before_id));
         }
     }
 }
