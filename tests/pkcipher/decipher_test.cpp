@@ -482,3 +482,156 @@ TEST(DecipherCompound, SplitKeptWholeOrRefusedOnEachRoad)
         }
     }
 }
+
+TEST(DecipherKeyLoop, IntrinsicFirstThenTypedKeys)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    message_log log;
+    scripted_answers answers;
+    answers.install();
+    folders f;
+    write_bytes(f.src.file("a.txt"), "alpha");
+    // "intrinsic": no question, only its own message before the road's.
+    cipher_options o;
+    o.cap = "intrinsic";
+    ASSERT_TRUE(write_cipher_file(f.src.file("a.txt"), f.out.file("c1"), me.a, f.scratch.path(), o));
+    decipher_state s;
+    ASSERT_TRUE(do_decipher(s, wide(f.out.file("c1")), false));
+    EXPECT_EQ(log.all(), "[T2:Appears to have intrinsic NADA-Cap :-)][T2:Plainfile restored successfully]");
+    EXPECT_TRUE(answers.cap_shown.empty());
+    // A wrong password comes back in the next question.
+    o.cap = "right word";
+    o.algo = "F_cnt_1d";
+    ASSERT_TRUE(write_cipher_file(f.src.file("a.txt"), f.out.file("c2"), me.a, f.scratch.path(), o));
+    answers.caps = {{"wrong word", false}, {"right word", false}};
+    log.clear();
+    ASSERT_TRUE(do_decipher(s, wide(f.out.file("c2")), false)) << log.all();
+    EXPECT_EQ(answers.cap_shown, (std::vector<std::string>{"intrinsic", "wrong word"}));
+    EXPECT_TRUE(log.has("T3:attempt failed!\nTry again ?"));
+    EXPECT_TRUE(log.has("T1:successful decapping!"));
+    EXPECT_EQ(read_bytes(f.out.file("a.txt_old")), "alpha");
+    EXPECT_EQ(read_bytes(f.out.file("a.txt")), "alpha");
+    // Abort at once: nothing deciphered.
+    answers.caps = {{"", false}};
+    answers.cap_shown.clear();
+    log.clear();
+    EXPECT_FALSE(do_decipher(s, wide(f.out.file("c2")), false));
+    EXPECT_EQ(log.lines().back(), "T3:Aborted, Do nothing!");
+    EXPECT_EQ(entries(f.out.path()), (std::vector<std::string>{"a.txt", "a.txt_old", "c1", "c2"}));
+}
+
+TEST(DecipherHeader, ReaderCases)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    message_log log;
+    scripted_answers answers;
+    answers.install();
+    temp_dir dir;
+    wxString bx, by;
+    longnumber x(me.a.x), y(me.a.y);
+    x.to_hex(bx, 0);
+    y.to_hex(by, 0);
+    const std::string point = "\n Bx: " + bx.utf8_string() + "\n By: " + by.utf8_string();
+    decipher_state s;
+    // Without "algo:": the default name, which no road takes.
+    write_bytes(dir.file("four"), "kid: rcpt_01 domnam: p256r1" + point + " X:" + std::string(100, 'z'));
+    EXPECT_TRUE(read_cipher_header(s, wide(dir.file("four"))));
+    EXPECT_EQ(s.header_algo, "Csqdjv_3_7");
+    EXPECT_EQ(log.all(), "[N:could not read Algorithm specifier\ntrying Csqdjv_3_7 as default]");
+    log.clear();
+    EXPECT_FALSE(do_decipher(s, wide(dir.file("four")), false));
+    EXPECT_EQ(log.lines().back(), "T3:unknown algorithm, aborting!");
+    // The hidden recipient.
+    log.clear();
+    write_bytes(dir.file("hidden"), "kid: xxx domnam: p256r1" + point + " algo: aes X:");
+    EXPECT_TRUE(read_cipher_header(s, wide(dir.file("hidden"))));
+    EXPECT_EQ(log.all(), "[N:Hidden recipient key ID in cipher!\n You must select presumed private key.]");
+    // A coordinate without hex digits does not keep the last header's value.
+    log.clear();
+    write_bytes(dir.file("nohex"), "kid: rcpt_01 domnam: p256r1\n Bx: zz\n By: " + by.utf8_string() + " algo: aes X:");
+    EXPECT_FALSE(read_cipher_header(s, wide(dir.file("nohex"))));
+    EXPECT_TRUE(log.has("N:B not in elliptic curve\nmust load other domain!")) << log.all();
+    // Without "By:": refused silently, the members as they were.
+    log.clear();
+    write_bytes(dir.file("three"), "kid: other domnam: p256r1\n Bx: " + bx.utf8_string() + " algo: aes X:");
+    EXPECT_FALSE(read_cipher_header(s, wide(dir.file("three"))));
+    EXPECT_EQ(log.all(), "");
+    EXPECT_EQ(s.header_kid, "rcpt_01");
+    // An over-long name is refused with the alert, not cut and not read.
+    const std::string long_name = dir.path() + "/" + std::string(1001 - dir.path().size() - 1, 'n');
+    EXPECT_FALSE(read_cipher_header(s, wide(long_name)));
+    EXPECT_EQ(log.all(), "[N:Alert! Filename excessively long\n truncating!\nmust check for malicious attack!]");
+    // A FIFO is never opened (a read would hang).
+    log.clear();
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(read_cipher_header(s, wide(dir.file("fifo"))));
+    EXPECT_FALSE(do_decipher(s, wide(dir.file("fifo")), false));
+    EXPECT_EQ(log.all(), "[T3:file to decipher does not exist!\nDo Nothing.]");
+}
+
+TEST(DecipherKey, PubliclyKnownKeysAreRefused)
+{
+    decipher_session session;
+    message_log log;
+    ell_privkey startup(startup_key_scalar, cur_domain, startup_key_label, startup_key_label);
+    cur_privkey.assign(startup);
+    ASSERT_TRUE(cur_privkey.publicly_known());
+    for (const char* algo : {"aes", "chimera"}) {
+        folders f;
+        write_bytes(f.src.file("a.txt"), "alpha");
+        cipher_options o;
+        o.algo = algo;
+        o.kid = startup_key_label;
+        ASSERT_TRUE(write_cipher_file(f.src.file("a.txt"), f.out.file("c1"), startup.a, f.scratch.path(), o));
+        log.clear();
+        decipher_state s;
+        EXPECT_FALSE(do_decipher(s, wide(f.out.file("c1")), false));
+        EXPECT_EQ(log.all(), "[N:This private key is publicly known\nand cannot decipher.\nPlease load your own key.]");
+        EXPECT_EQ(entries(f.out.path()), (std::vector<std::string>{"c1"}));
+    }
+}
+
+TEST(DecipherOwnRoad, NoEndMarkWithin1000BytesStops)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    message_log log;
+    folders f;
+    write_bytes(f.src.file("a.txt"), "alpha");
+    // A Bx of 1000 digits (leading zeros) puts the end mark past byte 1000.
+    wxString bx, by;
+    longnumber x(me.a.x), y(me.a.y);
+    x.to_hex(bx, 0);
+    y.to_hex(by, 0);
+    const std::string head = "kid: rcpt_01 domnam: p256r1\n Bx: " + std::string(1000 - bx.length(), '0') +
+                             bx.utf8_string() + "\n By: " + by.utf8_string() + " algo: G_wrb_8y X:";
+    write_bytes(f.out.file("c1"), head + plain_bytes(2000, 1));
+    decipher_state s;
+    EXPECT_FALSE(do_decipher(s, wide(f.out.file("c1")), false));
+    EXPECT_EQ(log.lines().back(), "T3:endmark not found!");
+    EXPECT_EQ(entries(f.out.path()), (std::vector<std::string>{"c1"}));
+}
+
+TEST(DecipherNameSearch, DirectOffsetsAndPasses)
+{
+    std::string token;
+    const std::string lead(30, 'L');
+    EXPECT_EQ(search_stored_name(lead + " fnam: a.txt   ", true, token), name_found::direct);
+    EXPECT_EQ(token, "a.txt");
+    // Elsewhere between 10 and 99: found by the offset search.
+    EXPECT_EQ(search_stored_name(std::string(50, 'L') + " fnam: b.txt ", true, token), name_found::by_offset);
+    EXPECT_EQ(token, "b.txt");
+    // Before 10 in a later pass (no lead skipped): at 0 only.
+    EXPECT_EQ(search_stored_name(" fnam: c.txt", false, token), name_found::direct);
+    EXPECT_EQ(search_stored_name("abcde fnam: d.txt", false, token), name_found::none);
+    EXPECT_EQ(search_stored_name(std::string(100, 'L') + " fnam: e", true, token), name_found::none);
+    EXPECT_EQ(search_stored_name("", true, token), name_found::none);
+    // The token stops at 400 bytes.
+    EXPECT_EQ(search_stored_name(lead + " fnam: " + std::string(500, 'n'), true, token), name_found::direct);
+    EXPECT_EQ(token.size(), 400u);
+}
