@@ -5,6 +5,9 @@
 #include "pkcipher/name_search.h"
 #include "session/frame_values.h"
 #include "tests/pkcipher/decipher_fixture.h"
+#include "tests/ecc/ecc_test_util.h"
+#include "tests/keystore/key_fixtures.h"
+#include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -634,4 +637,121 @@ TEST(DecipherNameSearch, DirectOffsetsAndPasses)
     // The token stops at 400 bytes.
     EXPECT_EQ(search_stored_name(lead + " fnam: " + std::string(500, 'n'), true, token), name_found::direct);
     EXPECT_EQ(token.size(), 400u);
+}
+
+namespace {
+
+// d as the private key list stores it: enciphered under the store's test key.
+std::string stored_scalar(const longnumber& d)
+{
+    longnumber key(8);
+    key.from_hex("5a5b5c5d5e5f606162636465666768696a6b6c6d");
+    longnumber e(d);
+    e.lonu_encipher(key, "Csqdjv_3_7");
+    e.setsize(1);
+    wxString out;
+    e.to_hex(out, 0);
+    return out.utf8_string();
+}
+
+} // namespace
+
+TEST(DecipherStore, LoadPrivateKeyAndTheContradictingIds)
+{
+    key_pair me, other("someone_else");
+    const std::string names = name_line_canonical("rcpt_01", "Rita_Recipient");
+    const std::string keys = private_record_canonical("garbage", "G", "p256r1", "zz") + "junk between records " +
+                             private_record_canonical("rcpt_01", "Rita_Recipient", "p256r1", stored_scalar(me.d));
+    key_store store(names, keys, "  ", "  ");
+    decipher_session session;
+    message_log log;
+    scripted_answers answers;
+    answers.install();
+    const std::string list_cipher = store.cipher(key_list::private_keys);
+    decipher_state s;
+    // Loaded: d, holder (blanks for "_"), domain, and the public point d*G.
+    other.use();
+    ASSERT_TRUE(load_private_key(s, "rcpt_01")) << log.all();
+    EXPECT_EQ(cur_privkey.id, "rcpt_01");
+    EXPECT_EQ(cur_privkey.name, "Rita Recipient");
+    EXPECT_EQ(cur_privkey.domname, "p256r1");
+    EXPECT_EQ(cur_privkey.d.compare(me.d), 0);
+    EXPECT_EQ(cur_privkey.a.x.compare(me.a.x), 0);
+    EXPECT_EQ(cur_privkey.a.y.compare(me.a.y), 0);
+    EXPECT_EQ(s.work_privkey.id, "rcpt_01");
+    EXPECT_EQ(default_privkey_name, "rcpt_01");
+    EXPECT_TRUE(log.has("T3:sucessfully selected appropriate private key."));
+    // Read only: the locked list is as it was, no plaintext left.
+    EXPECT_EQ(store.cipher(key_list::private_keys), list_cipher);
+    EXPECT_EQ(store.names(), store.four_at_rest());
+    // Not there.
+    log.clear();
+    EXPECT_FALSE(load_private_key(s, "nobody"));
+    EXPECT_EQ(log.all(), "[N:Key read Error!]");
+    EXPECT_EQ(cur_privkey.id, "rcpt_01");
+
+    // A capped file for rcpt_01 while another key is current: "Ok" loads the claimed key.
+    other.use();
+    folders f;
+    write_bytes(f.src.file("a.txt"), "alpha");
+    cipher_options o;
+    o.cap = "shared word";
+    ASSERT_TRUE(write_cipher_file(f.src.file("a.txt"), f.out.file("c1"), me.a, f.scratch.path(), o));
+    answers.caps = {{"shared word", false}};
+    answers.yes_no = {true};
+    log.clear();
+    ASSERT_TRUE(do_decipher(s, wide(f.out.file("c1")), false)) << log.all();
+    EXPECT_EQ(answers.asked, (std::vector<std::string>{"Contradicting IDs 8-O Try retreaving cipher claimed key?"}));
+    EXPECT_EQ(cur_privkey.id, "rcpt_01");
+    EXPECT_EQ(read_bytes(f.out.file("a.txt")), "alpha");
+    EXPECT_EQ(store.cipher(key_list::private_keys), list_cipher);
+
+    // After a failed guard nothing reads a list.
+    logged_in = 0;
+    log.clear();
+    bool closed = false;
+    s.request_close = [&] { closed = true; };
+    EXPECT_FALSE(load_private_key(s, "rcpt_01"));
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(log.has("T3:sucessfully selected appropriate private key."));
+    EXPECT_EQ(store.names(), store.four_at_rest());
+    quit_requested = 0;
+    logged_in = 1;
+}
+
+TEST(DecipherReference, OpensslScalarsDecipher)
+{
+    if (!have_command("openssl"))
+        GTEST_SKIP() << "openssl missing";
+    decipher_session session;
+    key_pair me;
+    me.use();
+    message_log log;
+    // Header point (k d) G and body key x(k G), both from openssl's text of the scalars.
+    longnumber k(8);
+    k.makerandom_below(cur_domain.q_modul);
+    longnumber kd(k);
+    kd.multmodul_s(me.d, cur_domain.q_modul);
+    std::string bx, by, rx, ry;
+    ASSERT_TRUE(openssl_public_point(cur_domain, kd, bx, by));
+    ASSERT_TRUE(openssl_public_point(cur_domain, k, rx, ry));
+    for (const char* algo : {"aes", "G_wrb_8y"}) {
+        SCOPED_TRACE(algo);
+        folders f;
+        write_bytes(f.src.file("ref.bin"), plain_bytes(5000, 11));
+        const std::string cipher = f.out.file("c1");
+        write_bytes(cipher, "kid: rcpt_01 domnam: p256r1\n Bx: " + bx + "\n By: " + by + " algo: " + algo + " X:");
+        longnumber body(8);
+        ASSERT_TRUE(body.from_hex(wide(rx)));
+        body.setsize(1);
+        unsigned char lead[metainfo_lead_length];
+        draw_metainfo_lead(lead);
+        write_bytes(f.scratch.file("meta"), metainfo_block(lead, "ref.bin", 3));
+        const ell_cipher_row* row = ell_cipher_row_of(algo);
+        ASSERT_TRUE(encipher_append(wide(cipher), wide(f.scratch.file("meta")), wide(f.src.file("ref.bin")),
+                                    body.digits, int(body.len), row->p, row->r, row->h, 1, algo, false));
+        decipher_state s;
+        ASSERT_TRUE(do_decipher(s, wide(cipher), false)) << log.all();
+        EXPECT_EQ(read_bytes(f.out.file("ref.bin")), plain_bytes(5000, 11));
+    }
 }
