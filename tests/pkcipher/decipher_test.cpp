@@ -755,3 +755,25 @@ TEST(DecipherReference, OpensslScalarsDecipher)
         EXPECT_EQ(read_bytes(f.out.file("ref.bin")), plain_bytes(5000, 11));
     }
 }
+
+TEST(DecipherNames, ABareNameInTheFieldIsMadeAbsolute)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    message_log log;
+    folders f;
+    write_bytes(f.src.file("a.txt"), "alpha");
+    cipher_options o;
+    o.algo = "flightx";
+    ASSERT_TRUE(write_cipher_file(f.src.file("a.txt"), f.out.file("c1"), me.a, f.scratch.path(), o));
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(f.out.path().c_str()), 0);
+    decipher_state s;
+    const bool ok = do_decipher(s, "c1", false);
+    ASSERT_EQ(chdir(here), 0);
+    ASSERT_TRUE(ok) << log.all();
+    EXPECT_EQ(s.cipher_file, wide(f.out.file("c1")));
+    EXPECT_EQ(read_bytes(f.out.file("a.txt")), "alpha");
+}

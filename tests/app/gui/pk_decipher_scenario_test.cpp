@@ -72,9 +72,11 @@ public:
                 _exit(3);
             return;
         }
-        if (std::chrono::steady_clock::now() - seen_at_ < std::chrono::milliseconds(100) || dlg == pressing_)
+        if (std::chrono::steady_clock::now() - seen_at_ < std::chrono::milliseconds(100) || pressing(dlg))
             return;
         const wxString name = dlg->GetName();
+        // What the child meets, for its log when a scenario fails.
+        std::fprintf(stderr, "dialog %s \"%s\"\n", name.utf8_str().data(), dlg->GetTitle().utf8_str().data());
         if (name == "thrower") {
             said_.push_back(find_named(dlg, "text")->GetLabel().utf8_string());
             press(dlg, "ok");
@@ -135,7 +137,7 @@ public:
 
     void idle_step()
     {
-        if (!ready_frame || pressing_ || steps_.empty() || topmost())
+        if (!ready_frame || !pressing_.empty() || steps_.empty() || topmost())
             return;
         const std::string s = steps_.front();
         steps_.erase(steps_.begin());
@@ -205,7 +207,7 @@ private:
                 closedir(d);
             dropped_.insert(newest);
             // The drop may show messages of its own: it runs after this tick.
-            pressing_ = dlg;
+            pressing_.push_back(dlg);
             const wxString path = wxString::FromUTF8(docs + "/" + newest);
             wxTheApp->CallAfter([this, dlg, path] {
                 wxWindow* field = find_named(dlg, "ID_TEXTCTRL1");
@@ -216,7 +218,7 @@ private:
                 if (auto* id = wxDynamicCast(find_named(dlg, "ID_TEXTCTRL2"), wxTextCtrl))
                     said_.push_back("decipher key: " + id->GetValue().utf8_string());
                 press(dlg, "ID_BUTTON4");
-                pressing_ = nullptr;
+                done_pressing(dlg);
             });
             break;
         }
@@ -226,16 +228,19 @@ private:
             break;
         }
     }
-    // The cap question: "intrinsic" as it stands, or the password; a second
-    // question in one run is given up.
+    // The cap question: "intrinsic" as it stands, or the password; more than
+    // one question per encipherment and decipherment is given up.
     void cap_question(wxDialog* dlg)
     {
         said_.push_back("cap question");
-        if (dlg == last_cap_ || cap() == "none") {
+        if (cap_round_ != round_) {
+            cap_round_ = round_;
+            caps_in_round_ = 0;
+        }
+        if (++caps_in_round_ > 2 || cap() == "none") {
             later(dlg, "ID_BUTTON1");
             return;
         }
-        last_cap_ = dlg;
         if (cap() == "password")
             type(dlg, "ID_TEXTCTRL1", cap_word);
         later(dlg, "ID_BUTTON2");
@@ -250,26 +255,40 @@ private:
         return nullptr;
     }
     // The press may open dialogs of its own: it runs after this tick.
+    // Every dialog whose press is still running (a press may open a dialog
+    // that is pressed in turn) is left alone until its own press returns.
     void later(wxDialog* dlg, const char* button)
     {
-        pressing_ = dlg;
+        pressing_.push_back(dlg);
         const wxString name(button);
         wxTheApp->CallAfter([this, dlg, name] {
             press(dlg, name);
-            pressing_ = nullptr;
+            done_pressing(dlg);
         });
+    }
+    bool pressing(const wxDialog* dlg) const
+    {
+        return std::find(pressing_.begin(), pressing_.end(), dlg) != pressing_.end();
+    }
+    void done_pressing(const wxDialog* dlg)
+    {
+        const auto at = std::find(pressing_.begin(), pressing_.end(), dlg);
+        if (at != pressing_.end())
+            pressing_.erase(at);
     }
 
     std::vector<std::string>& said_;
     std::vector<std::string> asks_, passes_, steps_;
-    const wxDialog* pressing_ = nullptr;
+    std::vector<const wxDialog*> pressing_;
     const wxDialog* last_seen_ = nullptr;
     const wxDialog* closed_ = nullptr;
     std::vector<std::string> caps_;
     int dialogs_ = 0;
     int phase_ = 0;
-    const wxDialog* phase_of_ = nullptr;
-    const wxDialog* last_cap_ = nullptr;
+    // Cleared when that dialog goes: a later one may sit at the same address.
+    wxWeakRef<wxDialog> phase_of_;
+    size_t cap_round_ = size_t(-1);
+    int caps_in_round_ = 0;
     size_t round_ = 0;
     std::set<std::string> dropped_;
     std::chrono::steady_clock::time_point seen_at_;
@@ -367,8 +386,9 @@ TEST(PkDecipherScenario, ANewUserDeciphersWhatWasEncipheredForTheOwnKey)
     EXPECT_TRUE(three.has("login")) << three.all();
     EXPECT_EQ(three.count("encipher dialog"), 3u) << three.all();
     EXPECT_EQ(three.count("decipher dialog"), 3u) << three.all();
-    // The key the header names loaded itself each time.
-    EXPECT_EQ(three.count("sucessfully selected appropriate private key."), 3u) << three.all();
+    // The key the plain header names loaded itself; the capped files then
+    // came off with the same key.
+    EXPECT_EQ(three.count("sucessfully selected appropriate private key."), 1u) << three.all();
     const auto key = std::find_if(three.said.begin(), three.said.end(),
                                   [](const std::string& s) { return s.rfind("decipher key: ", 0) == 0; });
     ASSERT_NE(key, three.said.end());
