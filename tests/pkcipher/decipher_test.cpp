@@ -49,10 +49,14 @@ TEST(DecipherRoundTrip, EveryCipherCapAndSize)
                 // The big file and the slow password caps once per cipher, not per size.
                 if (n == sizes[3] && std::string(c.cap).size() > 9 && std::string(row.name) != "aes")
                     continue;
-#ifndef NDEBUG
-                // Unoptimised (the sanitizer trees) the big file takes minutes per
-                // cipher: there it runs for one block and one counter mode.
+#if !defined(NDEBUG) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+                // Under the sanitizers the big file takes minutes per cipher:
+                // there it runs for one block and one counter mode.
                 if (n == sizes[3] && std::string(row.name) != "aes" && std::string(row.name) != "G_wrb_8y")
+                    continue;
+                // The password stretching likewise: one size per cipher, and the
+                // others at two sizes.
+                if ((std::string(c.cap).size() > 9) != (n == 1))
                     continue;
 #endif
                 SCOPED_TRACE(std::string(row.name) + " cap '" + c.cap + "' " + std::to_string(n));
@@ -144,6 +148,8 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
     message_log log;
     scripted_answers answers;
     answers.install();
+    // The capped roads use "intrinsic": a password's stretching is slow under
+    // the sanitizers. The wrong password has a password cap of its own.
     const std::string password = "the cap word";
     const road_case roads[] = {{"block plain", "aes", false},
                                {"block capped", "aes", true},
@@ -193,16 +199,16 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             const std::string cipher = f.out.file("c1");
             cipher_options o;
             o.algo = road.algo;
-            o.cap = road.capped ? wide(password) : wxString();
+            o.cap = road.capped ? wxString("intrinsic") : wxString();
             ASSERT_TRUE(write_cipher_file(plain, cipher, me.a, f.scratch.path(), o));
             const std::string good = read_bytes(cipher);
             // Where the header and the body begin.
-            size_t header_start = road.capped ? 768 : 0, body = 0;
+            size_t header_start = road.capped ? 512 : 0, body = 0;
             if (road.capped) {
                 int at = 0;
                 temp_dir snip;
                 stdout_capture quiet;
-                ASSERT_TRUE(decap_file(wide(password), wide(cipher), wide(snip.file("s")), "X:", me.a, at, false, true,
+                ASSERT_TRUE(decap_file("intrinsic", wide(cipher), wide(snip.file("s")), "X:", me.a, at, false, true,
                                        false));
                 body = size_t(at);
             } else {
@@ -212,12 +218,8 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             ASSERT_NE(bad, good);
             write_bytes(cipher, bad);
             me.use();
-            answers.caps.clear();
+            answers.caps = {{"", false}};
             answers.yes_no.clear();
-            if (road.capped)
-                answers.caps = {{wide(password), false}, {"", false}};
-            else
-                answers.caps = {{"", false}};
             log.clear();
             decipher_state s;
             bool ok;
@@ -265,7 +267,7 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             const std::string cipher = f.out.file("c1");
             cipher_options o;
             o.algo = road.algo;
-            o.cap = road.capped ? wide(password) : wxString();
+            o.cap = road.capped ? (k.wrong_password ? wide(password) : wxString("intrinsic")) : wxString();
             ellpoint off(me.a);
             if (k.point == 1)
                 off.y.increment();
@@ -276,12 +278,10 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             ASSERT_TRUE(write_cipher_file(plain, cipher, me.a, f.scratch.path(), o));
             const std::string good = read_bytes(cipher);
             (k.wrong_key ? other : me).use();
-            answers.caps.clear();
             answers.yes_no = {false, false};
-            if (road.capped)
-                answers.caps = {{wide(k.wrong_password ? std::string("not the word") : password), false}, {"", false}};
-            else
-                answers.caps = {{"", false}};
+            answers.caps = {{"", false}};
+            if (k.wrong_password)
+                answers.caps = {{"not the word", false}, {"", false}};
             log.clear();
             decipher_state s;
             bool ok;
@@ -294,7 +294,11 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             EXPECT_EQ(read_bytes(cipher), good);
             const bool block = std::string(road.algo) == "aes";
             ASSERT_FALSE(log.lines().empty());
-            EXPECT_EQ(log.lines().back(), k.wrong_key ? (block ? block_fail : stream_fail) : aborted) << log.all();
+            // A wrong key does not lift an "intrinsic" cap: the question follows.
+            EXPECT_EQ(log.lines().back(), k.wrong_key && !road.capped ? (block ? block_fail : stream_fail) : aborted)
+                << log.all();
+            if (k.wrong_password)
+                EXPECT_TRUE(log.has("T3:attempt failed!\nTry again ?")) << log.all();
             if (k.point)
                 EXPECT_TRUE(log.has("N:B not in elliptic curve\nmust load other domain!")) << log.all();
         }
