@@ -54,9 +54,10 @@ TEST(DecipherRoundTrip, EveryCipherCapAndSize)
                 // there it runs for one block and one counter mode.
                 if (n == sizes[3] && std::string(row.name) != "aes" && std::string(row.name) != "G_wrb_8y")
                     continue;
-                // The password stretching likewise: one size per cipher, and the
-                // others at two sizes.
-                if ((std::string(c.cap).size() > 9) != (n == 1))
+                // The password stretching likewise: one size, for those two; the
+                // other caps at two sizes.
+                const bool two = std::string(row.name) == "aes" || std::string(row.name) == "G_wrb_8y";
+                if ((std::string(c.cap).size() > 9) != (n == 1) || (n == 1 && !two))
                     continue;
 #endif
                 SCOPED_TRACE(std::string(row.name) + " cap '" + c.cap + "' " + std::to_string(n));
