@@ -176,3 +176,21 @@ TEST(appended_names, the_helper_on_its_own)
     EXPECT_EQ(folder_of("/a/b/c"), "/a/b/");
     EXPECT_EQ(folder_of("c"), "");
 }
+
+TEST(appended_names, keep_unnamed_off_leaves_nothing)
+{
+    message_log log;
+    for (const char* name : {"threefish", "F_cnt_1c", "aes"}) {
+        SCOPED_TRACE(name);
+        temp_dir dir, scratch;
+        write_bytes(scratch.file("h"), raw_first_level_header(lead("x"), "..", 4));
+        write_bytes(scratch.file("p"), pattern_bytes(3000, 2));
+        write_bytes(dir.file("c"), "clear X:");
+        const bool aes = std::string(name) == "aes";
+        const int p = aes ? 0 : 4, r = aes ? 1 : 3, h = aes ? 16 : std::string(name) == "threefish" ? 128 : 480;
+        ASSERT_TRUE(encipher_append(dir.file("c"), scratch.file("h"), scratch.file("p"), k, kl, p, r, h, 1, name, false));
+        wxString out;
+        EXPECT_FALSE(decipher_appended(8, dir.file("c"), out, k, kl, p, r, h, 1, name, false, false));
+        EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"c"}));
+    }
+}
