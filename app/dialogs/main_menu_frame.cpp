@@ -19,6 +19,7 @@
 #include "hashing/dialogs/makehash.h"
 #include "keymaking/dialogs/domain_selector.h"
 #include "keystore/dialogs/key_dialog_openers.h"
+#include "pkcipher/dialogs/enciph_n_authent.h"
 #include "session/dialogs/Seedial.h"
 #include "session/dialogs/changPasphr.h"
 #include "signing/dialogs/elliptic_verify.h"
@@ -177,6 +178,7 @@ void install_menu_openers()
     set_menu_opener(menu_item::edit_privkey_list, open_edit_privkey_list);
     set_menu_opener(menu_item::load_save_public, open_load_save_public);
     set_menu_opener(menu_item::domain_dialog, open_domain_selector);
+    set_menu_opener(menu_item::sign_encrypt, open_sign_encipher_dialog);
 }
 
 void install_main_menu()
