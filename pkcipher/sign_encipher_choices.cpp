@@ -1,6 +1,6 @@
 #include "pkcipher/sign_encipher.h"
 
-#include "bignum/longnumber.h"
+#include "pkcipher/ell_encipher.h"
 #include "core/translate.h"
 
 const sign_encipher_hash sign_encipher_hashes[sign_encipher_hash_count] = {
@@ -63,12 +63,8 @@ wxString proposed_cipher_name(const wxString& document)
         folder = "/";
     else if (slash > 0)
         folder = document.Left(size_t(slash));
-    longnumber tag(8);
-    tag.makerandom(6);
-    wxString hex;
-    tag.to_hex(hex, 0);
     // Under the root the folder is "/" itself; keep a single separator.
-    return (folder == "/" ? wxString() : folder) + "/" + hex;
+    return (folder == "/" ? wxString() : folder) + "/" + run_tag();
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "pkcipher/pk_questions.h"
 #include "pkcipher/sign_encipher.h"
 #include "session/frame_values.h"
+#include "tests/pkcipher/pk_test_util.h"
 #include "tests/support/test_util.h"
 
 #include <dirent.h>
@@ -67,57 +68,29 @@ std::map<std::string, std::string> folder_state(const std::string& folder)
 }
 
 // What the decipherer gets back from a cipher file: its header, and the
-// compound restored under its stored name in the cipher file's folder.
+// compound restored under its stored name in the cipher file's folder (read
+// with the encipher tests' independent reader).
 struct opened_cipher {
     bool ok = false;
+    std::string why;
     ell_header_tokens header;
     std::string compound; // path of the restored compound
 };
 
-// Reads a cipher file the way the decipher driver does: the cap lifted with
-// cap_key (empty: uncapped), the body point found with d, the body
-// deciphered by the header's cipher name with the cipher table's row.
-opened_cipher open_cipher(const std::string& cipher, const ell_privkey& key, const wxString& cap_key,
-                          bool legacy = false)
+opened_cipher open_cipher(const std::string& cipher, const ell_privkey& key, const wxString& cap_key)
 {
     opened_cipher out;
-    std::string head;
-    int offset = 0;
-    if (cap_key.empty()) {
-        if (!seekterm(wxString(cipher), "X:", offset, 1000))
-            return out;
-        head = read_bytes(cipher).substr(0, size_t(offset));
-    } else {
-        const std::string snippet = cipher + "decap";
-        if (!decap_file(cap_key, wxString(cipher), wxString(snippet), "X:", key.a, offset, false, true,
-                        legacy))
-            return out;
-        head = read_bytes(snippet);
-        unlink(snippet.c_str());
-    }
-    if (scan_ell_header(head, out.header) != 5)
-        return out;
     ellipdomain dom;
-    if (wxString(out.header.domain_name) == cur_domain.name)
+    if (key.domname == cur_domain.name)
         dom.assign(cur_domain);
-    else if (domain_list.get_by_name(dom, wxString(out.header.domain_name)) < 0)
+    else if (domain_list.get_by_name(dom, key.domname) < 0)
         return out;
-    ellpoint v;
-    if (!v.x.from_hex(wxString(out.header.bx)) || !v.y.from_hex(wxString(out.header.by)))
+    const test_recipient who{key.d, public_of(key)};
+    const test_restore t = restore_for_test(cipher, who, dom, std::string(cap_key.utf8_str()));
+    out.why = t.why;
+    if (!t.ok || scan_ell_header(t.header, out.header) != 5)
         return out;
-    v.neutral = 0;
-    ellpoint r;
-    secure_bytes body_key;
-    if (!ell_body_point(v, key.d, dom, r) || !ell_body_key(r.x, body_key))
-        return out;
-    const ell_cipher_row* row = ell_cipher_row_of(wxString(out.header.cipher_name));
-    if (!row)
-        return out;
-    wxString restored;
-    if (!decipher_appended(uint32_t(offset), wxString(cipher), restored, body_key.data(), int(body_key.size()),
-                           row->p, row->r, row->h, 1, wxString(out.header.cipher_name), false))
-        return out;
-    out.compound = std::string(restored.utf8_str());
+    out.compound = cipher.substr(0, cipher.rfind('/') + 1) + t.name;
     out.ok = true;
     return out;
 }
@@ -197,7 +170,7 @@ protected:
     void expect_round_trip(const wxString& cap_key, const std::string& expected_hash)
     {
         const opened_cipher c = open_cipher(inbox_ + "/letter.bin", recipient_priv_, cap_key);
-        ASSERT_TRUE(c.ok);
+        ASSERT_TRUE(c.ok) << c.why;
         EXPECT_EQ(c.compound, inbox_ + "/report.pdf.sf");
         EXPECT_EQ(c.header.key_id, "recipient_1");
         const std::string doc = inbox_ + "/report.pdf";
