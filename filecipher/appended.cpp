@@ -103,12 +103,13 @@ std::string private_temp_beside(const wxString& path, const char* ending)
 }
 
 // Streams a deciphered payload file through the split that names the plain file.
-bool split_payload(const std::string& payload, const wxString& cipher_path, wxString& output_name)
+bool split_payload(const std::string& payload, const wxString& cipher_path, wxString& output_name,
+                   bool keep_unnamed)
 {
     stream_input in;
     if (!in.open(wxString(payload.c_str(), wxConvLibc)))
         return false;
-    appended_split split(cipher_path, false);
+    appended_split split(cipher_path, false, keep_unnamed);
     if (!split.open())
         return false;
     secure_bytes chunk(size_t(1) << 18);
@@ -131,7 +132,7 @@ bool split_payload(const std::string& payload, const wxString& cipher_path, wxSt
 
 bool decipher_appended_block(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                              const unsigned char* key, int keylen, int p, int r, int h, int chaining,
-                             const wxString& cipher_name, bool progress)
+                             const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
     const std::string cipher = narrow_file_name(cipher_path);
     const wxString unknown = translated("unknown algorithm! \n aborting (4)");
@@ -155,7 +156,7 @@ bool decipher_appended_block(uint32_t offset, const wxString& cipher_path, wxStr
             ::unlink(payload.c_str());
         return false;
     }
-    const bool ok = split_payload(payload, cipher_path, output_name);
+    const bool ok = split_payload(payload, cipher_path, output_name, keep_unnamed);
     ::unlink(payload.c_str());
     return ok;
 }
@@ -178,14 +179,14 @@ bool encipher_append(const wxString& cipher_path, const wxString& header_path, c
 
 bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                        const unsigned char* key, int keylen, int p, int r, int h, int chaining,
-                       const wxString& cipher_name, bool progress)
+                       const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
     if (is_stream_threaded(cipher_name))
         return decipher_appended_cntmode_mt(offset, cipher_path, output_name, key, keylen, r, h, 2, cipher_name,
-                                            progress);
+                                            progress, keep_unnamed);
     if (is_stream_single(cipher_name))
         return decipher_appended_cntmode(offset, cipher_path, output_name, key, keylen, r, h, 2, cipher_name,
-                                         progress);
+                                         progress, keep_unnamed);
     return decipher_appended_block(offset, cipher_path, output_name, key, keylen, p, r, h, chaining,
-                                   cipher_name, progress);
+                                   cipher_name, progress, keep_unnamed);
 }

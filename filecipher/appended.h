@@ -20,6 +20,8 @@ bool encipher_append(const wxString& cipher_path, const wxString& header_path, c
 // goes there. Block names, output_name empty: the payload goes to a temporary
 // (0600) beside the cipher file and is split and named as the stream names'
 // is; output_name then receives the plain file's path. 1 on success.
+// keep_unnamed false: a failure leaves no plain bytes behind, not even the
+// "_hp" of a stored name that could not be used.
 bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                        const unsigned char* key, int keylen, int p, int r, int h, int chaining,
-                       const wxString& cipher_name, bool progress);
+                       const wxString& cipher_name, bool progress, bool keep_unnamed = true);

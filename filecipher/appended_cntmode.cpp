@@ -179,7 +179,7 @@ bool encipher_append_stream(const wxString& cipher_path, const wxString& header_
 
 bool decipher_appended_stream(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                               const unsigned char* key, int keylen, int r, int h, int e,
-                              const wxString& cipher_name, bool progress, bool threaded)
+                              const wxString& cipher_name, bool progress, bool threaded, bool keep_unnamed)
 {
     if (h < 1)
         return false;
@@ -200,7 +200,7 @@ bool decipher_appended_stream(uint32_t offset, const wxString& cipher_path, wxSt
     }
     if (!prepare(s, h, e, key, keylen))
         return false;
-    appended_split split(cipher_path, threaded);
+    appended_split split(cipher_path, threaded, keep_unnamed);
     if (!split.open())
         return false;
     const size_t hb = size_t(h);
@@ -249,16 +249,16 @@ bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header
 
 bool decipher_appended_cntmode_mt(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                                   const unsigned char* key, int keylen, int r, int h, int e,
-                                  const wxString& cipher_name, bool progress)
+                                  const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
     return decipher_appended_stream(offset, cipher_path, output_name, key, keylen, r, h, e, cipher_name,
-                                    progress, true);
+                                    progress, true, keep_unnamed);
 }
 
 bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                                const unsigned char* key, int keylen, int r, int h, int e,
-                               const wxString& cipher_name, bool progress)
+                               const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
     return decipher_appended_stream(offset, cipher_path, output_name, key, keylen, r, h, e, cipher_name,
-                                    progress, false);
+                                    progress, false, keep_unnamed);
 }

@@ -25,10 +25,11 @@ bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header
                              int e, const wxString& cipher_name, bool progress);
 
 // Deciphers the appended cipher that starts at offset, splits the stream after
-// the first "X:" and names the plain file (see appended_split).
+// the first "X:" and names the plain file (see appended_split; keep_unnamed
+// as there).
 bool decipher_appended_cntmode_mt(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                                   const unsigned char* key, int keylen, int r, int h, int e,
-                                  const wxString& cipher_name, bool progress);
+                                  const wxString& cipher_name, bool progress, bool keep_unnamed = true);
 bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                                const unsigned char* key, int keylen, int r, int h, int e,
-                               const wxString& cipher_name, bool progress);
+                               const wxString& cipher_name, bool progress, bool keep_unnamed = true);

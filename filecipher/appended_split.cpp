@@ -31,8 +31,8 @@ wxString wide(const std::string& narrow)
 
 } // namespace
 
-appended_split::appended_split(const wxString& cipher_path, bool threaded)
-    : cipher_(cipher_path), threaded_(threaded)
+appended_split::appended_split(const wxString& cipher_path, bool threaded, bool keep_unnamed)
+    : cipher_(cipher_path), threaded_(threaded), keep_unnamed_(keep_unnamed)
 {
     marker_ = translated("X:").utf8_string();
     window_.assign(marker_.size(), '\0');
@@ -132,7 +132,7 @@ void appended_split::remove_all()
 // The name cannot be read or must not be used: the plain bytes stay in "_hp".
 void appended_split::unreadable()
 {
-    if (threaded_) {
+    if (threaded_ && keep_unnamed_) {
         throwmsg(translated("Error could not read plain filename\n exiting wirhout renaming and without "
                             "removing plain header!"),
                  5);
@@ -144,6 +144,14 @@ void appended_split::unreadable()
 }
 
 bool appended_split::finish(wxString& output_name)
+{
+    const bool ok = finish_named(output_name);
+    if (!ok && !keep_unnamed_)
+        remove_all();
+    return ok;
+}
+
+bool appended_split::finish_named(wxString& output_name)
 {
     if (hl_fd_ >= 0) {
         if (::close(hl_fd_) != 0)

@@ -14,8 +14,9 @@
 
 class appended_split {
 public:
-    // threaded picks the message texts of the threaded reader.
-    appended_split(const wxString& cipher_path, bool threaded);
+    // threaded picks the message texts of the threaded reader. keep_unnamed
+    // false: a finish that fails removes "_hp" too, so nothing is left.
+    appended_split(const wxString& cipher_path, bool threaded, bool keep_unnamed = true);
     ~appended_split();
     appended_split(const appended_split&) = delete;
     appended_split& operator=(const appended_split&) = delete;
@@ -38,6 +39,7 @@ public:
     const std::string& plain_path() const { return hp_; }
 
 private:
+    bool finish_named(wxString& output_name);
     bool make(std::string& path, const char* ending, int& fd);
     bool close_plain();
     void unreadable();
@@ -45,6 +47,7 @@ private:
 
     wxString cipher_;
     bool threaded_;
+    bool keep_unnamed_;
     std::string marker_, window_;
     bool seen_ = false;
     bool finished_ = false;

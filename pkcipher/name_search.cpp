@@ -1,0 +1,32 @@
+#include "pkcipher/name_search.h"
+
+#include "filecipher/header_files.h"
+#include "pkcipher/cipher_formats.h"
+
+namespace {
+
+bool scan_at(const std::string& head, size_t at, std::string& token)
+{
+    // A seek past the end reads nothing.
+    if (at >= head.size())
+        return false;
+    const std::string rest = head.substr(at);
+    header_scanner s(rest);
+    std::string t;
+    if (!s.literal(" fnam: ") || !s.token(metainfo_token_width, t))
+        return false;
+    token = t;
+    return true;
+}
+
+} // namespace
+
+name_found search_stored_name(const std::string& head, bool first_pass, std::string& token)
+{
+    if (scan_at(head, first_pass ? metainfo_lead_length : 0, token))
+        return name_found::direct;
+    for (size_t at = 10; at < 100; ++at)
+        if (scan_at(head, at, token))
+            return name_found::by_offset;
+    return name_found::none;
+}
