@@ -18,9 +18,12 @@
 #include "filecipher/appended.h"
 #include "filecipher/splice.h"
 #include "pkcipher/cipher_formats.h"
+#include "pkcipher/decipher_driver.h"
+#include "pkcipher/decipher_state.h"
 #include "pkcipher/pk_questions.h"
 #include "pkcipher/sign_encipher.h"
 #include "session/frame_values.h"
+#include "session/session_state.h"
 #include "tests/pkcipher/pk_test_util.h"
 #include "tests/support/test_util.h"
 
@@ -136,6 +139,7 @@ protected:
     void TearDown() override
     {
         reset_pk_seams();
+        logged_in = 0;
         for (const wxString& name : added_)
             domain_list.remove_by_name(name);
         cur_privkey.assign(saved_priv_);
@@ -165,25 +169,49 @@ protected:
     }
     bool said(const std::string& part) const { return said_.find(part) != std::string::npos; }
 
-    // The cipher file read back and split: the document byte-exact and its
-    // signature verifying, two-marker and legacy split alike.
+    // The decipher driver run as the recipient on the cipher file; the
+    // password (if any) answers its cap question. What it printed: said_.
+    bool decipher_as_recipient(const wxString& password, bool enforce)
+    {
+        logged_in = 1;
+        last_activity_time = session_now();
+        cur_privkey.assign(recipient_priv_);
+        pk_seams().cap_question = [password](wxWindow*, const wxString&, wxString& text, bool& legacy) {
+            text = password;
+            legacy = false;
+            return password.empty() ? 0 : 1;
+        };
+        decipher_state s;
+        stdout_capture capture;
+        const bool ok = do_decipher(s, wxString::FromUTF8((inbox_ + "/letter.bin").c_str()), enforce);
+        said_ = capture.text();
+        cur_privkey.assign(signer_);
+        reset_pk_seams();
+        return ok;
+    }
+
+    // The cipher file deciphered by the driver: the document byte-exact and
+    // its signature verifying, two-marker and legacy split alike.
     void expect_round_trip(const wxString& cap_key, const std::string& expected_hash)
     {
-        const opened_cipher c = open_cipher(inbox_ + "/letter.bin", recipient_priv_, cap_key);
-        ASSERT_TRUE(c.ok) << c.why;
-        EXPECT_EQ(c.compound, inbox_ + "/report.pdf.sf");
-        EXPECT_EQ(c.header.key_id, "recipient_1");
+        const wxString password = cap_key == "intrinsic" ? wxString() : cap_key;
+        ASSERT_TRUE(decipher_as_recipient(password, false)) << said_;
         const std::string doc = inbox_ + "/report.pdf";
         const std::string sig = doc + ".ecsg";
-        ASSERT_EQ(split_compound_two(wxString(c.compound), wxString(sig), wxString(doc)), compound_split::done);
         EXPECT_EQ(read_bytes(doc), read_bytes(doc_));
         EXPECT_TRUE(signature_verifies(doc, sig, signer_));
+        EXPECT_FALSE(file_exists(doc + ".sf")) << "the compound is removed after the split";
         signature_fields f;
         ASSERT_EQ(read_signature_fields(wxString(sig), verify_signature_widths, f), signature_read::ok);
         EXPECT_EQ(f.hash, expected_hash);
+        // The legacy split of the same compound, kept whole by "decipher only".
+        unlink(doc.c_str());
+        unlink(sig.c_str());
+        ASSERT_TRUE(decipher_as_recipient(password, true)) << said_;
+        ASSERT_TRUE(file_exists(doc + ".sf"));
         const std::string doc1 = inbox_ + "/legacy.pdf";
         const std::string sig1 = doc1 + ".ecsg";
-        ASSERT_EQ(split_compound_one(wxString(c.compound), wxString(sig1), wxString(doc1)), compound_split::done);
+        ASSERT_EQ(split_compound_one(wxString(doc + ".sf"), wxString(sig1), wxString(doc1)), compound_split::done);
         EXPECT_EQ(read_bytes(doc1), read_bytes(doc_));
         EXPECT_TRUE(signature_verifies(doc1, sig1, signer_));
         // A forged document does not verify under the same signature.
@@ -223,9 +251,9 @@ TEST_F(SignEncipher, EveryCipherEntryComesBackUncappedIntrinsicAndPasswordCapped
         EXPECT_EQ(folder_state(docs_).size(), 1u) << "only the document stays beside it";
         const std::string bytes = read_bytes(inbox_ + "/letter.bin");
         EXPECT_EQ(bytes.compare(0, 5, "kid: ") == 0, form == 0);
-        expect_round_trip(form == 0 ? wxString() : key, "sha4");
         EXPECT_EQ(default_privkey_name, "signer_1");
         EXPECT_EQ(default_pubkey_name, "recipient_1");
+        expect_round_trip(form == 0 ? wxString() : key, "sha4");
     }
 }
 
