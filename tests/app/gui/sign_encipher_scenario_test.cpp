@@ -1,8 +1,8 @@
 // "sign+encrypt" tried as a new user would: a new installation over two
 // starts (the first run makes the key pair), then from the main menu
 // "sign+encrypt", a dropped document, the signer and the recipient chosen in
-// the two key pickers, "Do Sign && Enciph"; the cipher file is then opened
-// with the recipient's key and the document and its signature checked.
+// the two key pickers, "Do Sign && Enciph"; then "ellip_decrypt" gives back
+// the document and its signature file, and "ellip_Verify" accepts it.
 // Each start is this executable started again (scenario_harness.h); the
 // dialogs are answered by name.
 #include "app/dialogs/harbinwell_frame.h"
@@ -10,13 +10,8 @@
 #include "app/dialogs/session_link.h"
 #include "app/main_menu.h"
 #include "app/startup_steps.h"
-#include "bignum/dialogs/pool_priming.h"
 #include "ecc/current.h"
-#include "ecc/ell_verify.h"
-#include "ecc/signature_file.h"
-#include "filecipher/appended.h"
-#include "filecipher/splice.h"
-#include "pkcipher/cipher_formats.h"
+#include "bignum/dialogs/pool_priming.h"
 #include "session/dialogs/session_dialogs.h"
 #include "session/session_state.h"
 #include "tests/app/gui/scenario_harness.h"
@@ -46,57 +41,19 @@ const char* const P1 = "first pass phrase alpha";
 
 harbinwellFrame* ready = nullptr;
 
-// The recipient's side with the plain functions: the cipher file opened with
-// the current private key, the compound split, the signature checked under
-// the signer's point. What it found goes to said.
-void check_cipher_file(const std::string& cipher, const std::string& original, std::vector<std::string>& said)
+void drop_on(wxWindow* dlg, const char* field_name, const std::string& path)
 {
-    int offset = 0;
-    if (!seekterm(wxString::FromUTF8(cipher.c_str()), "X:", offset, 1000)) {
-        said.push_back("check: no header");
-        return;
-    }
-    ell_header_tokens h;
-    if (scan_ell_header(read_bytes(cipher).substr(0, size_t(offset)), h) != 5) {
-        said.push_back("check: header does not scan");
-        return;
-    }
-    said.push_back("check: for " + h.key_id + " with " + h.cipher_name);
-    ellipdomain dom;
-    if (domain_list.get_by_name(dom, wxString(h.domain_name)) < 0)
-        dom.assign(cur_domain);
-    ellpoint v;
-    v.x.from_hex(wxString(h.bx));
-    v.y.from_hex(wxString(h.by));
-    v.neutral = 0;
-    ellpoint r;
-    secure_bytes key;
-    const ell_cipher_row* row = ell_cipher_row_of(wxString(h.cipher_name));
-    wxString restored;
-    if (!row || !ell_body_point(v, cur_privkey.d, dom, r) || !ell_body_key(r.x, key) ||
-        !decipher_appended(uint32_t(offset), wxString::FromUTF8(cipher.c_str()), restored, key.data(),
-                           int(key.size()), row->p, row->r, row->h, 1, wxString(h.cipher_name), false)) {
-        said.push_back("check: body does not decipher");
-        return;
-    }
-    const std::string compound(restored.utf8_str());
-    const std::string doc = compound.substr(0, compound.size() - 3);
-    said.push_back("check: restored " + compound.substr(compound.rfind('/') + 1));
-    if (split_compound_two(restored, wxString::FromUTF8((doc + ".ecsg").c_str()), wxString::FromUTF8(doc.c_str())) !=
-        compound_split::done) {
-        said.push_back("check: no split");
-        return;
-    }
-    said.push_back(read_bytes(doc) == read_bytes(original) ? "check: document as sent" : "check: document differs");
-    signature_fields f;
-    longnumber sr(8), ss(8);
-    const bool read = read_signature_fields(wxString::FromUTF8((doc + ".ecsg").c_str()), verify_signature_widths, f) ==
-                          signature_read::ok &&
-                      sr.from_hex(wxString(f.r)) && ss.from_hex(wxString(f.s));
-    said.push_back(read && ell_verify(wxString::FromUTF8(doc.c_str()), dom, cur_privkey.a, sr, ss, wxString(f.hash),
-                                      false)
-                       ? "check: signature verified (" + f.hash + ")"
-                       : "check: signature rejected");
+    wxWindow* field = find_named(dlg, field_name);
+    auto* files = new wxString[1]{wxString::FromUTF8(path.c_str())}; // the event owns it
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+    drop.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(drop);
+}
+
+wxString text_of(wxWindow* dlg, const char* name)
+{
+    auto* field = wxDynamicCast(find_named(dlg, name), wxTextCtrl);
+    return field ? field->GetValue() : wxString("<none>");
 }
 
 class walk_driver : public wxTimer {
@@ -143,6 +100,10 @@ public:
             later(dlg, "ok");
         } else if (find_named(dlg, "ID_NADACHECKBOX")) {
             sign_dialog(dlg);
+        } else if (find_named(dlg, "ID_CHECKBOX1") && find_named(dlg, "ID_BUTTON4")) {
+            decipher_dialog(dlg);
+        } else if (find_named(dlg, "ID_TEXTCTRL8") && find_named(dlg, "ID_BUTTON6")) {
+            verify_dialog(dlg);
         } else if (auto* list = wxDynamicCast(find_named(dlg, "ID_LISTBOX1"), wxListBox)) {
             said_.push_back("private picker: " + std::to_string(list->GetCount()) + " keys");
             if (list->GetCount() > 0)
@@ -204,12 +165,8 @@ private:
         switch (sign_stage_++) {
         case 0: {
             said_.push_back("sign dialog");
-            wxWindow* field = find_named(dlg, "ID_TEXTCTRL1");
-            auto* files = new wxString[1]{wxString::FromUTF8(env("QV_DOC"))}; // the event owns it
-            wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
-            drop.SetEventObject(field);
-            field->GetEventHandler()->ProcessEvent(drop);
-            const wxString proposed = wxDynamicCast(find_named(dlg, "ID_TEXTCTRL4"), wxTextCtrl)->GetValue();
+            drop_on(dlg, "ID_TEXTCTRL1", env("QV_DOC"));
+            const wxString proposed = text_of(dlg, "ID_TEXTCTRL4");
             said_.push_back(proposed.StartsWith(wxString::FromUTF8(env("QV_DOCS")) + "/") ? "output proposed beside"
                                                                                           : "output proposed elsewhere");
             type(dlg, "ID_TEXTCTRL4", env("QV_OUTPUT"));
@@ -223,13 +180,49 @@ private:
             later(dlg, "ID_BUTTON3"); // "sel. key of recipient"
             break;
         case 2:
-            said_.push_back("signer: " + wxDynamicCast(find_named(dlg, "ID_TEXTCTRL3"), wxTextCtrl)->GetValue().utf8_string());
-            said_.push_back("recipient: " +
-                            wxDynamicCast(find_named(dlg, "ID_TEXTCTRL2"), wxTextCtrl)->GetValue().utf8_string());
+            said_.push_back("signer: " + text_of(dlg, "ID_TEXTCTRL3").utf8_string());
+            said_.push_back("recipient: " + text_of(dlg, "ID_TEXTCTRL2").utf8_string());
             later(dlg, "ID_BUTTON5"); // "Do Sign && Enciph"
             break;
         default:
             later(dlg, "ID_BUTTON1"); // "Exit/Cancel"
+        }
+    }
+    // "ellip_decrypt": the cipher file dropped (its key loads by the
+    // header's ID), "Do Decipher", "Close/Exit".
+    void decipher_dialog(wxDialog* dlg)
+    {
+        switch (decipher_stage_++) {
+        case 0:
+            said_.push_back("decipher dialog");
+            drop_on(dlg, "ID_TEXTCTRL1", env("QV_OUTPUT"));
+            said_.push_back("decipher key: " + text_of(dlg, "ID_TEXTCTRL2").utf8_string());
+            later(dlg, "ID_BUTTON4"); // "Do Decipher"
+            break;
+        default:
+            later(dlg, "ID_BUTTON3"); // "Close/Exit"
+        }
+    }
+    // "ellip_Verify": the restored document dropped (its ".ecsg" beside it),
+    // the signer's stored public key, "Prove ECCS Signature".
+    void verify_dialog(wxDialog* dlg)
+    {
+        switch (verify_stage_++) {
+        case 0:
+            said_.push_back("verify dialog");
+            drop_on(dlg, "ID_TEXTCTRL1", env("QV_RESTORED"));
+            said_.push_back("signature file: " + text_of(dlg, "ID_TEXTCTRL9").utf8_string());
+            later(dlg, "ID_BUTTON2"); // "Get Stored Pubkey"
+            break;
+        case 1:
+            later(dlg, "ID_BUTTON6"); // "Prove ECCS Signature"
+            break;
+        case 2:
+            said_.push_back("verdict: " + text_of(dlg, "ID_TEXTCTRL8").utf8_string());
+            later(dlg, "ID_BUTTON5"); // "Cancel/Exit"
+            break;
+        default:
+            break;
         }
     }
     void step()
@@ -242,8 +235,6 @@ private:
             ellipdomain velmor;
             velmor.set_velmor_768_1();
             said_.push_back(domain_list.add(&velmor, false) == 1 ? "domain added" : "domain not added");
-        } else if (s == "check") {
-            check_cipher_file(env("QV_OUTPUT"), env("QV_DOC"), said_);
         } else if (s.rfind("menu:", 0) == 0) {
             const int k = std::stoi(s.substr(5));
             said_.push_back("menu: " + std::string(menu_table(k).caption));
@@ -260,6 +251,8 @@ private:
     const wxDialog* closed_ = nullptr;
     int dialogs_ = 0;
     int sign_stage_ = 0;
+    int decipher_stage_ = 0;
+    int verify_stage_ = 0;
     std::chrono::steady_clock::time_point seen_at_;
 };
 
@@ -316,13 +309,15 @@ TEST(SignEncipherScenario, SignAndEncipherAfterTheFirstRunAndReadItBack)
     const std::string doc = docs + "/minutes of the meeting.txt";
     write_bytes(doc, "The board met and agreed.\nsplit_here: end_sig: X: stay in the text.\n");
     const std::string output = inbox + "/for_alpha.bin";
+    const std::string restored = inbox + "/minutes_of_the_meeting.txt";
 
     std::map<std::string, std::string> settings = {{"QV_SIGN_SCENARIO", "1"},
                                                    {"QV_PRIMING_FILE", priming},
                                                    {"QV_HOLDER", "alpha beta"},
                                                    {"QV_DOC", doc},
                                                    {"QV_DOCS", docs},
-                                                   {"QV_OUTPUT", output}};
+                                                   {"QV_OUTPUT", output},
+                                                   {"QV_RESTORED", restored}};
     // Start 1: the secrets folder made, the pool primed, the lists blanked; it ends.
     settings["QV_ASKS"] = "yes,yes";
     const start_result one = run_child(dir, work, &home, settings, "sign_encipher_child",
@@ -331,7 +326,9 @@ TEST(SignEncipherScenario, SignAndEncipherAfterTheFirstRunAndReadItBack)
 
     // Start 2: the first run with the key pair, then the walk.
     settings["QV_ASKS"] = "yes";
-    settings["QV_STEPS"] = "domains,menu:" + std::to_string(int(menu_item::sign_encrypt)) + ",check,menu:0";
+    settings["QV_STEPS"] = "domains,menu:" + std::to_string(int(menu_item::sign_encrypt)) +
+                           ",menu:" + std::to_string(int(menu_item::ellip_decrypt)) +
+                           ",menu:" + std::to_string(int(menu_item::ellip_verify)) + ",menu:0";
     const start_result two = run_child(dir, work, &home, settings, "sign_encipher_child",
                                        "--gtest_filter=sign_encipher_child.run");
     ASSERT_TRUE(two.has("started")) << two.all();
@@ -342,10 +339,20 @@ TEST(SignEncipherScenario, SignAndEncipherAfterTheFirstRunAndReadItBack)
     EXPECT_TRUE(two.has("public picker: 1 keys")) << two.all();
     EXPECT_TRUE(two.has(" Signature created !")) << two.all();
     EXPECT_TRUE(two.has("concatenated signature and file successfully enciphered!")) << two.all();
-    EXPECT_TRUE(two.has("check: restored minutes_of_the_meeting.txt.sf")) << two.all();
-    EXPECT_TRUE(two.has("check: document as sent")) << two.all();
-    EXPECT_TRUE(two.has("check: signature verified (sha4)")) << two.all();
-    EXPECT_FALSE(two.has("check: signature rejected")) << two.all();
+    // "ellip_decrypt" gives back the document and its signature file.
+    EXPECT_TRUE(two.has("decipher dialog")) << two.all();
+    EXPECT_TRUE(two.has("splitting successful!\n you may now check validity of the signature manually\nnot done "
+                        "automatically for security reasons:\nmust select public signer key with due awareness!!") ||
+                two.has("news: splitting successful!\n you may now check validity of the signature manually\nnot "
+                        "done automatically for security reasons:\nmust select public signer key with due awareness!!"))
+        << two.all();
+    EXPECT_EQ(read_bytes(restored), read_bytes(doc));
+    EXPECT_TRUE(file_exists(restored + ".ecsg"));
+    EXPECT_FALSE(file_exists(restored + ".sf"));
+    // "ellip_Verify" accepts it under the signer's stored key.
+    EXPECT_TRUE(two.has("verify dialog")) << two.all();
+    EXPECT_TRUE(two.has("signature file: " + restored + ".ecsg")) << two.all();
+    EXPECT_TRUE(two.has("verdict: Signature Verified")) << two.all();
     // Beside the document nothing was left; the cipher file is where it was asked for.
     EXPECT_TRUE(file_exists(output)) << read_bytes(dir.file("child.log"));
     EXPECT_EQ(run_command("ls -A '" + docs + "'"), "minutes of the meeting.txt\n");
