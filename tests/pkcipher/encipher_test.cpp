@@ -342,3 +342,26 @@ TEST(RunTag, TwelveHexDigitsMostly)
     }
     EXPECT_GT(seen.size(), 45u);
 }
+
+TEST_F(Encipher, ListedDomainOtherThanCurrent)
+{
+    ellipdomain other = builtin_domain("velmor_768_1");
+    ASSERT_EQ(domain_list.add(&other, false), 1);
+    test_recipient far = make_recipient(other, "far_01");
+    const std::string plain = plain_dir_ + "/f.txt";
+    write_bytes(plain, pattern(10000, 4));
+    encipher_request rq = request(plain, cipher_dir_ + "/c", 7, true);
+    rq.domain_name = other.name;
+    far.pub.a.x.to_hex(rq.ax, 0);
+    far.pub.a.y.to_hex(rq.ay, 0);
+    rq.recipient = &far.pub;
+    answer_cap("intrinsic", false);
+    wxString made;
+    ellipdomain used;
+    ASSERT_EQ(elliptic_encipher_file(rq, made, used), encipher_result::done);
+    EXPECT_EQ(used.name, other.name);
+    const test_restore r = restore_for_test(cipher_dir_ + "/c", far, other, "intrinsic");
+    domain_list.remove_by_name(other.name);
+    ASSERT_TRUE(r.ok) << r.why;
+    EXPECT_EQ(r.bytes, pattern(10000, 4));
+}

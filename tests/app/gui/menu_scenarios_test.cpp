@@ -434,7 +434,7 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
         "per century ;-)\n"
         "ECC-crypto\n"
         "  crypto_operations|\n"
-        "    ellip_Sign|\n    ellip_Verify|\n    ellip_encrypt| (off)\n    ellip_decrypt|\n"
+        "    ellip_Sign|\n    ellip_Verify|\n    ellip_encrypt|\n    ellip_decrypt|\n"
         "    sign+encrypt|\n    Make&Timestamp| (off)\n    Check&Timestamp| (off)\n"
         "  ellip_keys|\n"
         "    Create Privkey|mostly used for creating new ECC-Keys  (off)\n    Edit Pubkey List|\n"
