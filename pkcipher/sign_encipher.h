@@ -43,11 +43,8 @@ int sign_encipher_cipher_preset(int default_cipher_index);
 // The cipher's name for a selected entry; empty for none.
 wxString sign_encipher_cipher_name(int entry);
 
-// The proposed cipher-file name for a chosen document: its folder part (what
-// stands before the last "/": "/" for a file under the root, empty without a
-// "/"), "/", and the hex form of a fresh 6-byte random number (12 digits,
-// fewer when the leading bytes are zero).
-wxString proposed_cipher_name(const wxString& document);
+// The proposed cipher-file name for a chosen document is encipher_steps.h's
+// proposed_cipher_name, as in the encipher dialog.
 
 // The output name moved into another folder: folder + "/" + the name part of
 // output (after the last "/", without its extension; a leading "." does not

@@ -1,6 +1,5 @@
 #include "pkcipher/sign_encipher.h"
 
-#include "pkcipher/ell_encipher.h"
 #include "core/translate.h"
 
 const sign_encipher_hash sign_encipher_hashes[sign_encipher_hash_count] = {
@@ -53,18 +52,6 @@ wxString sign_encipher_cipher_name(int entry)
     if (entry < 0 || entry >= sign_encipher_cipher_count)
         return wxString();
     return translated(sign_encipher_ciphers[entry].name);
-}
-
-wxString proposed_cipher_name(const wxString& document)
-{
-    const int slash = document.Find('/', true);
-    wxString folder;
-    if (slash == 0)
-        folder = "/";
-    else if (slash > 0)
-        folder = document.Left(size_t(slash));
-    // Under the root the folder is "/" itself; keep a single separator.
-    return (folder == "/" ? wxString() : folder) + "/" + run_tag();
 }
 
 namespace {

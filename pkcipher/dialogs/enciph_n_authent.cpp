@@ -7,6 +7,7 @@
 #include "filecipher/cipher_settings.h"
 #include "keystore/load_by_id.h"
 #include "pkcipher/dialogs/pk_dialogs.h"
+#include "pkcipher/encipher_steps.h"
 #include "pkcipher/pk_questions.h"
 #include "pkcipher/sign_encipher.h"
 #include "session/frame_values.h"
@@ -202,10 +203,7 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
             throwmsg(translated("Could not load default private key!"), 5);
             default_privkey_name = translated("empty");
         }
-        if (cur_pubkey.id == translated("Trivial") && !load_pubkey_by_id(cur_pubkey, default_pubkey_name)) {
-            throwmsg(translated("Could not load default public key!"), 5);
-            default_pubkey_name = translated("empty");
-        }
+        load_default_recipient();
         recipient_key.assign(&cur_pubkey);
     }
     signer_field->ChangeValue(cur_privkey.id + ", " + cur_privkey.name);

@@ -20,6 +20,7 @@
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/decipher_state.h"
+#include "pkcipher/encipher_steps.h"
 #include "pkcipher/pk_questions.h"
 #include "pkcipher/sign_encipher.h"
 #include "session/frame_values.h"
