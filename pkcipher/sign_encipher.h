@@ -78,5 +78,6 @@ enum class sign_encipher_end {
 sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request& request,
                                   const ell_pubkey& recipient);
 
-// The longest body-plaintext path the run takes, in characters.
+// The longest body-plaintext path the run takes, in bytes of its 8-bit form;
+// a longer one is refused with the long-name alert, never cut.
 constexpr size_t sign_encipher_path_limit = 800;
