@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include <wx/string.h>
@@ -125,6 +126,11 @@ constexpr size_t metainfo_token_width = 400;
 
 // Thirty bytes from random_pool, drawn anew pairwise until no "X:" is left.
 void draw_metainfo_lead(unsigned char lead[metainfo_lead_length]);
+// The same with the bytes taken from next (tests force the redraws with it):
+// the pairs are scanned from the first; a pair reading "X:" gets two fresh
+// bytes (first, then second) until it does not, and the scan then steps back
+// one pair, since the new first byte may complete an "X:" to its left.
+void fill_metainfo_lead(unsigned char lead[metainfo_lead_length], const std::function<unsigned char()>& next);
 // True when no two consecutive bytes read "X:".
 bool lead_is_clean(const unsigned char* lead, size_t n);
 

@@ -204,16 +204,16 @@ bool lead_is_clean(const unsigned char* lead, size_t n)
     return true;
 }
 
-void draw_metainfo_lead(unsigned char lead[metainfo_lead_length])
+void fill_metainfo_lead(unsigned char lead[metainfo_lead_length], const std::function<unsigned char()>& next)
 {
     for (size_t i = 0; i < metainfo_lead_length; ++i)
-        lead[i] = (unsigned char)random_pool.getbyte();
+        lead[i] = next();
     size_t i = 0;
     while (i + 1 < metainfo_lead_length) {
         bool redrawn = false;
         while (lead[i] == 'X' && lead[i + 1] == ':') {
-            lead[i] = (unsigned char)random_pool.getbyte();
-            lead[i + 1] = (unsigned char)random_pool.getbyte();
+            lead[i] = next();
+            lead[i + 1] = next();
             redrawn = true;
         }
         // A new byte i may complete an "X:" with its left neighbour.
@@ -222,6 +222,11 @@ void draw_metainfo_lead(unsigned char lead[metainfo_lead_length])
         else
             ++i;
     }
+}
+
+void draw_metainfo_lead(unsigned char lead[metainfo_lead_length])
+{
+    fill_metainfo_lead(lead, [] { return (unsigned char)random_pool.getbyte(); });
 }
 
 wxString metainfo_name_token(const wxString& path)

@@ -202,8 +202,8 @@ encipher_result elliptic_encipher_file(const encipher_request& rq, wxString& pla
         return encipher_result::is_input;
     }
 
-    wxString folder, name, ext;
-    wxFileName::SplitPath(plain_path, &folder, &name, &ext, wxPATH_NATIVE);
+    wxString folder;
+    wxFileName::SplitPath(plain_path, &folder, nullptr, nullptr, wxPATH_NATIVE);
     const wxString tag = run_tag();
 
     if (rq.domain_name == cur_domain.name)

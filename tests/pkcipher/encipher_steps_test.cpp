@@ -101,15 +101,16 @@ TEST(EncipherSteps, PellCases)
         const wxString path = *c.file ? wxString(dir.file(c.file)) : wxString();
         EXPECT_EQ(import_recipient_pell(path, key, dom), c.result);
         EXPECT_EQ(key.id, c.id);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(log.has(c.message)) << log.all();
+        }
         if (c.result == pell_import::off_curve) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0], "Message|key is incompatible with current domain\n will not load!\nresetting to last valid key");
         }
-        if (c.result == pell_import::loaded)
+        if (c.result == pell_import::loaded) {
             EXPECT_EQ(dom.name, key.domname);
-        if (c.result != pell_import::loaded) {
+        } else {
             EXPECT_EQ(key.domname, "empty"); // the placeholder back, all fields
             EXPECT_EQ(key.name, "Do_not_use_this_Trivial_Key");
         }

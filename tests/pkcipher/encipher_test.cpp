@@ -118,16 +118,20 @@ TEST_F(Encipher, EveryCipherEverySizeUncapped)
 
 TEST_F(Encipher, EveryCipherCapped)
 {
-    struct cap { const char* word; bool legacy; size_t prefix; };
-    const cap caps[] = {{"intrinsic", false, 512}, {"pass word", false, 768}, {"Intrinsic", true, 768}};
-    const size_t sizes[] = {0, 1, 30, 4095, 4096, 4097, size_t(1) << 20};
+    // The cap covers the header only, whatever the body's cipher: "intrinsic"
+    // runs the whole table; the password stretching is slow, so each
+    // password form runs once (a counter mode, a block mode).
+    struct cap { const char* word; bool legacy; size_t prefix; std::vector<int> ciphers; std::vector<size_t> sizes; };
+    const std::vector<size_t> all_sizes = {0, 1, 30, 4095, 4096, 4097, size_t(1) << 20};
+    std::vector<int> all_ciphers;
+    for (int c = 0; c < encipher_cipher_count; ++c)
+        all_ciphers.push_back(c);
+    const cap caps[] = {{"intrinsic", false, 512, all_ciphers, all_sizes},
+                        {"pass word", false, 768, {5}, {4097}},
+                        {"Intrinsic", true, 768, {3}, {1}}};
     for (const cap& k : caps) {
-        for (int c = 0; c < encipher_cipher_count; ++c) {
-            for (size_t n : sizes) {
-                // The password stretching is slow: each cipher gets one size
-                // of the table, the ciphers together all of them.
-                if (k.prefix == 768 && n != sizes[size_t(c) % std::size(sizes)])
-                    continue;
+        for (int c : k.ciphers) {
+            for (size_t n : k.sizes) {
                 SCOPED_TRACE(std::string(k.word) + " " + std::string(encipher_cipher_name(c).utf8_str()) + " " +
                              std::to_string(n));
                 const std::string plain = plain_dir_ + "/doc.txt";

@@ -186,6 +186,30 @@ TEST(Metainfo, LeadNeverHoldsEndMark)
     EXPECT_TRUE(lead_is_clean(dirty, 2));
 }
 
+TEST(Metainfo, ForcedRedraws)
+{
+    // "X:X:" then blanks; the redraws bring "X:" back once and leave a ':'
+    // that makes "X:" with its left neighbour, which the step back catches.
+    std::string source = "X:X:" + std::string(26, 'a');
+    source += "X:";  // pair 0 again "X:": drawn anew
+    source += "XX";  // pair 0 now "XX"
+    source += "b:";  // pair 2 ("X:") becomes "b:"... then pair 1 "Xb" is clean
+    size_t at = 0;
+    unsigned char lead[metainfo_lead_length];
+    fill_metainfo_lead(lead, [&] { return (unsigned char)source.at(at++); });
+    EXPECT_EQ(at, source.size());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(lead), 4), "XXb:");
+    EXPECT_TRUE(lead_is_clean(lead, sizeof lead));
+
+    // A new first byte ':' behind an 'X': only the step back finds it.
+    source = "aXX:" + std::string(26, 'a') + ":c";
+    at = 0;
+    std::string more = "de";
+    fill_metainfo_lead(lead, [&] { return at < source.size() ? (unsigned char)source[at++] : (unsigned char)more[at++ - source.size()]; });
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(lead), 4), "ade" + std::string(1, 'c'));
+    EXPECT_TRUE(lead_is_clean(lead, sizeof lead));
+}
+
 TEST(Metainfo, BlockRoundTrip)
 {
     unsigned char lead[metainfo_lead_length];
