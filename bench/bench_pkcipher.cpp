@@ -4,6 +4,12 @@
 // ephemeral key followed by `openssl enc -aes-256-cbc`, and `gpg --encrypt
 // -z 0` to a brainpoolP256r1 key in a throwaway GNUPGHOME. The ratios are
 // printed at the end (target: "aes" at least 0.7 times the openssl pair).
+// The way back beside the same peers: "Do Decipher" of that file ("aes" and
+// "G_wrb_8y", uncapped and "intrinsic"), `openssl pkeyutl -derive` with the
+// recipient's key followed by `openssl enc -d`, and `gpg --decrypt` (target:
+// "aes" at least 0.4 times the openssl pair). The block road's time is split
+// into the body decipherment and the rest (the split after the metainfo
+// block, which copies the plain file once more, and the rename).
 // QUORVANT_BENCH_MIB sets the file size (default 256).
 #include "bench/file_bench_util.h"
 #include "core/gui_mode.h"
@@ -11,7 +17,13 @@
 #include "ecc/ellpoint.h"
 #include "ecc/keyrecords.h"
 #include "keystore/key_lists.h"
+#include "filecipher/cipher_tables.h"
+#include "filecipher/decipher_file.h"
+#include "hashing/file_stream.h"
+#include "pkcipher/decipher_driver.h"
+#include "pkcipher/decipher_roads.h"
 #include "pkcipher/ell_encipher.h"
+#include "pkcipher/pk_questions.h"
 #include "session/session_state.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +38,7 @@ namespace {
 std::string folder, plain_path;
 size_t file_bytes = 0;
 ell_pubkey recipient;
+longnumber recipient_d;
 bool have_openssl = false, have_gpg = false;
 
 int sh(const std::string& command)
@@ -38,9 +51,14 @@ bool make_recipient()
     longnumber d;
     d.set_secret(true);
     d.makerandom_below(cur_domain.q_modul);
+    recipient_d.set_secret(true);
+    recipient_d.assign(d, 0);
     ellpoint a(cur_domain.d0);
     ellpoint::kmult(a, d, cur_domain, 1);
     recipient.set(a, cur_domain.name, "bench_key", "Bench Recipient");
+    // The deciphering side holds the matching private key.
+    cur_privkey.set(recipient_d, cur_domain.name, "bench_key", "Bench Recipient");
+    cur_privkey.a.assign(a);
     return !a.neutral;
 }
 
@@ -114,6 +132,117 @@ void bm_gpg(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
 }
 
+// The cipher files the decipher side reads, in a folder of their own (the
+// restored file takes its stored name there and is removed after each run).
+std::string dec_folder;
+bool write_bench_cipher(int cipher_index, bool intrinsic, const std::string& name)
+{
+    encipher_request rq;
+    rq.plain_path = plain_path;
+    rq.output_path = dec_folder + "/" + name;
+    rq.cipher_index = cipher_index;
+    rq.domain_name = recipient.domname;
+    recipient.a.x.to_hex(rq.ax, 0);
+    recipient.a.y.to_hex(rq.ay, 0);
+    rq.recipient = &recipient;
+    rq.nada_cap = intrinsic;
+    last_activity_time = session_now();
+    wxString plain;
+    ellipdomain dom;
+    return elliptic_encipher_file(rq, plain, dom) == encipher_result::done;
+}
+
+void remove_restored()
+{
+    std::error_code ec;
+    std::filesystem::remove(dec_folder + "/bench.plain", ec);
+}
+
+void bm_quorvant_decipher(benchmark::State& state, const std::string name)
+{
+    const std::string path = dec_folder + "/" + name;
+    for (auto _ : state) {
+        last_activity_time = session_now();
+        decipher_state s;
+        if (!do_decipher(s, wxString::FromUTF8(path.c_str()), true))
+            state.SkipWithError("decipher failed");
+        state.PauseTiming();
+        remove_restored();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
+}
+
+// The block road's first part alone: the body from its offset into the plain
+// temporary, as the road does it.
+void bm_aes_body_only(benchmark::State& state)
+{
+    const std::string path = dec_folder + "/dec_aes", out = dec_folder + "/body.tmp";
+    decipher_state s;
+    if (!read_cipher_header(s, wxString::FromUTF8(path.c_str()))) {
+        state.SkipWithError("no header");
+        return;
+    }
+    const std::string bytes = [&] {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::string head(4096, '\0');
+        head.resize(f ? std::fread(&head[0], 1, head.size(), f) : 0);
+        if (f)
+            std::fclose(f);
+        return head;
+    }();
+    const uint32_t offset = uint32_t(bytes.find("X:") + 2);
+    use_key_domain(s);
+    secure_bytes key;
+    if (!derive_body_key(s, key)) {
+        state.SkipWithError("no key");
+        return;
+    }
+    const lock_parameters lp = lock_parameters_of("aes");
+    for (auto _ : state) {
+        if (!decipher_file(int32_t(offset), path, out, s.body_key.digits, int(s.body_key.len), lp.p, lp.r, lp.h, 1,
+                           "aes", false))
+            state.SkipWithError("body failed");
+        state.PauseTiming();
+        std::remove(out.c_str());
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
+}
+
+// The recipient's side of the openssl pair: the derivation from the
+// recipient's key and the sender's ephemeral public key, then the file.
+bool have_openssl_cipher = false;
+void bm_openssl_decipher(benchmark::State& state)
+{
+    if (!have_openssl_cipher) {
+        state.SkipWithError("no openssl");
+        return;
+    }
+    const std::string run = "cd '" + folder + "' && openssl pkeyutl -derive -inkey recip.pem -peerkey eph_pub.pem"
+                            " -out secret_r.bin && openssl enc -d -aes-256-cbc -K $(od -An -tx1 secret_r.bin | tr -d "
+                            "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl.out -out openssl.dec";
+    for (auto _ : state)
+        if (sh(run) != 0)
+            state.SkipWithError("openssl failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
+}
+
+bool have_gpg_cipher = false;
+void bm_gpg_decipher(benchmark::State& state)
+{
+    if (!have_gpg_cipher) {
+        state.SkipWithError("no gpg");
+        return;
+    }
+    const std::string run = "GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes -o '" + folder + "/gpg.dec' --decrypt '" +
+                            folder + "/gpg.out'";
+    for (auto _ : state)
+        if (sh(run) != 0)
+            state.SkipWithError("gpg failed");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,6 +271,43 @@ int main(int argc, char** argv)
         benchmark::kMillisecond);
     benchmark::RegisterBenchmark("gpg/encrypt-z0", bm_gpg)->Iterations(2)->UseRealTime()->Unit(
         benchmark::kMillisecond);
+    // The decipher side's files: ours, and the peers' own (made once here).
+    dec_folder = folder + "/dec";
+    std::filesystem::create_directory(dec_folder);
+    pk_seams().cap_question = [](wxWindow*, const wxString&, wxString& key, bool&) {
+        key = "intrinsic";
+        return 1;
+    };
+    const bool ours = write_bench_cipher(3, false, "dec_aes") && write_bench_cipher(3, true, "dec_aes_cap") &&
+                      write_bench_cipher(5, false, "dec_ctr") && write_bench_cipher(5, true, "dec_ctr_cap");
+    if (!ours)
+        std::fprintf(stderr, "could not write the cipher files to decipher\n");
+    have_openssl_cipher =
+        have_openssl &&
+        sh("cd '" + folder + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:brainpoolP256r1 -out eph.pem"
+           " && openssl pkey -in eph.pem -pubout -out eph_pub.pem"
+           " && openssl pkeyutl -derive -inkey eph.pem -peerkey recip_pub.pem -out secret.bin"
+           " && openssl enc -aes-256-cbc -K $(od -An -tx1 secret.bin | tr -d ' \\n')"
+           " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl.out") == 0;
+    have_gpg_cipher = have_gpg && sh("GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes --trust-model always -z 0 "
+                                     "-r bench@example.invalid -o '" + folder + "/gpg.out' --encrypt '" + plain_path +
+                                     "'") == 0;
+    if (ours) {
+        auto reg = [](const char* title, const std::string& file) {
+            benchmark::RegisterBenchmark(title, bm_quorvant_decipher, file)->Iterations(2)->UseRealTime()->Unit(
+                benchmark::kMillisecond);
+        };
+        reg("quorvant/decipher/aes", "dec_aes");
+        benchmark::RegisterBenchmark("openssl/derive+aes-256-cbc -d", bm_openssl_decipher)->Iterations(2)->UseRealTime()->Unit(
+            benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("quorvant/decipher/aes body only", bm_aes_body_only)->Iterations(2)->UseRealTime()->Unit(
+            benchmark::kMillisecond);
+        reg("quorvant/decipher/aes intrinsic", "dec_aes_cap");
+        reg("quorvant/decipher/G_wrb_8y", "dec_ctr");
+        benchmark::RegisterBenchmark("gpg/decrypt", bm_gpg_decipher)->Iterations(2)->UseRealTime()->Unit(
+            benchmark::kMillisecond);
+        reg("quorvant/decipher/G_wrb_8y intrinsic", "dec_ctr_cap");
+    }
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -155,6 +321,23 @@ int main(int argc, char** argv)
                     ctr / ossl);
     if (gpg > 0)
         std::printf("aes / gpg:               %.2f\nG_wrb_8y / gpg:          %.2f\n", aes / gpg, ctr / gpg);
+
+    const double daes = reporter.rate("quorvant/decipher/aes"), dctr = reporter.rate("quorvant/decipher/G_wrb_8y");
+    const double dossl = reporter.rate("openssl/derive+aes-256-cbc -d"), dgpg = reporter.rate("gpg/decrypt");
+    const double body = reporter.rate("quorvant/decipher/aes body only");
+    if (dossl > 0)
+        std::printf("decipher aes / openssl pair:      %.2f (target >= 0.40)\n"
+                    "decipher G_wrb_8y / openssl pair: %.2f\n",
+                    daes / dossl, dctr / dossl);
+    if (dgpg > 0)
+        std::printf("decipher aes / gpg:               %.2f\ndecipher G_wrb_8y / gpg:          %.2f\n", daes / dgpg,
+                    dctr / dgpg);
+    if (daes > 0 && body > 0) {
+        // Seconds per byte add up: the body, then the split and the rename.
+        const double whole = 1 / daes, first = 1 / body;
+        std::printf("aes road: body %.0f%%, split after the metainfo block and rename %.0f%%\n",
+                    100 * first / whole, 100 * (whole - first) / whole);
+    }
 
     if (have_gpg)
         sh("gpgconf --homedir '" + folder + "/gnupg' --kill gpg-agent");

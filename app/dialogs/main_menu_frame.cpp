@@ -19,11 +19,11 @@
 #include "hashing/dialogs/makehash.h"
 #include "keymaking/dialogs/domain_selector.h"
 #include "keystore/dialogs/key_dialog_openers.h"
+#include "pkcipher/dialogs/deciph_dialog.h"
 #include "pkcipher/dialogs/enciph_n_authent.h"
 #include "pkcipher/dialogs/elliptic_encipher.h"
 #include "session/dialogs/Seedial.h"
 #include "session/dialogs/changPasphr.h"
-#include "pkcipher/dialogs/deciph_dialog.h"
 #include "signing/dialogs/elliptic_verify.h"
 #include "signing/dialogs/sign_ellip.h"
 #include "session/session_state.h"
@@ -176,8 +176,8 @@ void install_menu_openers()
     set_menu_opener(menu_item::make_prime, opener<get_prime>());
     set_menu_opener(menu_item::ellip_sign, open_sign_dialog);
     set_menu_opener(menu_item::ellip_verify, open_verify_dialog);
-    set_menu_opener(menu_item::ellip_decrypt, open_decipher_dialog);
     set_menu_opener(menu_item::ellip_encrypt, open_elliptic_encipher);
+    set_menu_opener(menu_item::ellip_decrypt, open_decipher_dialog);
     set_menu_opener(menu_item::edit_pubkey_list, open_edit_pubkey_list);
     set_menu_opener(menu_item::edit_privkey_list, open_edit_privkey_list);
     set_menu_opener(menu_item::load_save_public, open_load_save_public);
