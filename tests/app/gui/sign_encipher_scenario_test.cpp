@@ -1,5 +1,6 @@
 // "sign+encrypt" tried as a new user would: a new installation over two
-// starts (the first run makes the key pair), then from the main menu
+// starts (the first run makes the key pair), the domain list of that key
+// brought in and accepted at the login of a third start, then from the main menu
 // "sign+encrypt", a dropped document, the signer and the recipient chosen in
 // the two key pickers, "Do Sign && Enciph"; then "ellip_decrypt" gives back
 // the document and its signature file, and "ellip_Verify" accepts it.
@@ -11,6 +12,7 @@
 #include "app/main_menu.h"
 #include "app/startup_steps.h"
 #include "ecc/current.h"
+#include "ecc/domain_list_file.h"
 #include "bignum/dialogs/pool_priming.h"
 #include "session/dialogs/session_dialogs.h"
 #include "session/session_state.h"
@@ -98,6 +100,9 @@ public:
             wxWindow* prompt = find_named(dlg, "prompt");
             type(dlg, "answer", prompt && prompt->GetLabel().Contains("name") ? env("QV_HOLDER") : "qwpoeiruty alskdjfhg");
             later(dlg, "ok");
+        } else if (find_named(dlg, "accept_changes")) {
+            said_.push_back("domain alarm");
+            later(dlg, "accept_changes");
         } else if (find_named(dlg, "ID_NADACHECKBOX")) {
             sign_dialog(dlg);
         } else if (find_named(dlg, "ID_CHECKBOX1") && find_named(dlg, "ID_BUTTON4")) {
@@ -229,13 +234,7 @@ private:
     {
         const std::string s = steps_.front();
         steps_.erase(steps_.begin());
-        if (s == "domains") {
-            // A fresh installation has no domain list; the first key pair
-            // lives on "velmor_768_1", which the user imports first.
-            ellipdomain velmor;
-            velmor.set_velmor_768_1();
-            said_.push_back(domain_list.add(&velmor, false) == 1 ? "domain added" : "domain not added");
-        } else if (s.rfind("menu:", 0) == 0) {
+        if (s.rfind("menu:", 0) == 0) {
             const int k = std::stoi(s.substr(5));
             said_.push_back("menu: " + std::string(menu_table(k).caption));
             wxCommandEvent pick(wxEVT_MENU, menu_item_id(static_cast<menu_item>(k)));
@@ -324,13 +323,30 @@ TEST(SignEncipherScenario, SignAndEncipherAfterTheFirstRunAndReadItBack)
                                        "--gtest_filter=sign_encipher_child.run");
     ASSERT_TRUE(one.has("first run")) << one.all();
 
-    // Start 2: the first run with the key pair, then the walk.
+    // Start 2: the first run with the key pair, then "Logout and Quit".
     settings["QV_ASKS"] = "yes";
-    settings["QV_STEPS"] = "domains,menu:" + std::to_string(int(menu_item::sign_encrypt)) +
+    settings["QV_STEPS"] = "menu:0";
+    const start_result first = run_child(dir, work, &home, settings, "sign_encipher_child",
+                                         "--gtest_filter=sign_encipher_child.run");
+    ASSERT_TRUE(first.has("started")) << first.all();
+    // The key pair of the first run lies on "velmor_768_1": the user brings a
+    // domain list that holds it, and accepts it at the next start.
+    {
+        domainlist list;
+        ellipdomain velmor;
+        velmor.set_velmor_768_1();
+        ASSERT_EQ(list.add(&velmor, false), 1);
+        ASSERT_EQ(write_list(list, wxString::FromUTF8(home + "/.config/quorvant/x_secrets/ellipse_list.els")), 1);
+    }
+    // Start 3: the login, then the walk.
+    settings["QV_ASKS"] = "";
+    settings["QV_STEPS"] = "menu:" + std::to_string(int(menu_item::sign_encrypt)) +
                            ",menu:" + std::to_string(int(menu_item::ellip_decrypt)) +
                            ",menu:" + std::to_string(int(menu_item::ellip_verify)) + ",menu:0";
     const start_result two = run_child(dir, work, &home, settings, "sign_encipher_child",
                                        "--gtest_filter=sign_encipher_child.run");
+    EXPECT_TRUE(two.has("login")) << two.all();
+    EXPECT_TRUE(two.has("domain alarm")) << two.all();
     ASSERT_TRUE(two.has("started")) << two.all();
     EXPECT_TRUE(two.has("menu: sign+encrypt")) << two.all();
     EXPECT_TRUE(two.has("sign dialog")) << two.all();
