@@ -220,9 +220,9 @@ void bm_openssl_decipher(benchmark::State& state)
         state.SkipWithError("no openssl");
         return;
     }
-    const std::string run = "cd '" + folder + "' && openssl pkeyutl -derive -inkey recip.pem -peerkey eph_pub.pem"
+    const std::string run = "cd '" + folder + "' && openssl pkeyutl -derive -inkey recip.pem -peerkey eph_d_pub.pem"
                             " -out secret_r.bin && openssl enc -d -aes-256-cbc -K $(od -An -tx1 secret_r.bin | tr -d "
-                            "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl.out -out openssl.dec";
+                            "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl_d.out -out openssl.dec";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("openssl failed");
@@ -285,11 +285,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not write the cipher files to decipher\n");
     have_openssl_cipher =
         have_openssl &&
-        sh("cd '" + folder + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:brainpoolP256r1 -out eph.pem"
-           " && openssl pkey -in eph.pem -pubout -out eph_pub.pem"
-           " && openssl pkeyutl -derive -inkey eph.pem -peerkey recip_pub.pem -out secret.bin"
-           " && openssl enc -aes-256-cbc -K $(od -An -tx1 secret.bin | tr -d ' \\n')"
-           " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl.out") == 0;
+        // Names of its own: the encipher side's run makes new "eph.pem" and "openssl.out".
+        sh("cd '" + folder + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:brainpoolP256r1 -out eph_d.pem"
+           " && openssl pkey -in eph_d.pem -pubout -out eph_d_pub.pem"
+           " && openssl pkeyutl -derive -inkey eph_d.pem -peerkey recip_pub.pem -out secret_d.bin"
+           " && openssl enc -aes-256-cbc -K $(od -An -tx1 secret_d.bin | tr -d ' \\n')"
+           " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl_d.out") == 0;
     have_gpg_cipher = have_gpg && sh("GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes --trust-model always -z 0 "
                                      "-r bench@example.invalid -o '" + folder + "/gpg.out' --encrypt '" + plain_path +
                                      "'") == 0;

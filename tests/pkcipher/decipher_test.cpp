@@ -49,6 +49,12 @@ TEST(DecipherRoundTrip, EveryCipherCapAndSize)
                 // The big file and the slow password caps once per cipher, not per size.
                 if (n == sizes[3] && std::string(c.cap).size() > 9 && std::string(row.name) != "aes")
                     continue;
+#ifndef NDEBUG
+                // Unoptimised (the sanitizer trees) the big file takes minutes per
+                // cipher: there it runs for one block and one counter mode.
+                if (n == sizes[3] && std::string(row.name) != "aes" && std::string(row.name) != "G_wrb_8y")
+                    continue;
+#endif
                 SCOPED_TRACE(std::string(row.name) + " cap '" + c.cap + "' " + std::to_string(n));
                 folders f;
                 const std::string plain = f.src.file("doc ument.bin");
@@ -510,7 +516,10 @@ TEST(DecipherKeyLoop, IntrinsicFirstThenTypedKeys)
     ASSERT_TRUE(write_cipher_file(f.src.file("a.txt"), f.out.file("c2"), me.a, f.scratch.path(), o));
     answers.caps = {{"wrong word", false}, {"right word", false}};
     log.clear();
+    // A user's file under the snippet's old fixed name is never written over.
+    write_bytes(f.out.file("c2decap"), "the user's own");
     ASSERT_TRUE(do_decipher(s, wide(f.out.file("c2")), false)) << log.all();
+    EXPECT_EQ(read_bytes(f.out.file("c2decap")), "the user's own");
     EXPECT_EQ(answers.cap_shown, (std::vector<std::string>{"intrinsic", "wrong word"}));
     EXPECT_TRUE(log.has("T3:attempt failed!\nTry again ?"));
     EXPECT_TRUE(log.has("T1:successful decapping!"));
@@ -522,7 +531,7 @@ TEST(DecipherKeyLoop, IntrinsicFirstThenTypedKeys)
     log.clear();
     EXPECT_FALSE(do_decipher(s, wide(f.out.file("c2")), false));
     EXPECT_EQ(log.lines().back(), "T3:Aborted, Do nothing!");
-    EXPECT_EQ(entries(f.out.path()), (std::vector<std::string>{"a.txt", "a.txt_old", "c1", "c2"}));
+    EXPECT_EQ(entries(f.out.path()), (std::vector<std::string>{"a.txt", "a.txt_old", "c1", "c2", "c2decap"}));
 }
 
 TEST(DecipherHeader, ReaderCases)
