@@ -12,6 +12,7 @@
 // block, which copies the plain file once more, and the rename).
 // QUORVANT_BENCH_MIB sets the file size (default 256).
 #include "bench/file_bench_util.h"
+#include "bench/pkcipher_sign_entry.h"
 #include "core/gui_mode.h"
 #include "ecc/current.h"
 #include "ecc/ellpoint.h"
@@ -309,6 +310,7 @@ int main(int argc, char** argv)
             benchmark::kMillisecond);
         reg("quorvant/decipher/G_wrb_8y intrinsic", "dec_ctr_cap");
     }
+    pk_sign_bench::register_entries(folder, plain_path, file_bytes, recipient);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -340,6 +342,7 @@ int main(int argc, char** argv)
                     100 * first / whole, 100 * (whole - first) / whole);
     }
 
+    pk_sign_bench::report(reporter);
     if (have_gpg)
         sh("gpgconf --homedir '" + folder + "/gnupg' --kill gpg-agent");
     std::error_code ec;

@@ -21,6 +21,7 @@
 #include "keymaking/dialogs/ellip_ky_sav.h"
 #include "keystore/dialogs/key_dialog_openers.h"
 #include "pkcipher/dialogs/deciph_dialog.h"
+#include "pkcipher/dialogs/enciph_n_authent.h"
 #include "pkcipher/dialogs/elliptic_encipher.h"
 #include "session/dialogs/Seedial.h"
 #include "session/dialogs/changPasphr.h"
@@ -183,6 +184,7 @@ void install_menu_openers()
     set_menu_opener(menu_item::load_save_public, open_load_save_public);
     set_menu_opener(menu_item::domain_dialog, open_domain_selector);
     set_menu_opener(menu_item::create_privkey, open_key_maker);
+    set_menu_opener(menu_item::sign_encrypt, open_sign_encipher_dialog);
 }
 
 void install_main_menu()
