@@ -298,10 +298,12 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             // A wrong key does not lift an "intrinsic" cap: the question follows.
             EXPECT_EQ(log.lines().back(), k.wrong_key && !road.capped ? (block ? block_fail : stream_fail) : aborted)
                 << log.all();
-            if (k.wrong_password)
+            if (k.wrong_password) {
                 EXPECT_TRUE(log.has("T3:attempt failed!\nTry again ?")) << log.all();
-            if (k.point)
+            }
+            if (k.point) {
                 EXPECT_TRUE(log.has("N:B not in elliptic curve\nmust load other domain!")) << log.all();
+            }
         }
     }
 }
@@ -338,8 +340,9 @@ TEST(DecipherNames, HostileStoredNamesStayInTheFolder)
             const std::string out = top.file("out");
             ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
             write_bytes(elsewhere.file("target"), "not to be touched");
-            if (std::string(nc.what) == "a link in the folder")
+            if (std::string(nc.what) == "a link in the folder") {
                 ASSERT_EQ(symlink(elsewhere.file("target").c_str(), (out + "/lnk").c_str()), 0);
+            }
             const std::string plain = src.file("p.bin");
             const std::string bytes = plain_bytes(3000, 3);
             write_bytes(plain, bytes);
