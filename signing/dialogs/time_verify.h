@@ -33,7 +33,6 @@ public:
     const wxColour neutral_colour{255, 200, 170};
     int idle_ticks = 0;
     bool busy = false;
-    wxString timefile_name;
     wxString stamped_file_name;
     ell_pubkey work_key;
 

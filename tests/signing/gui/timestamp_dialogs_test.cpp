@@ -70,7 +70,7 @@ void set_field(wxWindow* parent, const char* name, const wxString& text, bool wi
 bool press_label(wxWindow* parent, const wxString& label)
 {
     for (wxWindow* child : parent->GetChildren()) {
-        auto* b = wxDynamicCast(child, wxButton);
+        auto* b = dynamic_cast<wxButton*>(child);
         if (b && b->GetLabel() == label) {
             wxCommandEvent click(wxEVT_BUTTON, b->GetId());
             click.SetEventObject(b);
