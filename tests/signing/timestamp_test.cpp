@@ -181,6 +181,10 @@ TEST(StampText, ItemsFollowTheTable)
               "Timestamping annual_report.pdf for big_client\nat: 2024-03-05 14:07:09 CET_summer "
               "\nby Stamp_Holder using_key: id 7\nComment: a_b");
     EXPECT_EQ(stamp_frame_line().size(), 52u);
+    // The settings' six hashes in their order; no setting leaves "skein".
+    const int preset[] = {stamp_hash_preset(-1), stamp_hash_preset(0), stamp_hash_preset(3),
+                          stamp_hash_preset(4), stamp_hash_preset(5), stamp_hash_preset(6)};
+    EXPECT_EQ(std::vector<int>(preset, preset + 6), (std::vector<int>{3, 1, 8, 6, 7, 3}));
     EXPECT_EQ(timefile_bytes("T"), "\n* " + stars + " \n\nT\n* " + stars + " \n");
 }
 
