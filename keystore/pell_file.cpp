@@ -123,15 +123,16 @@ int export_stored_pubkey(const ell_pubkey& key, const wxString& path)
     return write_pell(key.id, key.name, key.domname, ax, ay, path);
 }
 
-int export_public_part(const ell_pubkey& key, const wxString& path)
+int export_public_part(const ell_pubkey& key, const wxString& path, const wxString* stored_id)
 {
-    wxString id = blanks_to_underscores(key.id);
+    const wxString id = blanks_to_underscores(key.id);
     const wxString problem = text_token_problem(id, limits_of(key_field_set::pell_file).id, "Key-ID");
     if (!problem.empty()) {
         newsbox(problem);
         return 0;
     }
-    if (kid_free_priv(id, 0)) {
+    wxString checked = stored_id ? blanks_to_underscores(*stored_id) : id;
+    if (kid_free_priv(checked, 0)) {
         throwmsg(translated("There is not yet a private key stored locally with this ID!\nExporting public part "
                             "doesn't make sense!\nPlease store private Key first, Aborting!"),
                  5);

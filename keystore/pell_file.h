@@ -22,5 +22,6 @@ int load_pell(ell_pubkey& target, const wxString& path);
 int export_stored_pubkey(const ell_pubkey& key, const wxString& path);
 
 // Key making's public export: blanks become "_" in the texts; refused when
-// the private key list holds no key with that ID.
-int export_public_part(const ell_pubkey& key, const wxString& path);
+// the private key list holds no key with that ID (with stored_id given: no
+// key with that one, the ID of the key last stored, loaded or imported).
+int export_public_part(const ell_pubkey& key, const wxString& path, const wxString* stored_id = nullptr);

@@ -139,7 +139,8 @@ bool keyword_token(header_scanner& scan, const char* keyword, size_t width, std:
 
 } // namespace
 
-int read_private_export(const wxString& path, wxString& passphrase, private_export_key& out)
+int read_private_export(const wxString& path, wxString& passphrase, private_export_key& out,
+                        export_domain_note note)
 {
     struct wiper {
         wxString& text;
@@ -271,8 +272,12 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
         return 0;
     }
     const wxString domain_name = token_text(domain);
-    if (domain_name != cur_domain.name && !domain_list.contains(domain_name))
-        throwmsg(translated("warning!\nclaimed domain is not in store."), 5);
+    if (domain_name != cur_domain.name && !domain_list.contains(domain_name)) {
+        if (note == export_domain_note::key_making)
+            newsbox(translated("unknown key domain\ncannot use key\nmust import domain first"));
+        else
+            throwmsg(translated("warning!\nclaimed domain is not in store."), 5);
+    }
     longnumber d(8);
     d.set_secret();
     const bool parsed = d.from_hex(token_text(d_hex));

@@ -26,9 +26,16 @@ struct private_export_key {
     private_export_key() { d.set_secret(); }
 };
 
+// A key domain that is neither cur_domain nor listed: the key store's import
+// warns ("warning!\nclaimed domain is not in store.") and stores the key;
+// key making cannot use such a key ("unknown key domain\ncannot use key\nmust
+// import domain first") and refuses it after the read.
+enum class export_domain_note { store_warning, key_making };
+
 // Reads and deciphers the export at path with the passphrase (wiped here).
 // 1 with out filled; 0 after the message of the failing step, out untouched.
-int read_private_export(const wxString& path, wxString& passphrase, private_export_key& out);
+int read_private_export(const wxString& path, wxString& passphrase, private_export_key& out,
+                        export_domain_note note = export_domain_note::store_warning);
 
 // The whole import: read, the ID checks against both name lists, the refusal
 // of a scalar that is 0 mod q or publicly known (when the key's domain is

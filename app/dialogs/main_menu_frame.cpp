@@ -18,7 +18,9 @@
 #include "gnupg/dialogs/gpg_verify.h"
 #include "hashing/dialogs/makehash.h"
 #include "keymaking/dialogs/domain_selector.h"
+#include "keymaking/dialogs/ellip_ky_sav.h"
 #include "keystore/dialogs/key_dialog_openers.h"
+#include "pkcipher/dialogs/elliptic_encipher.h"
 #include "session/dialogs/Seedial.h"
 #include "session/dialogs/changPasphr.h"
 #include "signing/dialogs/elliptic_verify.h"
@@ -174,12 +176,14 @@ void install_menu_openers()
     set_menu_opener(menu_item::make_prime, opener<get_prime>());
     set_menu_opener(menu_item::ellip_sign, open_sign_dialog);
     set_menu_opener(menu_item::ellip_verify, open_verify_dialog);
+    set_menu_opener(menu_item::ellip_encrypt, open_elliptic_encipher);
     set_menu_opener(menu_item::make_timestamp, open_timestamp_dialog);
     set_menu_opener(menu_item::check_timestamp, open_timestamp_check_dialog);
     set_menu_opener(menu_item::edit_pubkey_list, open_edit_pubkey_list);
     set_menu_opener(menu_item::edit_privkey_list, open_edit_privkey_list);
     set_menu_opener(menu_item::load_save_public, open_load_save_public);
     set_menu_opener(menu_item::domain_dialog, open_domain_selector);
+    set_menu_opener(menu_item::create_privkey, open_key_maker);
 }
 
 void install_main_menu()

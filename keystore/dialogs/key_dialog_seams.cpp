@@ -19,7 +19,9 @@ wxString choose_key_file(const file_question& q)
 {
     if (chooser_hook)
         return chooser_hook(q);
-    const long style = q.save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : wxFD_OPEN;
+    long style = wxFD_OPEN;
+    if (q.save)
+        style = q.confirm_overwrite ? long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : long(wxFD_SAVE);
     return wxFileSelector(q.message, q.folder, q.default_name, q.default_ext, q.filter, style, nullptr);
 }
 

@@ -9,6 +9,7 @@ class wxWindow;
 struct file_question {
     wxString message, folder, default_name, default_ext, filter;
     bool save = false; // save mode, with overwrite confirmation
+    bool confirm_overwrite = true; // save mode: false when the caller checks itself
 };
 // The chosen path; empty after Cancel.
 using key_file_chooser = std::function<wxString(const file_question&)>;

@@ -7,3 +7,8 @@ if(TARGET test_keymaking_gui)
                                             ${CMAKE_SOURCE_DIR}/tests/ecc/ecc_test_util.cpp)
 endif()
 set_tests_properties(keymaking PROPERTIES LABELS threads)
+# The key-making tests build their secrets folders with the key store's fixture.
+target_sources(test_keymaking PRIVATE ${CMAKE_SOURCE_DIR}/tests/keystore/store_fixture.cpp)
+if(TARGET test_keymaking_gui)
+  target_sources(test_keymaking_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/keystore/store_fixture.cpp)
+endif()

@@ -4,7 +4,10 @@
 // items, self-closing messages confirmed at once and their texts recorded,
 // a picture of the main window and of every dialog met kept as an artefact.
 // Covered: a new installation over two starts up to the main window with its
-// menus, and "Logout and Quit".
+// menus, and "Logout and Quit"; a login after a wrong passphrase reading the
+// domain list by its MAC, the login asked again after 901 s of inactivity,
+// "Settings", the passphrase change with a fresh salt; three wrong
+// passphrases; a closed re-login ending the program.
 #include "app/dialogs/harbinwell_frame.h"
 #include "app/dialogs/main_menu_frame.h"
 #include "app/dialogs/session_link.h"
@@ -19,6 +22,8 @@
 #include "filecipher/plaintext_lock.h"
 #include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
+#include "ecc/domainlist.h"
+#include "ecc/ellipdomain.h"
 #include "hashing/mac_file.h"
 #include "session/dialogs/session_dialogs.h"
 #include "session/session_state.h"
@@ -38,6 +43,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/filepicker.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -85,11 +91,8 @@ public:
     void Notify() override
     {
         wxDialog* dlg = topmost();
-        if (!dlg) {
-            if (ready_frame && !pressing_ && !steps_.empty())
-                step();
-            return;
-        }
+        if (!dlg)
+            return; // menu steps run from the main loop only (idle_step)
         const wxString name = dlg->GetName();
         // A dialog is answered once it has been up for a moment (so that
         // its picture shows it drawn); one picture of each kind per start.
@@ -111,14 +114,14 @@ public:
         if (dlg == pressing_) {
             return; // its press is still being handled (dialogs it opens are answered)
         } else if (name == "thrower") {
-            said_.push_back(find_named(dlg, "text")->GetLabel().utf8_string());
+            say(find_named(dlg, "text")->GetLabel().utf8_string());
             press(dlg, "ok");
         } else if (auto* news = dynamic_cast<wxGenericMessageDialog*>(dlg)) {
-            said_.push_back("news: " + news->GetMessage().utf8_string());
+            say("news: " + news->GetMessage().utf8_string());
             news->EndModal(wxID_OK);
         } else if (name == "AskDialog") {
             auto* question = wxDynamicCast(find_named(dlg, "question"), wxTextCtrl);
-            said_.push_back("ask: " + (question ? question->GetValue().utf8_string() : std::string()));
+            say("ask: " + (question ? question->GetValue().utf8_string() : std::string()));
             const bool yes = !asks_.empty() && asks_.front() == "yes";
             if (!asks_.empty())
                 asks_.erase(asks_.begin());
@@ -126,62 +129,69 @@ public:
         } else if (dlg == pressing_) {
             return; // its press is still being handled
         } else if (name == "pool_file_dialog") {
-            said_.push_back("priming: file");
+            say("priming: file");
             if (auto* picker = wxDynamicCast(find_named(dlg, "file"), wxFilePickerCtrl))
                 picker->SetPath(wxString::FromUTF8(env("QV_PRIMING_FILE")));
             later(dlg, "ok");
         } else if (name == "AskInput") {
             wxWindow* prompt = find_named(dlg, "prompt");
             if (prompt && prompt->GetLabel().Contains("name")) {
-                said_.push_back("holder");
+                say("holder");
                 type(dlg, "answer", env("QV_HOLDER"));
             } else {
-                said_.push_back("input");
+                say("input");
                 type(dlg, "answer", "qwpoeiruty alskdjfhg");
             }
             later(dlg, "ok");
         } else if (name == "Settings") {
-            said_.push_back("Settings");
+            say("Settings");
             later(dlg, "ID_BUTTON3");
         } else if (find_named(dlg, "ID_TEXTCTRL5") && find_named(dlg, "ID_TEXTCTRL3")) {
-            said_.push_back("change passphrase");
+            say("change passphrase");
             type(dlg, "ID_TEXTCTRL1", P1);
             type(dlg, "ID_TEXTCTRL2", P2);
             type(dlg, "ID_TEXTCTRL3", P2);
             press(dlg, "ID_BUTTON3"); // "Change Salt"
             later(dlg, "ID_BUTTON2");
         } else if (find_named(dlg, "ID_BUTTON1") && find_named(dlg, "ID_TEXTCTRL2")) {
-            said_.push_back("first run");
+            say("first run");
             type(dlg, "ID_TEXTCTRL1", P1);
             type(dlg, "ID_TEXTCTRL2", P1);
             later(dlg, "ID_BUTTON1");
         } else if (find_named(dlg, "login")) {
             if (!passes_.empty()) {
-                said_.push_back("login");
+                say("login");
                 type(dlg, "passphrase", passes_.front());
                 passes_.erase(passes_.begin());
                 later(dlg, "login");
             } else if (dlg != closed_) {
                 closed_ = dlg;
-                said_.push_back("login closed");
+                say("login closed");
                 close_box(dlg);
             }
         } else if (dlg != closed_) {
             closed_ = dlg;
-            said_.push_back("other dialog: " + name.utf8_string());
+            say("other dialog: " + name.utf8_string());
             close_box(dlg);
         }
     }
 
-    // The next menu step, when no dialog is up. The main loop calls it: the
-    // timer ticks only inside the dialogs' own event loops.
+    // The next menu step, when no dialog is up and the last command has been
+    // handled. Only the main loop calls it: the timer also ticks while a
+    // command's handler runs (between its dialogs), too early for a step.
     void idle_step()
     {
-        if (ready_frame && !pressing_ && !steps_.empty() && !topmost())
+        if (ready_frame && !in_press_ && !steps_.empty() && !topmost() && !wxTheApp->HasPendingEvents())
             step();
     }
 
 private:
+    // Recorded, and logged at once (the log shows how far a start got).
+    void say(const std::string& s)
+    {
+        std::fprintf(stderr, "said: %s\n", s.c_str());
+        said_.push_back(s);
+    }
     static wxDialog* topmost()
     {
         for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
@@ -209,10 +219,14 @@ private:
     void later(wxDialog* dlg, const char* button)
     {
         pressing_ = dlg;
+        in_press_ = true;
         const wxString name(button);
-        wxTheApp->CallAfter([this, dlg, name] {
-            press(dlg, name);
+        wxWeakRef<wxDialog> target(dlg);
+        wxTheApp->CallAfter([this, target, name] {
+            if (target)
+                press(target.get(), name);
             pressing_ = nullptr;
+            in_press_ = false;
         });
     }
     void step()
@@ -233,15 +247,22 @@ private:
                 seen += read_locked_list(secrets_dir.utf8_string(), i, session_key).find("albe-") != std::string::npos
                             ? "y"
                             : "n";
-            said_.push_back("lists with the key: " + seen);
-        } else if (s == "keep_pool") {
+            say("lists with the key: " + seen);
+        } else if (s.rfind("pool:", 0) == 0) {
+            // A copy of the pool file as it is now, for the parent.
             const std::string pool = secrets_dir.utf8_string() + "/randpool.rnpl";
-            write_bytes(env("QV_POOL_COPY"), read_bytes(pool));
+            write_bytes(env("QV_POOL_COPY") + "." + s.substr(5), read_bytes(pool));
+        } else if (s == "key:P2") {
+            // The key the pool file is saved under is P2's with the salt in force.
+            longnumber key(8);
+            longnumber salt(login_salt);
+            const bool made = kyprep(key, P2, &salt, &stretch_domain, stretchfactor, unsigned(login_key_length), false);
+            say(std::string("session key is P2's: ") + (made && key.compare(session_key) == 0 ? "yes" : "no"));
         } else if (s == "domains") {
-            said_.push_back("domains: " + std::to_string(domain_list.count));
+            say("domains: " + std::to_string(domain_list.count));
         } else if (s.rfind("menu:", 0) == 0) {
             const int k = std::stoi(s.substr(5));
-            said_.push_back("menu: " + std::string(menu_table(k).caption));
+            say("menu: " + std::string(menu_table(k).caption));
             wxCommandEvent pick(wxEVT_MENU, menu_item_id(static_cast<menu_item>(k)));
             pick.SetEventObject(&frame);
             wxPostEvent(&frame, pick);
@@ -251,7 +272,7 @@ private:
     {
         wxMenuBar* bar = frame.GetMenuBar();
         if (!bar) {
-            said_.push_back("no menu bar");
+            say("no menu bar");
             return;
         }
         std::string text;
@@ -272,14 +293,17 @@ private:
             text += bar->GetMenuLabel(i).utf8_string() + "\n";
             walk(bar->GetMenu(i), 1);
         }
-        said_.push_back("menus:\n" + text);
+        say("menus:\n" + text);
     }
 
     std::vector<std::string>& said_;
     std::vector<std::string> asks_, passes_, steps_;
-    const wxDialog* pressing_ = nullptr;
-    const wxDialog* last_seen_ = nullptr;
-    const wxDialog* closed_ = nullptr;
+    // Weak: a dialog built on the stack where a closed one was has the
+    // same address, and must not be taken for it (it would never be answered).
+    wxWeakRef<wxDialog> pressing_;
+    wxWeakRef<wxDialog> last_seen_;
+    wxWeakRef<wxDialog> closed_;
+    bool in_press_ = false;
     int shots_ = 0;
     int dialogs_ = 0;
     std::chrono::steady_clock::time_point seen_at_;
@@ -302,6 +326,11 @@ TEST(menu_child, run)
     install_main_menu();
     install_menu_openers();
 
+    // The main loop a running program has: without an active loop the
+    // toolkit's own events (the windows' drawing among them) wait for the
+    // next modal dialog, and the main window's picture comes out black.
+    wxGUIEventLoop main_loop;
+    wxEventLoopActivator active(&main_loop);
     auto* frame = new harbinwellFrame(nullptr, -1);
     frame->Show(true);
     said.push_back(frame->started() ? "started" : "closed");
@@ -381,11 +410,17 @@ protected:
         EXPECT_TRUE(kyprep(key, passphrase, &s, &stretch_domain, 1, unsigned(login_key_length), false));
         return key;
     }
-    bool pool_reads_under(const longnumber& key)
+    // The pool file in its enciphered form, deciphered under key (without
+    // loading it: a load writes the file anew). The file carries no check
+    // value, so any key deciphers it: which key it is under shows only in
+    // when it was written (the copies the child takes).
+    bool pool_deciphers_under(const longnumber& key)
     {
         stdout_capture quiet;
-        randpool probe;
-        return probe.load(wxString::FromUTF8((secrets + "/randpool.rnpl").c_str()), key) == 1;
+        longnumber state(8);
+        state.set_secret(true);
+        return state.load_lonufil(wxString::FromUTF8((secrets + "/randpool.rnpl").c_str())) &&
+               state.lonu_decipher(key, pool_cipher_name) && state.setsize(1) >= 64;
     }
     bool mac_good_under(const longnumber& key)
     {
@@ -402,6 +437,7 @@ protected:
         return seen;
     }
 
+    parent_headless headless_;
     temp_dir dir_;
     std::string home, work, secrets, priming_file;
 };
@@ -434,10 +470,10 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
         "per century ;-)\n"
         "ECC-crypto\n"
         "  crypto_operations|\n"
-        "    ellip_Sign|\n    ellip_Verify|\n    ellip_encrypt| (off)\n    ellip_decrypt| (off)\n"
+        "    ellip_Sign|\n    ellip_Verify|\n    ellip_encrypt|\n    ellip_decrypt| (off)\n"
         "    sign+encrypt| (off)\n    Make&Timestamp|\n    Check&Timestamp|\n"
         "  ellip_keys|\n"
-        "    Create Privkey|mostly used for creating new ECC-Keys  (off)\n    Edit Pubkey List|\n"
+        "    Create Privkey|mostly used for creating new ECC-Keys \n    Edit Pubkey List|\n"
         "    Edit Privkey List|\n    Load/Save_public|Edit  and select Public ECC-Keys\n"
         "  ellip_domain|\n"
         "    DomainDialog|Advanced Domain Editing\n"
@@ -456,7 +492,93 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
     EXPECT_TRUE(file_exists(secrets + "/settings.txt"));
     const longnumber k1 = key_for(P1);
     EXPECT_EQ(lists_under(k1), "yyyy");
-    EXPECT_TRUE(pool_reads_under(k1));
+    EXPECT_TRUE(pool_deciphers_under(k1));
+
+    // A domain list of four domains with its MAC under P1's key.
+    {
+        domainlist four;
+        ellipdomain d253, d1024, d768;
+        d253.set_stretchdom_253();
+        d1024.set_stretchdom_1024();
+        d768.set_velmor_768_1();
+        for (const ellipdomain* d : {&cur_domain, &d253, &d1024, &d768})
+            four.add(d, false);
+        const wxString list = wxString::FromUTF8((secrets + "/ellipse_list.els").c_str());
+        ASSERT_EQ(write_list(four, list), 1);
+        stdout_capture quiet;
+        ASSERT_TRUE(write_mac_file(k1, list, "sha4", "Uqvjhc_j8"));
+    }
+    ASSERT_TRUE(mac_good_under(k1));
+    const std::string salt_before = read_bytes(secrets + "/salt.txt");
+    const std::string old_salts_before = read_bytes(secrets + "/old_salts.txt");
+
+    // Start 3: a wrong passphrase, then P1; the list read by its MAC; 901 s
+    // later "Settings" asks for the login again; then the passphrase change
+    // to P2 with a fresh salt; "Logout and Quit".
+    const std::string wrong = "not the pass phrase";
+    const std::string pool_copy = dir_.file("pool");
+    start_result three = start("s3", {{"QV_PASSES", wrong + "," + P1 + "," + P1},
+                                      {"QV_POOL_COPY", pool_copy},
+                                      {"QV_STEPS", "domains,clock+901,menu:2,pool:before,menu:1,key:P2,pool:after,menu:0"}});
+    EXPECT_EQ(three.count("login"), 3u) << three.all();
+    EXPECT_TRUE(three.in_order({"login", "Wrong Passphrase!", "login", "ellipse list file read properly", "started",
+                                "domains: 4", "menu: Settings", "unarmed because of long inactivity", "login",
+                                "Settings", "menu: Change Passphrase", "change passphrase",
+                                "Passphrase change successful!", "session key is P2's: yes"}))
+        << three.all();
+    for (const std::string& s : three.said)
+        EXPECT_EQ(s.rfind("other dialog", 0), std::string::npos) << three.all();
+    const std::string salt_after = read_bytes(secrets + "/salt.txt");
+    EXPECT_NE(salt_after, salt_before);
+    const std::string old_salts_after = read_bytes(secrets + "/old_salts.txt");
+    EXPECT_EQ(old_salts_after.rfind(old_salts_before, 0), 0u) << old_salts_after;
+    size_t records = 0;
+    for (size_t at = 0; (at = old_salts_after.find(" salt:", at)) != std::string::npos; ++at)
+        ++records;
+    EXPECT_EQ(records, 3u) << old_salts_after;
+    const std::string new_salt = salt_after.substr(0, salt_after.find('\n'));
+    EXPECT_EQ(old_salts_after.substr(old_salts_after.size() - std::min(old_salts_after.size(), new_salt.size() + 1)),
+              new_salt + "\n")
+        << old_salts_after;
+    const longnumber k2 = key_for(P2);
+    EXPECT_EQ(lists_under(k2), "yyyy");
+    EXPECT_TRUE(mac_good_under(k2));
+    EXPECT_TRUE(pool_deciphers_under(k2));
+    EXPECT_EQ(lists_under(k1), "nnnn");
+    EXPECT_FALSE(mac_good_under(k1));
+    // The pool file written anew under the new key as soon as the change
+    // succeeded, and again at the end.
+    ASSERT_TRUE(file_exists(pool_copy + ".before") && file_exists(pool_copy + ".after"));
+    EXPECT_TRUE(read_bytes(pool_copy + ".after") != read_bytes(pool_copy + ".before"))
+        << "the pool file was not saved at the change";
+    EXPECT_TRUE(read_bytes(secrets + "/randpool.rnpl") != read_bytes(pool_copy + ".after"))
+        << "the pool file was not saved at the end";
+    for (const auto& [name, bytes] : snapshot())
+        EXPECT_EQ(name.rfind("recode_staging.", 0), std::string::npos) << name;
+
+    const std::string pool_after_three = read_bytes(secrets + "/randpool.rnpl");
+
+    // Start 4: P1 three times: the program ends, no file changed.
+    const auto before_four = snapshot();
+    start_result four = start("s4", {{"QV_PASSES", std::string(P1) + "," + P1 + "," + P1}});
+    EXPECT_EQ(four.count("Wrong Passphrase!"), 3u) << four.all();
+    EXPECT_TRUE(four.has("closed")) << four.all();
+    EXPECT_EQ(snapshot(), before_four);
+
+    // Start 5: P2; 901 s later "Make Prime" asks for the login again, the
+    // login is closed: the program ends, the pool file as the login left it.
+    start_result five = start("s5", {{"QV_PASSES", P2},
+                                     {"QV_POOL_COPY", pool_copy},
+                                     {"QV_STEPS", "pool:login,clock+901,menu:27"}});
+    EXPECT_TRUE(five.in_order({"login", "started", "menu: Make Prime", "unarmed because of long inactivity",
+                               "login closed"}))
+        << five.all();
+    for (const std::string& s : five.said)
+        EXPECT_EQ(s.rfind("other dialog", 0), std::string::npos) << five.all(); // no "Make Prime" dialog
+    ASSERT_TRUE(file_exists(pool_copy + ".login"));
+    EXPECT_TRUE(read_bytes(secrets + "/randpool.rnpl") == read_bytes(pool_copy + ".login"))
+        << "the pool file changed after the login";
+    EXPECT_TRUE(read_bytes(pool_copy + ".login") != pool_after_three) << "the login did not write the pool file";
 }
 
 } // namespace

@@ -2,9 +2,13 @@
 // What the whole-program scenarios share: each start is this test executable
 // started again in a child process, which records what it was told and the
 // parent reads back.
+#include "core/gui_mode.h"
 #include "tests/support/test_util.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -35,6 +39,20 @@ inline std::vector<std::string> split(const std::string& list)
     return out;
 }
 
+// The parent's checks of the files a start left (a list deciphered under a
+// key that no longer fits, say) must not open a message box: the parent has
+// no one to answer it and would wait for ever. Its messages print instead.
+class parent_headless {
+public:
+    parent_headless() : saved_(gui_mode) { gui_mode = 0; }
+    ~parent_headless() { gui_mode = saved_; }
+    parent_headless(const parent_headless&) = delete;
+    parent_headless& operator=(const parent_headless&) = delete;
+
+private:
+    unsigned char saved_;
+};
+
 // The child's end: what it was told, to the file QV_SAID names.
 inline void write_said(const std::vector<std::string>& said)
 {
@@ -49,6 +67,18 @@ struct start_result {
     std::vector<std::string> said;
     bool has(const std::string& s) const { return std::find(said.begin(), said.end(), s) != said.end(); }
     size_t count(const std::string& s) const { return size_t(std::count(said.begin(), said.end(), s)); }
+    // The texts appear in this order (others may come between).
+    bool in_order(const std::vector<std::string>& wanted) const
+    {
+        auto at = said.begin();
+        for (const auto& w : wanted) {
+            at = std::find(at, said.end(), w);
+            if (at == said.end())
+                return false;
+            ++at;
+        }
+        return true;
+    }
     std::string all() const
     {
         std::string t;
@@ -57,6 +87,10 @@ struct start_result {
         return t;
     }
 };
+
+// Longest a start may take (the slowest, a passphrase change under the
+// sanitizers, takes well under a tenth of it).
+constexpr int child_seconds_limit = 150;
 
 // One start: the child runs the test filter names in work, HOME set to home
 // (unset when home is null), with the settings in its environment; its
@@ -86,7 +120,23 @@ inline start_result run_child(const temp_dir& dir, const std::string& work, cons
         _exit(127);
     }
     start_result r;
-    waitpid(pid, &r.status, 0);
+    // A start that hangs (a dialog nobody answers) is ended and reported
+    // with its log, not left to the test's overall time-out.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(child_seconds_limit);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < limit) {
+        ended = waitpid(pid, &r.status, WNOHANG) == pid;
+        if (!ended)
+            usleep(20000);
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &r.status, 0);
+        ADD_FAILURE() << child_name << " did not end within " << child_seconds_limit << " s:\n" << read_bytes(log);
+        return r;
+    }
+    if (!env("QV_SHOW_CHILD_LOG").empty()) // for looking into a start that ends well
+        std::fprintf(stderr, "---- %s log\n%s", child_name, read_bytes(log).c_str());
     const std::string text = file_exists(said_file) ? read_bytes(said_file) : "";
     for (size_t at = 0, next; (next = text.find("\n--\n", at)) != std::string::npos; at = next + 4)
         r.said.push_back(text.substr(at, next - at));

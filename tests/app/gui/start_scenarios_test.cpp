@@ -269,6 +269,7 @@ protected:
         return probe.load(path, key) == 1;
     }
 
+    parent_headless headless_;
     temp_dir dir_;
     std::string home, work, secrets;
 };

@@ -23,6 +23,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/filepicker.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -50,7 +51,7 @@ public:
     void Notify() override
     {
         wxDialog* dlg = topmost();
-        if (!dlg || dlg == pressing_)
+        if (!dlg || dlg == pressing_.get())
             return;
         const wxString name = dlg->GetName();
         if (name == "thrower") {
@@ -85,7 +86,7 @@ public:
             said_.push_back("domain list accepted");
             later(dlg, "accept_changes"); // the domain list the user put there
         } else if (find_named(dlg, "login") && find_named(dlg, "passphrase")) {
-            if (dlg != closed_) {
+            if (dlg != closed_.get()) {
                 closed_ = dlg;
                 said_.push_back("login");
                 type(dlg, "passphrase", P1);
@@ -96,7 +97,7 @@ public:
             type(dlg, "ID_TEXTCTRL1", P1);
             type(dlg, "ID_TEXTCTRL2", P1);
             later(dlg, "ID_BUTTON1");
-        } else if (dlg != closed_) {
+        } else if (dlg != closed_.get()) {
             closed_ = dlg;
             std::string names;
             for (wxWindow* c : dlg->GetChildren())
@@ -107,7 +108,7 @@ public:
     }
     void idle_step()
     {
-        if (!stamp_frame || pressing_ || steps_.empty() || topmost())
+        if (!stamp_frame || pressing_ || steps_.empty() || topmost() || wxTheApp->HasPendingEvents())
             return;
         const std::string s = steps_.front();
         steps_.erase(steps_.begin());
@@ -171,7 +172,7 @@ private:
     }
     void pick_first(wxDialog* dlg, const char* list, const char* button)
     {
-        if (dlg == picked_) {
+        if (dlg == picked_.get()) {
             said_.push_back("picker refused the key");
             close_box(dlg);
             return;
@@ -207,17 +208,21 @@ private:
     {
         pressing_ = dlg;
         const wxString name(button);
-        wxTheApp->CallAfter([this, dlg, name] {
-            press(dlg, name);
+        wxWeakRef<wxDialog> target(dlg);
+        wxTheApp->CallAfter([this, target, name] {
+            if (target)
+                press(target.get(), name);
             pressing_ = nullptr;
         });
     }
 
     std::vector<std::string>& said_;
     std::vector<std::string> asks_, steps_;
-    const wxDialog* pressing_ = nullptr;
-    const wxDialog* closed_ = nullptr;
-    const wxDialog* picked_ = nullptr;
+    // Weak: a dialog built on the stack where a closed one was has the same
+    // address, and must not be taken for it.
+    wxWeakRef<wxDialog> pressing_;
+    wxWeakRef<wxDialog> closed_;
+    wxWeakRef<wxDialog> picked_;
     int stamp_phase_ = 0;
     int check_phase_ = 0;
 };
@@ -236,6 +241,9 @@ TEST(timestamp_child, run)
     install_main_menu();
     install_menu_openers();
 
+    // The main loop a running program has.
+    wxGUIEventLoop main_loop;
+    wxEventLoopActivator active(&main_loop);
     auto* frame = new harbinwellFrame(nullptr, -1);
     frame->Show(true);
     said.push_back(frame->started() ? "started" : "closed");
@@ -259,6 +267,7 @@ TEST(timestamp_child, run)
 
 TEST(TimestampScenario, StampADocumentThenCheckIt)
 {
+    parent_headless headless;
     temp_dir dir;
     const std::string home = dir.file("home"), work = dir.file("work"), docs = dir.file("docs");
     for (const std::string& d : {home, work, docs})

@@ -1,0 +1,40 @@
+#pragma once
+// The encipher dialog's steps that need no window: the cipher preset, the
+// proposed cipher-file name, the recipient key from a ".pell" file or from
+// the stored default, and the NADA explanation. elliptic_encipher calls them
+// and shows what they hand back.
+#include <wx/string.h>
+
+class ell_pubkey;
+class ellipdomain;
+
+// The cipher-choice entry default_cipher_index selects: 0 -> 3, 1 -> 4,
+// 2 -> 8, 3 -> 5, 4 -> 6, 5 -> 7, 6 -> 0, 7 -> 2, 8 -> 9; anything else
+// (-1 included) -> 5. Entry 1 is never preset.
+int encipher_preset_entry(int default_cipher_index);
+
+// The folder of a path, without the trailing separator.
+wxString folder_without_separator(const wxString& path);
+
+// folder + "/" + a fresh run tag: a random name beside the file that tells
+// nothing about it.
+wxString proposed_cipher_name(const wxString& plain_path);
+
+// Reads a ".pell" file as the recipient key. Only loaded changes key (and
+// domain: the key's domain, cur_domain when the names are equal, else the
+// domain_list entry). The failures show their messages: load_pell's own,
+// "unknown key domain name!\nwont be able to encipher with this key." (8 s),
+// or the "Message" box "key is incompatible with current domain\n will not
+// load!\nresetting to last valid key". domain may be changed by a refused
+// key that named a known domain.
+enum class pell_import { loaded, not_read, unknown_domain, off_curve };
+pell_import import_recipient_pell(const wxString& path, ell_pubkey& key, ellipdomain& domain);
+
+// The constructor's default recipient: while cur_pubkey is the "Trivial"
+// placeholder, load the key default_pubkey_name names into it. On failure
+// "Could not load default public key!" (5 s) and default_pubkey_name :=
+// "empty". True when cur_pubkey holds a loaded key afterwards.
+bool load_default_recipient();
+
+// The seven texts the "What is a NADA Cap?" button shows, joined.
+wxString nada_explanation();

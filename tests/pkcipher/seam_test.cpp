@@ -1,0 +1,40 @@
+// The question seam without windows: headless answers, and a test's hooks.
+#include "ecc/keyrecords.h"
+#include "pkcipher/pk_questions.h"
+
+#include <gtest/gtest.h>
+
+TEST(PkSeams, HeadlessAnswersRefuse)
+{
+    reset_pk_seams();
+    wxString key = "intrinsic", answer = "x";
+    bool legacy = true;
+    EXPECT_EQ(ask_cap_key(nullptr, "p", key, legacy), 0);
+    EXPECT_TRUE(key.empty());
+    EXPECT_EQ(ask_pk_input(nullptr, "p", answer), 0);
+    EXPECT_TRUE(answer.empty());
+    EXPECT_EQ(ask_pk_yes_no(nullptr, "q"), 0);
+    EXPECT_TRUE(choose_pk_file(nullptr, pk_file_question()).empty());
+    ell_pubkey k;
+    const wxString id = k.id;
+    EXPECT_EQ(pick_pk_public_key(nullptr, k), 0);
+    EXPECT_EQ(k.id, id);
+    EXPECT_EQ(pick_pk_private_key(nullptr), 0);
+}
+
+TEST(PkSeams, HooksAnswer)
+{
+    reset_pk_seams();
+    pk_seams().cap_question = [](wxWindow*, const wxString&, wxString& k, bool& l) {
+        k = "pw";
+        l = true;
+        return 1;
+    };
+    wxString key = "intrinsic";
+    bool legacy = false;
+    EXPECT_EQ(ask_cap_key(nullptr, "p", key, legacy), 1);
+    EXPECT_EQ(key, "pw");
+    EXPECT_TRUE(legacy);
+    reset_pk_seams();
+    EXPECT_FALSE(pk_seams().cap_question);
+}
