@@ -19,6 +19,7 @@
 #include "tests/support/test_util.h"
 
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -41,6 +42,21 @@ const char* const P1 = "first pass phrase alpha";
 
 harbinwellFrame* stamp_frame = nullptr;
 
+// What the child was told, recorded and logged at once (the log shows how
+// far a start got).
+class said_log {
+public:
+    explicit said_log(std::vector<std::string>& said) : said_(said) {}
+    void push_back(const std::string& s)
+    {
+        std::fprintf(stderr, "said: %s\n", s.c_str());
+        said_.push_back(s);
+    }
+
+private:
+    std::vector<std::string>& said_;
+};
+
 class stamp_driver : public wxTimer {
 public:
     explicit stamp_driver(std::vector<std::string>& said)
@@ -52,6 +68,15 @@ public:
     {
         wxDialog* dlg = topmost();
         if (!dlg || dlg == pressing_.get())
+            return;
+        // A dialog is answered once it has been up for a moment: an answer
+        // that comes before its modal loop runs is lost.
+        if (dlg != last_seen_.get()) {
+            last_seen_ = dlg;
+            seen_at_ = std::chrono::steady_clock::now();
+            return;
+        }
+        if (std::chrono::steady_clock::now() - seen_at_ < std::chrono::milliseconds(100))
             return;
         const wxString name = dlg->GetName();
         if (name == "thrower") {
@@ -216,13 +241,15 @@ private:
         });
     }
 
-    std::vector<std::string>& said_;
+    said_log said_;
     std::vector<std::string> asks_, steps_;
     // Weak: a dialog built on the stack where a closed one was has the same
     // address, and must not be taken for it.
     wxWeakRef<wxDialog> pressing_;
     wxWeakRef<wxDialog> closed_;
     wxWeakRef<wxDialog> picked_;
+    wxWeakRef<wxDialog> last_seen_;
+    std::chrono::steady_clock::time_point seen_at_;
     int stamp_phase_ = 0;
     int check_phase_ = 0;
 };
