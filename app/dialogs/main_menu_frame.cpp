@@ -27,6 +27,7 @@
 #include "session/dialogs/changPasphr.h"
 #include "signing/dialogs/elliptic_verify.h"
 #include "signing/dialogs/sign_ellip.h"
+#include "signing/dialogs/timestamp_openers.h"
 #include "session/session_state.h"
 
 #include <wx/msgdlg.h>
@@ -179,6 +180,8 @@ void install_menu_openers()
     set_menu_opener(menu_item::ellip_verify, open_verify_dialog);
     set_menu_opener(menu_item::ellip_encrypt, open_elliptic_encipher);
     set_menu_opener(menu_item::ellip_decrypt, open_decipher_dialog);
+    set_menu_opener(menu_item::make_timestamp, open_timestamp_dialog);
+    set_menu_opener(menu_item::check_timestamp, open_timestamp_check_dialog);
     set_menu_opener(menu_item::edit_pubkey_list, open_edit_pubkey_list);
     set_menu_opener(menu_item::edit_privkey_list, open_edit_privkey_list);
     set_menu_opener(menu_item::load_save_public, open_load_save_public);

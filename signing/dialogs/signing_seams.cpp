@@ -72,3 +72,9 @@ int& signing_idle_period()
     static int period = 6000;
     return period;
 }
+
+int& timestamp_idle_period()
+{
+    static int period = 30000;
+    return period;
+}

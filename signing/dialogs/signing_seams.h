@@ -30,3 +30,6 @@ int pick_public_key(wxWindow* parent, ell_pubkey* target);
 
 // The signing dialog's idle tick in milliseconds (6000; tests shorten it).
 int& signing_idle_period();
+
+// The timestamp dialogs' idle tick in milliseconds (30000; tests shorten it).
+int& timestamp_idle_period();

@@ -471,7 +471,7 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
         "ECC-crypto\n"
         "  crypto_operations|\n"
         "    ellip_Sign|\n    ellip_Verify|\n    ellip_encrypt|\n    ellip_decrypt|\n"
-        "    sign+encrypt|\n    Make&Timestamp| (off)\n    Check&Timestamp| (off)\n"
+        "    sign+encrypt|\n    Make&Timestamp|\n    Check&Timestamp|\n"
         "  ellip_keys|\n"
         "    Create Privkey|mostly used for creating new ECC-Keys \n    Edit Pubkey List|\n"
         "    Edit Privkey List|\n    Load/Save_public|Edit  and select Public ECC-Keys\n"

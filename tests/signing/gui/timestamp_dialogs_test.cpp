@@ -1,0 +1,357 @@
+// The timestamp dialog and the timestamp verification dialog under Xvfb,
+// driven by their buttons; files and keys come through the dialogs' hooks,
+// messages are recorded instead of shown.
+#include <gtest/gtest.h>
+
+#include "bignum/longnumber.h"
+#include "core/messages.h"
+#include "ecc/current.h"
+#include "ecc/ell_sign.h"
+#include "ecc/ephem_prec.h"
+#include "ecc/keyrecords.h"
+#include "session/session_state.h"
+#include "signing/dialogs/signing_seams.h"
+#include "signing/dialogs/time_verify.h"
+#include "signing/dialogs/timstamp.h"
+#include "signing/stamp_text.h"
+#include "signing/timestamp_file.h"
+#include "tests/support/gui_util.h"
+#include "tests/support/test_util.h"
+
+#include <wx/button.h>
+#include <wx/event.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+namespace {
+
+std::vector<std::string> shown;
+int record_news(const wxString& t)
+{
+    shown.push_back(std::string(t.utf8_str()));
+    return 1;
+}
+int record_thrown(const wxString& t, int)
+{
+    shown.push_back(std::string(t.utf8_str()));
+    return 0;
+}
+int record_captioned(const wxString&, const wxString& t)
+{
+    return record_news(t);
+}
+const message_sink recording = {record_news, record_thrown, record_captioned};
+
+bool was_shown(const std::string& part)
+{
+    for (const std::string& s : shown)
+        if (s.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+wxString field_text(wxWindow* parent, const char* name)
+{
+    auto* f = dynamic_cast<wxTextCtrl*>(find_named(parent, name));
+    return f ? f->GetValue() : wxString("<no field>");
+}
+
+void set_field(wxWindow* parent, const char* name, const wxString& text, bool with_event = false)
+{
+    auto* f = dynamic_cast<wxTextCtrl*>(find_named(parent, name));
+    ASSERT_NE(f, nullptr) << name;
+    if (with_event)
+        f->SetValue(text);
+    else
+        f->ChangeValue(text);
+}
+
+// Presses the button that shows this label.
+bool press_label(wxWindow* parent, const wxString& label)
+{
+    for (wxWindow* child : parent->GetChildren()) {
+        auto* b = dynamic_cast<wxButton*>(child);
+        if (b && b->GetLabel() == label) {
+            wxCommandEvent click(wxEVT_BUTTON, b->GetId());
+            click.SetEventObject(b);
+            b->ProcessWindowEvent(click);
+            return true;
+        }
+    }
+    ADD_FAILURE() << "no button " << label;
+    return false;
+}
+
+void drop(wxWindow* field, const std::vector<wxString>& names)
+{
+    auto* files = new wxString[names.size()]; // the event deletes it
+    for (size_t i = 0; i < names.size(); ++i)
+        files[i] = names[i];
+    wxDropFilesEvent event(wxEVT_DROP_FILES, int(names.size()), files);
+    event.SetEventObject(field);
+    field->GetEventHandler()->ProcessEvent(event);
+}
+
+ell_privkey make_key(const char* id)
+{
+    longnumber d(8);
+    do {
+        EXPECT_TRUE(draw_ephemeral_key(d, cur_domain.q_modul));
+    } while (is_publicly_known_scalar(d, cur_domain.q_modul));
+    return ell_privkey(d, cur_domain, id, "Stamp Holder");
+}
+
+// Clears a dialog's busy flag once its tick count has passed a mark.
+template <class Dialog>
+class busy_release : public wxTimer {
+public:
+    busy_release(Dialog& d, int mark) : d_(d), mark_(mark) { Start(2); }
+    void Notify() override
+    {
+        if (d_.idle_ticks >= mark_)
+            d_.busy = false;
+    }
+
+private:
+    Dialog& d_;
+    int mark_;
+};
+
+class TimestampDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shown.clear();
+        set_message_sink(&recording);
+        logged_in = 1;
+        last_activity_time = session_now();
+        saved_priv_.assign(cur_privkey);
+        cur_privkey = make_key("stamper_1");
+        doc_ = dir_.file("report.txt");
+        write_bytes(doc_, "Quarterly figures.\n");
+        timestamp_idle_period() = 30000;
+    }
+    void TearDown() override
+    {
+        set_signing_file_chooser(nullptr);
+        set_private_key_picker(nullptr);
+        set_public_key_picker(nullptr);
+        set_message_sink(nullptr);
+        cur_privkey.assign(saved_priv_);
+        cur_pubkey = ell_pubkey();
+        timestamp_idle_period() = 30000;
+        logged_in = 1;
+    }
+    void choose(std::vector<std::string> names)
+    {
+        set_signing_file_chooser([names](wxWindow*, const wxString&, const wxString&,
+                                         const wxString&, bool) {
+            std::vector<wxString> out;
+            for (const std::string& n : names)
+                out.push_back(wxString(n));
+            return out;
+        });
+    }
+    void make_stamp()
+    {
+        stamp_fields f;
+        f.stamped_path = wxString(doc_);
+        f.client = "anonymous";
+        f.zone = "MEZ";
+        f.holder = cur_privkey.name;
+        f.key_id = cur_privkey.id;
+        f.comment = "-";
+        stamp_request r{wxString(doc_), wxString(doc_ + ".ects"), build_stamp_text(f, stamp_now()),
+                        "sha2"};
+        ASSERT_EQ(make_timestamp(r, cur_privkey), stamp_outcome::made);
+    }
+
+    temp_dir dir_;
+    std::string doc_;
+    ell_privkey saved_priv_;
+};
+
+TEST_F(TimestampDialogs, StampWithTheButtonsAndDrops)
+{
+    const ell_privkey second = make_key("stamper_2");
+    set_private_key_picker([&second](wxWindow*) {
+        cur_privkey.assign(second);
+        return 1;
+    });
+    const std::string other = dir_.file("other file.txt");
+    write_bytes(other, "x");
+    timstamp dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        EXPECT_EQ(field_text(d, "ID_TIM_INF_CTRL"), "-");
+        // A typed path and "Do Stamping" at once: the stamp names this file.
+        set_field(d, "ID_STAMPEE_CTRL", wxString(doc_));
+        set_field(d, "ID_TIM_SIG_FIL_CTRL", wxString(doc_ + ".ects"));
+        press_label(d, "Do Stamping");
+        EXPECT_TRUE(was_shown("Timestamp generated!"));
+        EXPECT_NE(read_bytes(doc_ + ".ects").find("Timestamping report.txt for anonymous"),
+                  std::string::npos);
+
+        set_field(d, "ID_STAMPEE_CTRL", wxString(other));
+        press_label(d, "Refresh");
+        EXPECT_TRUE(field_text(d, "ID_TIM_INF_CTRL").StartsWith("Timestamping other_file.txt for anonymous\nat: "));
+        set_field(d, "ID_CLI_NAM", "big client", true);
+        EXPECT_TRUE(field_text(d, "ID_TIM_INF_CTRL").StartsWith("Timestamping other_file.txt for big_client"));
+        EXPECT_EQ(dialog.client_name, "big_client");
+
+        press_label(d, "Select Private Key");
+        EXPECT_EQ(field_text(d, "ID_KYID_CTRL"), "stamper_2");
+        EXPECT_NE(field_text(d, "ID_TIM_INF_CTRL").Find("using_key: stamper_2"), wxNOT_FOUND);
+
+        choose({doc_});
+        press_label(d, "Select File to Stamp");
+        EXPECT_EQ(field_text(d, "ID_TIM_SIG_FIL_CTRL"), wxString(doc_ + ".ects"));
+        EXPECT_TRUE(field_text(d, "ID_TIM_INF_CTRL").StartsWith("Timestamping report.txt"));
+
+        wxWindow* field = find_named(d, "ID_STAMPEE_CTRL");
+        shown.clear();
+        drop(field, {wxString(doc_), wxString(other)});
+        EXPECT_TRUE(was_shown("Can only enter single filename here.\nDrop rejected!"));
+        drop(field, {wxString(dir_.file("gone"))});
+        EXPECT_TRUE(was_shown("File does not exist\nDrop rejected!"));
+        EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(doc_));
+        drop(field, {wxString(other)});
+        EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(other));
+        EXPECT_EQ(field_text(d, "ID_TIM_SIG_FIL_CTRL"), wxString(other + ".ects"));
+        EXPECT_TRUE(field_text(d, "ID_TIM_INF_CTRL").StartsWith("Timestamping report.txt")); // not rebuilt
+        press_label(d, "Do Stamping");
+        EXPECT_NE(read_bytes(other + ".ects").find("Timestamping other_file.txt for big_client"),
+                  std::string::npos);
+        press_label(d, "Cancel/Exit");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+}
+
+TEST_F(TimestampDialogs, PlaceholderKeyStampsNothing)
+{
+    cur_privkey = ell_privkey();
+    timstamp dialog(nullptr);
+    when_modal([&](wxDialog* d) {
+        set_field(d, "ID_STAMPEE_CTRL", wxString(doc_));
+        set_field(d, "ID_TIM_SIG_FIL_CTRL", wxString(doc_ + ".ects"));
+        press_label(d, "Do Stamping");
+        press_label(d, "Cancel/Exit");
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(was_shown("You seem to have forgotten to select a valid signer key!"));
+    EXPECT_FALSE(file_exists(doc_ + ".ects"));
+}
+
+TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
+{
+    make_stamp();
+    const ell_pubkey stamper(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
+    set_public_key_picker([&stamper](wxWindow*, ell_pubkey* target) {
+        target->assign(&stamper);
+        return 1;
+    });
+    time_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Not evaluated yet");
+        press_label(d, "Select Public\n Signer Key");
+        EXPECT_EQ(field_text(d, "ID_KYID_CTRL"), "stamper_1");
+        EXPECT_EQ(cur_pubkey.id, "stamper_1");
+
+        choose({doc_});
+        press_label(d, "Select File to Date");
+        EXPECT_EQ(field_text(d, "ID_TIM_SIG_FIL_CTRL"), wxString(doc_ + ".ects"));
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL3"), "Stamp_Holder");
+        EXPECT_EQ(field_text(d, "ID_TIM_INF_CTRL"), "Undetermined yet");
+
+        press_label(d, "Verify Stamping");
+        EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Valid Time Stamp");
+        EXPECT_TRUE(field_text(d, "ID_TIM_INF_CTRL")
+                        .StartsWith("Timestamped  report.txt    for client anonymous\nat: "));
+
+        write_bytes(doc_, "Quarterly figureS.\n");
+        press_label(d, "Verify Stamping");
+        EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Timestamp rejected");
+        EXPECT_EQ(field_text(d, "ID_TIM_INF_CTRL"), "Invalid Time stamp!");
+
+        wxWindow* field = find_named(d, "ID_STAMPEE_CTRL");
+        shown.clear();
+        drop(field, {wxString(doc_), wxString(doc_ + ".ects")});
+        EXPECT_TRUE(was_shown("Can only enter single filename here.\nDrop rejected!"));
+        drop(field, {wxString(dir_.file("gone"))});
+        EXPECT_TRUE(was_shown("File does not exist\nDrop rejected!"));
+        const std::string plain = dir_.file("plain.txt");
+        write_bytes(plain, "no stamp");
+        drop(field, {wxString(plain)});
+        EXPECT_EQ(field_text(d, "ID_TIM_SIG_FIL_CTRL"), wxString(plain + ".ects"));
+        EXPECT_TRUE(was_shown("Warning!\nTime Stamp of the stated name does not exist!"));
+        EXPECT_TRUE(was_shown("file opening error"));
+
+        // The timestamp file itself: a closed question changes nothing, "No" its stamped file.
+        choose({doc_ + ".ects"});
+        when_modal([](wxDialog* ask) { close_box(ask); }, 5000, d);
+        press_label(d, "Select File to Date");
+        EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(plain));
+        when_modal([](wxDialog* ask) { press(ask, "no"); }, 5000, d);
+        press_label(d, "Select File to Date");
+        EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(doc_));
+        EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Not evaluated yet");
+        press_label(d, "Cancel/Exit");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+}
+
+TEST_F(TimestampDialogs, IdleCloseOnThe11thTick)
+{
+    timestamp_idle_period() = 5;
+    {
+        timstamp dialog(nullptr);
+        EXPECT_EQ(dialog.ShowModal(), 0);
+        EXPECT_EQ(dialog.idle_ticks, 11);
+        EXPECT_EQ(logged_in, 0);
+    }
+    logged_in = 1;
+    last_activity_time = session_now();
+    cur_privkey = make_key("stamper_1");
+    {
+        time_verify dialog(nullptr);
+        EXPECT_EQ(dialog.ShowModal(), 0);
+        EXPECT_EQ(dialog.idle_ticks, 11);
+        EXPECT_EQ(logged_in, 0);
+    }
+}
+
+TEST_F(TimestampDialogs, IdleCloseWaitsWhileBusy)
+{
+    timestamp_idle_period() = 5;
+    {
+        timstamp dialog(nullptr);
+        dialog.busy = true;
+        busy_release<timstamp> release(dialog, 15);
+        EXPECT_EQ(dialog.ShowModal(), 0);
+        EXPECT_GE(dialog.idle_ticks, 16);
+    }
+    logged_in = 1;
+    last_activity_time = session_now();
+    {
+        time_verify dialog(nullptr);
+        dialog.busy = true;
+        busy_release<time_verify> release(dialog, 15);
+        EXPECT_EQ(dialog.ShowModal(), 0);
+        EXPECT_GE(dialog.idle_ticks, 16);
+    }
+}
+
+TEST_F(TimestampDialogs, FailedGuardBuildsNothing)
+{
+    logged_in = 0;
+    set_login_dialog([] { return 0; });
+    timstamp stamp(nullptr);
+    EXPECT_FALSE(stamp.built());
+    time_verify check(nullptr);
+    EXPECT_FALSE(check.built());
+    set_login_dialog(nullptr);
+    quit_requested = 0;
+}
+
+} // namespace
