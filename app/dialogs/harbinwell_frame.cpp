@@ -100,6 +100,9 @@ harbinwellFrame::harbinwellFrame(wxWindow* parent, wxWindowID id)
     status_bar_->SetFieldsCount(1, widths);
     status_bar_->SetStatusStyles(1, styles);
     SetStatusBar(status_bar_);
+    // Again now that menu and status bar take their share of the frame:
+    // otherwise they cover the picture's top and bottom.
+    SetClientSize(532, 323);
     if (menu_hooks.bind_handlers)
         menu_hooks.bind_handlers(*this);
     gui_mode = 1;
