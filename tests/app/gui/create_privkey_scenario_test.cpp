@@ -76,7 +76,7 @@ TEST(create_privkey_child, run)
     if (env("QV_WALK").empty())
         GTEST_SKIP() << "started by the scenario below";
     keymaker_user user;
-    walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); }, nullptr,
+    walk::run_child_start(walk::answers_of(user), nullptr,
                           [](walk::driver& d) {
                               // The file selectors: the exports into the tray, the import from it.
                               const std::string tray = env("QV_TRAY");

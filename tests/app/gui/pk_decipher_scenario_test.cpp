@@ -132,7 +132,7 @@ TEST(pk_decipher_child, run)
     if (env("QV_WALK").empty())
         GTEST_SKIP() << "started by the scenario below";
     decipher_user user;
-    walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); }, nullptr);
+    walk::run_child_start(walk::answers_of(user), nullptr);
 }
 
 // ---- the parent ----
@@ -141,8 +141,7 @@ class PkDecipherScenario : public walk::scenario {};
 
 TEST_F(PkDecipherScenario, ANewUserDeciphersWhatWasEncipheredForTheOwnKey)
 {
-    const std::string docs = dir.file("docs");
-    mkdir(docs.c_str(), 0700);
+    const std::string docs = new_folder("docs");
     const std::string plain = docs + "/holiday plans.txt";
     const std::string text = "Meet at the old mill at noon.\n";
     write_bytes(plain, text);

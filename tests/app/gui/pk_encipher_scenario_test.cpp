@@ -56,7 +56,7 @@ TEST(pk_encipher_child, run)
     if (env("QV_WALK").empty())
         GTEST_SKIP() << "started by the scenario below";
     encipher_user user;
-    walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); }, nullptr);
+    walk::run_child_start(walk::answers_of(user), nullptr);
 }
 
 // ---- the parent ----
@@ -65,8 +65,7 @@ class PkEncipherScenario : public walk::scenario {};
 
 TEST_F(PkEncipherScenario, ANewUserEnciphersAFileForAStoredKey)
 {
-    const std::string docs = dir.file("docs");
-    mkdir(docs.c_str(), 0700);
+    const std::string docs = new_folder("docs");
     const std::string plain = docs + "/holiday plans.txt";
     write_bytes(plain, "Meet at the old mill at noon.\n");
 

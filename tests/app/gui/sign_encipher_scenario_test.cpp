@@ -101,7 +101,7 @@ TEST(sign_encipher_child, run)
     if (env("QV_WALK").empty())
         GTEST_SKIP() << "started by the scenario below";
     sign_encipher_user user;
-    walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); }, nullptr);
+    walk::run_child_start(walk::answers_of(user), nullptr);
 }
 
 // ---- the parent ----
@@ -110,9 +110,7 @@ class SignEncipherScenario : public walk::scenario {};
 
 TEST_F(SignEncipherScenario, SignAndEncipherAfterTheFirstRunAndReadItBack)
 {
-    const std::string docs = dir.file("docs"), inbox = dir.file("inbox");
-    mkdir(docs.c_str(), 0700);
-    mkdir(inbox.c_str(), 0700);
+    const std::string docs = new_folder("docs"), inbox = new_folder("inbox");
     const std::string doc = docs + "/minutes of the meeting.txt";
     write_bytes(doc, "The board met and agreed.\nsplit_here: end_sig: X: stay in the text.\n");
     const std::string output = inbox + "/for_alpha.bin";

@@ -30,52 +30,46 @@ struct stamp_user {
             return false;
         return true;
     }
-    // "Make&Timestamp": the document typed in, the first stored key picked,
-    // "Do Stamping", then "Cancel/Exit".
+    // Both dialogs begin alike: the document and its stamp file typed in,
+    // the key picked ("Select Private Key", "Select Public\n Signer Key"),
+    // then the key shown and the main button pressed ("Do Stamping",
+    // "Verify Stamping"). False past those two visits.
+    static bool opening_phase(int phase, wxDialog* dlg, walk::driver& d, const std::string& key_said)
+    {
+        if (phase == 0) {
+            d.type(dlg, "ID_STAMPEE_CTRL", env("QV_DOC"));
+            d.type(dlg, "ID_TIM_SIG_FIL_CTRL", env("QV_DOC") + ".ects");
+            d.later_press(dlg, "ID_BUTTON5");
+        } else if (phase == 1) {
+            d.say(key_said + d.text_of(dlg, "ID_KYID_CTRL"));
+            d.later_press(dlg, "ID_BUTTON2");
+        } else {
+            return false;
+        }
+        return true;
+    }
+    // "Make&Timestamp": then "Cancel/Exit".
     void make_stamp(wxDialog* dlg, walk::driver& d)
     {
-        switch (stamp_phase++) {
-        case 0:
-            d.type(dlg, "ID_STAMPEE_CTRL", env("QV_DOC"));
-            d.type(dlg, "ID_TIM_SIG_FIL_CTRL", env("QV_DOC") + ".ects");
-            d.later_press(dlg, "ID_BUTTON5"); // "Select Private Key"
-            break;
-        case 1:
-            d.say("stamper: " + d.text_of(dlg, "ID_KYID_CTRL"));
-            d.later_press(dlg, "ID_BUTTON2"); // "Do Stamping"
-            break;
-        default: d.later_press(dlg, "ID_BUTTON1"); // "Cancel/Exit"
-        }
+        if (!opening_phase(stamp_phase++, dlg, d, "stamper: "))
+            d.later_press(dlg, "ID_BUTTON1"); // "Cancel/Exit"
     }
-    // "Check&Timestamp": the document typed in, the stored public key picked,
-    // "Verify Stamping"; one byte changed, "Verify Stamping" again.
+    // "Check&Timestamp": the verdict; one byte changed, "Verify Stamping"
+    // again; "Cancel/Exit".
     void check_stamp(wxDialog* dlg, walk::driver& d)
     {
-        switch (check_phase++) {
-        case 0:
-            d.type(dlg, "ID_STAMPEE_CTRL", env("QV_DOC"));
-            d.type(dlg, "ID_TIM_SIG_FIL_CTRL", env("QV_DOC") + ".ects");
-            d.later_press(dlg, "ID_BUTTON5"); // "Select Public\n Signer Key"
-            break;
-        case 1:
-            d.say("checked against: " + d.text_of(dlg, "ID_KYID_CTRL"));
-            d.later_press(dlg, "ID_BUTTON2"); // "Verify Stamping"
-            break;
-        case 2: {
-            d.say("result: " + d.text_of(dlg, "ID_EVALCTRL"));
-            d.say("report: " + d.text_of(dlg, "ID_TIM_INF_CTRL"));
+        const int phase = check_phase++;
+        if (opening_phase(phase, dlg, d, "checked against: ") || phase > 3)
+            return;
+        d.say("result: " + d.text_of(dlg, "ID_EVALCTRL"));
+        d.say("report: " + d.text_of(dlg, "ID_TIM_INF_CTRL"));
+        if (phase == 2) {
             std::string doc = read_bytes(env("QV_DOC"));
             doc[0] ^= 1;
             write_bytes(env("QV_DOC"), doc);
             d.later_press(dlg, "ID_BUTTON2");
-            break;
-        }
-        case 3:
-            d.say("result: " + d.text_of(dlg, "ID_EVALCTRL"));
-            d.say("report: " + d.text_of(dlg, "ID_TIM_INF_CTRL"));
+        } else {
             d.later_press(dlg, "ID_BUTTON1"); // "Cancel/Exit"
-            break;
-        default: break;
         }
     }
     void pick_first(wxDialog* dlg, walk::driver& d, const char* list, const char* button)
@@ -98,7 +92,7 @@ TEST(timestamp_child, run)
     if (env("QV_WALK").empty())
         GTEST_SKIP() << "started by the scenario below";
     stamp_user user;
-    walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); }, nullptr);
+    walk::run_child_start(walk::answers_of(user), nullptr);
 }
 
 // ---- the parent ----
@@ -108,8 +102,7 @@ class TimestampScenario : public walk::scenario {};
 TEST_F(TimestampScenario, StampADocumentThenCheckIt)
 {
     parent_headless headless;
-    const std::string docs = dir.file("docs");
-    mkdir(docs.c_str(), 0700);
+    const std::string docs = new_folder("docs");
     const std::string doc = docs + "/contract.txt";
     write_bytes(doc, "We agree on everything, as of today.\n");
 

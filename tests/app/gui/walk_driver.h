@@ -386,6 +386,12 @@ inline void run_child_start(dialog_hook on_dialog, step_hook on_step, const std:
     });
 }
 
+// A scenario's user object as the child's dialog hook: its on_dialog(dlg, d).
+template <class user_type> dialog_hook answers_of(user_type& user)
+{
+    return [&user](wxDialog* dlg, driver& d) { return user.on_dialog(dlg, d); };
+}
+
 // The names in a folder (files and folders), sorted.
 inline std::vector<std::string> names_in(const std::string& folder)
 {
@@ -462,6 +468,13 @@ protected:
     }
 
     static std::vector<std::string> names_in(const std::string& folder) { return walk::names_in(folder); }
+    // A new folder of that name beside home and work.
+    std::string new_folder(const char* name)
+    {
+        const std::string path = dir.file(name);
+        mkdir(path.c_str(), 0700);
+        return path;
+    }
 
     temp_dir dir;
     std::string home, work, tray, secrets, priming_file;
