@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <vector>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/filepicker.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -95,35 +96,57 @@ public:
     // Runs the action after this tick, the dialog counted as busy meanwhile:
     // the dialogs the action opens are answered by the ticks in their loops.
     // Presses nest (a question asked inside a press is answered inside it):
-    // when the inner one is done, the outer one is still running.
+    // every dialog whose press is still running is left alone until its own
+    // press returns, whatever order the inner ones end in.
     void later(wxDialog* dlg, std::function<void()> action)
     {
-        const wxDialog* outer = pressing_;
-        pressing_ = dlg;
-        wxTheApp->CallAfter([this, action, outer] {
+        const int token = ++presses_;
+        pressing_.emplace_back(token, dlg);
+        wxTheApp->CallAfter([this, action, token] {
             action();
-            pressing_ = outer;
+            for (auto at = pressing_.begin(); at != pressing_.end(); ++at)
+                if (at->first == token) {
+                    pressing_.erase(at);
+                    break;
+                }
         });
     }
     void later_press(wxDialog* dlg, const wxString& button)
     {
-        later(dlg, [this, dlg, button] {
-            if (!press(dlg, button))
+        wxWeakRef<wxDialog> target(dlg);
+        later(dlg, [this, target, button] {
+            if (!target)
+                say("gone before its press: " + button.utf8_string());
+            else if (!press(target.get(), button))
                 say("no button " + button.utf8_string());
         });
     }
     void later_close(wxDialog* dlg)
     {
-        later(dlg, [dlg] { close_box(dlg); });
+        wxWeakRef<wxDialog> target(dlg);
+        later(dlg, [target] {
+            if (target)
+                close_box(target.get());
+        });
+    }
+    // Drops the file onto the named field, as a drag from a file manager does.
+    static void drop_on(wxWindow* dialog, const char* field_name, const std::string& path)
+    {
+        wxWindow* field = find_named(dialog, field_name);
+        auto* files = new wxString[1]{wxString::FromUTF8(path)}; // the event owns it
+        wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+        drop.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(drop);
     }
 
     void Notify() override
     {
         wxDialog* dlg = topmost();
-        if (!dlg)
-            return;
-        if (dlg != last_seen_) {
+        if (!dlg || busy(dlg))
+            return; // its press is still being handled (dialogs it opens are answered)
+        if (dlg != last_seen_.get()) {
             last_seen_ = dlg;
+            seen_at_ = std::chrono::steady_clock::now();
             std::fprintf(stderr, "dialog: %s \"%s\"\n", dlg->GetName().utf8_str().data(),
                          dlg->GetTitle().utf8_str().data());
             if (++dialogs_ > 400) {
@@ -131,8 +154,12 @@ public:
                 _exit(3);
             }
         }
-        if (dlg == pressing_)
-            return; // its press is still being handled (dialogs it opens are answered)
+        // An answer that comes before the dialog's modal loop runs is lost:
+        // it is answered once its loop is seen running, else once it has
+        // been up for a moment.
+        if (!loop_running(dlg) && std::chrono::steady_clock::now() - seen_at_ < settle)
+            return;
+        loops_.emplace_back(dlg, wxEventLoopBase::GetActive());
         const wxString name = dlg->GetName();
         if (name == "thrower") {
             say(find_named(dlg, "text")->GetLabel().utf8_string());
@@ -175,12 +202,12 @@ public:
                 type(dlg, "passphrase", passes_.front());
                 passes_.erase(passes_.begin());
                 later_press(dlg, "login");
-            } else if (dlg != closed_) {
+            } else if (dlg != closed_.get()) {
                 closed_ = dlg;
                 say("login closed");
                 close_box(dlg);
             }
-        } else if (dlg != closed_) {
+        } else if (dlg != closed_.get()) {
             closed_ = dlg;
             say("other dialog: " + name.utf8_string() + " \"" + dlg->GetTitle().utf8_string() + "\"");
             close_box(dlg);
@@ -191,7 +218,7 @@ public:
     // ticks only inside the dialogs' own event loops.
     void idle_step()
     {
-        if (frame && !pressing_ && !steps_.empty() && !topmost()) {
+        if (frame && pressing_.empty() && !steps_.empty() && !topmost() && !wxTheApp->HasPendingEvents()) {
             const std::string s = steps_.front();
             steps_.erase(steps_.begin());
             if (s.rfind("menu:", 0) == 0)
@@ -247,21 +274,69 @@ public:
         return nullptr;
     }
 
+    // How long a dialog is up before it is answered.
+    static constexpr std::chrono::milliseconds settle{100};
+
+    // The loop the first dialog runs over.
+    void set_base_loop(const wxEventLoopBase* loop) { base_loop_ = loop; }
+
 private:
+    // Whether the topmost dialog's own loop runs: the active loop is no
+    // longer the one of the modal dialog under it (or the base loop).
+    bool loop_running(const wxDialog* dlg)
+    {
+        loops_.erase(std::remove_if(loops_.begin(), loops_.end(), [](const auto& l) { return !l.first; }),
+                     loops_.end());
+        const wxEventLoopBase* under = base_loop_;
+        bool above = true;
+        for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+            auto* other = dynamic_cast<wxDialog*>(*it);
+            if (!other || !other->IsModal())
+                continue;
+            if (above) {
+                above = other != dlg;
+                continue;
+            }
+            under = nullptr;
+            for (const auto& l : loops_)
+                if (l.first.get() == other)
+                    under = l.second;
+            break;
+        }
+        const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+        return under && active && active != under;
+    }
+    bool busy(const wxDialog* dlg) const
+    {
+        for (const auto& p : pressing_)
+            if (p.second.get() == dlg)
+                return true;
+        return false;
+    }
+
     dialog_hook on_dialog_;
     step_hook on_step_;
     std::vector<std::string> asks_, passes_, steps_;
-    const wxDialog* pressing_ = nullptr;
-    const wxDialog* last_seen_ = nullptr;
-    const wxDialog* closed_ = nullptr;
+    // The presses still running, each with its own token.
+    std::vector<std::pair<int, wxWeakRef<wxDialog>>> pressing_;
+    int presses_ = 0;
+    // Weak: a dialog built where a closed one was has the same address, and
+    // must not be taken for it.
+    wxWeakRef<wxDialog> last_seen_;
+    wxWeakRef<wxDialog> closed_;
+    std::chrono::steady_clock::time_point seen_at_;
+    // The loop each answered dialog ran, the base loop under them all.
+    std::vector<std::pair<wxWeakRef<wxDialog>, const wxEventLoopBase*>> loops_;
+    const wxEventLoopBase* base_loop_ = nullptr;
     int dialogs_ = 0;
 };
 
 // The child's whole start: the program's dialogs and menu as
 // harbinwellApp::OnInit installs them, the main window, its loop until the
 // window is gone (QV_LIMIT seconds at most); what was said goes to QV_SAID.
-inline void run_child_start(dialog_hook on_dialog, step_hook on_step,
-                            const std::function<void()>& before = nullptr)
+// before runs once the program's own dialogs are installed, with the
+// driver (a seam of the scenario's may record what it was asked).
+inline void run_child_start(dialog_hook on_dialog, step_hook on_step, const std::function<void(driver&)>& before)
 {
     wxInitAllImageHandlers();
     std::vector<std::string> said;
@@ -275,8 +350,12 @@ inline void run_child_start(dialog_hook on_dialog, step_hook on_step,
     install_main_menu();
     install_menu_openers();
     if (before)
-        before();
+        before(d);
 
+    // The main loop a running program has.
+    wxGUIEventLoop main_loop;
+    wxEventLoopActivator active(&main_loop);
+    d.set_base_loop(&main_loop);
     auto* frame = new harbinwellFrame(nullptr, -1);
     frame->Show(true);
     d.say(frame->started() ? "started" : "closed");
@@ -298,6 +377,33 @@ inline void run_child_start(dialog_hook on_dialog, step_hook on_step,
     EXPECT_FALSE(alive) << "the main window was not closed";
     EXPECT_TRUE(d.steps_done()) << "steps left over";
     write_said(said);
+}
+inline void run_child_start(dialog_hook on_dialog, step_hook on_step, const std::function<void()>& before = nullptr)
+{
+    run_child_start(std::move(on_dialog), std::move(on_step), [&before](driver&) {
+        if (before)
+            before();
+    });
+}
+
+// A scenario's user object as the child's dialog hook: its on_dialog(dlg, d).
+template <class user_type> dialog_hook answers_of(user_type& user)
+{
+    return [&user](wxDialog* dlg, driver& d) { return user.on_dialog(dlg, d); };
+}
+
+// The names in a folder (files and folders), sorted.
+inline std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // The parent: a fresh HOME with its key tray, a working folder with the
@@ -361,18 +467,13 @@ protected:
         return r;
     }
 
-    // The names in a folder (files and folders), sorted.
-    static std::vector<std::string> names_in(const std::string& folder)
+    static std::vector<std::string> names_in(const std::string& folder) { return walk::names_in(folder); }
+    // A new folder of that name beside home and work.
+    std::string new_folder(const char* name)
     {
-        std::vector<std::string> out;
-        if (DIR* d = opendir(folder.c_str())) {
-            while (dirent* e = readdir(d))
-                if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                    out.push_back(e->d_name);
-            closedir(d);
-        }
-        std::sort(out.begin(), out.end());
-        return out;
+        const std::string path = dir.file(name);
+        mkdir(path.c_str(), 0700);
+        return path;
     }
 
     temp_dir dir;
