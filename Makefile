@@ -39,10 +39,12 @@ test-asan:
 	  UBSAN_OPTIONS=print_stacktrace=1 \
 	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) -LE slow
 
-# Thread-using tests only (label "threads"), under ThreadSanitizer.
+# Thread-using tests only (label "threads"), under ThreadSanitizer; only
+# their executables (test_<name>) are built in this tree.
 test-tsan:
 	cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANT_SANITIZE=thread >/dev/null
-	cmake --build $(TSAN) -j $(JOBS)
+	cmake --build $(TSAN) -j $(JOBS) --target \
+	  $$(cd $(TSAN) && ctest -N -L threads | sed -n 's/^ *Test *#[0-9]*: *\(.*\)$$/test_\1/p')
 	cd $(TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -L threads
 
 bench: deps
