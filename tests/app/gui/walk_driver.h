@@ -15,6 +15,7 @@
 #include "gnupg/dialogs/gnupg_dialogs.h"
 #include "session/dialogs/session_dialogs.h"
 #include "tests/app/gui/scenario_harness.h"
+#include "tests/app/gui/screenshot.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
 
@@ -161,6 +162,7 @@ public:
             return;
         loops_.emplace_back(dlg, wxEventLoopBase::GetActive());
         const wxString name = dlg->GetName();
+        picture_once(dlg);
         if (name == "thrower") {
             say(find_named(dlg, "text")->GetLabel().utf8_string());
             press(dlg, "ok");
@@ -314,6 +316,20 @@ private:
         return false;
     }
 
+    // A picture of each kind of dialog met, as a test artefact to look at.
+    void picture_once(wxDialog* dlg)
+    {
+        const std::string prefix = env("QV_SHOTS");
+        std::string name = (dlg->GetName() + "_" + dlg->GetTitle()).utf8_string().substr(0, 60);
+        if (prefix.empty() || !pictured_.insert(name).second)
+            return;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        dlg->Update();
+        save_screenshot(dlg, prefix + "_" + name, true);
+    }
+    std::set<std::string> pictured_;
     dialog_hook on_dialog_;
     step_hook on_step_;
     std::vector<std::string> asks_, passes_, steps_;
@@ -433,6 +449,9 @@ protected:
     start_result start(const char* child_name, std::map<std::string, std::string> settings)
     {
         settings["QV_WALK"] = "1";
+        if (!settings.count("QV_SHOTS"))
+            settings["QV_SHOTS"] = std::string("walk_") +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name();
         settings["QV_PRIMING_FILE"] = priming_file;
         settings["QV_HOLDER"] = "alpha beta";
         const std::string filter = std::string("--gtest_filter=") + child_name;
