@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,6 +61,16 @@ bool work_file::make(const wxString& base, const std::string* bytes)
     if (!ok)
         remove();
     return ok;
+}
+
+bool work_file::rename_to(const wxString& target)
+{
+    const std::string to = narrow_file_name(target);
+    if (narrow_.empty() || to.empty() || std::rename(narrow_.c_str(), to.c_str()) != 0)
+        return false;
+    narrow_.clear();
+    name_.clear();
+    return true;
 }
 
 void work_file::remove()

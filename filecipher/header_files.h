@@ -29,6 +29,8 @@ public:
     // Makes the file; with bytes given, writes them (every write and the close checked).
     bool make(const wxString& base, const std::string* bytes = nullptr);
     const wxString& name() const { return name_; }
+    // Renames onto target (replacing what is there); the file is then no longer ours.
+    bool rename_to(const wxString& target);
     void remove();
 
 private:

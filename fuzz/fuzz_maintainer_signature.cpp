@@ -1,9 +1,8 @@
 // The signature-file reader on arbitrary bytes: the field reader alone, and the whole
 // maintainer check of a small list with the bytes as its signature file.
-#include "core/gui_mode.h"
-#include "core/messages.h"
 #include "ecc/current.h"
 #include "ecc/signature_file.h"
+#include "fuzz/fuzz_util.h"
 #include "session/maintainer_signature.h"
 
 #include <cstdio>
@@ -13,10 +12,6 @@
 #include <wx/init.h>
 
 namespace {
-int quiet_news(const wxString&) { return 1; }
-int quiet_thrown(const wxString&, int) { return 1; }
-const message_sink quiet_sink = {quiet_news, quiet_thrown};
-
 // The verifier runs its second product on a toolkit thread.
 struct fixture {
     wxInitializer toolkit;
@@ -34,8 +29,7 @@ struct fixture {
         std::fclose(f);
         stretch_domain.set_stretchdom_253();
         setup_maintainer_key();
-        gui_mode = 1;
-        set_message_sink(&quiet_sink);
+        quiet_messages();
     }
     ~fixture()
     {

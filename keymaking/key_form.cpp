@@ -9,6 +9,21 @@
 
 namespace {
 
+// Makes d the key's secret scalar (secret memory, old value wiped) and clears d.
+void install_scalar(ell_privkey& key, longnumber& d)
+{
+    d.setsize(1);
+    d.makeroom(4);
+    key.d.set_secret(true);
+    key.d.fill(0);
+    key.d.assign(d, 0);
+    key.d.setsize(1);
+    key.known_scalar = is_publicly_known_scalar(key.d) ? 1 : 0;
+    d.clear();
+}
+
+} // namespace
+
 wxString hex_text(const longnumber& value)
 {
     longnumber v(value);
@@ -18,8 +33,6 @@ wxString hex_text(const longnumber& value)
     v.clear();
     return out;
 }
-
-} // namespace
 
 void wipe_form_secret(key_form& form)
 {
@@ -93,14 +106,7 @@ bool refresh_A(key_form& form, ellipdomain& dom, ell_privkey& key)
         form.secret = hex_text(key.d);
         return false;
     }
-    d.setsize(1);
-    d.makeroom(4);
-    key.d.set_secret(true);
-    key.d.fill(0);
-    key.d.assign(d, 0);
-    key.d.setsize(1);
-    key.known_scalar = is_publicly_known_scalar(key.d) ? 1 : 0;
-    d.clear();
+    install_scalar(key, d);
     wipe_form_secret(form);
     form.secret = hex_text(key.d);
     show_public_point(form, key, dom);
@@ -189,14 +195,7 @@ bool take_secret(const key_form& form, const ellipdomain& dom, ell_privkey& key)
         newsbox(translated("Error! d is 0 modulo the group order,\nno key of this domain"));
         return false;
     }
-    d.setsize(1);
-    d.makeroom(4);
-    key.d.set_secret(true);
-    key.d.fill(0);
-    key.d.assign(d, 0);
-    key.d.setsize(1);
-    key.known_scalar = is_publicly_known_scalar(key.d) ? 1 : 0;
-    d.clear();
+    install_scalar(key, d);
     return true;
 }
 

@@ -19,6 +19,10 @@ struct key_form {
     wxString extension;      // id_extension
 };
 
+// value in hex at its used length, most significant digit first (the copy
+// it is written from is wiped).
+wxString hex_text(const longnumber& value);
+
 // The secret field is never left holding d after the form is done with.
 void wipe_form_secret(key_form& form);
 

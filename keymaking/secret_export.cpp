@@ -11,6 +11,7 @@
 #include "filecipher/header_files.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/splice.h"
+#include "keymaking/key_form.h"
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
 #include "keystore/private_import.h"
@@ -50,16 +51,6 @@ public:
 private:
     std::string narrow_;
 };
-
-wxString hex_text(const longnumber& value)
-{
-    longnumber v(value);
-    v.setsize(1);
-    wxString out;
-    v.to_hex(out, 0);
-    v.clear();
-    return out;
-}
 
 void wipe_string(std::string& s)
 {

@@ -13,6 +13,7 @@
 #include "ecc/keyrecords.h"
 #include "ecc/nada_cap.h"
 #include "filecipher/appended.h"
+#include "filecipher/header_files.h"
 #include "filecipher/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
@@ -20,11 +21,8 @@
 #include "pkcipher/pk_questions.h"
 #include "session/session_state.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 #include <wx/filename.h>
 
@@ -34,54 +32,6 @@ ephemeral_scalar_hook scalar_hook;
 
 const char* const choice_names[encipher_cipher_count] = {
     "Tolvas_l", "Tolvas_lb", "Tolvas_lc", "aes", "threefish", "G_wrb_8y", "F_cnt_1c", "F_cnt_1d", "flightx", "chimera",
-};
-
-// A private file of this run (O_EXCL, 0600) named base + ".XXXXXX"; removed
-// when the object goes unless it was renamed into place.
-class run_file {
-public:
-    ~run_file() { remove(); }
-
-    bool make(const wxString& base, const std::string& bytes)
-    {
-        const std::string narrow = narrow_file_name(base);
-        if (narrow.empty())
-            return false;
-        std::vector<char> name(narrow.begin(), narrow.end());
-        for (char c : std::string(".XXXXXX"))
-            name.push_back(c);
-        name.push_back('\0');
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC); // O_EXCL, mode 0600
-        if (fd < 0)
-            return false;
-        narrow_ = name.data();
-        const bool wrote = write_all(fd, bytes.data(), bytes.size());
-        const bool closed = ::close(fd) == 0;
-        if (!wrote || !closed) {
-            remove();
-            return false;
-        }
-        return true;
-    }
-    wxString name() const { return wxString(narrow_.c_str(), wxConvLibc); }
-    // Renames onto target (replacing what is there); the file is then no longer ours.
-    bool rename_to(const wxString& target)
-    {
-        const std::string to = narrow_file_name(target);
-        if (narrow_.empty() || to.empty() || std::rename(narrow_.c_str(), to.c_str()) != 0)
-            return false;
-        narrow_.clear();
-        return true;
-    }
-    void remove()
-    {
-        if (!narrow_.empty())
-            ::unlink(narrow_.c_str());
-        narrow_.clear();
-    }
-
-private:
-    std::string narrow_;
 };
 
 // A coordinate field: hex digits only, blanks around them allowed.
@@ -307,12 +257,12 @@ encipher_result elliptic_encipher_file(const encipher_request& rq, wxString& pla
         metainfo_block(lead, metainfo_name_token(plain_path), padding_blanks(r16, length, r8, metainfo_divisor));
     secure_wipe(lead, sizeof lead);
 
-    run_file cipher_file, meta_file;
-    if (!cipher_file.make(output, head)) {
+    work_file cipher_file, meta_file;
+    if (!cipher_file.make(output, &head)) {
         throwmsg(translated("could not create the cipher file\nAborting."), 5);
         return encipher_result::not_written;
     }
-    if (!meta_file.make(folder + "/" + translated("s2nd_") + tag, meta)) {
+    if (!meta_file.make(folder + "/" + translated("s2nd_") + tag, &meta)) {
         throwmsg(translated("encipherin failed"), 2);
         return encipher_result::not_written;
     }

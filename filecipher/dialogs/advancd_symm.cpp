@@ -1,5 +1,6 @@
 #include "filecipher/dialogs/advancd_symm.h"
 
+#include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
@@ -228,17 +229,9 @@ void advancd_symm::OnSelectFile(wxCommandEvent&)
 
 void advancd_symm::OnDropFiles(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
+    const wxString path = single_dropped_file(event);
+    if (path.empty())
         return;
-    if (event.GetNumberOfFiles() > 1) {
-        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
-        return;
-    }
-    const wxString path = event.GetFiles()[0];
-    if (!regular_file_exists(path)) {
-        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
-        return;
-    }
     wxBusyCursor busy;
     wxWindowDisabler disabled;
     wxBusyInfo info(translated("Adding file, wait please..."));

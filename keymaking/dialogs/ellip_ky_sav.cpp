@@ -445,12 +445,7 @@ void ellip_ky_sav::import_secret(wxCommandEvent&)
 {
     if (!start())
         return;
-    file_question q;
-    q.message = translated("Choose a file to import");
-    q.folder = key_tray_dir;
-    q.default_ext = translated("ciph|prv_o5");
-    q.filter = translated("salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
-    const wxString path = choose_key_file(q);
+    const wxString path = choose_private_import_file();
     wxString password;
     if (!path.empty()) {
         wxPasswordEntryDialog entry(this, translated("Give private key export passwd!"),

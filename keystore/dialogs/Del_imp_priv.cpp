@@ -3,7 +3,6 @@
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/key_tray.h"
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/key_pickers.h"
 #include "keystore/private_import.h"
@@ -67,12 +66,7 @@ void Del_imp_priv::import_privkey(wxCommandEvent&)
 {
     if (!start())
         return;
-    file_question q;
-    q.message = translated("Choose a file to import");
-    q.folder = key_tray_dir;
-    q.default_ext = translated("ciph|prv_o5");
-    q.filter = translated("salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
-    const wxString path = choose_key_file(q);
+    const wxString path = choose_private_import_file();
     if (path.empty()) {
         captioned_box(translated("Message"), translated("importfile doesn't exist!\nDo nothing!"));
         nostop = 0;

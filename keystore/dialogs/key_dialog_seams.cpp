@@ -1,6 +1,7 @@
 #include "keystore/dialogs/key_dialog_seams.h"
 
 #include "core/translate.h"
+#include "ecc/key_tray.h"
 
 #include <wx/filedlg.h>
 #include <wx/textdlg.h>
@@ -23,6 +24,16 @@ wxString choose_key_file(const file_question& q)
     if (q.save)
         style = q.confirm_overwrite ? long(wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : long(wxFD_SAVE);
     return wxFileSelector(q.message, q.folder, q.default_name, q.default_ext, q.filter, style, nullptr);
+}
+
+wxString choose_private_import_file()
+{
+    file_question q;
+    q.message = translated("Choose a file to import");
+    q.folder = key_tray_dir;
+    q.default_ext = translated("ciph|prv_o5");
+    q.filter = translated("salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
+    return choose_key_file(q);
 }
 
 void set_key_passphrase_asker(key_passphrase_asker asker)

@@ -16,6 +16,9 @@ using key_file_chooser = std::function<wxString(const file_question&)>;
 // nullptr restores the toolkit's file selector.
 void set_key_file_chooser(key_file_chooser chooser);
 wxString choose_key_file(const file_question& q);
+// The private-key export to import ("Choose a file to import", a ".ciph" or
+// ".prv_o5" file, starting in the key tray); empty after Cancel.
+wxString choose_private_import_file();
 
 // The export passphrase ("Passphrase Dialog"); empty after Cancel.
 using key_passphrase_asker = std::function<wxString(wxWindow* parent)>;

@@ -1,5 +1,6 @@
 #include "pkcipher/dialogs/deciph_dialog.h"
 
+#include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
@@ -12,7 +13,6 @@
 #include "session/frame_values.h"
 #include "session/session_state.h"
 
-#include <sys/stat.h>
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -29,12 +29,6 @@ wxFont sans(int points)
     wxFont f(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
     f.SetFaceName("Sans");
     return f;
-}
-
-bool existing_file(const wxString& path)
-{
-    struct stat st;
-    return ::stat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 } // namespace
@@ -181,15 +175,9 @@ void deciph_dialog::drop_file(wxDropFilesEvent& event)
     wxBusyCursor cursor;
     wxWindowDisabler disabled;
     wxBusyInfo notice(translated("Adding file, wait please..."));
-    if (event.GetNumberOfFiles() > 1) {
-        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
+    const wxString path = single_dropped_file(event);
+    if (path.empty())
         return;
-    }
-    const wxString path = event.GetFiles()[0];
-    if (!existing_file(path)) {
-        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
-        return;
-    }
     file_field->Clear();
     file_field->ChangeValue(path);
     state.cipher_file = path;

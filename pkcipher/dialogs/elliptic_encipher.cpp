@@ -1,5 +1,6 @@
 #include "pkcipher/dialogs/elliptic_encipher.h"
 
+#include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
@@ -224,15 +225,9 @@ void elliptic_encipher::drop_file(wxDropFilesEvent& event)
     wxBusyCursor cursor;
     wxWindowDisabler disabler;
     wxBusyInfo info(translated("Adding file, wait please..."));
-    if (event.GetNumberOfFiles() > 1) {
-        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
+    const wxString path = single_dropped_file(event);
+    if (path.empty())
         return;
-    }
-    const wxString path = event.GetFiles()[0];
-    if (!regular_file_exists(path)) {
-        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
-        return;
-    }
     take_file(path);
 }
 

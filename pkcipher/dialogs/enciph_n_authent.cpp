@@ -1,5 +1,6 @@
 #include "pkcipher/dialogs/enciph_n_authent.h"
 
+#include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
@@ -13,7 +14,6 @@
 #include "session/frame_values.h"
 #include "session/session_state.h"
 
-#include <sys/stat.h>
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -38,12 +38,6 @@ wxString choose_folder(const wxString& message, const wxString& start)
 wxFont sans(int points)
 {
     return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
-}
-
-bool existing_file(const wxString& path)
-{
-    struct stat st;
-    return ::stat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 wxString folder_part(const wxString& path)
@@ -287,15 +281,9 @@ void enciph_n_authent::drop_file(wxDropFilesEvent& event)
     wxBusyCursor cursor;
     wxWindowDisabler disabler;
     wxBusyInfo info(translated("Adding file, wait please..."));
-    if (event.GetNumberOfFiles() > 1) {
-        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
+    const wxString path = single_dropped_file(event);
+    if (path.empty())
         return;
-    }
-    const wxString path = event.GetFiles()[0];
-    if (!existing_file(path)) {
-        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
-        return;
-    }
     file_field->Clear();
     file_field->ChangeValue(path);
     last_cipher_dir = folder_part(path);

@@ -1,6 +1,7 @@
 #include "signing/dialogs/elliptic_verify.h"
 
 #include "bignum/longnumber.h"
+#include "core/dialogs/dropped_file.h"
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -238,17 +239,9 @@ void elliptic_verify::select_file(wxCommandEvent&)
 
 void elliptic_verify::file_dropped(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
+    const wxString name = single_dropped_file(event);
+    if (name.empty())
         return;
-    if (event.GetNumberOfFiles() > 1) {
-        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
-        return;
-    }
-    const wxString name = event.GetFiles()[0];
-    if (!exists(name)) {
-        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
-        return;
-    }
     wxBusyCursor cursor;
     file_field_->Clear();
     file_field_->ChangeValue(name);

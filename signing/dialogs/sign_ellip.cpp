@@ -1,5 +1,6 @@
 #include "signing/dialogs/sign_ellip.h"
 
+#include "core/dialogs/dropped_file.h"
 #include "core/dialogs/ask_input.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -223,17 +224,9 @@ void sign_ellip::select_file(wxCommandEvent&)
 
 void sign_ellip::drop_file(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
+    const wxString path = single_dropped_file(event);
+    if (path.empty())
         return;
-    if (event.GetNumberOfFiles() > 1) {
-        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
-        return;
-    }
-    const wxString path = event.GetFiles()[0];
-    if (!exists(path)) {
-        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
-        return;
-    }
     wxBusyCursor cursor;
     file_field_->Clear();
     file_field_->ChangeValue(path);

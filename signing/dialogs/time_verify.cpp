@@ -1,5 +1,6 @@
 #include "signing/dialogs/time_verify.h"
 
+#include "core/dialogs/dropped_file.h"
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -218,15 +219,9 @@ void time_verify::file_dropped(wxDropFilesEvent& event)
     if (event.GetNumberOfFiles() <= 0)
         return;
     wxBusyCursor cursor;
-    if (event.GetNumberOfFiles() > 1) {
-        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
+    const wxString path = single_dropped_file(event);
+    if (path.empty())
         return;
-    }
-    const wxString path = event.GetFiles()[0];
-    if (!regular_file_exists(path)) {
-        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
-        return;
-    }
     wxBusyInfo notice(translated("Adding file, wait please..."));
     stamped_file_name = path;
     last_doc_dir = folder_part(path);

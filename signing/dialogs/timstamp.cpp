@@ -1,5 +1,6 @@
 #include "signing/dialogs/timstamp.h"
 
+#include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
@@ -211,15 +212,9 @@ void timstamp::drop_file(wxDropFilesEvent& event)
     if (event.GetNumberOfFiles() <= 0)
         return;
     wxBusyCursor cursor;
-    if (event.GetNumberOfFiles() > 1) {
-        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
+    const wxString path = single_dropped_file(event);
+    if (path.empty())
         return;
-    }
-    const wxString path = event.GetFiles()[0];
-    if (!regular_file_exists(path)) {
-        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
-        return;
-    }
     wxBusyInfo notice(translated("Adding file, wait please..."));
     stampee_field_->ChangeValue(path);
     stampee_path = path;

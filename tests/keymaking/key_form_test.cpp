@@ -73,8 +73,9 @@ TEST(refresh_A, the_secret_fields_readings)
         EXPECT_EQ(hexof(key.d), c.d);
         // The field shows d as it now is.
         EXPECT_EQ(form.secret.utf8_string(), c.d);
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_TRUE(log.has(c.message)) << log.all();
+        }
         if (c.d == "01") {
             EXPECT_EQ(key.a.x.compare(dom.d0.x), 0);
             EXPECT_EQ(key.a.y.compare(dom.d0.y), 0);

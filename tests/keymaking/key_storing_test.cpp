@@ -118,8 +118,9 @@ TEST(store_made_key, one_table_over_the_four_lists)
         else
             result = store_internally(form, dom, key, r.h == handler::store, ask);
         EXPECT_EQ(result, r.result) << log.all();
-        if (!r.message.empty())
+        if (!r.message.empty()) {
             EXPECT_NE(log.all().find(r.message), std::string::npos) << log.all();
+        }
         EXPECT_LE(asked_extension, 1);
         EXPECT_EQ(form.id.utf8_string(), r.id_field_after.empty() ? r.id : r.id_field_after);
         if (!r.stored_id.empty()) {

@@ -367,10 +367,12 @@ TEST(import_secret, an_id_held_by_a_private_key_gets_x)
         imported in = import_from(n + ".ciph", "pw words");
         EXPECT_EQ(in.result, c.result) << in.messages;
         EXPECT_EQ(in.key.id.utf8_string(), c.now);
-        if (std::string(c.id) != c.now && c.result)
+        if (std::string(c.id) != c.now && c.result) {
             EXPECT_NE(in.messages.find("key ID was changed immediately."), std::string::npos);
-        if (!c.result)
+        }
+        if (!c.result) {
             EXPECT_NE(in.messages.find("Are you Nuts !\nAborting."), std::string::npos) << in.messages;
+        }
     }
 }
 

@@ -18,8 +18,8 @@
 #include "tests/support/test_util.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,17 +31,8 @@ inline wxString wide(const std::string& s)
 // Names in a folder, sorted.
 inline std::vector<std::string> entries(const std::string& dir)
 {
-    std::vector<std::string> out;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n != "." && n != "..")
-                out.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+    const std::set<std::string> names = folder_names(dir);
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 // A key pair on cur_domain with a scalar nobody knows.

@@ -12,24 +12,11 @@
 #include "tests/pkcipher/pk_test_util.h"
 #include "tests/support/test_util.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <unistd.h>
 
 namespace {
-
-std::set<std::string> names_in(const std::string& folder)
-{
-    std::set<std::string> out;
-    DIR* d = opendir(folder.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            out.insert(e->d_name);
-    if (d)
-        closedir(d);
-    return out;
-}
 
 std::string pattern(size_t n, unsigned seed)
 {
@@ -112,8 +99,8 @@ TEST_F(Encipher, EveryCipherEverySizeUncapped)
             std::remove(out.c_str());
         }
     }
-    EXPECT_EQ(names_in(cipher_dir_), std::set<std::string>());
-    EXPECT_EQ(names_in(plain_dir_), std::set<std::string>({"my data X: file.b n"}));
+    EXPECT_EQ(folder_names(cipher_dir_), std::set<std::string>());
+    EXPECT_EQ(folder_names(plain_dir_), std::set<std::string>({"my data X: file.b n"}));
 }
 
 TEST_F(Encipher, EveryCipherCapped)
@@ -267,8 +254,8 @@ TEST_F(Encipher, RefusalsMakeNoFile)
             EXPECT_FALSE(log.lines().empty());
         }
         EXPECT_EQ(read_bytes(out), "an older file of that name");
-        EXPECT_EQ(names_in(cipher_dir_), std::set<std::string>({"out"}));
-        EXPECT_EQ(names_in(plain_dir_), std::set<std::string>({"in.txt"}));
+        EXPECT_EQ(folder_names(cipher_dir_), std::set<std::string>({"out"}));
+        EXPECT_EQ(folder_names(plain_dir_), std::set<std::string>({"in.txt"}));
     }
 }
 
@@ -283,8 +270,8 @@ TEST_F(Encipher, FailedBodyLeavesOldOutput)
     EXPECT_EQ(run(request(plain, out, 3)), encipher_result::not_written);
     EXPECT_TRUE(log.has("T2:encipherin failed")) << log.all();
     EXPECT_EQ(read_bytes(out), "keep");
-    EXPECT_EQ(names_in(cipher_dir_), std::set<std::string>({"out"}));
-    EXPECT_EQ(names_in(plain_dir_), std::set<std::string>({"huge"}));
+    EXPECT_EQ(folder_names(cipher_dir_), std::set<std::string>({"out"}));
+    EXPECT_EQ(folder_names(plain_dir_), std::set<std::string>({"huge"}));
 }
 
 TEST_F(Encipher, ExistingOutputReplacedOnSuccess)
@@ -297,7 +284,7 @@ TEST_F(Encipher, ExistingOutputReplacedOnSuccess)
     ASSERT_EQ(run(request(plain, out, 0)), encipher_result::done);
     EXPECT_TRUE(log.has("T2:enciphered")) << log.all();
     EXPECT_NE(read_bytes(out), "old");
-    EXPECT_EQ(names_in(cipher_dir_), std::set<std::string>({"out"}));
+    EXPECT_EQ(folder_names(cipher_dir_), std::set<std::string>({"out"}));
 }
 
 TEST_F(Encipher, RelativeInputIsMadeAbsolute)
@@ -312,7 +299,7 @@ TEST_F(Encipher, RelativeInputIsMadeAbsolute)
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_EQ(res, encipher_result::done);
     EXPECT_EQ(made, wxString::FromUTF8(plain_dir_ + "/rel.txt"));
-    EXPECT_EQ(names_in(plain_dir_), std::set<std::string>({"rel.txt"}));
+    EXPECT_EQ(folder_names(plain_dir_), std::set<std::string>({"rel.txt"}));
     const test_restore r = restore_for_test(cipher_dir_ + "/c", who_, cur_domain);
     ASSERT_TRUE(r.ok) << r.why;
     EXPECT_EQ(r.bytes, "relative");

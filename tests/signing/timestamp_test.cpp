@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 
@@ -58,18 +57,6 @@ std::time_t fixed_moment()
     t.tm_sec = 9;
     t.tm_isdst = -1;
     return std::mktime(&t);
-}
-
-std::set<std::string> listing(const std::string& folder)
-{
-    std::set<std::string> names;
-    DIR* d = opendir(folder.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            names.insert(e->d_name);
-    if (d)
-        closedir(d);
-    return names;
 }
 
 std::string hex_bytes(const std::string& hex)
@@ -206,7 +193,7 @@ TEST_F(Timestamp, EctsBytesAtAFixedTime)
     EXPECT_EQ(bytes, expected);
     EXPECT_FALSE(r.empty());
     EXPECT_EQ(r.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"report.txt", "report.txt.ects"}));
+    EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"report.txt", "report.txt.ects"}));
 }
 
 class TimestampEntry : public Timestamp, public ::testing::WithParamInterface<int> {};
@@ -235,7 +222,7 @@ TEST_P(TimestampEntry, MakeThenCheck)
     got = check();
     EXPECT_EQ(got.verdict, stamp_verdict::rejected);
     EXPECT_TRUE(log.has("N:Rejected!\nSignature does not correspond\n to File and/or public Key."));
-    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"report.txt", "report.txt.ects"}));
+    EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"report.txt", "report.txt.ects"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(NineEntries, TimestampEntry, ::testing::Range(0, stamp_hash_count));
@@ -379,7 +366,7 @@ TEST_F(Timestamp, ReaderTable)
     log.clear();
     EXPECT_EQ(check().verdict, stamp_verdict::stopped);
     EXPECT_TRUE(log.has("N:Parameter s read error")) << log.all();
-    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"report.txt", "report.txt.ects"}));
+    EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"report.txt", "report.txt.ects"}));
 }
 
 TEST_F(Timestamp, ClaimedSignerUpToThe49thToken)
@@ -480,7 +467,7 @@ TEST_F(Timestamp, RefusalsBeforeAnyFile)
     r.stamped = wxString(dir_.file("gone.txt"));
     EXPECT_EQ(make_timestamp(r, key_), stamp_outcome::refused);
     EXPECT_TRUE(log.has("T3:file stamp does not exist!\nDo Nothing."));
-    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"report.txt"}));
+    EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"report.txt"}));
 }
 
 TEST_F(Timestamp, NoTemporaryOutlivesAFailedStep)
@@ -493,20 +480,20 @@ TEST_F(Timestamp, NoTemporaryOutlivesAFailedStep)
                             stamp_step::join}) {
         set_stamp_failure_hook([step](stamp_step s) { return s == step; });
         EXPECT_EQ(stamp("sha2"), stamp_outcome::failed) << int(step);
-        EXPECT_EQ(listing(dir_.path()), files) << int(step);
+        EXPECT_EQ(folder_names(dir_.path()), files) << int(step);
         EXPECT_EQ(read_bytes(stamp_), made) << "a failed join keeps the old stamp";
     }
     for (stamp_step step : {stamp_step::split, stamp_step::hashing, stamp_step::development}) {
         set_stamp_failure_hook([step](stamp_step s) { return s == step; });
         EXPECT_EQ(check().verdict, stamp_verdict::stopped) << int(step);
-        EXPECT_EQ(listing(dir_.path()), files) << int(step);
+        EXPECT_EQ(folder_names(dir_.path()), files) << int(step);
     }
     set_stamp_failure_hook(nullptr);
     EXPECT_EQ(check().verdict, stamp_verdict::valid);
-    EXPECT_EQ(listing(dir_.path()), files);
+    EXPECT_EQ(folder_names(dir_.path()), files);
     // A join into a folder that is not there fails without a trace.
     EXPECT_EQ(stamp("sha2", dir_.file("none/x.ects")), stamp_outcome::failed);
-    EXPECT_EQ(listing(dir_.path()), files);
+    EXPECT_EQ(folder_names(dir_.path()), files);
 }
 
 TEST_F(Timestamp, MissingFilesStopTheCheck)

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test executables.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ private:
 void write_bytes(const std::string& path, const std::string& bytes);
 std::string read_bytes(const std::string& path);
 bool file_exists(const std::string& path);
+// The names in folder, all but "." and "..".
+std::set<std::string> folder_names(const std::string& folder);
 
 // Runs a shell command and returns its standard output (for reference tools).
 std::string run_command(const std::string& command, int* status = nullptr);

@@ -13,6 +13,7 @@
 #include "session/session_state.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -23,32 +24,6 @@
 #include <wx/utils.h>
 
 namespace {
-
-std::vector<std::string> shown;
-int record_news(const wxString& text)
-{
-    shown.push_back(text.utf8_string());
-    return 1;
-}
-int record_thrown(const wxString& text, int)
-{
-    shown.push_back(text.utf8_string());
-    return 0;
-}
-int record_captioned(const wxString&, const wxString& text)
-{
-    shown.push_back(text.utf8_string());
-    return 1;
-}
-const message_sink recording = {record_news, record_thrown, record_captioned};
-
-bool was_shown(const std::string& part)
-{
-    for (const std::string& s : shown)
-        if (s.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 wxTextCtrl* text_of(wxWindow* d, const char* name)
 {
@@ -72,7 +47,7 @@ struct maker_fixture {
     maker_fixture()
     {
         shown.clear();
-        set_message_sink(&recording);
+        set_message_sink(recording_sink());
         key_tray_dir = wxString::FromUTF8((tray.path() + "/").c_str());
         last_activity_time = session_now();
         quit_requested = 0;

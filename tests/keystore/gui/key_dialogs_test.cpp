@@ -20,6 +20,7 @@
 #include "session/session_state.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/shown_messages.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -28,32 +29,6 @@
 #include <wx/utils.h>
 
 namespace {
-
-std::vector<std::string> shown;
-int record_news(const wxString& text)
-{
-    shown.push_back(std::string(text.utf8_str()));
-    return 1;
-}
-int record_thrown(const wxString& text, int)
-{
-    shown.push_back(std::string(text.utf8_str()));
-    return 0;
-}
-int record_captioned(const wxString&, const wxString& text)
-{
-    shown.push_back(std::string(text.utf8_str()));
-    return 1;
-}
-const message_sink recording = {record_news, record_thrown, record_captioned};
-
-bool was_shown(const std::string& part)
-{
-    for (const std::string& s : shown)
-        if (s.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 std::string hex(longnumber v)
 {
@@ -80,7 +55,7 @@ struct dialogs_fixture {
     dialogs_fixture()
     {
         shown.clear();
-        set_message_sink(&recording);
+        set_message_sink(recording_sink());
         saved_pub.assign(&cur_pubkey);
         longnumber test_key(8);
         {

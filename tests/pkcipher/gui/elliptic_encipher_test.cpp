@@ -12,7 +12,6 @@
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <wx/checkbox.h>
@@ -71,18 +70,6 @@ std::string hex(longnumber& v)
     wxString s;
     v.to_hex(s, 0);
     return std::string(s.utf8_str());
-}
-
-std::set<std::string> names_in(const std::string& folder)
-{
-    std::set<std::string> out;
-    DIR* d = opendir(folder.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            out.insert(e->d_name);
-    if (d)
-        closedir(d);
-    return out;
 }
 
 class EncipherDialog : public ::testing::Test {
@@ -272,7 +259,7 @@ TEST_F(EncipherDialog, DoEncipherWritesTheFile)
     const std::string out(field(&d, "ID_TEXTCTRL6").utf8_str());
     EXPECT_TRUE(press(&d, "ID_BUTTON5"));
     EXPECT_TRUE(was_shown("T2:enciphered"));
-    EXPECT_EQ(names_in(plain_dir).size(), 2u);
+    EXPECT_EQ(folder_names(plain_dir).size(), 2u);
     const test_restore r = restore_for_test(out, who_, cur_domain);
     ASSERT_TRUE(r.ok) << r.why;
     EXPECT_EQ(r.bytes, "Dear Bob");
@@ -294,7 +281,7 @@ TEST_F(EncipherDialog, DoEncipherAsksForTheCap)
     when_modal([](wxDialog* q) { press(q, "ID_BUTTON1"); });
     EXPECT_TRUE(press(&d, "ID_BUTTON5"));
     EXPECT_TRUE(was_shown("T3:Aborted, do nothing!"));
-    EXPECT_EQ(names_in(plain_dir).size(), 1u);
+    EXPECT_EQ(folder_names(plain_dir).size(), 1u);
     // Then accepted with "intrinsic".
     when_modal([](wxDialog* q) { press(q, "ID_BUTTON2"); });
     EXPECT_TRUE(press(&d, "ID_BUTTON5"));

@@ -16,6 +16,7 @@
 #include "session/frame_values.h"
 #include "session/session_state.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
 #include <wx/checkbox.h>
@@ -25,31 +26,6 @@
 #include <wx/utils.h>
 
 namespace {
-
-std::vector<std::string> shown;
-int record_news(const wxString& t)
-{
-    shown.push_back(std::string(t.utf8_str()));
-    return 1;
-}
-int record_thrown(const wxString& t, int)
-{
-    shown.push_back(std::string(t.utf8_str()));
-    return 0;
-}
-int record_captioned(const wxString& c, const wxString& t)
-{
-    return record_news(c + "|" + t);
-}
-const message_sink recording = {record_news, record_thrown, record_captioned};
-
-bool was_shown(const std::string& part)
-{
-    for (const std::string& s : shown)
-        if (s.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 wxString field_text(wxWindow* parent, const char* name)
 {
@@ -95,7 +71,7 @@ protected:
     {
         shown.clear();
         reset_pk_seams();
-        set_message_sink(&recording);
+        set_message_sink(recording_sink(true));
         logged_in = 1;
         last_activity_time = session_now();
         saved_priv_.assign(cur_privkey);

@@ -13,6 +13,7 @@
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/shown_messages.h"
 
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
@@ -21,35 +22,11 @@
 
 namespace {
 
-std::vector<std::string> shown;
-
-int record_news(const wxString& text)
-{
-    shown.push_back(std::string(text.utf8_str()));
-    return 1;
-}
-
-int record_thrown(const wxString& text, int)
-{
-    shown.push_back(std::string(text.utf8_str()));
-    return 0;
-}
-
-const message_sink recording = {record_news, record_thrown, nullptr};
-
-bool was_shown(const std::string& part)
-{
-    for (const std::string& s : shown)
-        if (s.find(part) != std::string::npos)
-            return true;
-    return false;
-}
-
 struct dialog_fixture : session_fixture {
     dialog_fixture()
     {
         shown.clear();
-        set_message_sink(&recording);
+        set_message_sink(recording_sink());
     }
     ~dialog_fixture() { install_core_dialogs(); }
 };

@@ -18,37 +18,13 @@
 #include "signing/dialogs/sign_ellip.h"
 #include "signing/dialogs/signing_seams.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
 #include <wx/event.h>
 #include <wx/textctrl.h>
 
 namespace {
-
-std::vector<std::string> shown;
-int record_news(const wxString& t)
-{
-    shown.push_back(std::string(t.utf8_str()));
-    return 1;
-}
-int record_thrown(const wxString& t, int)
-{
-    shown.push_back(std::string(t.utf8_str()));
-    return 0;
-}
-int record_captioned(const wxString&, const wxString& t)
-{
-    return record_news(t);
-}
-const message_sink recording = {record_news, record_thrown, record_captioned};
-
-bool was_shown(const std::string& part)
-{
-    for (const std::string& s : shown)
-        if (s.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 bool answer_yes(const wxString&, bool) { return true; }
 
@@ -74,7 +50,7 @@ protected:
     void SetUp() override
     {
         shown.clear();
-        set_message_sink(&recording);
+        set_message_sink(recording_sink());
         set_question_answerer(answer_yes);
         logged_in = 1;
         last_activity_time = session_now();

@@ -16,6 +16,7 @@
 #include "signing/stamp_text.h"
 #include "signing/timestamp_file.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
 #include <wx/button.h>
@@ -24,31 +25,6 @@
 #include <wx/timer.h>
 
 namespace {
-
-std::vector<std::string> shown;
-int record_news(const wxString& t)
-{
-    shown.push_back(std::string(t.utf8_str()));
-    return 1;
-}
-int record_thrown(const wxString& t, int)
-{
-    shown.push_back(std::string(t.utf8_str()));
-    return 0;
-}
-int record_captioned(const wxString&, const wxString& t)
-{
-    return record_news(t);
-}
-const message_sink recording = {record_news, record_thrown, record_captioned};
-
-bool was_shown(const std::string& part)
-{
-    for (const std::string& s : shown)
-        if (s.find(part) != std::string::npos)
-            return true;
-    return false;
-}
 
 wxString field_text(wxWindow* parent, const char* name)
 {
@@ -122,7 +98,7 @@ protected:
     void SetUp() override
     {
         shown.clear();
-        set_message_sink(&recording);
+        set_message_sink(recording_sink());
         logged_in = 1;
         last_activity_time = session_now();
         saved_priv_.assign(cur_privkey);

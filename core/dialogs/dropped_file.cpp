@@ -1,0 +1,23 @@
+#include "core/dialogs/dropped_file.h"
+
+#include "core/messages.h"
+#include "core/translate.h"
+
+#include <sys/stat.h>
+
+wxString single_dropped_file(const wxDropFilesEvent& event)
+{
+    if (event.GetNumberOfFiles() <= 0)
+        return wxString();
+    if (event.GetNumberOfFiles() > 1) {
+        throwmsg(translated("Can only enter single filename here.\nDrop rejected!"), 3);
+        return wxString();
+    }
+    const wxString path = event.GetFiles()[0];
+    struct stat st;
+    if (path.empty() || ::stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        throwmsg(translated("File does not exist\nDrop rejected!"), 5);
+        return wxString();
+    }
+    return path;
+}
