@@ -95,7 +95,9 @@ int save_public_key(ell_pubkey& working, const wxString& id, const wxString& nam
     working.domname = blanks_to_underscores(domain);
     // A field that does not parse would leave the record's old coordinate
     // in place: a key the user never typed. Refused like a bad point.
-    const bool parsed = working.a.x.from_hex(ax) & working.a.y.from_hex(ay);
+    const bool parsed_x = working.a.x.from_hex(ax);
+    const bool parsed_y = working.a.y.from_hex(ay);
+    const bool parsed = parsed_x && parsed_y;
     working.a.x.setsize(1);
     working.a.x.makeroom(4);
     working.a.y.setsize(1);

@@ -29,8 +29,10 @@ void one_by_one(const threefish_key* key_ctx, const uint8_t* in, uint8_t* out, s
 #if QUORVANT_TF_AVX512
 // g++ 12 takes the undefined pass-through operand inside the rotate and
 // permute intrinsics for an uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #define QUORVANT_TF_TARGET __attribute__((target("avx512f")))
 
 constexpr int words = 16;
@@ -134,7 +136,9 @@ QUORVANT_TF_TARGET void many_avx512(const threefish_key* key_ctx, const uint8_t*
 }
 
 #undef QUORVANT_TF_TARGET
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 bool avx512_runs_here()
 {
