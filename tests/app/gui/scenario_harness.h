@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -91,6 +92,19 @@ struct start_result {
 // Longest a start may take (the slowest, a passphrase change under the
 // sanitizers, takes well under a tenth of it).
 constexpr int child_seconds_limit = 150;
+
+// A start's folders in dir: a fresh HOME and a working folder holding the
+// main window's pictures, as the program finds them beside it.
+inline void make_home_and_work(const temp_dir& dir, std::string& home, std::string& work)
+{
+    home = dir.file("home");
+    work = dir.file("work");
+    mkdir(home.c_str(), 0700);
+    mkdir(work.c_str(), 0700);
+    for (const char* picture : {"quorvant_icon.png", "elliptic_m5_p4_360e_a.png", "unterschrift.png"})
+        if (file_exists(std::string(QUORVANT_IMAGES) + "/" + picture))
+            write_bytes(work + "/" + picture, read_bytes(std::string(QUORVANT_IMAGES) + "/" + picture));
+}
 
 // One start: the child runs the test filter names in work, HOME set to home
 // (unset when home is null), with the settings in its environment; its

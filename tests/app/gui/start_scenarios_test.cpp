@@ -222,12 +222,7 @@ class Starts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home = dir_.file("home");
-        work = dir_.file("work");
-        mkdir(home.c_str(), 0700);
-        mkdir(work.c_str(), 0700);
-        for (const char* picture : {"quorvant_icon.png", "elliptic_m5_p4_360e_a.png"})
-            write_bytes(work + "/" + picture, read_bytes(std::string(QUORVANT_IMAGES) + "/" + picture));
+        make_home_and_work(dir_, home, work);
         secrets = home + "/.config/quorvant/x_secrets";
     }
     void key_tray()

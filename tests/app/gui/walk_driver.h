@@ -428,13 +428,7 @@ class scenario : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        home = dir.file("home");
-        work = dir.file("work");
-        mkdir(home.c_str(), 0700);
-        mkdir(work.c_str(), 0700);
-        for (const char* picture : {"quorvant_icon.png", "elliptic_m5_p4_360e_a.png", "unterschrift.png"})
-            if (file_exists(std::string(QUORVANT_IMAGES) + "/" + picture))
-                write_bytes(work + "/" + picture, read_bytes(std::string(QUORVANT_IMAGES) + "/" + picture));
+        make_home_and_work(dir, home, work);
         run_command("mkdir -p '" + home + "/.config/quorvant/key_tray'");
         tray = home + "/.config/quorvant/key_tray";
         secrets = home + "/.config/quorvant/x_secrets";
