@@ -35,8 +35,11 @@ cntmode_workers::~cntmode_workers()
 
 bool cntmode_workers::start()
 {
-    if (!base_.reset(counter_.size()) || !helper_counter_.reset(counter_.size()))
+    if (!helper_counter_.reset(counter_.size()))
         return false;
+    for (step& st : steps_)
+        if (!st.base.reset(counter_.size()))
+            return false;
     for (stream_counter& c : worker_counters_)
         if (!c.reset(counter_.size()))
             return false;
@@ -84,74 +87,75 @@ bool cntmode_workers::begin(size_t blocks, unsigned char* out)
 {
     {
         std::lock_guard<std::mutex> hold(lock_);
-        base_.set(counter_.bytes(), counter_.size());
+        if (begun_ - ended_ >= queue_depth)
+            return false;
+        step& st = steps_[begun_ % queue_depth];
+        st.base.set(counter_.bytes(), counter_.size());
         counter_.add(blocks);
-        out_ = out;
-        blocks_ = blocks;
-        finished_ = 0;
-        ok_ = true;
-        failed_.store(false, std::memory_order_relaxed);
-        ++step_;
-        claim_.store(uint64_t(step_) << 32, std::memory_order_release);
+        st.out = out;
+        st.blocks = blocks;
+        st.finished = 0;
+        st.ok = true;
+        ++begun_;
     }
     work_.notify_all();
     return true;
 }
 
-bool cntmode_workers::work_on(uint32_t step, const stream_counter& base, unsigned char* out, size_t blocks,
-                              stream_counter& counter)
+bool cntmode_workers::claim(piece& p, uint64_t only)
 {
-    bool all_ok = true;
-    uint64_t seen = claim_.load(std::memory_order_acquire);
-    for (;;) {
-        if (uint32_t(seen >> 32) != step)
-            break;
-        const size_t first = size_t(uint32_t(seen));
-        if (first >= blocks)
-            break;
-        const size_t n = std::min(piece_, blocks - first);
-        if (!claim_.compare_exchange_weak(seen, seen + n, std::memory_order_acq_rel, std::memory_order_acquire))
-            continue;
-        seen += n;
-        bool ok = !failed_.load(std::memory_order_relaxed);
-        if (ok) {
-            counter.set(base.bytes(), base.size());
-            counter.add(first);
-        }
-        for (size_t b = 0; ok && b < n; ++b) {
-            ok = cntmode_keystream(counter, h_, key_, keylen_, r_, number_, out + (first + b) * size_t(h_));
-            counter.increment();
-        }
-        if (!ok) {
-            // The others stop claiming work for a step that has failed.
-            failed_.store(true, std::memory_order_relaxed);
-            all_ok = false;
-        }
-        std::lock_guard<std::mutex> hold(lock_);
-        finished_ += n;
-        ok_ = ok_ && ok;
-        if (finished_ == blocks_)
-            done_.notify_all();
+    while (claim_step_ < begun_ && claim_next_ >= steps_[claim_step_ % queue_depth].blocks) {
+        ++claim_step_;
+        claim_next_ = 0;
     }
-    return all_ok;
+    if (claim_step_ >= begun_ || (only != all_steps && claim_step_ != only))
+        return false;
+    const size_t blocks = steps_[claim_step_ % queue_depth].blocks;
+    p.seq = claim_step_;
+    p.first = claim_next_;
+    p.n = std::min(piece_, blocks - claim_next_);
+    claim_next_ += p.n;
+    return true;
+}
+
+void cntmode_workers::make(const piece& p, stream_counter& counter, std::unique_lock<std::mutex>& hold)
+{
+    step& st = steps_[p.seq % queue_depth];
+    // The others stop making pieces once one has failed: the file fails anyway.
+    bool ok = !failed_;
+    unsigned char* out = st.out + p.first * size_t(h_);
+    if (ok) {
+        counter.set(st.base.bytes(), st.base.size());
+        counter.add(p.first);
+    }
+    hold.unlock();
+    for (size_t b = 0; ok && b < p.n; ++b) {
+        ok = cntmode_keystream(counter, h_, key_, keylen_, r_, number_, out + b * size_t(h_));
+        counter.increment();
+    }
+    hold.lock();
+    if (!ok)
+        failed_ = true;
+    st.finished += p.n;
+    st.ok = st.ok && ok;
+    if (st.finished == st.blocks)
+        done_.notify_all();
 }
 
 bool cntmode_workers::end()
 {
-    uint32_t step;
-    unsigned char* out;
-    size_t blocks;
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        step = step_;
-        out = out_;
-        blocks = blocks_;
-    }
-    // The caller makes pieces too instead of only waiting for them.
-    work_on(step, base_, out, blocks, helper_counter_);
     std::unique_lock<std::mutex> hold(lock_);
-    done_.wait(hold, [this] { return finished_ == blocks_; });
-    const bool ok = ok_;
+    if (ended_ == begun_)
+        return false;
+    const uint64_t seq = ended_;
+    // The caller makes pieces of the step it waits for instead of only waiting.
+    piece p;
+    while (claim(p, seq))
+        make(p, helper_counter_, hold);
+    step& st = steps_[seq % queue_depth];
+    done_.wait(hold, [&] { return st.finished == st.blocks; });
+    const bool ok = st.ok;
+    ++ended_;
     hold.unlock();
     // A failing develop queued its message on the worker: show it here.
     if (!ok)
@@ -161,25 +165,13 @@ bool cntmode_workers::end()
 
 void cntmode_workers::run(int index)
 {
-    uint32_t seen = 0;
     stream_counter& counter = worker_counters_[index];
-    stream_counter base;
-    if (!base.reset(counter_.size()))
-        return;
+    std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
-        unsigned char* out;
-        size_t blocks;
-        uint32_t step;
-        {
-            std::unique_lock<std::mutex> hold(lock_);
-            work_.wait(hold, [&] { return stop_ || step_ != seen; });
-            if (stop_)
-                return;
-            seen = step = step_;
-            out = out_;
-            blocks = blocks_;
-            base.set(base_.bytes(), base_.size());
-        }
-        work_on(step, base, out, blocks, counter);
+        piece p;
+        work_.wait(hold, [&] { return stop_ || claim(p, all_steps); });
+        if (stop_)
+            return;
+        make(p, counter, hold);
     }
 }

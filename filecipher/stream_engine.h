@@ -3,19 +3,26 @@
 // XORed with its keystream block, then the tail of exactly the measured length.
 #include "filecipher/staged_output.h"
 #include "filecipher/stream_common.h"
+#include "core/messages.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 // Makes keystream blocks in counter order, each call going on where the last
-// ended. begin may hand the work to other threads; end waits for it and tells
-// whether every block was fully made. A begin is always followed by its end.
+// ended. begin may hand the work to other threads; end waits for the oldest
+// begin not yet ended and tells whether every block of it was fully made.
+// Up to depth() begins may be outstanding; every begin is followed by its end.
 class keystream_source {
 public:
     virtual ~keystream_source() = default;
     virtual bool begin(size_t blocks, unsigned char* out) = 0;
     virtual bool end() = 0;
+    virtual size_t depth() const { return 1; }
 };
 
 // A source that does the work inside begin (the calling thread).
@@ -108,18 +115,145 @@ inline void xor_into(unsigned char* data, const unsigned char* ks, size_t n)
         data[i] ^= ks[i];
 }
 
-// Waits for an outstanding begin on every way out.
+// Ends the outstanding begins, oldest first, on every way out.
 struct pending_keystream {
     keystream_source& source;
-    bool open = false;
+    size_t open = 0;
+    void begin(size_t blocks, unsigned char* out)
+    {
+        ++open;
+        source.begin(blocks, out);
+    }
     bool finish()
     {
-        if (!open)
+        if (open == 0)
             return true;
-        open = false;
+        --open;
         return source.end();
     }
-    ~pending_keystream() { finish(); }
+    ~pending_keystream()
+    {
+        while (open > 0)
+            finish();
+    }
+};
+
+// Hands the filled data buffers to a thread of its own that writes them in
+// order, so that the next step is read and XORed meanwhile. Without that
+// thread (not wanted, or it could not be started) each buffer is written at
+// once. Once a write has failed the rest are given up.
+template <class Writer>
+class write_behind {
+public:
+    write_behind(Writer& out, bool threaded) : out_(out), threaded_(threaded) {}
+    ~write_behind() { stop(true); }
+    write_behind(const write_behind&) = delete;
+    write_behind& operator=(const write_behind&) = delete;
+
+    // The buffers of bytes each (and the thread); false when memory runs out.
+    bool prepare(size_t bytes)
+    {
+        for (size_t i = 0; i < (threaded_ ? slots : 1); ++i)
+            if (!bufs_[i].resize(bytes))
+                return false;
+        if (threaded_) {
+            try {
+                thread_ = std::thread(&write_behind::run, this);
+            } catch (...) {
+                threaded_ = false;
+            }
+        }
+        return true;
+    }
+    // The next free buffer (waiting for one); nullptr once a write has failed.
+    unsigned char* buffer()
+    {
+        if (!threaded_)
+            return failed_ ? nullptr : bufs_[0].data();
+        std::unique_lock<std::mutex> hold(lock_);
+        room_.wait(hold, [this] { return failed_ || count_ < slots; });
+        return failed_ ? nullptr : bufs_[(head_ + count_) % slots].data();
+    }
+    // Writes or queues the first n bytes of the buffer buffer() gave.
+    bool submit(size_t n)
+    {
+        if (!threaded_) {
+            failed_ = failed_ || !out_.write(bufs_[0].data(), n);
+            return !failed_;
+        }
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (failed_)
+                return false;
+            sizes_[(head_ + count_) % slots] = n;
+            ++count_;
+        }
+        queued_.notify_one();
+        return true;
+    }
+    // Waits for every queued write; false when one failed.
+    bool finish()
+    {
+        if (threaded_) {
+            std::unique_lock<std::mutex> hold(lock_);
+            room_.wait(hold, [this] { return count_ == 0; });
+        }
+        stop(false);
+        return !failed_;
+    }
+
+private:
+    static constexpr size_t slots = 3;
+
+    void run()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            queued_.wait(hold, [this] { return count_ > 0 || stop_; });
+            if (count_ == 0)
+                return;
+            const size_t at = head_;
+            bool ok = !failed_ && !cancel_;
+            if (ok) {
+                hold.unlock();
+                ok = out_.write(bufs_[at].data(), sizes_[at]);
+                hold.lock();
+            }
+            failed_ = failed_ || !ok;
+            head_ = (head_ + 1) % slots;
+            --count_;
+            room_.notify_all();
+        }
+    }
+    // Ends the thread; cancel gives up what is still queued.
+    void stop(bool cancel)
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+            cancel_ = cancel;
+        }
+        queued_.notify_one();
+        thread_.join();
+        // What the writer had to say (a failed write) is shown here, in order.
+        show_queued_messages();
+    }
+
+    Writer& out_;
+    bool threaded_;
+    secure_bytes bufs_[slots];
+    size_t sizes_[slots] = {};
+    std::mutex lock_;
+    std::condition_variable queued_;
+    std::condition_variable room_;
+    std::thread thread_;
+    size_t head_ = 0;  // the oldest queued buffer, under lock_
+    size_t count_ = 0; // buffers queued, under lock_
+    bool failed_ = false;
+    bool stop_ = false;
+    bool cancel_ = false;
 };
 
 } // namespace stream_detail
@@ -131,60 +265,72 @@ stream_result stream_loop(Reader& in, Writer& out, uint64_t full_blocks, size_t 
     using stream_detail::xor_into;
     const size_t hb = size_t(h);
     const size_t chunk = stream_chunk_blocks(h);
-    // Two keystream buffers, so that the next step's keystream can be made
-    // while this step is read, XORed and written.
-    secure_bytes ks_a, ks_b, data;
     const size_t step_blocks = full_blocks < chunk ? size_t(full_blocks > 0 ? full_blocks : 1) : chunk;
-    if (!ks_a.resize(step_blocks * hb) || !ks_b.resize(step_blocks * hb) || !data.resize(step_blocks * hb))
+    const uint64_t steps = (full_blocks + chunk - 1) / chunk;
+    // One keystream buffer more than the source may fill at once: the steps
+    // ahead are made while this one is read, XORed and written.
+    size_t depth = keystream.depth() > 0 ? keystream.depth() : 1;
+    if (depth > steps)
+        depth = steps > 0 ? size_t(steps) : 1;
+    std::vector<secure_bytes> ks(depth + 1);
+    for (secure_bytes& b : ks)
+        if (!b.resize(step_blocks * hb))
+            return stream_result::no_memory;
+    // With keystream made ahead on other threads the writing goes to one of
+    // its own too; the file's bytes and their order are the same.
+    stream_detail::write_behind<Writer> sink(out, depth > 1);
+    if (!sink.prepare(step_blocks * hb))
         return stream_result::no_memory;
-    unsigned char* cur = ks_a.data();
-    unsigned char* next = ks_b.data();
 
     stream_detail::pending_keystream pending{keystream};
+    auto step_size = [&](uint64_t step) {
+        const uint64_t left = full_blocks - step * chunk;
+        return size_t(left < chunk ? left : chunk);
+    };
+    uint64_t begun = 0;
+    for (; begun < steps && begun < depth; ++begun)
+        pending.begin(step_size(begun), ks[size_t(begun % (depth + 1))].data());
     uint64_t done = 0;
-    size_t now = 0;
-    if (full_blocks > 0) {
-        now = size_t(full_blocks < chunk ? full_blocks : chunk);
-        pending.open = true;
-        keystream.begin(now, cur);
-    }
-    while (done < full_blocks) {
+    for (uint64_t step = 0; step < steps; ++step) {
         if (!pending.finish())
             return stream_result::keystream_failed;
-        const uint64_t left = full_blocks - done - now;
-        size_t later = 0;
-        if (left > 0) {
-            later = size_t(left < chunk ? left : chunk);
-            pending.open = true;
-            keystream.begin(later, next);
+        if (begun < steps) {
+            pending.begin(step_size(begun), ks[size_t(begun % (depth + 1))].data());
+            ++begun;
         }
+        const unsigned char* cur = ks[size_t(step % (depth + 1))].data();
+        const size_t now = step_size(step);
         const size_t bytes = now * hb;
-        if (!in.read(data.data(), bytes))
+        unsigned char* data = sink.buffer();
+        if (!data)
+            return stream_result::write_failed;
+        if (!in.read(data, bytes))
             return stream_result::read_failed;
         for (size_t b = 0; b < now; ++b) {
             progress.step(done + b);
-            xor_into(data.data() + b * hb, cur + b * hb, hb);
+            xor_into(data + b * hb, cur + b * hb, hb);
         }
-        if (!out.write(data.data(), bytes))
+        if (!sink.submit(bytes))
             return stream_result::write_failed;
         done += now;
-        now = later;
-        std::swap(cur, next);
     }
     if (tail > 0 || last == final_block::always) {
-        pending.open = true;
-        keystream.begin(1, cur);
+        unsigned char* cur = ks[0].data();
+        pending.begin(1, cur);
         if (!pending.finish())
             return stream_result::keystream_failed;
+        if (tail > 0) {
+            unsigned char* data = sink.buffer();
+            if (!data)
+                return stream_result::write_failed;
+            if (!in.read(data, tail))
+                return stream_result::read_failed;
+            xor_into(data, cur, tail);
+            if (!sink.submit(tail))
+                return stream_result::write_failed;
+        }
     }
-    if (tail > 0) {
-        if (!in.read(data.data(), tail))
-            return stream_result::read_failed;
-        xor_into(data.data(), cur, tail);
-        if (!out.write(data.data(), tail))
-            return stream_result::write_failed;
-    }
-    return stream_result::done;
+    return sink.finish() ? stream_result::done : stream_result::write_failed;
 }
 
 template <class Writer, class IvCipher>

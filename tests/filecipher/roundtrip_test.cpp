@@ -97,6 +97,27 @@ TEST(stream_roundtrip, threaded_and_plain_writers_match_at_group_edges)
     }
 }
 
+TEST(stream_roundtrip, more_steps_than_the_workers_run_ahead)
+{
+    // About ten 256 KiB steps: the workers' queue of steps wraps round, and
+    // the threaded reader must give what the plain one gives.
+    temp_dir dir;
+    const std::string key = pattern_bytes(48, 21);
+    const std::string plain = pattern_bytes((size_t(5) << 19) + 333, 22);
+    for (const stream_name& c : all_stream_names()) {
+        if (std::string(c.name) != "flight" && std::string(c.name) != "G_wrb_8y")
+            continue;
+        SCOPED_TRACE(c.name);
+        write_bytes(dir.file("p"), plain);
+        ASSERT_TRUE(encipher_by(c, dir.file("p"), key, true));
+        const std::string cipher = dir.file("p") + c.suffix;
+        ASSERT_TRUE(decipher_by(c, cipher, dir.file("a"), key, true));
+        ASSERT_TRUE(decipher_by(c, cipher, dir.file("b"), key, false));
+        EXPECT_EQ(read_bytes(dir.file("a")), plain);
+        EXPECT_EQ(read_bytes(dir.file("b")), plain);
+    }
+}
+
 TEST(stream_roundtrip, e_zero_stores_the_iv_and_reads_it_back)
 {
     temp_dir dir;
