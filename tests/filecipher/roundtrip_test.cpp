@@ -13,6 +13,20 @@ std::vector<size_t> sizes_for(int h)
     return {0, 1, b - 1, b, b + 1, 4 * b, 5 * b, 8 * b, 9 * b + 7, size_t(1) << 20};
 }
 
+// Enciphers plain with the threaded writer into p + suffix; both readers must
+// give it back.
+void threaded_file_reads_back_both_ways(const stream_name& c, const temp_dir& dir, const std::string& key,
+                                        const std::string& plain)
+{
+    write_bytes(dir.file("p"), plain);
+    ASSERT_TRUE(encipher_by(c, dir.file("p"), key, true));
+    const std::string cipher = dir.file("p") + c.suffix;
+    ASSERT_TRUE(decipher_by(c, cipher, dir.file("a"), key, true));
+    ASSERT_TRUE(decipher_by(c, cipher, dir.file("b"), key, false));
+    EXPECT_EQ(read_bytes(dir.file("a")), plain);
+    EXPECT_EQ(read_bytes(dir.file("b")), plain);
+}
+
 } // namespace
 
 TEST(stream_roundtrip, every_name_size_and_key)
@@ -79,13 +93,8 @@ TEST(stream_roundtrip, threaded_and_plain_writers_match_at_group_edges)
         for (size_t blocks : {4, 5, 8, 9}) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.h) + " blocks " + std::to_string(blocks));
             const std::string plain = pattern_bytes(blocks * size_t(c.h) + 11, uint32_t(blocks));
-            write_bytes(dir.file("p"), plain);
-            ASSERT_TRUE(encipher_by(c, dir.file("p"), key, true));
+            threaded_file_reads_back_both_ways(c, dir, key, plain);
             const std::string cipher = dir.file("p") + c.suffix;
-            ASSERT_TRUE(decipher_by(c, cipher, dir.file("a"), key, true));
-            ASSERT_TRUE(decipher_by(c, cipher, dir.file("b"), key, false));
-            EXPECT_EQ(read_bytes(dir.file("a")), plain);
-            EXPECT_EQ(read_bytes(dir.file("b")), plain);
             // A body with zero data deciphers to the keystream itself: both readers agree.
             const std::string body = read_bytes(cipher);
             write_bytes(dir.file("z"), body.substr(0, size_t(c.h)) + std::string(plain.size(), '\0'));
@@ -108,13 +117,7 @@ TEST(stream_roundtrip, more_steps_than_the_workers_run_ahead)
         if (std::string(c.name) != "flight" && std::string(c.name) != "G_wrb_8y")
             continue;
         SCOPED_TRACE(c.name);
-        write_bytes(dir.file("p"), plain);
-        ASSERT_TRUE(encipher_by(c, dir.file("p"), key, true));
-        const std::string cipher = dir.file("p") + c.suffix;
-        ASSERT_TRUE(decipher_by(c, cipher, dir.file("a"), key, true));
-        ASSERT_TRUE(decipher_by(c, cipher, dir.file("b"), key, false));
-        EXPECT_EQ(read_bytes(dir.file("a")), plain);
-        EXPECT_EQ(read_bytes(dir.file("b")), plain);
+        threaded_file_reads_back_both_ways(c, dir, key, plain);
     }
 }
 

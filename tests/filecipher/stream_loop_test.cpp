@@ -136,53 +136,38 @@ TEST(stream_loop, a_failure_midway_ends_every_step_and_stops_writing)
     const uint64_t step = stream_chunk_blocks(h);
     const uint64_t full = 12 * step;
     const std::string data = pattern(size_t(full) * h + 9);
+    const size_t step_bytes = size_t(step) * h;
+    struct fault {
+        const char* what;
+        size_t failing_end, failing_write, read_limit;
+        stream_result result;
+        size_t most_written; // bytes; what was queued before the fault may be given up
+        size_t writes;       // tried in all, 0: not checked
+    };
+    const fault faults[] = {
+        {"the fourth step cannot be made", 4, 0, SIZE_MAX, stream_result::keystream_failed, 3 * step_bytes, 0},
+        {"the second write fails", 0, 2, SIZE_MAX, stream_result::write_failed, step_bytes, 2},
+        {"the input ends in the fifth step", 0, 0, 4 * step_bytes + h, stream_result::read_failed, 4 * step_bytes, 0},
+        {"the last write (the tail) fails", 0, 13, SIZE_MAX, stream_result::write_failed, 12 * step_bytes, 13},
+    };
     for (size_t depth : {size_t(1), size_t(6)}) {
-        SCOPED_TRACE("depth " + std::to_string(depth));
-        {
-            // The fourth step cannot be made: nothing of it or after it is
-            // written (what was still queued before it may be given up).
+        for (const fault& f : faults) {
+            SCOPED_TRACE(std::string(f.what) + ", depth " + std::to_string(depth));
             memory_reader in{data};
+            in.fail_after = f.read_limit;
             memory_writer out;
-            deferred_source ks(depth, 4);
+            out.fail_at = f.failing_write;
+            deferred_source ks(depth, f.failing_end);
             stream_progress progress(true, false, full);
-            EXPECT_EQ(stream_loop(in, out, full, 9, h, ks, progress), stream_result::keystream_failed);
-            EXPECT_LE(out.bytes.size(), size_t(3 * step) * h);
+            EXPECT_EQ(stream_loop(in, out, full, 9, h, ks, progress), f.result);
+            EXPECT_EQ(ks.outstanding(), 0u);
+            EXPECT_LE(out.bytes.size(), f.most_written);
             EXPECT_EQ(out.bytes, expected(data.substr(0, out.bytes.size())));
-            EXPECT_EQ(ks.outstanding(), 0u);
-        }
-        {
-            // The second write fails: no write is tried after it.
-            memory_reader in{data};
-            memory_writer out;
-            out.fail_at = 2;
-            deferred_source ks(depth);
-            stream_progress progress(true, false, full);
-            EXPECT_EQ(stream_loop(in, out, full, 9, h, ks, progress), stream_result::write_failed);
-            EXPECT_EQ(out.calls.load(), 2u);
-            EXPECT_EQ(out.bytes, expected(data.substr(0, size_t(step) * h)));
-            EXPECT_EQ(ks.outstanding(), 0u);
-        }
-        {
-            // The input ends early, in the fifth step.
-            memory_reader in{data};
-            in.fail_after = size_t(4 * step + 1) * h;
-            memory_writer out;
-            deferred_source ks(depth);
-            stream_progress progress(true, false, full);
-            EXPECT_EQ(stream_loop(in, out, full, 9, h, ks, progress), stream_result::read_failed);
-            EXPECT_LE(out.bytes.size(), size_t(4 * step) * h);
-            EXPECT_EQ(out.bytes, expected(data.substr(0, out.bytes.size())));
-            EXPECT_EQ(ks.outstanding(), 0u);
-        }
-        {
-            // The last write (the tail) fails.
-            memory_reader in{data};
-            memory_writer out;
-            out.fail_at = 13;
-            deferred_source ks(depth);
-            stream_progress progress(true, false, full);
-            EXPECT_EQ(stream_loop(in, out, full, 9, h, ks, progress), stream_result::write_failed);
-            EXPECT_EQ(out.bytes.size(), size_t(full) * h);
+            if (f.writes > 0) {
+                // A failed write is the last one tried, and all before it were made.
+                EXPECT_EQ(out.calls.load(), f.writes);
+                EXPECT_EQ(out.bytes.size(), f.most_written);
+            }
         }
     }
 }
