@@ -371,8 +371,8 @@ void f8(unsigned char* x, const unsigned char* m, size_t n)
 // them, and L needs eight. E8 is one long dependency chain, and the
 // three-input step passes its first operand on about a cycle sooner than the
 // other two (measured on a Zen-class core), so each step takes the value
-// computed last as its first operand; that alone makes E8 several per cent
-// faster. Truth tables over the operands (a, b, c):
+// computed last as its first operand (5-9 per cent off E8's time there).
+// Truth tables over the operands (a, b, c):
 namespace avx512 {
 
 constexpr int ta = 0xf0, tb = 0xcc, tc = 0xaa;
