@@ -1,7 +1,7 @@
 // The stream file ciphers, file to file on one large file, beside
 // `openssl enc -aes-256-ctr` on the same file in the same run; the ratios
-// and the targets are printed at the end. QUORVANT_BENCH_MIB sets the file
-// size (default 256).
+// (each rate the best of three rounds) and the targets are printed at the
+// end. QUORVANT_BENCH_MIB sets the file size (default 256).
 #include "core/gui_mode.h"
 #include "filecipher/chimera.h"
 #include "filecipher/cntmode.h"
@@ -166,6 +166,7 @@ void print_ratios(const ratio_reporter& rep)
 {
     const double ossl_e = rep.rate("openssl/encipher");
     const double ossl_d = rep.rate("openssl/decipher");
+    std::printf("\neach rate the best of three rounds");
     std::printf("\n%-28s %10s %10s %8s %8s %7s %s\n", "file to file, MB/s", "encipher", "decipher", "enc/ossl",
                 "dec/ossl", "target", "vs plain (dec)");
     std::printf("%-28s %10.1f %10.1f\n", "openssl enc -aes-256-ctr", ossl_e / 1e6, ossl_d / 1e6);
@@ -196,13 +197,15 @@ int main(int argc, char** argv)
     wxInitialize();
     benchmark::Initialize(&argc, argv);
     file_bytes = bench_file_bytes();
-    char tmpl[] = "/tmp/quorvant-bench-XXXXXX";
-    if (!mkdtemp(tmpl))
+    // In TMPDIR (else /tmp), as the other file benchmarks.
+    std::string tmpl = bench_temp_name("filecipher") + "-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
         return 1;
     folder = tmpl;
     make_plain();
-    benchmark::RegisterBenchmark("openssl/encipher", bm_openssl, true)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("openssl/decipher", bm_openssl, false)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+    const int rounds = 3;
+    benchmark::RegisterBenchmark("openssl/encipher", bm_openssl, true)->Iterations(1)->Repetitions(rounds)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("openssl/decipher", bm_openssl, false)->Iterations(1)->Repetitions(rounds)->UseRealTime()->Unit(benchmark::kMillisecond);
     for (unsigned number : {9u, 10u, 11u, 15u, 16u})
         for (bool threaded : {false, true})
             benchmark::RegisterBenchmark(("keystream/" + std::to_string(number) + (threaded ? "/threaded" : "/plain")).c_str(),
@@ -210,8 +213,8 @@ int main(int argc, char** argv)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
     for (const config& c : configs) {
-        benchmark::RegisterBenchmark(label(c, "encipher").c_str(), bm_encipher, c)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(label(c, "decipher").c_str(), bm_decipher, c)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(label(c, "encipher").c_str(), bm_encipher, c)->Iterations(1)->Repetitions(rounds)->UseRealTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(label(c, "decipher").c_str(), bm_decipher, c)->Iterations(1)->Repetitions(rounds)->UseRealTime()->Unit(benchmark::kMillisecond);
     }
     ratio_reporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);

@@ -38,14 +38,18 @@ inline void write_pattern_file(const std::string& path, size_t bytes)
 }
 
 // The console report, and the bytes per second of every run without an error.
+// Keeps each name's best rate over its repetitions (one run a file is at the
+// mercy of the disk and of whatever else the machine does).
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
             auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end() && !run.error_occurred)
-                rates[run.run_name.function_name] = it->second.value;
+            if (it == run.counters.end() || run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            double& best = rates[run.run_name.function_name];
+            best = std::max(best, double(it->second.value));
         }
         ConsoleReporter::ReportRuns(runs);
     }

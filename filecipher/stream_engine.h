@@ -4,6 +4,7 @@
 #include "filecipher/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "core/messages.h"
+#include "core/mixing_scratch.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -108,12 +109,6 @@ enum class input_check { ok, too_long, missing, not_opened };
 input_check open_stream_input(const wxString& path, long limit, stream_input& in, const char* missing_text);
 
 namespace stream_detail {
-
-inline void xor_into(unsigned char* data, const unsigned char* ks, size_t n)
-{
-    for (size_t i = 0; i < n; ++i)
-        data[i] ^= ks[i];
-}
 
 // Ends the outstanding begins, oldest first, on every way out.
 struct pending_keystream {
@@ -262,7 +257,6 @@ template <class Reader, class Writer>
 stream_result stream_loop(Reader& in, Writer& out, uint64_t full_blocks, size_t tail, int h,
                           keystream_source& keystream, stream_progress& progress, final_block last)
 {
-    using stream_detail::xor_into;
     const size_t hb = size_t(h);
     const size_t chunk = stream_chunk_blocks(h);
     const size_t step_blocks = full_blocks < chunk ? size_t(full_blocks > 0 ? full_blocks : 1) : chunk;
@@ -306,10 +300,9 @@ stream_result stream_loop(Reader& in, Writer& out, uint64_t full_blocks, size_t 
             return stream_result::write_failed;
         if (!in.read(data, bytes))
             return stream_result::read_failed;
-        for (size_t b = 0; b < now; ++b) {
+        for (size_t b = 0; b < now; ++b)
             progress.step(done + b);
-            xor_into(data + b * hb, cur + b * hb, hb);
-        }
+        xor_into(data, cur, bytes);
         if (!sink.submit(bytes))
             return stream_result::write_failed;
         done += now;
