@@ -126,10 +126,9 @@ int main(int argc, char** argv)
     wxInitialize();
     benchmark::Initialize(&argc, argv);
     file_bytes = bench_file_bytes();
-    char tmpl[] = "/tmp/quorvant-bench-appended-XXXXXX";
-    if (!mkdtemp(tmpl))
+    folder = bench_temp_folder("appended");
+    if (folder.empty())
         return 1;
-    folder = tmpl;
     make_files();
     for (const config& c : configs) {
         reset_cipher(c);

@@ -197,11 +197,9 @@ int main(int argc, char** argv)
     wxInitialize();
     benchmark::Initialize(&argc, argv);
     file_bytes = bench_file_bytes();
-    // In TMPDIR (else /tmp), as the other file benchmarks.
-    std::string tmpl = bench_temp_name("filecipher") + "-XXXXXX";
-    if (!mkdtemp(tmpl.data()))
+    folder = bench_temp_folder("filecipher");
+    if (folder.empty())
         return 1;
-    folder = tmpl;
     make_plain();
     const int rounds = 3;
     benchmark::RegisterBenchmark("openssl/encipher", bm_openssl, true)->Iterations(1)->Repetitions(rounds)->UseRealTime()->Unit(benchmark::kMillisecond);

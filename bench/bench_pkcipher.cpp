@@ -252,10 +252,9 @@ int main(int argc, char** argv)
     wxInitialize();
     benchmark::Initialize(&argc, argv);
     file_bytes = bench_file_bytes();
-    char tmpl[] = "/tmp/quorvant-bench-pkcipher-XXXXXX";
-    if (!mkdtemp(tmpl))
+    folder = bench_temp_folder("pkcipher");
+    if (folder.empty())
         return 1;
-    folder = tmpl;
     plain_path = folder + "/bench.plain";
     write_pattern_file(plain_path, file_bytes);
     logged_in = 1; // the guard of "Do Encipher"

@@ -69,6 +69,14 @@ inline std::string bench_temp_name(const std::string& name)
     return std::string(tmp ? tmp : "/tmp") + "/quorvant-bench-" + name + "-" + std::to_string(getpid());
 }
 
+// A new folder in TMPDIR (else /tmp) for one benchmark's files; empty when
+// none can be made.
+inline std::string bench_temp_folder(const std::string& name)
+{
+    std::string tmpl = bench_temp_name(name) + "-XXXXXX";
+    return mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
 // An input file of n bytes of another xorshift pattern, removed at the end
 // with the files beside it that the runs leave (path + each of leftovers).
 struct bench_file {
