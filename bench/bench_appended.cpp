@@ -122,12 +122,7 @@ void bm_appended_decipher(benchmark::State& state, config c)
 
 int main(int argc, char** argv)
 {
-    gui_mode = 0;
-    wxInitialize();
-    benchmark::Initialize(&argc, argv);
-    file_bytes = bench_file_bytes();
-    folder = bench_temp_folder("appended");
-    if (folder.empty())
+    if (!start_file_bench(&argc, argv, "appended", folder, file_bytes))
         return 1;
     make_files();
     for (const config& c : configs) {
@@ -162,9 +157,6 @@ int main(int argc, char** argv)
             std::printf("%-24s %12.1f %12.1f %8.3f %s\n", (n + " " + op).c_str(), w / 1e6, a / 1e6, w > 0 ? a / w : 0,
                         ">= 0.90");
         }
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    wxUninitialize();
+    end_file_bench(folder);
     return 0;
 }

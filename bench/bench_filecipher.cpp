@@ -193,12 +193,7 @@ void print_ratios(const ratio_reporter& rep)
 
 int main(int argc, char** argv)
 {
-    gui_mode = 0;
-    wxInitialize();
-    benchmark::Initialize(&argc, argv);
-    file_bytes = bench_file_bytes();
-    folder = bench_temp_folder("filecipher");
-    if (folder.empty())
+    if (!start_file_bench(&argc, argv, "filecipher", folder, file_bytes))
         return 1;
     make_plain();
     const int rounds = 3;
@@ -217,9 +212,6 @@ int main(int argc, char** argv)
     ratio_reporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     print_ratios(rep);
-    benchmark::Shutdown();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    wxUninitialize();
+    end_file_bench(folder);
     return 0;
 }

@@ -248,12 +248,7 @@ void bm_gpg_decipher(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    gui_mode = 0;
-    wxInitialize();
-    benchmark::Initialize(&argc, argv);
-    file_bytes = bench_file_bytes();
-    folder = bench_temp_folder("pkcipher");
-    if (folder.empty())
+    if (!start_file_bench(&argc, argv, "pkcipher", folder, file_bytes))
         return 1;
     plain_path = folder + "/bench.plain";
     write_pattern_file(plain_path, file_bytes);
@@ -344,9 +339,6 @@ int main(int argc, char** argv)
     pk_sign_bench::report(reporter);
     if (have_gpg)
         sh("gpgconf --homedir '" + folder + "/gnupg' --kill gpg-agent");
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    benchmark::Shutdown();
-    wxUninitialize();
+    end_file_bench(folder);
     return 0;
 }

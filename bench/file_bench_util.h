@@ -1,16 +1,20 @@
 #pragma once
 // What the file cipher benchmarks share: the large input file of a fixed
 // pattern and a reporter that keeps every run's rate for the closing table.
+#include "core/gui_mode.h"
+
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <wx/init.h>
 #include <vector>
 
 // The input file's size: QUORVANT_BENCH_MIB MiB, 256 when it is not set.
@@ -75,6 +79,28 @@ inline std::string bench_temp_folder(const std::string& name)
 {
     std::string tmpl = bench_temp_name(name) + "-XXXXXX";
     return mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+// What every file benchmark does before its runs: no windows, wx and the
+// benchmark library set up, the file size read and a folder of its own made.
+// False when no folder can be made.
+inline bool start_file_bench(int* argc, char** argv, const char* name, std::string& folder, size_t& file_bytes)
+{
+    gui_mode = 0;
+    wxInitialize();
+    benchmark::Initialize(argc, argv);
+    file_bytes = bench_file_bytes();
+    folder = bench_temp_folder(name);
+    return !folder.empty();
+}
+
+// And after them: the folder goes with what the runs left in it.
+inline void end_file_bench(const std::string& folder)
+{
+    benchmark::Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    wxUninitialize();
 }
 
 // An input file of n bytes of another xorshift pattern, removed at the end
