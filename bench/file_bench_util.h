@@ -1,6 +1,7 @@
 #pragma once
-// What the file cipher benchmarks share: the large input file of a fixed
-// pattern and a reporter that keeps every run's rate for the closing table.
+// What the file cipher benchmarks share: their start and end, a folder of
+// their own, the large input file of a fixed pattern and a reporter that
+// keeps every name's best rate for the closing table.
 #include "core/gui_mode.h"
 
 #include <benchmark/benchmark.h>

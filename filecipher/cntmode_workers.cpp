@@ -4,6 +4,7 @@
 #include "filecipher/cntmode.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 std::atomic<int> start_fault{-1};

@@ -9,7 +9,6 @@
 // that could have been made meanwhile. Started once, joined on every way out.
 #include "filecipher/stream_engine.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
