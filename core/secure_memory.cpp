@@ -81,13 +81,32 @@ void secure_wipe(void* p, size_t n)
     explicit_bzero(p, n); // glibc's wipe that the optimiser may not drop
 }
 
-void* secure_alloc(size_t n)
+namespace {
+
+// Every secret gets whole cache lines of its own: two threads that each work
+// on a secret of their own (a counter incremented per block, say) never write
+// one line between them.
+constexpr size_t line_bytes = 64;
+
+size_t padded(size_t n)
 {
     if (n == 0)
         n = 1;
-    void* p = std::calloc(1, n);
-    if (p)
-        lock_pages(p, n);
+    return (n + line_bytes - 1) / line_bytes * line_bytes;
+}
+
+} // namespace
+
+void* secure_alloc(size_t n)
+{
+    if (n > SIZE_MAX - line_bytes)
+        return nullptr;
+    n = padded(n);
+    void* p = std::aligned_alloc(line_bytes, n);
+    if (!p)
+        return nullptr;
+    std::memset(p, 0, n);
+    lock_pages(p, n);
     return p;
 }
 
@@ -95,8 +114,7 @@ void secure_free(void* p, size_t n)
 {
     if (!p)
         return;
-    if (n == 0)
-        n = 1;
+    n = padded(n);
     secure_wipe(p, n);
     unlock_pages(p, n);
     std::free(p);

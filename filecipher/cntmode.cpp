@@ -7,6 +7,7 @@
 #include "filecipher/cntmode_workers.h"
 #include "filecipher/keystream_blocks.h"
 #include "filecipher/threefish_file.h"
+#include <cstring>
 
 namespace {
 
@@ -195,8 +196,7 @@ bool cntmode_keystream(const stream_counter& counter, int h, const unsigned char
 {
     if (h < 1 || counter.size() < size_t(h))
         return false;
-    for (int i = 0; i < h; ++i)
-        destination[i] = counter.bytes()[i];
+    std::memcpy(destination, counter.bytes(), size_t(h));
     // 10 and 13 give the same bytes; 13 starts no threads for every block.
     const unsigned algo = number == 10 ? 13 : number;
     return k_develop_f4(h, destination, 0, nullptr, keylen, key, r, algo);

@@ -2,9 +2,12 @@
 #include "core/memblo.h"
 #include "core/secure_memory.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 TEST(algo_number, table_and_unknown_names)
@@ -116,4 +119,25 @@ TEST(secure_alloc, freeing_one_secret_keeps_its_neighbours_page_locked)
     secure_free(neighbour, 32);
     EXPECT_EQ(locked_kb(), with_both) << "the page of the live secret was unlocked";
     secure_free(keep, 32);
+}
+
+// Secrets worked on by different threads (each keystream worker's counter)
+// must not share a cache line, or every write of one slows the others.
+TEST(secure_alloc, secrets_never_share_a_cache_line)
+{
+    std::vector<secure_bytes> held;
+    for (size_t n : {1, 15, 63, 64, 65, 480, 481})
+        for (int i = 0; i < 4; ++i)
+            held.emplace_back(n);
+    std::vector<std::pair<uintptr_t, uintptr_t>> lines; // first and last line of each
+    for (const secure_bytes& b : held) {
+        ASSERT_EQ(b.size() > 0, true);
+        const uintptr_t p = uintptr_t(b.data());
+        lines.emplace_back(p / 64, (p + b.size() - 1) / 64);
+        for (size_t i = 0; i < b.size(); ++i)
+            ASSERT_EQ(b.data()[i], 0) << "a new secret starts zeroed";
+    }
+    std::sort(lines.begin(), lines.end());
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_GT(lines[i].first, lines[i - 1].second);
 }
