@@ -56,11 +56,7 @@ struct decipher_user {
             return true;
         }
         if (find_named(dlg, "key_list") && find_named(dlg, "Load")) {
-            wxListBox* list = d.list_of(dlg, "key_list");
-            d.say("picker rows: " + std::to_string(list ? list->GetCount() : 0));
-            if (list && list->GetCount() > 0)
-                list->SetSelection(0);
-            d.later_press(dlg, "Load");
+            d.load_first_key(dlg);
             return true;
         }
         return false;

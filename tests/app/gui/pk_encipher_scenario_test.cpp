@@ -40,11 +40,7 @@ struct encipher_user {
                 d.later_press(dlg, "Cancel/Exit"); // one try only
                 return true;
             }
-            wxListBox* list = d.list_of(dlg, "key_list");
-            d.say("picker rows: " + std::to_string(list ? list->GetCount() : 0));
-            if (list && list->GetCount() > 0)
-                list->SetSelection(0);
-            d.later_press(dlg, "Load");
+            d.load_first_key(dlg);
             return true;
         }
         return false;

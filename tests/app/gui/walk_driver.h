@@ -122,6 +122,15 @@ public:
                 say("no button " + button.utf8_string());
         });
     }
+    // In a key picker: reports how many keys it lists, selects the first and loads it.
+    void load_first_key(wxDialog* dlg)
+    {
+        wxListBox* list = list_of(dlg, "key_list");
+        say("picker rows: " + std::to_string(list ? list->GetCount() : 0));
+        if (list && list->GetCount() > 0)
+            list->SetSelection(0);
+        later_press(dlg, "Load");
+    }
     void later_close(wxDialog* dlg)
     {
         wxWeakRef<wxDialog> target(dlg);
