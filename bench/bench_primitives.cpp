@@ -140,18 +140,18 @@ void pass_threefish1024_many()
     benchmark::DoNotOptimize(out.data());
 }
 
-// JH-512 on one form of E8 (0 portable, 1 SSE2, 2 AVX-512VL, 3 with GFNI);
-// skipped where this build or processor lacks it. The fastest is chosen again after.
+// JH-512 on one form of E8 (0 portable, 1 SSE2, 2 AVX-512VL, 3 with GFNI, 4 with
+// VBMI); skipped where this build or processor lacks it. The fastest is chosen again after.
 void bm_jh512_form(benchmark::State& state)
 {
-    const jh_form forms[] = {jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni};
+    const jh_form forms[] = {jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni,
+                             jh_form::avx512_vbmi};
     if (!jh_use_form(forms[state.range(0)])) {
         state.SkipWithError("form not in this build or processor");
         return;
     }
     run_passes(state, pass_jh512);
-    for (int f = 3; f >= 0 && !jh_use_form(forms[f]); --f) {
-    }
+    jh_use_fastest_form();
 }
 
 void bm_sha512(benchmark::State& state) { run_passes(state, pass_sha512); }
@@ -166,7 +166,7 @@ void bm_threefish1024_many(benchmark::State& state) { run_passes(state, pass_thr
 
 BENCHMARK(bm_sha512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_jh512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(bm_jh512_form)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(bm_jh512_form)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_skein512)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_skein1024)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(bm_threefish512)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -2,11 +2,13 @@
 // form: each row of the chaining value is four 32-bit words, and the four words
 // of a row are processed together as one 128-bit vector.
 //
-// Four forms of the same E8: portable vectors (any compiler target), SSE2
+// Five forms of the same E8: portable vectors (any compiler target), SSE2
 // (x86-64's baseline, chosen when the compiler targets it) and AVX-512VL,
 // whose three-input logic halves the S-box's instructions and makes the
 // exchanges shorter; that one runs only where the processor reports it, and
-// with GFNI its bit exchanges within bytes take one instruction.
+// with GFNI its bit exchanges within bytes take one instruction. The fifth,
+// for AVX-512 VBMI, holds one element a byte and looks S-box and L up in
+// tables (see there).
 #include "primitives/jh.h"
 
 #include <atomic>
@@ -535,6 +537,232 @@ bool gfni_runs_here()
 } // namespace avx512
 #endif
 
+#if QUORVANT_JH_AVX512
+// A fifth form, for processors with AVX-512 VBMI, leaves the bit slices: each
+// byte of four 512-bit registers holds one 4-bit element, the elements of the
+// even half (A) in two registers and those of the odd half (B) in two more,
+// element p in byte p mod 64 of register p / 64. An element's bit k is bit p
+// of row 2k (A) or 2k + 1 (B), so the rows and this form convert into each
+// other at the start and end of a run of blocks, with masks.
+//
+// S-box and L then become table look-ups of one instruction per 64 elements:
+// L is linear, so L(S(a), S(b)) = L(S(a), 0) ^ L(0, S(b)), and each of the four
+// parts (A from a, B from a, A from b, B from b) is a 32-entry table indexed by
+// the element and its round-constant bit (bit 4). The bit for the next round
+// is XORed in with the two parts, and the exchange of B moves whole bytes:
+// within 16-byte lanes (K <= 3), 16-byte lanes within halves (K = 4), halves
+// (K = 5) or the two registers (K = 6). A round is 14 instructions against
+// about 50, and its chain of dependent steps is much shorter.
+namespace vbmi {
+
+#define QUORVANT_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+struct alignas(64) round_tables {
+    unsigned char a_from_a[64], b_from_a[64], a_from_b[64], b_from_b[64];
+    // Per round r, the constant bits of round r + 1 (of round 0 after the
+    // last) in bit 4 of each element's byte; those of B stand where the
+    // exchange of round r moves them.
+    unsigned char next_a[42][2][64], next_b[42][2][64];
+};
+
+inline int row_bit(const unsigned char* row, int p)
+{
+    return (row[p >> 3] >> (p & 7)) & 1;
+}
+
+const round_tables& tables()
+{
+    static const round_tables t = [] {
+        round_tables t{};
+        for (int i = 0; i < 64; ++i) {
+            for (int side = 0; side < 2; ++side) {
+                // One element through S-box and L with the other element zero,
+                // in lane 0 of the bit-sliced functions above.
+                jh_vec m[4], zero[4] = {}, cc = {};
+                for (int k = 0; k < 4; ++k) m[k] = jh_vec{(i >> k) & 1u, 0, 0, 0};
+                cc[0] = (i >> 4) & 1u;
+                sbox(m[0], m[1], m[2], m[3], cc);
+                jh_vec* a = side == 0 ? m : zero;
+                jh_vec* b = side == 0 ? zero : m;
+                linear(a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]);
+                unsigned char to_a = 0, to_b = 0;
+                for (int k = 0; k < 4; ++k) {
+                    to_a = static_cast<unsigned char>(to_a | (a[k][0] & 1u) << k);
+                    to_b = static_cast<unsigned char>(to_b | (b[k][0] & 1u) << k);
+                }
+                (side == 0 ? t.a_from_a : t.a_from_b)[i] = to_a;
+                (side == 0 ? t.b_from_a : t.b_from_b)[i] = to_b;
+            }
+        }
+        for (int r = 0; r < 42; ++r) {
+            const unsigned char* next = jh_round_constants[(r + 1) % 42];
+            const int moved = 1 << (r % 7);
+            for (int p = 0; p < 128; ++p) {
+                t.next_a[r][p >> 6][p & 63] = static_cast<unsigned char>(row_bit(next, p) << 4);
+                const int q = p ^ moved;
+                t.next_b[r][q >> 6][q & 63] = static_cast<unsigned char>(row_bit(next + 16, p) << 4);
+            }
+        }
+        return t;
+    }();
+    return t;
+}
+
+// Elements p ^ 2^K of B trade places.
+template <int K>
+QUORVANT_VBMI inline void exchange(__m512i& b0, __m512i& b1)
+{
+    if constexpr (K <= 3) {
+        alignas(64) static const unsigned char lane[64] = {
+#define QUORVANT_BYTE(j) static_cast<unsigned char>((j) ^ (1 << K))
+#define QUORVANT_LANE                                                                                            \
+    QUORVANT_BYTE(0), QUORVANT_BYTE(1), QUORVANT_BYTE(2), QUORVANT_BYTE(3), QUORVANT_BYTE(4), QUORVANT_BYTE(5), \
+        QUORVANT_BYTE(6), QUORVANT_BYTE(7), QUORVANT_BYTE(8), QUORVANT_BYTE(9), QUORVANT_BYTE(10),              \
+        QUORVANT_BYTE(11), QUORVANT_BYTE(12), QUORVANT_BYTE(13), QUORVANT_BYTE(14), QUORVANT_BYTE(15)
+            QUORVANT_LANE, QUORVANT_LANE, QUORVANT_LANE, QUORVANT_LANE
+#undef QUORVANT_LANE
+#undef QUORVANT_BYTE
+        };
+        const __m512i s = _mm512_load_si512(lane);
+        b0 = _mm512_shuffle_epi8(b0, s);
+        b1 = _mm512_shuffle_epi8(b1, s);
+    } else if constexpr (K == 4) {
+        b0 = _mm512_maskz_permutex_epi64(0xff, b0, 0x4e);
+        b1 = _mm512_maskz_permutex_epi64(0xff, b1, 0x4e);
+    } else if constexpr (K == 5) {
+        b0 = _mm512_maskz_shuffle_i64x2(0xff, b0, b0, 0x4e);
+        b1 = _mm512_maskz_shuffle_i64x2(0xff, b1, b1, 0x4e);
+    } else {
+        const __m512i t = b0;
+        b0 = b1;
+        b1 = t;
+    }
+}
+
+struct lookups {
+    __m512i a_from_a, b_from_a, a_from_b, b_from_b;
+};
+
+// The look-up itself: byte i of the result is table[index[i] & 63]. (Here and
+// in the exchanges, the zero-masked intrinsics with every lane on give the
+// same instructions without the unmasked ones' undefined-register warnings
+// in this compiler's headers.)
+QUORVANT_VBMI inline __m512i look_up(__m512i index, __m512i table)
+{
+    return _mm512_maskz_permutexvar_epi8(~__mmask64(0), index, table);
+}
+
+// Round r (K = r mod 7) on elements holding their constant bit. B comes out
+// of the exchange later than A, so its look-up is the XOR's first operand,
+// the one the three-input step passes on soonest.
+template <int K>
+QUORVANT_VBMI inline void round8(__m512i& a0, __m512i& a1, __m512i& b0, __m512i& b1, const lookups& l,
+                                 const round_tables& t, int r)
+{
+    constexpr int x3 = 0x96;
+    const __m512i na0 = _mm512_ternarylogic_epi32(look_up(b0, l.a_from_b),
+                                                  look_up(a0, l.a_from_a),
+                                                  _mm512_load_si512(t.next_a[r][0]), x3);
+    const __m512i na1 = _mm512_ternarylogic_epi32(look_up(b1, l.a_from_b),
+                                                  look_up(a1, l.a_from_a),
+                                                  _mm512_load_si512(t.next_a[r][1]), x3);
+    b0 = _mm512_ternarylogic_epi32(look_up(b0, l.b_from_b), look_up(a0, l.b_from_a), _mm512_load_si512(t.next_b[r][0]),
+                                   x3);
+    b1 = _mm512_ternarylogic_epi32(look_up(b1, l.b_from_b), look_up(a1, l.b_from_a), _mm512_load_si512(t.next_b[r][1]),
+                                   x3);
+    a0 = na0;
+    a1 = na1;
+    exchange<K>(b0, b1);
+}
+
+// Bytes holding bit k where the 64 bits at row are set.
+QUORVANT_VBMI inline __m512i spread(const unsigned char* row, int k)
+{
+    uint64_t bits;
+    std::memcpy(&bits, row, sizeof bits);
+    return _mm512_maskz_mov_epi8(_cvtu64_mask64(bits), _mm512_set1_epi8(static_cast<char>(1 << k)));
+}
+
+// The 64 bits of bit k of each byte, back to row.
+QUORVANT_VBMI inline void gather(unsigned char* row, __m512i v, int k)
+{
+    const uint64_t bits = _cvtmask64_u64(_mm512_test_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(1 << k))));
+    std::memcpy(row, &bits, sizeof bits);
+}
+
+// Message bits of rows 0-3 for one register's 64 elements: rows 0 and 2 for
+// A, 1 and 3 for B, as bits 0 and 1 (two places up for rows 4-7).
+QUORVANT_VBMI inline __m512i message_part(const unsigned char* m)
+{
+    return _mm512_or_si512(spread(m, 0), spread(m + 32, 1));
+}
+
+// The constant bits of round 0, in (or out of) the state. The table keeps
+// them where the exchange of round 41 (K = 6, the two B registers) takes them.
+QUORVANT_VBMI inline void toggle_first_constants(__m512i& a0, __m512i& a1, __m512i& b0, __m512i& b1,
+                                                 const round_tables& t)
+{
+    a0 = _mm512_xor_si512(a0, _mm512_load_si512(t.next_a[41][0]));
+    a1 = _mm512_xor_si512(a1, _mm512_load_si512(t.next_a[41][1]));
+    b0 = _mm512_xor_si512(b0, _mm512_load_si512(t.next_b[41][1]));
+    b1 = _mm512_xor_si512(b1, _mm512_load_si512(t.next_b[41][0]));
+}
+
+QUORVANT_VBMI void f8(unsigned char* x, const unsigned char* m, size_t n)
+{
+    const round_tables& t = tables();
+    __m512i a0 = _mm512_setzero_si512(), a1 = a0, b0 = a0, b1 = a0;
+    for (int k = 0; k < 4; ++k) {
+        a0 = _mm512_or_si512(a0, spread(x + 32 * k, k));
+        a1 = _mm512_or_si512(a1, spread(x + 32 * k + 8, k));
+        b0 = _mm512_or_si512(b0, spread(x + 32 * k + 16, k));
+        b1 = _mm512_or_si512(b1, spread(x + 32 * k + 24, k));
+    }
+    toggle_first_constants(a0, a1, b0, b1, t);
+    const lookups l = {_mm512_load_si512(t.a_from_a), _mm512_load_si512(t.b_from_a), _mm512_load_si512(t.a_from_b),
+                       _mm512_load_si512(t.b_from_b)};
+    for (; n > 0; --n, m += 64) {
+        const __m512i ma0 = message_part(m), ma1 = message_part(m + 8);
+        const __m512i mb0 = message_part(m + 16), mb1 = message_part(m + 24);
+        a0 = _mm512_xor_si512(a0, ma0);
+        a1 = _mm512_xor_si512(a1, ma1);
+        b0 = _mm512_xor_si512(b0, mb0);
+        b1 = _mm512_xor_si512(b1, mb1);
+        for (int r = 0; r < 42; r += 7) {
+            round8<0>(a0, a1, b0, b1, l, t, r);
+            round8<1>(a0, a1, b0, b1, l, t, r + 1);
+            round8<2>(a0, a1, b0, b1, l, t, r + 2);
+            round8<3>(a0, a1, b0, b1, l, t, r + 3);
+            round8<4>(a0, a1, b0, b1, l, t, r + 4);
+            round8<5>(a0, a1, b0, b1, l, t, r + 5);
+            round8<6>(a0, a1, b0, b1, l, t, r + 6);
+        }
+        a0 = _mm512_xor_si512(a0, _mm512_slli_epi16(ma0, 2));
+        a1 = _mm512_xor_si512(a1, _mm512_slli_epi16(ma1, 2));
+        b0 = _mm512_xor_si512(b0, _mm512_slli_epi16(mb0, 2));
+        b1 = _mm512_xor_si512(b1, _mm512_slli_epi16(mb1, 2));
+    }
+    toggle_first_constants(a0, a1, b0, b1, t);
+    for (int k = 0; k < 4; ++k) {
+        gather(x + 32 * k, a0, k);
+        gather(x + 32 * k + 8, a1, k);
+        gather(x + 32 * k + 16, b0, k);
+        gather(x + 32 * k + 24, b1, k);
+    }
+}
+
+#undef QUORVANT_VBMI
+
+bool runs_here()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
+} // namespace vbmi
+#endif
+
 using f8_function = void (*)(unsigned char*, const unsigned char*, size_t);
 
 f8_function f8_of(jh_form form)
@@ -549,6 +777,8 @@ f8_function f8_of(jh_form form)
         return avx512::runs_here() ? avx512::f8 : nullptr;
     case jh_form::avx512_gfni:
         return avx512::gfni_runs_here() ? avx512::f8_gfni : nullptr;
+    case jh_form::avx512_vbmi:
+        return vbmi::runs_here() ? vbmi::f8 : nullptr;
 #endif
     default: return nullptr;
     }
@@ -556,7 +786,7 @@ f8_function f8_of(jh_form form)
 
 f8_function fastest_f8()
 {
-    for (jh_form f : {jh_form::avx512_gfni, jh_form::avx512, jh_form::sse2})
+    for (jh_form f : {jh_form::avx512_vbmi, jh_form::avx512_gfni, jh_form::avx512, jh_form::sse2})
         if (f8_function e = f8_of(f)) return e;
     return f8_portable;
 }
@@ -598,6 +828,11 @@ const unsigned char* initial_value(int hashbitlen)
 }
 
 } // namespace
+
+void jh_use_fastest_form()
+{
+    chosen_f8().store(fastest_f8(), std::memory_order_relaxed);
+}
 
 bool jh_use_form(jh_form form)
 {

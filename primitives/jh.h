@@ -32,5 +32,7 @@ void jh_e8(jh_state* state);
 // The forms of E8 a build may hold; all give the same bytes. The fastest one the
 // build and the processor have runs unless jh_use_form picks another (for the
 // tests); false, and nothing changes, when this build or processor lacks it.
-enum class jh_form { portable, sse2, avx512, avx512_gfni };
+enum class jh_form { portable, sse2, avx512, avx512_gfni, avx512_vbmi };
 bool jh_use_form(jh_form form);
+// Back to the fastest form this build and processor have.
+void jh_use_fastest_form();

@@ -145,7 +145,8 @@ TEST(crosscheck, jh512_with_x11_hash_js)
 
     // Every form of E8 this build and processor have; the fastest is chosen again after.
     int forms_run = 0;
-    for (jh_form form : {jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni}) {
+    for (jh_form form :
+         {jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni, jh_form::avx512_vbmi}) {
         if (!jh_use_form(form))
             continue;
         ++forms_run;
@@ -161,6 +162,5 @@ TEST(crosscheck, jh512_with_x11_hash_js)
         }
     }
     EXPECT_GE(forms_run, 1);
-    EXPECT_TRUE(jh_use_form(jh_form::avx512_gfni) || jh_use_form(jh_form::avx512) || jh_use_form(jh_form::sse2) ||
-                jh_use_form(jh_form::portable));
+    jh_use_fastest_form();
 }

@@ -55,8 +55,14 @@ bytes jh_once(int bits, const uint8_t* msg, uint64_t len_bits)
 
 } // namespace
 
-// Every test runs on each form of E8 (portable, SSE2, AVX-512VL, with GFNI) that this
-// build and processor have; the others are skipped.
+std::string form_name(const ::testing::TestParamInfo<jh_form>& info)
+{
+    static const char* const names[] = {"portable", "sse2", "avx512", "avx512_gfni", "avx512_vbmi"};
+    return names[int(info.param)];
+}
+
+// Every test runs on each form of E8 (portable, SSE2, AVX-512VL, with GFNI, with VBMI)
+// that this build and processor have; the others are skipped.
 class jh : public ::testing::TestWithParam<jh_form> {
 protected:
     void SetUp() override
@@ -67,19 +73,14 @@ protected:
     void TearDown() override
     {
         // Back to the fastest form, as the library starts.
-        if (!jh_use_form(jh_form::avx512_gfni) && !jh_use_form(jh_form::avx512) && !jh_use_form(jh_form::sse2))
-            jh_use_form(jh_form::portable);
+        jh_use_fastest_form();
     }
 };
 
 INSTANTIATE_TEST_SUITE_P(forms, jh,
-                         ::testing::Values(jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni),
-                         [](const ::testing::TestParamInfo<jh_form>& info) {
-                             return info.param == jh_form::portable ? std::string("portable")
-                                    : info.param == jh_form::sse2   ? std::string("sse2")
-                                    : info.param == jh_form::avx512 ? std::string("avx512")
-                                                                    : std::string("avx512_gfni");
-                         });
+                         ::testing::Values(jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni,
+                                           jh_form::avx512_vbmi),
+                         form_name);
 
 // Every published entry, in one piece and in mixed pieces.
 TEST_P(jh, published_vectors_in_one_and_many_updates)
