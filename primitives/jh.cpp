@@ -653,25 +653,22 @@ QUORVANT_VBMI inline __m512i look_up(__m512i index, __m512i table)
 }
 
 // Round r (K = r mod 7) on elements holding their constant bit. B comes out
-// of the exchange later than A, so its look-up is the XOR's first operand,
-// the one the three-input step passes on soonest.
+// of the exchange later than A, so its look-ups are the XORs' first operands,
+// the ones the three-input step passes on soonest, and they come first, the
+// ones towards B (which the exchange still waits for) before those towards A.
 template <int K>
 QUORVANT_VBMI inline void round8(__m512i& a0, __m512i& a1, __m512i& b0, __m512i& b1, const lookups& l,
                                  const round_tables& t, int r)
 {
     constexpr int x3 = 0x96;
-    const __m512i na0 = _mm512_ternarylogic_epi32(look_up(b0, l.a_from_b),
-                                                  look_up(a0, l.a_from_a),
-                                                  _mm512_load_si512(t.next_a[r][0]), x3);
-    const __m512i na1 = _mm512_ternarylogic_epi32(look_up(b1, l.a_from_b),
-                                                  look_up(a1, l.a_from_a),
-                                                  _mm512_load_si512(t.next_a[r][1]), x3);
-    b0 = _mm512_ternarylogic_epi32(look_up(b0, l.b_from_b), look_up(a0, l.b_from_a), _mm512_load_si512(t.next_b[r][0]),
-                                   x3);
-    b1 = _mm512_ternarylogic_epi32(look_up(b1, l.b_from_b), look_up(a1, l.b_from_a), _mm512_load_si512(t.next_b[r][1]),
-                                   x3);
-    a0 = na0;
-    a1 = na1;
+    const __m512i bb0 = look_up(b0, l.b_from_b), bb1 = look_up(b1, l.b_from_b);
+    const __m512i ab0 = look_up(b0, l.a_from_b), ab1 = look_up(b1, l.a_from_b);
+    const __m512i nb0 = _mm512_ternarylogic_epi32(bb0, look_up(a0, l.b_from_a), _mm512_load_si512(t.next_b[r][0]), x3);
+    const __m512i nb1 = _mm512_ternarylogic_epi32(bb1, look_up(a1, l.b_from_a), _mm512_load_si512(t.next_b[r][1]), x3);
+    a0 = _mm512_ternarylogic_epi32(ab0, look_up(a0, l.a_from_a), _mm512_load_si512(t.next_a[r][0]), x3);
+    a1 = _mm512_ternarylogic_epi32(ab1, look_up(a1, l.a_from_a), _mm512_load_si512(t.next_a[r][1]), x3);
+    b0 = nb0;
+    b1 = nb1;
     exchange<K>(b0, b1);
 }
 
