@@ -4,6 +4,7 @@
 #include "core/translate.h"
 #include "filecipher/cipher_settings.h"
 #include "hashing/docpath.h"
+#include "hashing/proof_hashes.h"
 #include "hashing/replace_file.h"
 #include "session/frame_values.h"
 
@@ -22,7 +23,9 @@ const char* const settings_hash_tokens[settings_hash_count] = {"sha512", "JH", "
 namespace {
 
 constexpr int writer_cipher_fallback = 4;
-constexpr int writer_hash_fallback = 3;
+// "sha512": the hash the settings are first written with must be one a
+// signature may rest on.
+constexpr int writer_hash_fallback = 0;
 constexpr int reader_cipher_fallback = 4;
 constexpr int reader_hash_fallback = 1;
 // More than any file the writer makes: the rest would not be read anyway.
@@ -191,6 +194,13 @@ void read_settings_bytes(const std::string& bytes)
         if (i < 0) {
             throwmsg(translated("Warning, could not assign default hash."), 3);
             default_hash_index = reader_hash_fallback;
+        } else if (proof_default_hash_index(i) != i) {
+            // An older setting naming a hash whose value does not bind the document.
+            default_hash_index = proof_default_hash_index(i);
+            throwmsg(translated("The stored default hash \"") + translated(settings_hash_tokens[i]) +
+                         translated("\" cannot prove a document\n(a signature made with it can be "
+                                    "forged):\nusing \"sha512\" instead."),
+                     5);
         } else
             default_hash_index = i;
     } else

@@ -54,8 +54,15 @@ bool sign_equation_with(longnumber& s, const longnumber& d, const longnumber& r,
     return s.top_bit >= 0;
 }
 
+// 0: every signature warns; 1: a batch, not yet warned; 2: a batch, warned.
+int short_hash_batch = 0;
+
 void hash_too_short_warning()
 {
+    if (short_hash_batch == 2)
+        return;
+    if (short_hash_batch == 1)
+        short_hash_batch = 2;
     throwmsg(translated("Hash size is smaller than domain size.\nQuestionable practice!\n\n"
                         "Please consider discarding this signature\nand redo with larger hash"),
              10);
@@ -324,4 +331,16 @@ int ell_sign_old(const wxString& file, ellipdomain& domain, const longnumber& d,
 {
     return sign_fixed_digest(file, domain, d, r, s, product_form::word16,
                              threaded_kmult);
+}
+
+short_hash_warning_once::short_hash_warning_once() : outer_(short_hash_batch)
+{
+    if (short_hash_batch == 0)
+        short_hash_batch = 1;
+}
+
+short_hash_warning_once::~short_hash_warning_once()
+{
+    if (outer_ == 0)
+        short_hash_batch = 0;
 }

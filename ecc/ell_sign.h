@@ -22,6 +22,19 @@ int ell_sign(const wxString& file, ellipdomain& domain, const longnumber& d, lon
              longnumber& s, wxString& hash_name, bool show_progress, bool deterministic,
              wxString* word);
 
+// While one lives (a batch of signatures on the GUI thread), the warning that
+// the hash is shorter than the domain shows for the first signature only.
+class short_hash_warning_once {
+public:
+    short_hash_warning_once();
+    ~short_hash_warning_once();
+    short_hash_warning_once(const short_hash_warning_once&) = delete;
+    short_hash_warning_once& operator=(const short_hash_warning_once&) = delete;
+
+private:
+    int outer_;
+};
+
 // Older signers nothing calls: fixed digest "Csqdjv_3_7" of (q's byte length
 // - 1) bytes, no hash name. Their keys are drawn uniformly like ell_sign's.
 int ell_sign_fixed(const wxString& file, ellipdomain& domain, const longnumber& d, longnumber& r,

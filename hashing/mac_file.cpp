@@ -5,6 +5,7 @@
 #include "core/translate.h"
 #include "hashing/file_stream.h"
 #include "hashing/hash_by_name.h"
+#include "hashing/proof_hashes.h"
 #include "hashing/replace_file.h"
 
 #include <wx/filefn.h>
@@ -44,6 +45,11 @@ bool make_mac(longnumber& result, const wxString& document, const longnumber& ke
 {
     if (!wxFileExists(document)) {
         thrown("file to be MAC'd does not exist!\n Aborting.", 3);
+        return false;
+    }
+    // A MAC over a hash that does not bind the document carries over to another.
+    if (!proof_hash(hash_name)) {
+        throwmsg(weak_hash_message(hash_name), 3);
         return false;
     }
     const int length = hash_name == translated("Tolvas_o2") ? 256 : 512;

@@ -9,7 +9,8 @@
 
 class longnumber;
 
-// result := lonu_encipher(get_lonu_hash(document), key, cipher_name).
+// result := lonu_encipher(get_lonu_hash(document), key, cipher_name); false
+// (after the refusal) for a hash that may not prove a document (proof_hashes.h).
 bool make_mac(longnumber& result, const wxString& document, const longnumber& key,
               const wxString& hash_name, const wxString& cipher_name);
 

@@ -21,10 +21,10 @@ struct sign_encipher_hash {
     const char* label;
     const char* name;
 };
-constexpr int sign_encipher_hash_count = 7;
+constexpr int sign_encipher_hash_count = 4;
 extern const sign_encipher_hash sign_encipher_hashes[sign_encipher_hash_count];
-// The entry the default-hash setting presets (0..5 into "sha512", "JH",
-// "skein", "Tolvas_b", "Tolvas_c", "Tolvas_d"); -1: none.
+// The entry the default-hash setting presets (0..2 into "sha512", "JH",
+// "skein"; a setting naming a hash no signature may rest on, or none yet: "sha512").
 int sign_encipher_hash_preset(int default_hash_index);
 // The name for a selected entry; "sha4" for none or any other.
 wxString sign_encipher_hash_name(int entry);
@@ -38,7 +38,7 @@ constexpr int sign_encipher_cipher_count = 11;
 extern const sign_encipher_cipher sign_encipher_ciphers[sign_encipher_cipher_count];
 // The entry the default-cipher setting presets (0..8 into "aes", "threefish",
 // "flight_x", "F_cnt_lb", "F_cnt_lc", "F_cnt_ld", "Tolvas_l", "Tolvas_lc",
-// "chimera"); -1: none.
+// "chimera"); before the settings set it, the entry of "F_cnt_lc" (4).
 int sign_encipher_cipher_preset(int default_cipher_index);
 // The cipher's name for a selected entry; empty for none.
 wxString sign_encipher_cipher_name(int entry);

@@ -1,15 +1,13 @@
 #include "pkcipher/sign_encipher.h"
 
 #include "core/translate.h"
+#include "hashing/proof_hashes.h"
 
 const sign_encipher_hash sign_encipher_hashes[sign_encipher_hash_count] = {
     {"sha256 (32 byte)", "sha2"},
     {"sha512 (64 byte)", "sha4"},
     {"JH  (64 byte)", "JH"},
     {"skein(128 byte)", "skein"},
-    {"Tolvas_b  (512 byte, 2-pth)", "Tolvas_b"},
-    {"Tolvas_c  (512 byte, 3-pth)", "Tolvas_c"},
-    {"Tolvas_d  (512 byte, 4-pth)", "Tolvas_d"},
 };
 
 const sign_encipher_cipher sign_encipher_ciphers[sign_encipher_cipher_count] = {
@@ -28,8 +26,9 @@ const sign_encipher_cipher sign_encipher_ciphers[sign_encipher_cipher_count] = {
 
 int sign_encipher_hash_preset(int default_hash_index)
 {
-    // "sha256 (32 byte)" is never preset: the setting starts at sha512.
-    return default_hash_index >= 0 && default_hash_index <= 5 ? default_hash_index + 1 : -1;
+    // "sha256 (32 byte)" is never preset: the setting starts at sha512; a
+    // setting naming a hash no signature may rest on, or none yet, gives sha512.
+    return proof_default_hash_index(default_hash_index) + 1;
 }
 
 wxString sign_encipher_hash_name(int entry)
@@ -43,8 +42,12 @@ int sign_encipher_cipher_preset(int default_cipher_index)
 {
     // The setting's order: aes, threefish, flight_x, F_cnt_lb, F_cnt_lc,
     // F_cnt_ld, Tolvas_l, Tolvas_lc, chimera.
+    // Before the settings were read the index is the one the settings file is
+    // first written with ("F_cnt_lc"), so the dialog never opens without a cipher.
     static const int entry_of[9] = {4, 5, 9, 6, 7, 8, 0, 2, 10};
-    return default_cipher_index >= 0 && default_cipher_index <= 8 ? entry_of[default_cipher_index] : -1;
+    constexpr int written_default = 4;
+    const bool set = default_cipher_index >= 0 && default_cipher_index <= 8;
+    return entry_of[set ? default_cipher_index : written_default];
 }
 
 wxString sign_encipher_cipher_name(int entry)

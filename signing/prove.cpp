@@ -10,6 +10,7 @@
 #include "ecc/sign_threads.h"
 #include "ecc/signature_file.h"
 #include "hashing/file_stream.h"
+#include "hashing/proof_hashes.h"
 
 #include <memory>
 #include <sys/stat.h>
@@ -114,6 +115,12 @@ prove_report prove_signature_file(const prove_input& in)
         hash = wxString::FromUTF8(fields.hash.c_str());
         if (!known_signature_hash(hash))
             throwmsg(translated("warning: unknown Hash specifier!"), 5);
+    }
+    // The signature file names how it is checked: only a hash that binds the file may.
+    if (!proof_hash(hash)) {
+        throwmsg(weak_hash_message(hash), 10);
+        report.outcome = prove_outcome::rejected;
+        return report;
     }
 
     const wxString sig_domain = wxString::FromUTF8(fields.domain.c_str());

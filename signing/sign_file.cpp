@@ -10,6 +10,7 @@
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
 #include "hashing/file_stream.h"
+#include "hashing/proof_hashes.h"
 #include "session/frame_values.h"
 #include "signing/precalc_control.h"
 
@@ -21,9 +22,6 @@ const sign_hash_entry sign_hash_entries[sign_hash_count] = {
     {"JH (512 bit)", "JH"},
     {"skein(1024 bit)", "skein"},
     {"Tolvas_lx3(4096 bit)", "Tolvas_lx3"},
-    {"Tolvas_c(4096 bit,3 paths)", "Tolvas_c"},
-    {"Tolvas_d(4096 bit,4 paths)", "Tolvas_d"},
-    {"Tolvas_b(4096 bit,2 paths)", "Tolvas_b"},
 };
 
 namespace {
@@ -56,10 +54,9 @@ signature_write write_signature(const wxString& file, const ellipdomain& dom, lo
 
 int sign_hash_preset(int default_hash_index)
 {
-    static const int entry_of_index[6] = {1, 2, 3, 7, 5, 6};
-    if (default_hash_index < 0 || default_hash_index > 5)
-        return -1;
-    return entry_of_index[default_hash_index];
+    // "sha512", "JH", "skein"; the other settings name no hash a signature may rest on.
+    static const int entry_of_index[3] = {1, 2, 3};
+    return entry_of_index[proof_default_hash_index(default_hash_index)];
 }
 
 wxString single_sign_hash(int entry)
@@ -72,8 +69,15 @@ wxString single_sign_hash(int entry)
 
 wxString batch_sign_hash(int entry)
 {
-    return entry_valid(entry) ? translated(sign_hash_entries[entry].hash)
-                              : translated("Csqdjv_3_7");
+    return entry_valid(entry) ? translated(sign_hash_entries[entry].hash) : translated("sha4");
+}
+
+bool proof_hash_usable(const wxString& hash_name)
+{
+    if (proof_hash(hash_name))
+        return true;
+    throwmsg(weak_hash_message(hash_name), 10);
+    return false;
 }
 
 bool signer_key_usable(const ell_privkey& key)
@@ -112,7 +116,8 @@ sign_outcome create_signature_file(const wxString& file, ellipdomain& sign_domai
                                    bool deterministic, wxString* word, ephem_prec& prec,
                                    precalc_control& precalc)
 {
-    if (!signer_key_usable(key) || !settle_signing_domain(sign_domain, key))
+    if (!proof_hash_usable(hash_name) || !signer_key_usable(key) ||
+        !settle_signing_domain(sign_domain, key))
         return sign_outcome::refused;
     if (!file_present(file)) {
         throwmsg(translated("File to sign does not exist\naborting"), 4);
@@ -158,6 +163,12 @@ batch_outcome sign_files(const std::vector<wxString>& files, ellipdomain& sign_d
 {
     batch_outcome out;
     out.requested = int(files.size());
+    if (!proof_hash_usable(hash_name)) {
+        out.failed = out.requested;
+        return out;
+    }
+    // One warning for the batch: the hash and domain are the same for every file.
+    short_hash_warning_once warn_once;
     for (size_t i = 0; i < files.size(); ++i) {
         if (progress)
             progress(int(i), data);

@@ -16,17 +16,20 @@ struct sign_hash_entry {
     const char* label; // the choice's text
     const char* hash;  // the name signed with
 };
-constexpr int sign_hash_count = 8;
+constexpr int sign_hash_count = 5;
 extern const sign_hash_entry sign_hash_entries[sign_hash_count];
 
-// The entry the default-hash setting presets (0..5 into "sha512", "JH",
-// "skein", "Tolvas_b", "Tolvas_c", "Tolvas_d"); -1: none selected.
+// The entry the default-hash setting presets (0..2 into "sha512", "JH",
+// "skein"; an index naming a hash no proof may rest on, or none yet: "sha512").
 int sign_hash_preset(int default_hash_index);
 
 // The hash name for a chosen entry. No entry: one signature warns and takes
-// "JH"; a batch takes "Csqdjv_3_7" without a word.
+// "JH"; a batch takes "sha4" without a word.
 wxString single_sign_hash(int entry);
 wxString batch_sign_hash(int entry);
+
+// False, after the refusal, for a hash no signature or timestamp may rest on.
+bool proof_hash_usable(const wxString& hash_name);
 
 // False, after the 20-second message, for a placeholder (publicly known) key.
 bool signer_key_usable(const ell_privkey& key);

@@ -9,6 +9,7 @@ stamp_clock clock_hook;
 wxString local_format(std::time_t when, const char* pattern)
 {
     std::tm parts{};
+    tzset(); // localtime_r need not look at TZ again
     localtime_r(&when, &parts);
     char out[64];
     const size_t n = std::strftime(out, sizeof out, pattern, &parts);
@@ -16,6 +17,15 @@ wxString local_format(std::time_t when, const char* pattern)
 }
 
 } // namespace
+
+wxString stamp_zone(std::time_t when)
+{
+    wxString zone = local_format(when, "%Z");
+    // A zone without an abbreviation is named by its offset.
+    if (zone.empty() || zone.find_first_of(" \t\n") != wxString::npos)
+        zone = translated("UTC") + local_format(when, "%z");
+    return zone;
+}
 
 void set_stamp_clock(stamp_clock clock)
 {
@@ -61,7 +71,7 @@ wxString build_stamp_text(const stamp_fields& f, std::time_t when)
     return translated("Timestamping ") + stamp_file_item(first_line(f.stamped_path)) +
            translated(" for ") + blanks_to_underscores(first_line(f.client)) +
            translated("\nat: ") + local_format(when, "%Y-%m-%d") + " " +
-           local_format(when, "%H:%M:%S") + " " + blanks_to_underscores(first_line(f.zone)) +
+           local_format(when, "%H:%M:%S") + " " + stamp_zone(when) +
            translated(" \nby ") + blanks_to_underscores(first_line(f.holder)) +
            translated(" using_key: ") + first_line(f.key_id) + translated("\nComment: ") +
            stamp_comment_item(f.comment);

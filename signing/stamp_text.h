@@ -5,7 +5,9 @@
 //   "by <holder> using_key: <key ID>\nComment: <comment>"
 //
 // framed as frame line, two line feeds, the text, frame line, one line feed.
-// The date and time are local and come from the stamp clock, which tests fix.
+// The date and time are local and come from the stamp clock, which tests fix;
+// the zone item is the zone that local time is given in (stamps read before,
+// with a zone typed by hand such as "MEZ", read as they always did).
 #include <ctime>
 #include <functional>
 #include <string>
@@ -17,7 +19,6 @@
 struct stamp_fields {
     wxString stamped_path; // the stamped-file field; its name without the folder is used
     wxString client;
-    wxString zone;
     wxString holder;
     wxString key_id;
     wxString comment;
@@ -36,7 +37,11 @@ wxString stamp_file_item(const wxString& path);
 // The comment item: the whole comment, every blank and line feed as "_".
 wxString stamp_comment_item(const wxString& comment);
 
-// The three lines, at moment `when` (local time).
+// The abbreviation of the local zone at `when` ("UTC", "CET", "CEST"), or
+// "UTC" and the offset ("UTC+0530") when the zone has none.
+wxString stamp_zone(std::time_t when);
+
+// The three lines, at moment `when` (local time, with its zone).
 wxString build_stamp_text(const stamp_fields& fields, std::time_t when);
 
 // "\n* " + 48 asterisks + " ": 52 bytes.

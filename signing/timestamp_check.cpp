@@ -13,6 +13,7 @@
 #include "filecipher/restored_name.h"
 #include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
+#include "hashing/proof_hashes.h"
 #include "signing/prove.h"
 #include "signing/timestamp_file.h"
 
@@ -319,6 +320,12 @@ stamp_check_result check_timestamp(const wxString& timestamp_file, const wxStrin
         hash = text_of(fields.hash);
         if (!known_signature_hash(hash))
             throwmsg(translated("warning: unknown Hash specifier!"), 5);
+    }
+    // The head names how it is checked: only a hash that binds the file may.
+    if (!proof_hash(hash)) {
+        throwmsg(weak_hash_message(hash), 10);
+        reject(result);
+        return result;
     }
 
     // What the stamper signed, recomputed.

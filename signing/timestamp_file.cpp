@@ -16,6 +16,7 @@
 #include "hashing/file_stream.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"
+#include "hashing/proof_hashes.h"
 #include "signing/prove.h"
 #include "signing/sign_file.h"
 #include "signing/stamp_text.h"
@@ -29,9 +30,6 @@ const stamp_hash_entry stamp_hash_entries[stamp_hash_count] = {
     {"skein(SHA3 Fin. 1024bit)", "skein"},
     {"Tolvas_lx(4096 bit)", "Tolvas_lx"},
     {"Tolvas_lx3(4096 bit)", "Tolvas_lx3"},
-    {"Tolvas_c(4096 bit, 3 path)", "Tolvas_c"},
-    {"Tolvas_d(4096 bit, 4 path)", "Tolvas_d"},
-    {"Tolvas_b(4096 bit, 2 path)", "Tolvas_b"},
 };
 
 namespace {
@@ -78,10 +76,9 @@ bool one_hash(const wxString& hash, const wxString& file, int length, bool show,
 
 int stamp_hash_preset(int default_hash_index)
 {
-    static const int entry_of_index[6] = {1, 2, 3, 8, 6, 7};
-    if (default_hash_index < 0 || default_hash_index > 5)
-        return skein_entry;
-    return entry_of_index[default_hash_index];
+    // "sha512", "JH", "skein"; the other settings name no hash a stamp may rest on.
+    static const int entry_of_index[3] = {1, 2, skein_entry};
+    return entry_of_index[proof_default_hash_index(default_hash_index)];
 }
 
 wxString stamp_hash_name(int entry)
@@ -167,6 +164,8 @@ wxString stamp_temp_base(const wxString& folder, int random_bytes)
 
 stamp_outcome make_timestamp(const stamp_request& req, const ell_privkey& key)
 {
+    if (!proof_hash_usable(req.hash_name))
+        return stamp_outcome::refused;
     ellipdomain domain;
     if (!find_key_domain(key.domname, domain)) {
         throwmsg(translated("key_domain doesn't match current domain\n nor does it match any in the "

@@ -19,14 +19,15 @@
 class ell_privkey;
 class longnumber;
 
-// The nine hashes the timestamp dialog offers.
+// The hashes the timestamp dialog offers: those a stamp may rest on.
 struct stamp_hash_entry {
     const char* label; // the list's text
     const char* hash;  // the name written into the head
 };
-constexpr int stamp_hash_count = 9;
+constexpr int stamp_hash_count = 6;
 extern const stamp_hash_entry stamp_hash_entries[stamp_hash_count];
-// The entry the default-hash setting selects ("skein" for any value but 0..5).
+// The entry the default-hash setting selects ("sha512" for a setting not yet
+// made or naming a hash no stamp may rest on).
 int stamp_hash_preset(int default_hash_index);
 // The entry's hash name; "skein" for an index outside the table.
 wxString stamp_hash_name(int entry);
@@ -77,6 +78,6 @@ enum class stamp_outcome {
 };
 
 // Makes the timestamp file with key (the current private key). Refuses a
-// placeholder key, a domain neither current nor listed, a missing stamped
+// hash no stamp may rest on, a placeholder key, a domain neither current nor listed, a missing stamped
 // file and a timestamp file that is the stamped file itself.
 stamp_outcome make_timestamp(const stamp_request& request, const ell_privkey& key);

@@ -4,6 +4,7 @@
 #include "core/translate.h"
 #include "filecipher/cipher_settings.h"
 #include "hashing/docpath.h"
+#include "hashing/proof_hashes.h"
 #include "session/frame_values.h"
 #include "session/session_state.h"
 
@@ -137,11 +138,12 @@ Settings::Settings(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     hash_choice_ = styled(new wxChoice(this, ID_CHOICE2, wxDefaultPosition, wxSize(164, 29), 0, nullptr, 0,
                                        wxDefaultValidator, "ID_CHOICE2"),
                           8);
-    for (int i = 0; i < 6; ++i) {
-        hash_choice_->Append(translated(hash_entries[i]));
-        if (i == 4)
-            hash_choice_->SetSelection(4);
-    }
+    // Only the hashes a signature, stamp or MAC may rest on; they lead the
+    // setting's indexes, so an entry's position is its index.
+    for (int i = 0; i < 6; ++i)
+        if (proof_default_hash_index(i) == i)
+            hash_choice_->Append(translated(hash_entries[i]));
+    hash_choice_->SetSelection(0);
     grid->Add(hash_choice_, 1, vertical, 5);
     SetSizer(grid);
     grid->Fit(this);
@@ -156,8 +158,7 @@ Settings::Settings(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     doc_field_->SetValue(docpath);
     if (static_cast<unsigned>(default_cipher_index) <= 8)
         cipher_choice_->SetSelection(default_cipher_index);
-    if (static_cast<unsigned>(default_hash_index) <= 5)
-        hash_choice_->SetSelection(default_hash_index);
+    hash_choice_->SetSelection(proof_default_hash_index(default_hash_index));
 }
 
 Settings::~Settings() = default;

@@ -147,12 +147,8 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
     file_field_->Bind(wxEVT_DROP_FILES, &elliptic_verify::file_dropped, this);
     SetSizerAndFit(grid);
 
-    if (cur_pubkey.id == translated("Trivial")) {
-        if (!load_pubkey_by_id(cur_pubkey, default_pubkey_name)) {
-            throwmsg(translated("Could not load default public key!"), 5);
-            default_pubkey_name = translated("empty");
-        }
-    }
+    if (cur_pubkey.id == translated("Trivial"))
+        load_remembered_pubkey();
     work_key.assign(&cur_pubkey);
     show_key();
     reset_result();
@@ -272,6 +268,9 @@ void elliptic_verify::prove_signature(wxCommandEvent&)
     in.ax = ax_field_->GetValue();
     in.ay = ay_field_->GetValue();
     in.work_point = work_key.a;
+    // The last verdict must not stand beside this check's messages.
+    reset_result();
+    result_field_->Update();
     const prove_report r = prove_signature_file(in);
     if (r.outcome != prove_outcome::stopped) {
         file_name = in.file;

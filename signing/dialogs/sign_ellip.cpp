@@ -11,6 +11,7 @@
 #include "session/frame_values.h"
 #include "session/session_state.h"
 #include "signing/dialogs/signing_seams.h"
+#include "signing/key_handlers.h"
 #include "signing/sign_file.h"
 
 #include <sys/stat.h>
@@ -151,12 +152,8 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     SetSizerAndFit(grid);
     timer_.Start(signing_idle_period());
 
-    if (cur_privkey.id == translated(startup_key_label)) {
-        if (!load_privkey_by_id(cur_privkey, default_privkey_name)) {
-            throwmsg(translated("Could not load default private key!"), 5);
-            default_privkey_name = translated("empty");
-        }
-    }
+    if (cur_privkey.id == translated(startup_key_label))
+        load_remembered_privkey();
     show_key();
     hash_choice_->SetSelection(sign_hash_preset(default_hash_index));
     if (domain_list.get_by_name(sign_domain, cur_privkey.domname) < 0)

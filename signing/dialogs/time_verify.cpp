@@ -252,6 +252,10 @@ void time_verify::verify_stamping(wxCommandEvent&)
     busy = true;
     const wxString stamp_file = first_line(stamp_file_field_->GetValue());
     stamped_file_name = first_line(stampee_field_->GetValue());
+    // The last verdict must not stand beside this check's messages.
+    reset_result();
+    contents_field_->ChangeValue(translated("Undetermined yet"));
+    result_field_->Update();
     const stamp_check_result r = check_timestamp(stamp_file, stamped_file_name, work_key);
     if (r.verdict == stamp_verdict::valid) {
         result_field_->ChangeValue(translated("Valid Time Stamp"));

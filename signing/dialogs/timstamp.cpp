@@ -97,7 +97,8 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     label("Time Zone", "ID_STATICTEXT4", 8);
     label("comment:", "ID_STATICTEXT11", 8);
     comment_field_ = field("-", "ID_COMM_CTRL", wxSize(657, 23), 8);
-    zone_field_ = field("MEZ", "ID_TEXTCTRL3", wxDefaultSize, 8);
+    // The zone is the clock's own: a zone typed here would not be the time's.
+    zone_field_ = field("", "ID_TEXTCTRL3", wxDefaultSize, 8, wxTE_READONLY);
     label("use this (private) \nstamper key:", "ID_STATICTEXT6", 11)
         ->SetForegroundColour(wxColour(185, 17, 17));
     wxButton* key = button("Select Private Key", "ID_BUTTON5", wxDefaultSize, 8,
@@ -129,7 +130,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     select->Bind(wxEVT_BUTTON, &timstamp::select_file, this);
     key->Bind(wxEVT_BUTTON, &timstamp::select_stamper_key, this);
     stamp->Bind(wxEVT_BUTTON, &timstamp::do_stamping, this);
-    for (wxTextCtrl* f : {client_field_, comment_field_, zone_field_})
+    for (wxTextCtrl* f : {client_field_, comment_field_})
         f->Bind(wxEVT_TEXT, &timstamp::on_field_changed, this);
     Bind(wxEVT_TIMER, &timstamp::on_idle_tick, this);
     stampee_field_->DragAcceptFiles(true);
@@ -137,6 +138,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
 
     show_key();
     stamp_time = stamp_now();
+    zone_field_->ChangeValue(stamp_zone(stamp_time));
     client_name = translated("anonymous");
     hash_choice_->SetSelection(stamp_hash_preset(default_hash_index));
     busy = false;
@@ -176,12 +178,12 @@ void timstamp::build_stamp_text()
     stamp_fields f;
     f.stamped_path = stampee_path;
     f.client = client_field_->GetValue();
-    f.zone = zone_field_->GetValue();
     f.holder = holder_field_->GetValue();
     f.key_id = key_id_field_->GetValue();
     f.comment = comment_field_->GetValue();
     client_name = blanks_to_underscores(first_line(f.client));
     stamp_text = ::build_stamp_text(f, stamp_time);
+    zone_field_->ChangeValue(stamp_zone(stamp_time));
     stamp_text_field_->ChangeValue(stamp_text);
     busy = was_busy;
 }

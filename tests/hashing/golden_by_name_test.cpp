@@ -67,8 +67,14 @@ TEST(golden, mac_values)
                                        return golden_hex(out);
                                    }},
                                   {"Tolvas_o2/Tolvas_lb", [](const std::string& file) {
+                                       // No MAC is made over "Tolvas_o2" any more (it binds no
+                                       // length); the value its old files hold stays frozen.
                                        longnumber out(8);
-                                       EXPECT_TRUE(make_mac(out, file, golden_key(), "Tolvas_o2", "Tolvas_lb"));
+                                       EXPECT_FALSE(make_mac(out, file, golden_key(), "Tolvas_o2", "Tolvas_lb"));
+                                       EXPECT_TRUE(get_lonu_hash(out, file, 256, "Tolvas_o2", true, 0));
+                                       EXPECT_TRUE(out.lonu_encipher(golden_key(), "Tolvas_lb"));
+                                       out.setsize(1);
+                                       EXPECT_TRUE(out.makeroom(4));
                                        return golden_hex(out);
                                    }}});
 }

@@ -151,7 +151,7 @@ TEST(mac_file, the_callers_names_decide_the_computation)
 {
     mac_setup s;
     const longnumber key = session_key();
-    for (const char* hash : {"Tolvas_o2", "sha2", "Tolvas_lb"}) {
+    for (const char* hash : {"skein", "sha2", "Tolvas_lb"}) {
         ASSERT_TRUE(write_mac_file(key, s.doc, hash, list_cipher)) << hash;
         EXPECT_TRUE(check(key, s.doc, s.mac, true, hash)) << hash;
         EXPECT_FALSE(check(key, s.doc, s.mac, true)) << hash;
@@ -167,11 +167,11 @@ TEST(mac_file, a_file_naming_other_names_is_refused)
     const struct {
         const char* hash;
         const char* cipher;
-    } rows[] = {{"Tolvas_c", list_cipher}, {"sha2", list_cipher}, {"SHA4", list_cipher},
-                {list_hash, "Tolvas_l"},   {list_hash, "Tolvas_4"}, {"Tolvas_o2", "Csqdjv_3_7"}};
+    } rows[] = {{"Tolvas_lc", list_cipher}, {"sha2", list_cipher}, {"JH", list_cipher},
+                {list_hash, "Tolvas_l"},    {list_hash, "Tolvas_4"}, {"Tolvas_ld", "Csqdjv_3_7"}};
     for (const auto& r : rows) {
         {
-            stdout_capture quiet; // "SHA4" is hashed as the default, with a warning
+            stdout_capture quiet;
             ASSERT_TRUE(write_mac_file(key, s.doc, r.hash, r.cipher)) << r.hash << " " << r.cipher;
             ASSERT_TRUE(check(key, s.doc, s.mac, true, r.hash, r.cipher)) << r.hash << " " << r.cipher;
         }
@@ -210,8 +210,10 @@ TEST(mac_file, a_mac_carried_to_another_document_by_its_hash_name_is_refused)
     }
     write_bytes(forged + ".mac", "MAC: " + stolen.mac + " \nh_algo: Tolvas_c \nc_algo: " + list_cipher + " \n");
     {
-        stdout_capture quiet;
-        ASSERT_TRUE(check(key, forged, forged + ".mac", true, "Tolvas_c")) << "the forgery works under its names";
+        // Not even a caller naming "Tolvas_c" takes it: no MAC rests on that hash.
+        message_log log;
+        EXPECT_FALSE(check(key, forged, forged + ".mac", false, "Tolvas_c"));
+        EXPECT_NE(log.all().find("\"Tolvas_c\" cannot prove a document"), std::string::npos) << log.all();
     }
     message_log log;
     EXPECT_FALSE(check(key, forged, forged + ".mac", false));

@@ -17,6 +17,7 @@
 #include "ecc/signature_file.h"
 #include "filecipher/appended.h"
 #include "filecipher/splice.h"
+#include "hashing/proof_hashes.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/decipher_state.h"
@@ -552,10 +553,13 @@ TEST_F(SignEncipherFailures, EachEndsWithItsMessageAndLeavesTheFolderAsItWas)
 
 TEST(SignEncipherChoices, PresetsFollowTheSettingsAndNeverPickTheUnlisted)
 {
-    EXPECT_EQ(sign_encipher_hash_preset(-1), -1);
-    EXPECT_EQ(sign_encipher_hash_preset(6), -1);
-    for (int i = 0; i <= 5; ++i)
-        EXPECT_EQ(sign_encipher_hash_preset(i), i + 1);
+    // "sha512", "JH", "skein"; "Tolvas_b/c/d", an index past them and no
+    // setting yet give "sha512": the dialog never opens without a hash.
+    const int hash_expected[8] = {1, 1, 2, 3, 1, 1, 1, 1};
+    for (int i = -1; i <= 6; ++i)
+        EXPECT_EQ(sign_encipher_hash_preset(i), hash_expected[i + 1]) << i;
+    for (const sign_encipher_hash& e : sign_encipher_hashes)
+        EXPECT_TRUE(proof_hash(e.name)) << e.name;
     // aes, threefish, flight_x, F_cnt_lb, F_cnt_lc, F_cnt_ld, Tolvas_l, Tolvas_lc, chimera
     const int expected[9] = {4, 5, 9, 6, 7, 8, 0, 2, 10};
     std::set<int> preset;
@@ -563,8 +567,9 @@ TEST(SignEncipherChoices, PresetsFollowTheSettingsAndNeverPickTheUnlisted)
         EXPECT_EQ(sign_encipher_cipher_preset(i), expected[i]);
         preset.insert(sign_encipher_cipher_preset(i));
     }
-    EXPECT_EQ(sign_encipher_cipher_preset(-1), -1);
-    EXPECT_EQ(sign_encipher_cipher_preset(9), -1);
+    // No setting yet: the one the settings file is first written with, "F_cnt_lc".
+    EXPECT_EQ(sign_encipher_cipher_preset(-1), 7);
+    EXPECT_EQ(sign_encipher_cipher_preset(9), 7);
     EXPECT_FALSE(preset.count(1)); // Tolvas_lb
     EXPECT_FALSE(preset.count(3)); // Tolvas_ld
     EXPECT_EQ(sign_encipher_hash_name(-1), "sha4");

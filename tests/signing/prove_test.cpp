@@ -95,13 +95,13 @@ TEST(Prove, Table)
         {"one byte changed", 100,
          [](signed_doc& s, prove_input&) { write_bytes(s.doc, std::string(99, 'a') + "b"); },
          prove_outcome::rejected, true, "Rejected!"},
-        {"no Hash: line", 100,
+        {"no Hash: line: read as Csqdjv_3_7, which binds no length", 100,
          [](signed_doc& s, prove_input&) {
              s.sign("Csqdjv_3_7");
              std::string t = read_bytes(s.doc + ".ecsg");
              write_bytes(s.doc + ".ecsg", t.substr(0, t.find("\nHash:")));
          },
-         prove_outcome::verified, true, "could not read Hash specifier"},
+         prove_outcome::rejected, false, "\"Csqdjv_3_7\" cannot prove a document"},
         {"JH passes the name check", 100, [](signed_doc& s, prove_input&) { s.sign("JH"); },
          prove_outcome::verified, true, nullptr},
         {"unknown hash name", 100,
@@ -109,7 +109,7 @@ TEST(Prove, Table)
              std::string t = read_bytes(s.doc + ".ecsg");
              write_bytes(s.doc + ".ecsg", t.substr(0, t.find("Hash:")) + "Hash: md5 ");
          },
-         prove_outcome::rejected, true, "warning: unknown Hash specifier!"},
+         prove_outcome::rejected, false, "warning: unknown Hash specifier!"},
         {"domain names differing in case", 100,
          [](signed_doc&, prove_input& in) { in.key_domain = "P256r1"; }, prove_outcome::stopped,
          false, "Domain name conflict!"},

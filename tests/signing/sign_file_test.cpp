@@ -12,6 +12,7 @@
 #include "ecc/keyrecords.h"
 #include "ecc/sign_hash.h"
 #include "ecc/signature_file.h"
+#include "hashing/proof_hashes.h"
 #include "session/frame_values.h"
 #include "signing/precalc_control.h"
 #include "signing/sign_file.h"
@@ -85,20 +86,17 @@ protected:
 
 TEST(SignHashChoice, TableAndPreset)
 {
-    const int expect[6] = {1, 2, 3, 7, 5, 6};
-    for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(sign_hash_preset(i), expect[i]);
-    EXPECT_EQ(sign_hash_preset(-1), -1);
-    EXPECT_EQ(sign_hash_preset(6), -1);
-    EXPECT_EQ(std::string(sign_hash_entries[sign_hash_preset(3)].label),
-              "Tolvas_b(4096 bit,2 paths)");
-    EXPECT_EQ(single_sign_hash(sign_hash_preset(3)), "Tolvas_b");
+    // "sha512", "JH", "skein"; "Tolvas_b/c/d" and a setting not yet made give "sha512".
+    const int expect[8] = {1, 1, 2, 3, 1, 1, 1, 1};
+    for (int i = -1; i < 7; ++i)
+        EXPECT_EQ(sign_hash_preset(i), expect[i + 1]) << i;
+    EXPECT_EQ(single_sign_hash(sign_hash_preset(-1)), "sha4");
     for (const sign_hash_entry& e : sign_hash_entries)
-        EXPECT_TRUE(known_signature_hash(e.hash)) << e.hash;
+        EXPECT_TRUE(proof_hash(e.hash)) << e.hash;
     stdout_capture out;
     EXPECT_EQ(single_sign_hash(-1), "JH");
     EXPECT_NE(out.text().find("error in hash selection!"), std::string::npos);
-    EXPECT_EQ(batch_sign_hash(-1), "Csqdjv_3_7");
+    EXPECT_EQ(batch_sign_hash(-1), "sha4");
 }
 
 TEST_F(SignFile, PlaceholderKeysAreRefused)
@@ -214,7 +212,7 @@ TEST_F(SignFile, BatchCountsMissingFilesAndReplacesSilently)
     EXPECT_EQ(batch_summary(o), "signed 2 files out of 3 requests\n 1 signjobs failed.");
     EXPECT_EQ(steps, (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(file_exists(b + ".ecsg"));
-    EXPECT_EQ(read_back(c + ".ecsg").hash, "Csqdjv_3_7");
+    EXPECT_EQ(read_back(c + ".ecsg").hash, "sha4");
     EXPECT_TRUE(verifies(a, dom_, key_));
     EXPECT_TRUE(verifies(c, dom_, key_));
 }
@@ -239,6 +237,47 @@ TEST_F(SignFile, BatchCountsAFailedWriteAsFailed)
     EXPECT_EQ(read_bytes(a + ".ecsg"), "old");
     EXPECT_FALSE(file_exists(doc_ + ".ecsg"));
     EXPECT_EQ(run_command("ls -A " + dir_.path() + " | wc -l"), "3\n"); // no temporary left
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(SignFile, BatchWarnsOnceOfAHashShorterThanTheDomain)
+{
+    ellipdomain big;
+    ASSERT_TRUE(big.set_velmor_768_1());
+    const ell_privkey key = make_key(big);
+    std::vector<wxString> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        files.emplace_back(dir_.file(name));
+        write_bytes(dir_.file(name), name);
+    }
+    const std::string warning = "Hash size is smaller than domain size.\nQuestionable practice!";
+    {
+        stdout_capture out;
+        ASSERT_EQ(sign_files(files, big, key, "sha2", false, nullptr).failed, 0);
+        EXPECT_EQ(count_of(out.text(), warning), 1u) << out.text();
+    }
+    for (const wxString& f : files)
+        EXPECT_TRUE(verifies(std::string(f.utf8_str()), big, key));
+    {
+        // Each batch warns again, and so does a single signature after one.
+        stdout_capture out;
+        ASSERT_EQ(sign_files(files, big, key, "sha2", false, nullptr).failed, 0);
+        longnumber r(8), s(8);
+        wxString hash("sha2");
+        ASSERT_EQ(ell_sign(files[0], big, key.d, r, s, hash, false, false, nullptr), 0);
+        EXPECT_EQ(count_of(out.text(), warning), 2u);
+    }
+    // A hash as long as the domain's order says nothing.
+    stdout_capture quiet;
+    ASSERT_EQ(sign_files(files, big, key, "skein", false, nullptr).failed, 0);
+    EXPECT_EQ(count_of(quiet.text(), warning), 0u);
 }
 
 TEST_F(SignFile, BatchDeterministicRepeats)

@@ -14,6 +14,7 @@
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
 #include "hashing/hash_by_name.h"
+#include "hashing/proof_hashes.h"
 #include "signing/stamp_text.h"
 #include "signing/timestamp_check.h"
 #include "signing/timestamp_file.h"
@@ -21,6 +22,8 @@
 #include "tests/support/test_util.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <cstdio>
 #include <set>
 #include <sys/stat.h>
@@ -67,8 +70,48 @@ std::string hex_bytes(const std::string& hex)
     return out;
 }
 
+// TZ set for a scope (the clock's zone names come from it), restored after.
+class zone_scope {
+public:
+    explicit zone_scope(const char* tz)
+    {
+        const char* old = std::getenv("TZ");
+        had_ = old != nullptr;
+        if (had_)
+            old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~zone_scope()
+    {
+        if (had_)
+            setenv("TZ", old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+// A moment given in UTC.
+std::time_t utc_moment(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return timegm(&t);
+}
+
 class Timestamp : public ::testing::Test {
 protected:
+    zone_scope zone_{"UTC0"};
     void SetUp() override
     {
         set_stamp_clock([] { return fixed_moment(); });
@@ -88,7 +131,6 @@ protected:
         stamp_fields f;
         f.stamped_path = wxString::FromUTF8(path.c_str());
         f.client = client;
-        f.zone = "MEZ";
         f.holder = key_.name;
         f.key_id = key_.id;
         f.comment = "-";
@@ -157,21 +199,25 @@ TEST(StampText, ItemsFollowTheTable)
         EXPECT_EQ(stamp_file_item(wxString::FromUTF8(c.path)), wxString::FromUTF8(c.item)) << c.path;
     EXPECT_EQ(stamp_comment_item("two words\nand more"), "two_words_and_more");
 
+    zone_scope utc("UTC0");
     stamp_fields f;
     f.stamped_path = "/docs/annual report.pdf";
     f.client = "big client\nsecond line";
-    f.zone = "CET summer";
     f.holder = "Stamp Holder";
     f.key_id = "id 7";
     f.comment = "a b";
     EXPECT_EQ(build_stamp_text(f, fixed_moment()),
-              "Timestamping annual_report.pdf for big_client\nat: 2024-03-05 14:07:09 CET_summer "
+              "Timestamping annual_report.pdf for big_client\nat: 2024-03-05 14:07:09 UTC "
               "\nby Stamp_Holder using_key: id 7\nComment: a_b");
     EXPECT_EQ(stamp_frame_line().size(), 52u);
-    // The settings' six hashes in their order; no setting leaves "skein".
-    const int preset[] = {stamp_hash_preset(-1), stamp_hash_preset(0), stamp_hash_preset(3),
-                          stamp_hash_preset(4), stamp_hash_preset(5), stamp_hash_preset(6)};
-    EXPECT_EQ(std::vector<int>(preset, preset + 6), (std::vector<int>{3, 1, 8, 6, 7, 3}));
+    // "sha512", "JH", "skein"; "Tolvas_b/c/d", an index past them and a
+    // setting not yet made give "sha512".
+    std::vector<int> preset;
+    for (int i = -1; i < 7; ++i)
+        preset.push_back(stamp_hash_preset(i));
+    EXPECT_EQ(preset, (std::vector<int>{1, 1, 2, 3, 1, 1, 1, 1}));
+    for (const stamp_hash_entry& e : stamp_hash_entries)
+        EXPECT_TRUE(proof_hash(e.hash)) << e.hash;
     EXPECT_EQ(timefile_bytes("T"), "\n* " + stars + " \n\nT\n* " + stars + " \n");
 }
 
@@ -187,7 +233,7 @@ TEST_F(Timestamp, EctsBytesAtAFixedTime)
     const std::string expected =
         "Domnam: p256r1\n r: " + r + "\n s: " + s + " \nHash: sha2 " + "\n\nstamp_data: " +
         "\n* " + stars + " \n\n" +
-        "Timestamping report.txt for anonymous\nat: 2024-03-05 14:07:09 MEZ \n"
+        "Timestamping report.txt for anonymous\nat: 2024-03-05 14:07:09 UTC \n"
         "by Stamp_Holder using_key: stamper_1\nComment: -" +
         "\n* " + stars + " \n";
     EXPECT_EQ(bytes, expected);
@@ -206,7 +252,7 @@ TEST_P(TimestampEntry, MakeThenCheck)
     stamp_check_result got = check();
     ASSERT_EQ(got.verdict, stamp_verdict::valid) << hash << log.all();
     EXPECT_EQ(got.report, "Timestamped  report.txt    for client anonymous\n"
-                          "at: 2024-03-05 14:07:09  MEZ\n"
+                          "at: 2024-03-05 14:07:09  UTC\n"
                           "by stamper: Stamp_Holder   using_key_id: stamper_1\nComment: -");
 
     // Another key of the same domain.
@@ -225,12 +271,12 @@ TEST_P(TimestampEntry, MakeThenCheck)
     EXPECT_EQ(folder_names(dir_.path()), (std::set<std::string>{"report.txt", "report.txt.ects"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(NineEntries, TimestampEntry, ::testing::Range(0, stamp_hash_count));
+INSTANTIATE_TEST_SUITE_P(EveryEntry, TimestampEntry, ::testing::Range(0, stamp_hash_count));
 
 TEST_F(Timestamp, OwnFamilyEntriesHashTheTimefileWith128Bytes)
 {
     message_log quiet;
-    for (int entry : {4, 5, 6}) {
+    for (int entry : {4, 5}) {
         const wxString hash = stamp_hash_name(entry);
         EXPECT_EQ(stamp_lengths(hash).timefile, 128) << hash;
         ASSERT_EQ(stamp(hash), stamp_outcome::made);
@@ -322,13 +368,14 @@ TEST_F(Timestamp, ReaderTable)
     EXPECT_EQ(got.verdict, stamp_verdict::valid);
     EXPECT_TRUE(log.has("T2:b_b read error")) << log.all();
 
-    // No "Hash:": read as "Csqdjv_3_7".
+    // No "Hash:": read as "Csqdjv_3_7", which binds no length: refused.
     log.clear();
     stamp_by_hand(frame + "\n\n" + text + frame + "\n", "Csqdjv_3_7",
                   "Domnam: p256r1\n r: %s\n s: %s \n\nstamp_data: ");
     got = check();
     EXPECT_TRUE(log.has("N:Warning, \ncould not read Hash specifier")) << log.all();
-    EXPECT_EQ(got.verdict, stamp_verdict::valid) << log.all();
+    EXPECT_NE(log.all().find("\"Csqdjv_3_7\" cannot prove a document"), std::string::npos) << log.all();
+    EXPECT_EQ(got.verdict, stamp_verdict::rejected) << log.all();
 
     // A zone of several words reads joined by "_".
     std::string zoned = text;
@@ -515,6 +562,62 @@ TEST_F(Timestamp, MissingFilesStopTheCheck)
               stamp_verdict::stopped);
     wxString name;
     EXPECT_EQ(read_claimed_signer(wxString(fifo), name), claimed_signer_read::not_opened);
+}
+
+TEST(StampText, TheZoneIsTheOneTheTimeIsGivenIn)
+{
+    stamp_fields f;
+    f.stamped_path = "/docs/a.txt";
+    f.client = "c";
+    f.holder = "h";
+    f.key_id = "k";
+    f.comment = "-";
+    const std::time_t winter = utc_moment(2026, 12, 27, 6, 33, 38);
+    const std::time_t summer = utc_moment(2026, 7, 1, 6, 33, 38);
+    struct zone_case {
+        const char* tz;
+        std::time_t when;
+        const char* line; // the second line of the stamp text
+    } cases[] = {
+        {"UTC0", winter, "at: 2026-12-27 06:33:38 UTC "},
+        {"UTC0", summer, "at: 2026-07-01 06:33:38 UTC "},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", winter, "at: 2026-12-27 07:33:38 CET "},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", summer, "at: 2026-07-01 08:33:38 CEST "},
+        {"<+0530>-5:30", winter, "at: 2026-12-27 12:03:38 +0530 "},
+    };
+    for (const zone_case& c : cases) {
+        zone_scope zone(c.tz);
+        const wxString text = build_stamp_text(f, c.when);
+        EXPECT_NE(text.Find(wxString("\n") + c.line + "\n"), wxNOT_FOUND) << c.tz << ": " << text;
+    }
+}
+
+TEST_F(Timestamp, StampsCarryTheClocksZoneAndOldMezStampsStillHold)
+{
+    message_log log;
+    {
+        zone_scope cet("CET-1CEST,M3.5.0,M10.5.0/3");
+        set_stamp_clock([] { return utc_moment(2026, 12, 27, 6, 33, 38); });
+        ASSERT_EQ(stamp("sha4"), stamp_outcome::made) << log.all();
+    }
+    // Read and checked in another zone: the stamp says what it was written in.
+    stamp_check_result got = check();
+    ASSERT_EQ(got.verdict, stamp_verdict::valid) << log.all();
+    EXPECT_NE(got.report.Find("at: 2026-12-27 07:33:38  CET\n"), wxNOT_FOUND) << got.report;
+
+    // A stamp written before, its zone typed as "MEZ", still reads and holds.
+    stamp_request r;
+    r.stamped = wxString(doc_);
+    r.timestamp_file = wxString(stamp_);
+    r.stamp_text = "Timestamping report.txt for anonymous\nat: 2024-03-05 14:07:09 MEZ \n"
+                   "by Stamp_Holder using_key: stamper_1\nComment: -";
+    r.hash_name = "sha2";
+    ASSERT_EQ(make_timestamp(r, key_), stamp_outcome::made);
+    got = check();
+    ASSERT_EQ(got.verdict, stamp_verdict::valid) << log.all();
+    EXPECT_EQ(got.report, "Timestamped  report.txt    for client anonymous\n"
+                          "at: 2024-03-05 14:07:09  MEZ\n"
+                          "by stamper: Stamp_Holder   using_key_id: stamper_1\nComment: -");
 }
 
 } // namespace

@@ -1,17 +1,24 @@
 #include "tests/support/shown_messages.h"
 
 std::vector<std::string> shown;
+std::function<void(const std::string& text)> on_shown;
 
 namespace {
 
-int record_news(const wxString& text)
+void record(const wxString& text)
 {
     shown.push_back(std::string(text.utf8_str()));
+    if (on_shown)
+        on_shown(shown.back());
+}
+int record_news(const wxString& text)
+{
+    record(text);
     return 1;
 }
 int record_thrown(const wxString& text, int)
 {
-    shown.push_back(std::string(text.utf8_str()));
+    record(text);
     return 0;
 }
 int record_captioned(const wxString&, const wxString& text)

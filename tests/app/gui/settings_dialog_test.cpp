@@ -76,7 +76,8 @@ TEST(Settings, shows_the_values_and_cancel_changes_nothing)
         EXPECT_EQ(choice(d, "ID_CHOICE1")->GetStringSelection(), "flight_x");
         EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "JH");
         EXPECT_EQ(choice(d, "ID_CHOICE1")->GetCount(), 9u);
-        EXPECT_EQ(choice(d, "ID_CHOICE2")->GetCount(), 6u);
+        // Only the hashes a signature, stamp or MAC may rest on.
+        EXPECT_EQ(choice(d, "ID_CHOICE2")->GetCount(), 3u);
         EXPECT_TRUE(save_screenshot(d, "settings"));
         field(d, "ID_TEXTCTRL1")->SetValue("/typed");
         choice(d, "ID_CHOICE2")->SetSelection(2);
@@ -108,18 +109,20 @@ TEST(Settings, accept_stores_fields_and_choices_and_writes_no_file)
     EXPECT_EQ(run_command(listing), before);
 }
 
-TEST(Settings, undetermined_indexes_show_the_presets_and_accepting_stores_4)
+TEST(Settings, undetermined_or_weak_indexes_show_the_presets_and_accepting_stores_them)
 {
-    settings_fixture f;
-    default_cipher_index = -1;
-    default_hash_index = 9;
-    run([](wxDialog* d) {
-        EXPECT_EQ(choice(d, "ID_CHOICE1")->GetStringSelection(), "F_cnt_lc");
-        EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "Tolvas_c");
-        press(d, "ID_BUTTON1");
-    });
-    EXPECT_EQ(default_cipher_index, 4);
-    EXPECT_EQ(default_hash_index, 4);
+    for (int hash : {9, -1, 3, 5}) {
+        settings_fixture f;
+        default_cipher_index = -1;
+        default_hash_index = hash;
+        run([](wxDialog* d) {
+            EXPECT_EQ(choice(d, "ID_CHOICE1")->GetStringSelection(), "F_cnt_lc");
+            EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "sha512");
+            press(d, "ID_BUTTON1");
+        });
+        EXPECT_EQ(default_cipher_index, 4);
+        EXPECT_EQ(default_hash_index, 0) << hash;
+    }
 }
 
 TEST(Settings, a_picked_folder_stays_after_cancel)

@@ -119,7 +119,7 @@ TEST_F(SigningWalk, SignWithTheFirstKeyThenVerifyWithItsStoredPublicHalf)
     ASSERT_TRUE(file_exists(doc + ".ecsg")) << r.all();
     const std::string sig = read_bytes(doc + ".ecsg");
     EXPECT_EQ(sig.rfind("Domnam: velmor_768_1\n r: ", 0), 0u) << sig; // the first key pair's domain
-    EXPECT_NE(sig.find(" \nHash: Tolvas_b "), std::string::npos) << sig; // the settings' default hash
+    EXPECT_NE(sig.find(" \nHash: sha4 "), std::string::npos) << sig; // the settings' default hash
 
     EXPECT_NE(walk::said_starting(r, "public picker 1:").find("albe-"), std::string::npos) << r.all();
     const std::string verifying = walk::said_starting(r, "verifying key: ");

@@ -44,7 +44,7 @@ namespace {
 
 const char* const session_key_hex = "5a17c0de5a17c0de0123456789abcdef0123456789abcdeffedcba9876543210";
 const char* const settings_defaults = " docpath: empty \n\n cryptpath: empty \n\n pubkey: empty \n\n privkey: empty \n\n"
-                                      " def_cip: F_cnt_lc \n\n def_hash: Tolvas_b \n";
+                                      " def_cip: F_cnt_lc \n\n def_hash: sha512 \n";
 
 // ---- the child: one start of the main window ----
 

@@ -113,14 +113,16 @@ TEST_F(SignEncipherDialog, PresetsFollowTheSettings)
     struct row {
         int hash_index, cipher_index, hash_entry, cipher_entry;
     };
-    for (const row& r : {row{-1, -1, -1, -1}, row{0, 0, 1, 4}, row{5, 2, 6, 9}, row{3, 6, 4, 0},
-                         row{2, 7, 3, 2}, row{4, 8, 5, 10}, row{6, 9, -1, -1}}) {
+    // Before the settings (-1) and past their range: the values the settings
+    // file is first written with ("sha512", "F_cnt_lc"); "Tolvas_b/c/d": "sha512".
+    for (const row& r : {row{-1, -1, 1, 7}, row{0, 0, 1, 4}, row{1, 1, 2, 5}, row{5, 2, 1, 9},
+                         row{3, 6, 1, 0}, row{2, 7, 3, 2}, row{4, 8, 1, 10}, row{6, 9, 1, 7}}) {
         default_hash_index = r.hash_index;
         default_cipher_index = r.cipher_index;
         enciph_n_authent dialog(nullptr);
         EXPECT_EQ(selection(&dialog, "ID_CHOICE2"), r.hash_entry) << r.hash_index;
         EXPECT_EQ(selection(&dialog, "ID_CHOICE1"), r.cipher_entry) << r.cipher_index;
-        EXPECT_EQ(dialog.hash_choice->GetCount(), 7u);
+        EXPECT_EQ(dialog.hash_choice->GetCount(), 4u);
         EXPECT_EQ(dialog.cipher_choice->GetCount(), 11u);
         EXPECT_EQ(dialog.GetName(), "id");
         EXPECT_EQ(field_text(&dialog, "ID_TEXTCTRL1"), "-");

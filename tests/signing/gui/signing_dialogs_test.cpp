@@ -11,16 +11,22 @@
 #include "ecc/ephem_prec.h"
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
+#include "keystore/key_lists.h"
+#include "keystore/list_records.h"
 #include "keystore/pell_file.h"
 #include "session/frame_values.h"
 #include "session/session_state.h"
 #include "signing/dialogs/elliptic_verify.h"
 #include "signing/dialogs/sign_ellip.h"
 #include "signing/dialogs/signing_seams.h"
+#include "signing/sign_file.h"
+#include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
+#include <memory>
+#include <wx/choice.h>
 #include <wx/event.h>
 #include <wx/textctrl.h>
 
@@ -75,6 +81,8 @@ protected:
         set_public_key_picker(nullptr);
         set_question_answerer(nullptr);
         set_message_sink(nullptr);
+        on_shown = nullptr;
+        default_hash_index = -1;
         if (added_domain_)
             domain_list.remove_by_name(cur_domain.name);
         cur_privkey.assign(saved_priv_);
@@ -236,6 +244,134 @@ TEST_F(SigningDialogs, VerifyProvesPicksImportsStoresAndLoadsDomains)
         press(d, "ID_BUTTON5"); // "Cancel/Exit"
     });
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+}
+
+TEST_F(SigningDialogs, ASecondCheckShowsNoOldVerdictBesideItsMessages)
+{
+    longnumber r(8), s(8);
+    wxString hash("sha2");
+    ASSERT_EQ(ell_sign(wxString(doc_), cur_domain, cur_privkey.d, r, s, hash, false, false, nullptr),
+              0);
+    std::string text;
+    ASSERT_TRUE(signature_text(cur_domain.name, r, s, hash, text));
+    write_bytes(doc_ + ".ecsg", text);
+    const ell_pubkey signer(cur_privkey.a, cur_domain.name, "signer_1", "A_Signer");
+    set_public_key_picker([&signer](wxWindow*, ell_pubkey* target) {
+        target->assign(&signer);
+        return 1;
+    });
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    std::vector<std::string> beside; // the verdict field while each message is up
+    when_modal([&](wxDialog* d) {
+        press(d, "ID_BUTTON2");
+        choose({doc_});
+        press(d, "ID_BUTTON1");
+        press(d, "ID_BUTTON6");
+        ASSERT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature Verified");
+        write_bytes(doc_, "We agree on nothing.\n");
+        on_shown = [&](const std::string& t) {
+            if (t.find("Rejected!") != std::string::npos || t.find("Make sure you trust") != std::string::npos)
+                beside.push_back(field_text(d, "ID_TEXTCTRL8").utf8_string());
+        };
+        press(d, "ID_BUTTON6");
+        on_shown = nullptr;
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature rejected");
+        press(d, "ID_BUTTON5");
+    });
+    dialog.ShowModal();
+    EXPECT_EQ(beside, (std::vector<std::string>{"Not evaluated yet", "Not evaluated yet"}));
+}
+
+// Stored keys as a first run leaves them, before the settings were ever accepted.
+struct stored_keys {
+    std::unique_ptr<key_store> store;
+    stored_keys(const ell_privkey& first, const ell_privkey& second)
+    {
+        longnumber test_key(8);
+        {
+            key_store probe("  ", "  ", "  ", "  ");
+            test_key.assign(session_key, 0);
+        }
+        std::string names, keys, pub_names, pubs;
+        for (const ell_privkey* k : {&first, &second}) {
+            longnumber hidden(k->d);
+            EXPECT_TRUE(hidden.lonu_encipher(test_key, "Csqdjv_3_7"));
+            const std::string id = k->id.utf8_string(), name = "Holder_" + id;
+            names += name_line_canonical(id, name);
+            keys += private_record_canonical(id, name, k->domname.utf8_string(), hex_text(hidden));
+            pub_names += name_line_canonical("pub_" + id, name);
+            pubs += public_record_canonical("pub_" + id, name, k->domname.utf8_string(), hex_text(k->a.x),
+                                            hex_text(k->a.y));
+        }
+        store.reset(new key_store(names, keys, pub_names, pubs));
+    }
+    static std::string hex_text(longnumber v)
+    {
+        wxString out;
+        v.setsize(1);
+        v.to_hex(out, 0);
+        return out.utf8_string();
+    }
+};
+
+TEST_F(SigningDialogs, BeforeAnySettingsTheDialogsOpenOnTheFirstStoredKeyAndSha512)
+{
+    const ell_privkey first(cur_privkey);
+    ell_privkey second(cur_privkey);
+    second.id = "signer_2";
+    stored_keys keys(first, second);
+    const ell_privkey startup(startup_key_scalar, cur_domain, startup_key_label, startup_key_label);
+    const struct {
+        const char* remembered;
+        const char* opened; // the key ID the dialogs show
+    } rows[] = {{"", "signer_1"}, {"gone", "signer_1"}, {"signer_2", "signer_2"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.remembered);
+        cur_privkey.assign(startup);
+        cur_pubkey = ell_pubkey();
+        default_privkey_name = row.remembered;
+        default_pubkey_name = std::string("pub_") + row.remembered;
+        default_hash_index = -1;
+        shown.clear();
+        {
+            sign_ellip dialog(nullptr);
+            ASSERT_TRUE(dialog.built());
+            EXPECT_EQ(field_text(&dialog, "key id"), row.opened);
+            auto* hash = dynamic_cast<wxChoice*>(find_named(&dialog, "hash"));
+            ASSERT_NE(hash, nullptr);
+            EXPECT_EQ(hash->GetStringSelection(), "sha512 (512bit)");
+            EXPECT_EQ(hash->GetCount(), unsigned(sign_hash_count));
+            dialog.precalc.stop();
+        }
+        EXPECT_EQ(default_privkey_name, row.opened);
+        {
+            elliptic_verify dialog(nullptr);
+            ASSERT_TRUE(dialog.built());
+            EXPECT_EQ(field_text(&dialog, "ID_TEXTCTRL2"), std::string("pub_") + row.opened);
+        }
+        EXPECT_FALSE(was_shown("not found")) << shown.size();
+        EXPECT_FALSE(was_shown("Could not load")) << shown.size();
+    }
+
+    // Nothing stored: the placeholder stays, without a word.
+    keys.store.reset();
+    key_store empty("  ", "  ", "  ", "  ");
+    cur_privkey.assign(startup);
+    cur_pubkey = ell_pubkey();
+    default_privkey_name = "";
+    shown.clear();
+    {
+        sign_ellip dialog(nullptr);
+        EXPECT_EQ(field_text(&dialog, "key id"), startup_key_label);
+        dialog.precalc.stop();
+    }
+    {
+        elliptic_verify dialog(nullptr);
+        EXPECT_EQ(field_text(&dialog, "ID_TEXTCTRL2"), "Trivial");
+    }
+    EXPECT_FALSE(was_shown("not found"));
+    EXPECT_FALSE(was_shown("Could not load"));
 }
 
 TEST_F(SigningDialogs, VeryUnusualQuestionClosedChangesNothing)

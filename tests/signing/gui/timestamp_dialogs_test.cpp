@@ -19,6 +19,8 @@
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <wx/button.h>
 #include <wx/event.h>
 #include <wx/textctrl.h>
@@ -113,6 +115,8 @@ protected:
         set_private_key_picker(nullptr);
         set_public_key_picker(nullptr);
         set_message_sink(nullptr);
+        on_shown = nullptr;
+        set_stamp_clock(nullptr);
         cur_privkey.assign(saved_priv_);
         cur_pubkey = ell_pubkey();
         timestamp_idle_period() = 30000;
@@ -133,7 +137,6 @@ protected:
         stamp_fields f;
         f.stamped_path = wxString(doc_);
         f.client = "anonymous";
-        f.zone = "MEZ";
         f.holder = cur_privkey.name;
         f.key_id = cur_privkey.id;
         f.comment = "-";
@@ -203,6 +206,45 @@ TEST_F(TimestampDialogs, StampWithTheButtonsAndDrops)
     EXPECT_EQ(dialog.ShowModal(), 0);
 }
 
+TEST_F(TimestampDialogs, TheZoneFieldShowsTheClocksZone)
+{
+    const char* old_tz = std::getenv("TZ");
+    const std::string saved = old_tz ? old_tz : "";
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = 27;
+    t.tm_hour = 6;
+    t.tm_min = 33;
+    t.tm_sec = 38;
+    const std::time_t moment = timegm(&t); // 06:33:38 UTC
+    set_stamp_clock([moment] { return moment; });
+    {
+        timstamp dialog(nullptr);
+        ASSERT_TRUE(dialog.built());
+        when_modal([&](wxDialog* d) {
+            auto* zone = dynamic_cast<wxTextCtrl*>(find_named(d, "ID_TEXTCTRL3"));
+            ASSERT_NE(zone, nullptr);
+            EXPECT_EQ(zone->GetValue(), "CET");
+            EXPECT_FALSE(zone->IsEditable());
+            set_field(d, "ID_STAMPEE_CTRL", wxString(doc_));
+            set_field(d, "ID_TIM_SIG_FIL_CTRL", wxString(doc_ + ".ects"));
+            press_label(d, "Do Stamping");
+            EXPECT_NE(read_bytes(doc_ + ".ects").find("\nat: 2026-12-27 07:33:38 CET \n"), std::string::npos)
+                << read_bytes(doc_ + ".ects");
+            press_label(d, "Cancel/Exit");
+        });
+        dialog.ShowModal();
+    }
+    if (old_tz)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 TEST_F(TimestampDialogs, PlaceholderKeyStampsNothing)
 {
     cur_privkey = ell_privkey();
@@ -245,8 +287,18 @@ TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
         EXPECT_TRUE(field_text(d, "ID_TIM_INF_CTRL")
                         .StartsWith("Timestamped  report.txt    for client anonymous\nat: "));
 
+        // The valid verdict is gone while the next check's messages are up.
         write_bytes(doc_, "Quarterly figureS.\n");
+        std::vector<std::string> beside;
+        on_shown = [&](const std::string& t) {
+            if (t.find("Rejected!") != std::string::npos || t.find("Make sure You trust") != std::string::npos)
+                beside.push_back(field_text(d, "ID_EVALCTRL").utf8_string() + "|" +
+                                 field_text(d, "ID_TIM_INF_CTRL").utf8_string());
+        };
         press_label(d, "Verify Stamping");
+        on_shown = nullptr;
+        EXPECT_EQ(beside, (std::vector<std::string>{"Not evaluated yet|Undetermined yet",
+                                                     "Not evaluated yet|Undetermined yet"}));
         EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Timestamp rejected");
         EXPECT_EQ(field_text(d, "ID_TIM_INF_CTRL"), "Invalid Time stamp!");
 
