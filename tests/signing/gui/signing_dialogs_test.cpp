@@ -100,9 +100,27 @@ protected:
         });
     }
 
+    // The document signed with the current key under hash; its public half is the stored pick.
+    void sign_doc(const char* hash_name)
+    {
+        longnumber r(8), s(8);
+        wxString hash(hash_name);
+        ASSERT_EQ(ell_sign(wxString(doc_), cur_domain, cur_privkey.d, r, s, hash, false, false, nullptr),
+                  0);
+        std::string text;
+        ASSERT_TRUE(signature_text(cur_domain.name, r, s, hash, text));
+        write_bytes(doc_ + ".ecsg", text);
+        signer_ = ell_pubkey(cur_privkey.a, cur_domain.name, "signer_1", "A_Signer");
+        set_public_key_picker([this](wxWindow*, ell_pubkey* target) {
+            target->assign(&signer_);
+            return 1;
+        });
+    }
+
     temp_dir dir_;
     std::string doc_;
     ell_privkey saved_priv_;
+    ell_pubkey signer_;
     bool added_domain_ = false;
 };
 
@@ -187,19 +205,8 @@ TEST_F(SigningDialogs, CloseBoxWaitsForThePrecalculation)
 
 TEST_F(SigningDialogs, VerifyProvesPicksImportsStoresAndLoadsDomains)
 {
-    // Signed with the current key; the public half is the stored pick.
-    longnumber r(8), s(8);
-    wxString hash("sha2");
-    ASSERT_EQ(ell_sign(wxString(doc_), cur_domain, cur_privkey.d, r, s, hash, false, false, nullptr),
-              0);
-    std::string text;
-    ASSERT_TRUE(signature_text(cur_domain.name, r, s, hash, text));
-    write_bytes(doc_ + ".ecsg", text);
-    const ell_pubkey signer(cur_privkey.a, cur_domain.name, "signer_1", "A_Signer");
-    set_public_key_picker([&signer](wxWindow*, ell_pubkey* target) {
-        target->assign(&signer);
-        return 1;
-    });
+    sign_doc("sha2");
+    const ell_pubkey& signer = signer_;
     const std::string pell = dir_.file("signer.pell");
     ASSERT_EQ(export_stored_pubkey(signer, wxString(pell)), 1);
 
@@ -246,20 +253,29 @@ TEST_F(SigningDialogs, VerifyProvesPicksImportsStoresAndLoadsDomains)
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
 }
 
+TEST_F(SigningDialogs, ASignatureNamingAHashThatBindsNothingIsNeverVerified)
+{
+    // A one-block document signed under "Tolvas_b": its value is the document itself.
+    sign_doc("Tolvas_b");
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        press(d, "ID_BUTTON2");
+        choose({doc_});
+        press(d, "ID_BUTTON1");
+        shown.clear();
+        press(d, "ID_BUTTON6");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature rejected");
+        press(d, "ID_BUTTON5");
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(was_shown("\"Tolvas_b\" cannot prove a document"));
+    EXPECT_FALSE(was_shown("Verified!"));
+}
+
 TEST_F(SigningDialogs, ASecondCheckShowsNoOldVerdictBesideItsMessages)
 {
-    longnumber r(8), s(8);
-    wxString hash("sha2");
-    ASSERT_EQ(ell_sign(wxString(doc_), cur_domain, cur_privkey.d, r, s, hash, false, false, nullptr),
-              0);
-    std::string text;
-    ASSERT_TRUE(signature_text(cur_domain.name, r, s, hash, text));
-    write_bytes(doc_ + ".ecsg", text);
-    const ell_pubkey signer(cur_privkey.a, cur_domain.name, "signer_1", "A_Signer");
-    set_public_key_picker([&signer](wxWindow*, ell_pubkey* target) {
-        target->assign(&signer);
-        return 1;
-    });
+    sign_doc("sha2");
     elliptic_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     std::vector<std::string> beside; // the verdict field while each message is up

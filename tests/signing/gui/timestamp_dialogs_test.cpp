@@ -9,6 +9,7 @@
 #include "ecc/ell_sign.h"
 #include "ecc/ephem_prec.h"
 #include "ecc/keyrecords.h"
+#include "session/frame_values.h"
 #include "session/session_state.h"
 #include "signing/dialogs/signing_seams.h"
 #include "signing/dialogs/time_verify.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/event.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -243,6 +245,22 @@ TEST_F(TimestampDialogs, TheZoneFieldShowsTheClocksZone)
     else
         unsetenv("TZ");
     tzset();
+}
+
+TEST_F(TimestampDialogs, TheHashChoiceOffersOnlyHashesAStampMayRestOn)
+{
+    for (int setting : {-1, 3, 4, 5}) {
+        default_hash_index = setting; // none yet, or an older "Tolvas_b/c/d"
+        timstamp dialog(nullptr);
+        ASSERT_TRUE(dialog.built());
+        auto* hash = dynamic_cast<wxChoice*>(find_named(&dialog, "ID_CHOICE1"));
+        ASSERT_NE(hash, nullptr);
+        EXPECT_EQ(hash->GetStringSelection(), "sha512(512 bit)") << setting;
+        EXPECT_EQ(hash->GetCount(), unsigned(stamp_hash_count));
+        for (unsigned i = 0; i < hash->GetCount(); ++i)
+            EXPECT_EQ(hash->GetString(i).Find("Tolvas_b"), wxNOT_FOUND);
+    }
+    default_hash_index = -1;
 }
 
 TEST_F(TimestampDialogs, PlaceholderKeyStampsNothing)
