@@ -30,6 +30,7 @@
 #include "signing/stamp_text.h"
 #include "signing/timestamp_check.h"
 #include "signing/timestamp_file.h"
+#include "tests/ecc/sign_test_util.h"
 #include "tests/support/test_util.h"
 
 #include <set>
@@ -158,12 +159,9 @@ struct signer {
     {
         doc = dir.file("honest.txt");
         write_bytes(doc, "I owe you ten.\n");
-        do {
-            EXPECT_TRUE(draw_ephemeral_key(d, dom.q_modul));
-        } while (is_publicly_known_scalar(d, dom.q_modul));
-        q = dom.d0;
-        longnumber k(d);
-        ellpoint::kmult(q, k, dom, 0);
+        const sign_key key = make_sign_key(dom);
+        d.assign(key.d, 0);
+        q = key.q;
     }
     // Signs file with hash (the signer itself, so weak hashes can be tried).
     void sign(const std::string& file, const wxString& hash)
