@@ -20,7 +20,7 @@ wxString weak_hash_message(const wxString& name)
 {
     return translated("Hash \"") + name +
            translated("\" cannot prove a document:\nits value does not bind every byte and the "
-                      "length\nof the document, or it can be inverted.\n\nRefused: not verified!");
+                      "length\nof the document, or it can be inverted.\n\nRefused.");
 }
 
 int proof_default_hash_index(int index)

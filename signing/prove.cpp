@@ -118,7 +118,7 @@ prove_report prove_signature_file(const prove_input& in)
     }
     // The signature file names how it is checked: only a hash that binds the file may.
     if (!proof_hash(hash)) {
-        throwmsg(weak_hash_message(hash), 10);
+        newsbox(weak_hash_message(hash));
         report.outcome = prove_outcome::rejected;
         return report;
     }

@@ -76,7 +76,7 @@ bool proof_hash_usable(const wxString& hash_name)
 {
     if (proof_hash(hash_name))
         return true;
-    throwmsg(weak_hash_message(hash_name), 10);
+    newsbox(weak_hash_message(hash_name));
     return false;
 }
 

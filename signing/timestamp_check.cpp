@@ -323,7 +323,7 @@ stamp_check_result check_timestamp(const wxString& timestamp_file, const wxStrin
     }
     // The head names how it is checked: only a hash that binds the file may.
     if (!proof_hash(hash)) {
-        throwmsg(weak_hash_message(hash), 10);
+        newsbox(weak_hash_message(hash));
         reject(result);
         return result;
     }
