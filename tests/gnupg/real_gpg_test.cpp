@@ -468,3 +468,73 @@ TEST(hostile_gpg, exit_status_time_limit_and_questions)
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"doc", "doc.sig"}));
     gpg_prefix = "none ";
 }
+
+// A gpg that exits 0 with a good signature somewhere: only the presumed
+// signer's own signature counts, and only GOODSIG with VALIDSIG for that key.
+TEST(hostile_gpg, verification_needs_the_signers_own_good_signature)
+{
+    const std::string A = "1F5DFF2ABC51C854", FA = "9ACC9809B201BBD1E22CB536" + A;
+    const std::string SUB = "77E1D0C0FFEE1234", FSUB = "0102030405060708090A0B0C" + SUB;
+    const std::string M = "5A6B7C8D9E0F1A2B", FM = "0123456789ABCDEF01234567" + M;
+    auto valid = [](const std::string& fpr, const std::string& primary) {
+        return "[GNUPG:] VALIDSIG " + fpr + " 2026-12-26 1798000000 0 4 0 1 10 00 " + primary;
+    };
+    const std::string good_a = "[GNUPG:] GOODSIG " + A + " Alice Test";
+    const std::string good_m = "[GNUPG:] GOODSIG " + M + " Mallory";
+    const struct {
+        const char* what;
+        std::vector<std::string> status;
+        int exit_code;
+        bool accepted;
+        const char* verdict; // the start of the result text
+    } cases[] = {
+        {"the signer's good signature", {"[GNUPG:] NEWSIG", good_a, valid(FA, FA)}, 0, true, "Signature verified!"},
+        {"made by the signer's subkey", {"[GNUPG:] NEWSIG", "[GNUPG:] GOODSIG " + SUB + " Alice", valid(FSUB, FA)}, 0,
+         true, "Signature verified!"},
+        {"signer's expired signature beside another's good one",
+         {"[GNUPG:] NEWSIG", "[GNUPG:] EXPSIG " + A + " Alice", valid(FA, FA), "[GNUPG:] NEWSIG", good_m,
+          valid(FM, FM)},
+         0, false, "Signature rejected!\nthe signature has expired"},
+        {"the same without NEWSIG",
+         {"[GNUPG:] EXPSIG " + A + " Alice", valid(FA, FA), good_m, valid(FM, FM)}, 0, false,
+         "Signature rejected!\nthe signature has expired"},
+        {"expired signer key", {"[GNUPG:] NEWSIG", "[GNUPG:] EXPKEYSIG " + A + " Alice", valid(FA, FA)}, 0, false,
+         "Signature rejected!\nthe signing key has expired or was revoked"},
+        {"revoked signer key", {"[GNUPG:] NEWSIG", "[GNUPG:] REVKEYSIG " + A + " Alice", valid(FA, FA)}, 0, false,
+         "Signature rejected!\nthe signing key has expired or was revoked"},
+        {"another key's GOODSIG with the signer's VALIDSIG", {"[GNUPG:] NEWSIG", good_m, valid(FA, FA)}, 0, false,
+         "Signature rejected!\nFile was signed with other key"},
+        {"GOODSIG and VALIDSIG in different signatures",
+         {"[GNUPG:] NEWSIG", good_a, "[GNUPG:] NEWSIG", valid(FA, FA)}, 0, false, "Signature rejected!"},
+        {"a second VALIDSIG in the signer's group", {"[GNUPG:] NEWSIG", good_a, valid(FA, FA), valid(FM, FM)}, 0,
+         false, "Signature rejected!"},
+        {"a VALIDSIG without the primary key", {good_a, "[GNUPG:] VALIDSIG " + FA + " 2026-12-26 1 0 4 0 1 10 00"},
+         0, false, "Signature rejected!"},
+        {"another signature is bad", {"[GNUPG:] NEWSIG", good_a, valid(FA, FA), "[GNUPG:] NEWSIG",
+                                      "[GNUPG:] BADSIG " + M + " Mallory"},
+         0, false, "Bad Signature!"},
+        {"good, but gpg failed", {"[GNUPG:] NEWSIG", good_a, valid(FA, FA)}, 2, false, "Could not verify!"},
+    };
+    temp_dir dir;
+    std::string doc = dir.file("doc"), sig = dir.file("doc.sig");
+    write_bytes(doc, "x\n");
+    write_bytes(sig, "y\n");
+    gpg_prefix = "gpg ";
+    fake_bin bin;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body;
+        for (const std::string& line : c.status)
+            body += "echo '" + line + "'\n";
+        body += "echo 'gpg: Good signature from \"Someone\"' >&2\nexit " + std::to_string(c.exit_code);
+        bin.script("gpg", body);
+        wxString result = "undetermined";
+        stdout_capture cap;
+        EXPECT_EQ(gpg_verify_sig(wxString(A), doc, sig, result), c.accepted);
+        EXPECT_TRUE(result.StartsWith(c.verdict)) << result;
+        // The signer named by fingerprint is the same signer.
+        result = "undetermined";
+        EXPECT_EQ(gpg_verify_sig(wxString(FA), doc, sig, result), c.accepted);
+    }
+    gpg_prefix = "none ";
+}
