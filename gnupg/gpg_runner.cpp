@@ -245,14 +245,19 @@ public:
         if (wait_watcher)
             wait_watcher(gpg_wait_phase::begin);
     }
-    ~watched_run()
+    ~watched_run() { finish(); }
+    void finish()
     {
-        if (wait_watcher)
+        if (wait_watcher && !finished_)
             wait_watcher(gpg_wait_phase::end);
+        finished_ = true;
     }
     // False when the watcher wants the run stopped.
     bool go_on() const { return !wait_watcher || wait_watcher(gpg_wait_phase::waiting); }
     bool watching() const { return bool(wait_watcher); }
+
+private:
+    bool finished_ = false;
 };
 
 bool run_child(const run_request& r)
@@ -455,6 +460,7 @@ bool run_child(const run_request& r)
     } else if (!reaped) {
         reap_child(pid, deadline, false);
     }
+    watch.finish(); // the busy window goes before any message
     if (gpg_process.timed_out)
         throwmsg(translated("GnuPG did not finish in time\nand was stopped"), 4);
     else if (gpg_process.overflowed)
