@@ -22,7 +22,24 @@
 
 namespace {
 
-class gpg_doc_dialogs : public gpg_dialogs {};
+class gpg_doc_dialogs : public gpg_dialogs {
+protected:
+    // A document with alice's signature beside it (".sig"), alice the
+    // selected public key; empty when signing failed.
+    std::string paper_signed_by_alice()
+    {
+        std::string doc = dir.file("paper.txt");
+        write_bytes(doc, "signed words\n");
+        {
+            pw_typist typist(f().alice.passphrase);
+            if (!gpg_sign_detached(f().alice.id, wxString::FromUTF8(doc), wxString::FromUTF8(doc + ".sig")))
+                return std::string();
+        }
+        get_pubkeylist();
+        sel_pub_index = index_of_key(pub_keyids, f().alice.id);
+        return doc;
+    }
+};
 
 INSTANTIATE_TEST_SUITE_P(both, gpg_doc_dialogs, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param ? "gnupg2" : "gnupg1"; });
@@ -164,14 +181,8 @@ TEST_P(gpg_doc_dialogs, sign_exit_other_key_and_empty_listing)
 
 TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
 {
-    std::string doc = dir.file("paper.txt");
-    write_bytes(doc, "signed words\n");
-    {
-        pw_typist typist(f().alice.passphrase);
-        ASSERT_TRUE(gpg_sign_detached(f().alice.id, wx(doc), wx(doc + ".sig")));
-    }
-    get_pubkeylist();
-    sel_pub_index = index_of_key(pub_keyids, f().alice.id);
+    const std::string doc = paper_signed_by_alice();
+    ASSERT_FALSE(doc.empty());
     int bob = index_of_key(pub_keyids, f().bob.id);
     gpg_verify dlg(nullptr);
     wxTextCtrl* status = text_of(&dlg, "status");
@@ -273,14 +284,8 @@ TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
 
 TEST_P(gpg_doc_dialogs, a_hung_verification_is_stopped_from_the_busy_window)
 {
-    std::string doc = dir.file("paper.txt");
-    write_bytes(doc, "signed words\n");
-    {
-        pw_typist typist(f().alice.passphrase);
-        ASSERT_TRUE(gpg_sign_detached(f().alice.id, wx(doc), wx(doc + ".sig")));
-    }
-    get_pubkeylist();
-    sel_pub_index = index_of_key(pub_keyids, f().alice.id);
+    const std::string doc = paper_signed_by_alice();
+    ASSERT_FALSE(doc.empty());
     gpg_verify dlg(nullptr);
     dlg.Show();
     text_of(&dlg, "document")->SetValue(wx(doc));
