@@ -115,7 +115,12 @@ void gnupg_probe()
     }
     gpg1_found = !gpg1_program.empty();
     gpg2_found = !gpg2_program.empty();
-    if (gpg1_found)
+    // The preset is the program called `gpg` where there is one, whichever
+    // version it is: the keys of its user live in its home. Else GnuPG 1
+    // first.
+    if (gpg1_program == "gpg" || gpg2_program == "gpg")
+        gpg_prefix = translated("gpg ");
+    else if (gpg1_found)
         gpg_prefix = gpg1_program + " ";
     else if (gpg2_found)
         gpg_prefix = gpg2_program + " ";

@@ -23,8 +23,8 @@ bool gpg_needs_loopback();
 
 // The version choice: item 0 "disable GnuPG", 1 GnuPG 1, 2 GnuPG 2. Looks for
 // gpg, gpg1 and gpg2 unless that was done and places each by its own version
-// line (gpg1_program, gpg2_program), presetting gpg_prefix (GnuPG 1 first);
-// says so when none is there.
+// line (gpg1_program, gpg2_program), presetting gpg_prefix (the program
+// called gpg first, else GnuPG 1); says so when none is there.
 void gnupg_probe();
 // The three item texts, with the version lines of the programs found.
 wxArrayString gnupg_choice_items();

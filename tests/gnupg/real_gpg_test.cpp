@@ -462,18 +462,18 @@ TEST(gnupg_detection, both_only_gpg2_and_none)
         EXPECT_TRUE(gpg1_found && gpg2_found);
         EXPECT_EQ(gpg1_program, "gpg1");
         EXPECT_EQ(gpg2_program, "gpg");
-        EXPECT_EQ(gpg_prefix, "gpg1 ");
+        // The preset stays the program called gpg (its user's keys are in its
+        // home), now offered as what it is: GnuPG 2.
+        EXPECT_EQ(gpg_prefix, "gpg ");
         wxArrayString items = gnupg_choice_items();
         EXPECT_TRUE(items[1].StartsWith("GnuPG 1: gpg (GnuPG) 1.4")) << items[1];
         EXPECT_TRUE(items[2].StartsWith("GnuPG 2: gpg (GnuPG) 2.")) << items[2];
-        EXPECT_EQ(gnupg_preset_item(), 1);
-        EXPECT_EQ(gpg_program_major(), 1);
-        EXPECT_EQ(gnupg_apply_item(2), 2);
-        EXPECT_EQ(gpg_prefix, "gpg ");
         EXPECT_EQ(gnupg_preset_item(), 2);
         EXPECT_EQ(gpg_program_major(), 2);
         EXPECT_EQ(gnupg_apply_item(1), 1);
         EXPECT_EQ(gpg_prefix, "gpg1 ");
+        EXPECT_EQ(gnupg_preset_item(), 1);
+        EXPECT_EQ(gpg_program_major(), 1);
         // The program chosen runs: GnuPG 1.4 answers as gpg1.
         wxArrayString in, out, err;
         EXPECT_TRUE(gpg_run(gpg_argv{gpg_program(), "--version"}, in, out, err, "1.4"));

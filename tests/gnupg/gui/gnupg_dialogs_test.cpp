@@ -10,6 +10,7 @@
 #include "tests/support/gui_util.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
@@ -203,18 +204,28 @@ TEST(gnupg_select, each_program_by_its_own_version_line)
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->GetString(1), "GnuPG 1: gpg (GnuPG) 1.4.23");
     EXPECT_EQ(c->GetString(2), "GnuPG 2: gpg (GnuPG) 2.2.40");
-    EXPECT_EQ(c->GetSelection(), 1);
-    EXPECT_EQ(gpg_prefix, "gpg1 ");
+    // The program called gpg stays the preset, as what it is.
+    EXPECT_EQ(c->GetSelection(), 2);
+    EXPECT_EQ(gpg_prefix, "gpg ");
     when_modal([&](wxDialog* d) {
-        user_selects(choice_of(d), 2);
+        user_selects(choice_of(d), 1);
         press(d, "ok");
     });
-    EXPECT_EQ(dlg.ShowModal(), 2);
-    EXPECT_EQ(gpg_prefix, "gpg ");
-    EXPECT_EQ(gpg_program(), "gpg");
-    // Opened again, the choice shows GnuPG 2 as chosen.
+    EXPECT_EQ(dlg.ShowModal(), 1);
+    EXPECT_EQ(gpg_prefix, "gpg1 ");
+    EXPECT_EQ(gpg_program(), "gpg1");
+    // Opened again, the choice shows GnuPG 1 as chosen.
     gnupg_select again(nullptr);
-    EXPECT_EQ(choice_of(&again)->GetSelection(), 2);
+    EXPECT_EQ(choice_of(&again)->GetSelection(), 1);
+    // Without a program called gpg, GnuPG 1 comes first.
+    gpg_prefix = "none ";
+    gpg_probed = false;
+    neither.bin.script("gpg2", "echo 'gpg (GnuPG) 2.2.40'; echo 'Copyright (C) 2022'");
+    unlink((neither.bin.path() + "/gpg").c_str());
+    gnupg_select third(nullptr);
+    EXPECT_EQ(choice_of(&third)->GetString(2), "GnuPG 2: gpg (GnuPG) 2.2.40");
+    EXPECT_EQ(choice_of(&third)->GetSelection(), 1);
+    EXPECT_EQ(gpg_prefix, "gpg1 ");
 }
 
 TEST(gnupg_select, refused_choices_fall_back)
