@@ -80,16 +80,50 @@ bool gpg_needs_loopback()
     return gpg_program_major() >= 2;
 }
 
+namespace {
+
+// The program standing for GnuPG 1 (item 1) or 2 (item 2); by the name alone
+// while nothing was probed.
+wxString slot_program(int item)
+{
+    if (item == 1)
+        return gpg1_program.empty() ? wxString("gpg") : gpg1_program;
+    return gpg2_program.empty() ? wxString("gpg2") : gpg2_program;
+}
+
+} // namespace
+
 void gnupg_probe()
 {
     if (gpg_probed)
         return;
-    gpg1_found = gpg_which("gpg");
-    if (gpg1_found)
+    gpg1_program.clear();
+    gpg2_program.clear();
+    // Each program found is placed by the version it prints: `gpg` is GnuPG 2
+    // on many systems, GnuPG 1 is then `gpg1`. One whose version cannot be
+    // read goes by its name.
+    for (const char* name : {"gpg", "gpg1", "gpg2"}) {
+        if (!gpg_which(name))
+            continue;
+        wxString first;
+        int major = version_of(name, first) ? gpg_version_major(first) : 0;
+        if (major == 0)
+            major = wxString(name) == "gpg2" ? 2 : 1;
+        wxString& slot = major == 1 ? gpg1_program : gpg2_program;
+        if (slot.empty())
+            slot = name;
+    }
+    gpg1_found = !gpg1_program.empty();
+    gpg2_found = !gpg2_program.empty();
+    // The preset is the program called `gpg` where there is one, whichever
+    // version it is: the keys of its user live in its home. Else GnuPG 1
+    // first.
+    if (gpg1_program == "gpg" || gpg2_program == "gpg")
         gpg_prefix = translated("gpg ");
-    gpg2_found = gpg_which("gpg2");
-    if (gpg2_found && !gpg1_found)
-        gpg_prefix = translated("gpg2 ");
+    else if (gpg1_found)
+        gpg_prefix = gpg1_program + " ";
+    else if (gpg2_found)
+        gpg_prefix = gpg2_program + " ";
     gpg_probed = true;
     if (!gpg1_found && !gpg2_found)
         throwmsg(translated("Weird! no GnuPG in Path!\ncannot access gpg!\nis there such thing as "
@@ -103,13 +137,13 @@ wxArrayString gnupg_choice_items()
     items.Add(translated("disable GnuPG"));
     wxString version;
     if (gpg1_found) {
-        gpg1_version(version);
+        version_of(slot_program(1), version);
         items.Add(translated("GnuPG 1: ") + version);
     } else {
         items.Add(translated("GnuPG 1 not present"));
     }
     if (gpg2_found) {
-        gpg2_version(version);
+        version_of(slot_program(2), version);
         items.Add(translated("GnuPG 2: ") + version);
     } else {
         items.Add(translated("GnuPG 2 not present"));
@@ -119,6 +153,12 @@ wxArrayString gnupg_choice_items()
 
 int gnupg_preset_item()
 {
+    wxString word = gpg_prefix;
+    word.Trim(true).Trim(false);
+    if (gpg1_found && word == slot_program(1))
+        return 1;
+    if (gpg2_found && word == slot_program(2))
+        return 2;
     if (gpg_prefix == translated("gpg "))
         return 1;
     if (gpg_prefix == translated("gpg2 "))
@@ -146,11 +186,9 @@ int gnupg_apply_item(int item)
         gpg_prefix = translated("none ");
         return 10;
     case 1:
-        gpg_prefix = translated("gpg ");
-        return 1;
     case 2:
-        gpg_prefix = translated("gpg2 ");
-        return 2;
+        gpg_prefix = slot_program(item) + " ";
+        return item;
     default:
         return 0;
     }

@@ -21,9 +21,10 @@ int gpg_program_major();
 // on the command channel need "--pinentry-mode loopback" there.
 bool gpg_needs_loopback();
 
-// The version choice: item 0 "disable GnuPG", 1 GnuPG 1 ("gpg"), 2 GnuPG 2 ("gpg2").
-// Looks for the programs unless that was done (presetting gpg_prefix, GnuPG 1
-// first); says so when neither is there.
+// The version choice: item 0 "disable GnuPG", 1 GnuPG 1, 2 GnuPG 2. Looks for
+// gpg, gpg1 and gpg2 unless that was done and places each by its own version
+// line (gpg1_program, gpg2_program), presetting gpg_prefix (the program
+// called gpg first, else GnuPG 1); says so when none is there.
 void gnupg_probe();
 // The three item texts, with the version lines of the programs found.
 wxArrayString gnupg_choice_items();
@@ -32,6 +33,6 @@ int gnupg_preset_item();
 // A refused item (program not found) gives its message and the item to
 // select instead; an allowed one comes back unchanged.
 int gnupg_checked_item(int item);
-// Sets gpg_prefix for the item and gives the dialog's result: 10 for "disable
+// Sets gpg_prefix to the item's program and gives the dialog's result: 10 for "disable
 // GnuPG", 1 or 2 for a program, 0 when nothing is selected (prefix unchanged).
 int gnupg_apply_item(int item);

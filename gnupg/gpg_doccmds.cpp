@@ -22,14 +22,6 @@ void add_passphrase_channel(gpg_argv& argv)
         argv.insert(argv.end(), {"--pinentry-mode", "loopback"});
 }
 
-bool all_hex(const wxString& s)
-{
-    for (wxUniChar c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            return false;
-    return true;
-}
-
 wxString without_gpg_word(const wxString& line)
 {
     return line.StartsWith("gpg: ") ? line.Mid(5) : line;
@@ -64,7 +56,7 @@ wxString temp_beside(const wxString& target)
 bool gpg_verify_sig(const wxString& signer_id, const wxString& doc_path,
                     const wxString& sig_path, wxString& result)
 {
-    if (!(signer_id.length() == 16 || signer_id.length() == 40) || !all_hex(signer_id)) {
+    if (!(signer_id.length() == 16 || signer_id.length() == 40) || !gpg_keyid_ok(signer_id)) {
         result = translated("Signature rejected!\nthe presumed signer's key id is not valid\n");
         return false;
     }
@@ -91,20 +83,17 @@ bool gpg_verify_sig(const wxString& signer_id, const wxString& doc_path,
         result = translated("Signature rejected!\nthe signing key has expired or was revoked\n");
         return false;
     }
+    if (has_status(st, "EXPSIG")) {
+        result = translated("Signature rejected!\nthe signature has expired\n");
+        return false;
+    }
     if (!has_status(st, "GOODSIG") || !has_status(st, "VALIDSIG") || !gpg_process.succeeded()) {
         result = translated("Could not verify!");
         return false;
     }
-    // VALIDSIG's last field is the primary key's fingerprint (the signature
-    // may come from a subkey).
-    bool by_signer = false;
-    for (const gpg_status& s : st) {
-        if (s.keyword != "VALIDSIG" || s.args.size() < 10)
-            continue;
-        wxString primary = s.args.back();
-        if (all_hex(primary) && primary.length() == 40 && primary.Upper().EndsWith(signer_id.Upper()))
-            by_signer = true;
-    }
+    // The exit code says only that some signature was good: the signer's own
+    // signature must be, with GOODSIG and VALIDSIG for that key.
+    const bool by_signer = signed_by(signature_groups(st), signer_id);
     wxString report;
     size_t good = err.GetCount();
     for (size_t i = 0; i < err.GetCount(); ++i)

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ gpg_child_record gpg_process;
 namespace {
 
 gpg_passphrase_source passphrase_source;
+gpg_wait_watcher wait_watcher;
 
 using clock_type = std::chrono::steady_clock;
 
@@ -66,7 +68,8 @@ public:
     {
         buf_.append(data, n);
         size_t start = 0;
-        for (size_t i = 0; i < buf_.size(); ++i) {
+        // Bytes already looked at hold no line end: a long line is scanned once.
+        for (size_t i = scanned_; i < buf_.size(); ++i) {
             char c = buf_[i];
             if (c != '\n' && c != '\r')
                 continue;
@@ -81,9 +84,11 @@ public:
             start = i + 1;
         }
         buf_.erase(0, start);
+        scanned_ = buf_.empty() || buf_.back() != '\r' ? buf_.size() : buf_.size() - 1;
         if (at_end && !buf_.empty()) {
             on_line(decode(buf_));
             buf_.clear();
+            scanned_ = 0;
         }
     }
 
@@ -105,6 +110,7 @@ private:
     }
 
     std::string buf_;
+    size_t scanned_ = 0;
     bool first_ = true;
     bool latin1_ = false;
 };
@@ -216,6 +222,44 @@ struct run_request {
     int time_limit_ms;
 };
 
+// A descriptor that becomes readable when the child ends, so that a wait
+// wakes at its exit; -1 where the system has none (then waits are short).
+int exit_watch_fd(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    return fd;
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Tells the wait watcher about the run, begin and end once each.
+class watched_run {
+public:
+    watched_run()
+    {
+        if (wait_watcher)
+            wait_watcher(gpg_wait_phase::begin);
+    }
+    ~watched_run() { finish(); }
+    void finish()
+    {
+        if (wait_watcher && !finished_)
+            wait_watcher(gpg_wait_phase::end);
+        finished_ = true;
+    }
+    // False when the watcher wants the run stopped.
+    bool go_on() const { return !wait_watcher || wait_watcher(gpg_wait_phase::waiting); }
+    bool watching() const { return bool(wait_watcher); }
+
+private:
+    bool finished_ = false;
+};
+
 bool run_child(const run_request& r)
 {
     r.out->Clear();
@@ -228,6 +272,8 @@ bool run_child(const run_request& r)
     const bool keep_input_open = r.mode == run_mode::passphrase;
     int limit = r.time_limit_ms > 0 ? r.time_limit_ms : gpg_time_limit_ms;
     auto deadline = clock_type::now() + std::chrono::milliseconds(limit);
+    int exit_fd = exit_watch_fd(pid);
+    watched_run watch;
 
     input_queue pending;
     for (const wxString& line : *r.in)
@@ -238,10 +284,24 @@ bool run_child(const run_request& r)
     bool stop = false; // kill the child now
     bool out_open = true, err_open = true;
     bool reaped = false;
+    size_t bytes_read = 0;
     line_reader out_reader, err_reader;
 
+    // What is kept is bounded: past it the run stops rather than fill memory.
+    auto overflow = [&] {
+        if (!gpg_process.overflowed) {
+            gpg_process.overflowed = true;
+            stop = true;
+        }
+    };
+    auto room_for_a_line = [&] {
+        if (r.out->GetCount() + r.err->GetCount() < gpg_output_limit_lines)
+            return true;
+        overflow();
+        return false;
+    };
     auto on_out_line = [&](const wxString& line) {
-        if (line.empty())
+        if (line.empty() || gpg_process.overflowed || !room_for_a_line())
             return;
         r.out->Add(line);
         if (!found && line.Contains(r.token))
@@ -256,11 +316,11 @@ bool run_child(const run_request& r)
         if (!st.keyword.StartsWith("GET_"))
             return;
         const wxString name = st.args.empty() ? wxString() : st.args[0];
-        if (keep_input_open && in_fd >= 0) {
+        if (keep_input_open && in_fd >= 0 && !reaped) {
             if (st.keyword == "GET_HIDDEN" && name == "passphrase.enter" && passphrase_source) {
                 auto asked = clock_type::now();
                 passphrase_source(translated("Enter password for GnuPG private key access! \n") +
-                                      hint,
+                                      gpg_hint_text(hint),
                                   passphrase);
                 deadline += clock_type::now() - asked; // the user's time does not count
                 pending.add(passphrase);
@@ -275,13 +335,15 @@ bool run_child(const run_request& r)
                 }
             }
         }
+        if (reaped)
+            return; // a question left behind by a child that has ended asks nothing
         // A question nobody answers would leave GnuPG waiting (or repeating it).
         gpg_process.unanswered = true;
         stop = true;
         throwmsg(translated("GnuPG asked a question that cannot be answered here:\n") + line, 4);
     };
     auto on_err_line = [&](const wxString& line) {
-        if (line.empty())
+        if (line.empty() || gpg_process.overflowed || !room_for_a_line())
             return;
         r.err->Add(line);
         if (!found && !keep_input_open && line.Contains(r.token))
@@ -289,22 +351,45 @@ bool run_child(const run_request& r)
     };
 
     char buf[65536];
+    // One read from a stream; false when it has ended (or failed).
+    auto read_some = [&](int fd, line_reader& reader, auto& on_line, bool& open) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n > 0) {
+            bytes_read += size_t(n);
+            if (bytes_read > gpg_output_limit_bytes) {
+                overflow();
+                return false;
+            }
+            reader.feed(buf, size_t(n), false, on_line);
+            return true;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return false;
+        reader.feed(buf, 0, true, on_line);
+        open = false;
+        return false;
+    };
+    // After the child's exit: what it wrote is in the pipes now; a helper it
+    // started may keep them open, so nothing waits for their end.
+    auto drain = [&](int fd, line_reader& reader, auto& on_line, bool& open) {
+        if (!open)
+            return;
+        while (!stop && read_some(fd, reader, on_line, open)) {
+        }
+        if (open && !gpg_process.overflowed)
+            reader.feed(buf, 0, true, on_line);
+        open = false;
+    };
+
     while (!stop && (out_open || err_open)) {
-        if (!out_open) {
-            // Standard output has ended; once the child has exited, what it
-            // left on standard error is read without waiting for its end
-            // (a helper it started may still hold that pipe).
+        if (!reaped) {
             int status = 0;
-            pid_t w = waitpid(pid, &status, WNOHANG);
-            if (w == pid) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
                 reaped = true;
                 gpg_process.exited = WIFEXITED(status);
                 gpg_process.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                ssize_t n;
-                while ((n = read(err_fd, buf, sizeof buf)) > 0)
-                    err_reader.feed(buf, size_t(n), false, on_err_line);
-                err_reader.feed(buf, 0, true, on_err_line);
-                err_open = false;
+                drain(out_fd, out_reader, on_out_line, out_open);
+                drain(err_fd, err_reader, on_err_line, err_open);
                 break;
             }
         }
@@ -317,10 +402,17 @@ bool run_child(const run_request& r)
             stop = true;
             break;
         }
+        if (!watch.go_on()) {
+            gpg_process.stopped = true;
+            stop = true;
+            break;
+        }
         long wait_ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
-        if (!out_open && wait_ms > 20)
-            wait_ms = 20; // look for the child's exit now and then
-        struct pollfd fds[3];
+        if (exit_fd < 0 && wait_ms > 20)
+            wait_ms = 20; // no exit notice: look for the child's exit now and then
+        if (watch.watching() && wait_ms > gpg_wait_tick_ms)
+            wait_ms = gpg_wait_tick_ms;
+        struct pollfd fds[4];
         int nfds = 0, out_i = -1, err_i = -1, in_i = -1;
         if (out_open) {
             fds[nfds] = {out_fd, POLLIN, 0};
@@ -334,6 +426,8 @@ bool run_child(const run_request& r)
             fds[nfds] = {in_fd, POLLOUT, 0};
             in_i = nfds++;
         }
+        if (exit_fd >= 0)
+            fds[nfds++] = {exit_fd, POLLIN, 0};
         int ready = poll(fds, nfds_t(nfds), int(wait_ms));
         if (ready < 0) {
             if (errno == EINTR)
@@ -347,28 +441,15 @@ bool run_child(const run_request& r)
                 pending = input_queue();
             }
         }
-        if (out_i >= 0 && (fds[out_i].revents & (POLLIN | POLLHUP | POLLERR))) {
-            ssize_t n = read(out_fd, buf, sizeof buf);
-            if (n > 0)
-                out_reader.feed(buf, size_t(n), false, on_out_line);
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                out_reader.feed(buf, 0, true, on_out_line);
-                out_open = false;
-            }
-        }
-        if (err_i >= 0 && (fds[err_i].revents & (POLLIN | POLLHUP | POLLERR))) {
-            ssize_t n = read(err_fd, buf, sizeof buf);
-            if (n > 0)
-                err_reader.feed(buf, size_t(n), false, on_err_line);
-            else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-                err_reader.feed(buf, 0, true, on_err_line);
-                err_open = false;
-            }
-        }
+        if (out_i >= 0 && (fds[out_i].revents & (POLLIN | POLLHUP | POLLERR)))
+            read_some(out_fd, out_reader, on_out_line, out_open);
+        if (!stop && err_i >= 0 && (fds[err_i].revents & (POLLIN | POLLHUP | POLLERR)))
+            read_some(err_fd, err_reader, on_err_line, err_open);
     }
     close_fd(in_fd);
     close_fd(out_fd);
     close_fd(err_fd);
+    close_fd(exit_fd);
     wipe_text(passphrase);
 
     if (stop) {
@@ -379,8 +460,13 @@ bool run_child(const run_request& r)
     } else if (!reaped) {
         reap_child(pid, deadline, false);
     }
+    watch.finish(); // the busy window goes before any message
     if (gpg_process.timed_out)
         throwmsg(translated("GnuPG did not finish in time\nand was stopped"), 4);
+    else if (gpg_process.overflowed)
+        throwmsg(translated("GnuPG wrote more than can be kept\nand was stopped"), 4);
+    else if (gpg_process.stopped)
+        throwmsg(translated("GnuPG was stopped"), 2);
 
     if (no_error_rule && r.out->IsEmpty() && r.err->IsEmpty())
         found = true;
@@ -392,6 +478,11 @@ bool run_child(const run_request& r)
 void set_gpg_passphrase_source(gpg_passphrase_source source)
 {
     passphrase_source = std::move(source);
+}
+
+void set_gpg_wait_watcher(gpg_wait_watcher watcher)
+{
+    wait_watcher = std::move(watcher);
 }
 
 gpg_argv gpg_split_command_line(const wxString& command_line)

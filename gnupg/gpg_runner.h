@@ -7,8 +7,11 @@
 // No shell is involved: a command is an argument vector (or a command line
 // split by gpg_split_command_line). The child gets LC_MESSAGES=C so that the
 // words looked for in its output are GnuPG's own. Both pipes are polled; the
-// run ends when the child has closed them (or has exited), and the child is
-// always reaped. A run past its time limit kills the child.
+// run ends when the child has closed them or as soon as it has exited (what it
+// left in the pipes is read then, even while a helper it started still holds
+// them), and the child is always reaped. A run past its time limit, past the
+// output bound (gpg_output_limit_bytes, gpg_output_limit_lines) or stopped by
+// the wait watcher kills the child.
 #include "core/wipe_text.h" // wipe_text
 #include <functional>
 #include <sys/types.h>
@@ -25,6 +28,8 @@ struct gpg_child_record {
     int exit_status = -1;    // its exit code; -1 when it did not exit normally
     bool timed_out = false;  // killed at the time limit
     bool unanswered = false; // killed after a question the run could not answer
+    bool overflowed = false; // killed for printing more than the run keeps
+    bool stopped = false;    // killed because the wait watcher asked for it
     bool succeeded() const { return pid != 0 && exited && exit_status == 0; }
 };
 extern gpg_child_record gpg_process;
@@ -35,6 +40,16 @@ extern gpg_child_record gpg_process;
 // their own. Without a source a passphrase request ends the run.
 using gpg_passphrase_source = std::function<void(const wxString& prompt, wxString& passphrase)>;
 void set_gpg_passphrase_source(gpg_passphrase_source source);
+
+// Told while a child runs: begin once before the first wait, waiting about
+// every gpg_wait_tick_ms while the child has not ended, end once after it was
+// reaped. A false answer to waiting stops the run (the child is killed). The
+// dialogs library installs one that shows that GnuPG is running and lets the
+// user stop it; without one a run just waits.
+enum class gpg_wait_phase { begin, waiting, end };
+using gpg_wait_watcher = std::function<bool(gpg_wait_phase)>;
+void set_gpg_wait_watcher(gpg_wait_watcher watcher);
+constexpr int gpg_wait_tick_ms = 50;
 
 // A fixed reply to one of GnuPG's questions ("GET_BOOL" "sign_uid.okay" -> "y").
 struct gpg_answer {

@@ -19,6 +19,22 @@ std::vector<gpg_status> status_lines(const wxArrayString& lines);
 bool has_status(const std::vector<gpg_status>& st, const wxString& keyword);
 const gpg_status* find_status(const std::vector<gpg_status>& st, const wxString& keyword);
 
+// The status lines of a verification, one group per signature: a group begins
+// at NEWSIG, or at a verdict word (GOODSIG, BADSIG, ERRSIG, EXPSIG, EXPKEYSIG,
+// REVKEYSIG) when the group so far already holds one.
+std::vector<std::vector<gpg_status>> signature_groups(const std::vector<gpg_status>& st);
+// True when one group is a good signature by the signer: its only verdict is
+// GOODSIG, and its only VALIDSIG names the key of that GOODSIG and, as the
+// primary key, the signer (signer_id: 16 or 40 hex digits).
+bool signed_by(const std::vector<std::vector<gpg_status>>& groups, const wxString& signer_id);
+
+// A "_HINT" status line in words for the passphrase request:
+// "USERID_HINT F072F7FC8D4E6D1A Alice <a@example.org>" becomes
+// "user ID "Alice <a@example.org>", key ID F072F7FC8D4E6D1A". GnuPG's %XX
+// escapes are undone except for control characters, which stay escaped.
+// Empty for an empty text; any other hint shows its words without the prefix.
+wxString gpg_hint_text(const wxString& hint_line);
+
 // Fields of a colon-listing record, empty fields kept (position 0 is the
 // record type).
 std::vector<wxString> colon_fields(const wxString& line);

@@ -1,4 +1,5 @@
 #include "gnupg/dialogs/gnupg_dialogs.h"
+#include "gnupg/dialogs/gpg_busy.h"
 #include "gnupg/dialogs/pw_request.h"
 #include "gnupg/gpg_runner.h"
 
@@ -8,4 +9,5 @@ void install_gnupg_dialogs()
         pw_request dlg(nullptr, prompt, passphrase);
         dlg.ShowModal();
     });
+    set_gpg_wait_watcher(gpg_busy_watch);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Makes the passphrase request the runner's passphrase source. The program
+// Makes the passphrase request the runner's passphrase source and the busy
+// window (gpg_busy.h) its wait watcher. The program
 // calls it once after the toolkit is up. The frame also hands its inactivity
 // guard to set_gpg_session_guard (gpg_dialog_support.h); the menu items build
 // gnupg_sign, gpg_verify, gpg_enc_dialog, gpg_dec_dialog, gpg_manag_priv and

@@ -1,6 +1,6 @@
 #pragma once
-// The "Select GnuPG" dialog: looks for gpg and gpg2 once, shows their
-// version lines and sets gpg_prefix. "OK" ends it with 10 ("disable GnuPG"),
+// The "Select GnuPG" dialog: looks for gpg, gpg1 and gpg2 once, offers the
+// GnuPG 1 and GnuPG 2 found by their version lines and sets gpg_prefix. "OK" ends it with 10 ("disable GnuPG"),
 // 1 (GnuPG 1), 2 (GnuPG 2) or 0 (nothing selected); "Cancel" with 0. The
 // menu handler disables its GnuPG items on 10 and enables them on 1 or 2.
 #include <wx/dialog.h>

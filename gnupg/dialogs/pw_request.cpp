@@ -19,8 +19,10 @@ pw_request::pw_request(wxWindow* parent, const wxString& prompt, wxString& passp
     heading->SetFont(wxFont(11, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans"));
     heading->SetName("heading");
     box->Add(heading, 0, wxBOTTOM, dialog_border);
-    prompt_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(613, -1));
-    prompt_->SetMinSize(wxSize(613, 22));
+    // Two lines: the request and, in words, whose key it is for.
+    prompt_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxSize(613, -1),
+                             wxTE_MULTILINE | wxTE_READONLY);
+    prompt_->SetMinSize(wxSize(613, 44));
     prompt_->SetFont(small);
     prompt_->SetName("prompt");
     box->Add(prompt_, 0, wxEXPAND | wxBOTTOM, dialog_border);

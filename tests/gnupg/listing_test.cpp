@@ -35,6 +35,26 @@ TEST(parse_status_line, only_lines_that_begin_with_the_prefix)
     EXPECT_TRUE(has_status(all, "DECRYPTION_FAILED"));
 }
 
+TEST(gpg_hint_text, user_id_and_key_id_in_words)
+{
+    const struct {
+        const char* line;
+        const char* words;
+    } cases[] = {
+        {"[GNUPG:] USERID_HINT F072F7FC8D4E6D1A Alice Test <alice@example.org>",
+         "user ID \"Alice Test <alice@example.org>\", key ID F072F7FC8D4E6D1A"},
+        // GnuPG's escapes undone, control characters kept escaped.
+        {"[GNUPG:] USERID_HINT 1F5DFF2ABC51C854 50%25 Ren%C3%A9 %0Anext", "user ID \"50% Ren\xC3\xA9 %0Anext\", key ID 1F5DFF2ABC51C854"},
+        {"[GNUPG:] USERID_HINT 1F5DFF2ABC51C854", "user ID \"\", key ID 1F5DFF2ABC51C854"},
+        {"[GNUPG:] OTHER_HINT a b", "OTHER_HINT a b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(gpg_hint_text(c.line), wxString::FromUTF8(c.words));
+    }
+}
+
 TEST(gpg_keyid_ok, hex_digits_eight_to_forty)
 {
     for (const char* good : {"ABCDEF01", "1f5dff2abc51c854", "9ACC9809B201BBD1E22CB5361F5DFF2ABC51C854"})

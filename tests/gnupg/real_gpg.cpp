@@ -63,49 +63,36 @@ std::vector<wxString> run_in(const std::string& home, const std::string& word,
     return lines;
 }
 
-wxString created_fpr(const std::vector<wxString>& lines)
+// The primary key's fingerprint of the first key whose user id holds the text,
+// from a colon listing.
+wxString fpr_of(const std::vector<wxString>& listing, const wxString& uid_part)
 {
-    gpg_status st;
-    for (const wxString& l : lines)
-        if (parse_status_line(l, st) && st.keyword == "KEY_CREATED")
-            return st.arg(1);
+    wxString key_fpr;
+    bool in_primary = false;
+    for (const wxString& line : listing) {
+        std::vector<wxString> f = colon_fields(line);
+        if (f[0] == "pub" || f[0] == "sec") {
+            key_fpr.clear();
+            in_primary = true;
+        } else if (f[0] == "sub" || f[0] == "ssb") {
+            in_primary = false;
+        } else if (f[0] == "fpr" && in_primary && key_fpr.empty() && f.size() > 9) {
+            key_fpr = f[9];
+        } else if (f[0] == "uid" && f.size() > 9 && f[9].Contains(uid_part) && key_fpr.length() == 40) {
+            return key_fpr;
+        }
+    }
     return wxString();
 }
 
-// Makes a key in the home; GnuPG 2 with --quick-gen-key, GnuPG 1 from a
-// parameter block. The passphrase goes through standard input only.
-test_key make_test_key(const gpg_flavour& fl, const std::string& home, const wxString& uid,
-                       const wxString& passphrase, bool rsa_main)
+test_key key_in(const std::vector<wxString>& listing, const wxString& uid_part, const wxString& passphrase)
 {
     test_key k;
-    k.passphrase = passphrase;
-    std::vector<wxString> lines;
-    if (fl.v2) {
-        std::vector<wxString> common = {"--batch", "--pinentry-mode", "loopback", "--passphrase-fd",
-                                        "0", "--status-fd", "1"};
-        std::vector<wxString> gen = common;
-        if (rsa_main)
-            gen.insert(gen.end(), {"--quick-gen-key", uid, "rsa2048", "sign,cert", "never"});
-        else
-            gen.insert(gen.end(), {"--quick-gen-key", uid, "future-default", "default", "never"});
-        lines = run_in(home, fl.word, gen, passphrase + "\n", nullptr);
-        k.fpr = created_fpr(lines);
-        if (rsa_main && !k.fpr.empty()) {
-            std::vector<wxString> add = common;
-            add.insert(add.end(), {"--quick-add-key", k.fpr, "rsa2048", "encr", "never"});
-            run_in(home, fl.word, add, passphrase + "\n", nullptr);
-        }
-    } else {
-        wxString block = wxString("Key-Type: RSA\nKey-Length: ") + (rsa_main ? "2048" : "1024") +
-                         "\nName-Real: " + uid + "\nPassphrase: " + passphrase +
-                         "\nExpire-Date: 0\n%commit\n";
-        lines = run_in(home, fl.word, {"--batch", "--status-fd", "1", "--gen-key"}, block, nullptr);
-        k.fpr = created_fpr(lines);
-    }
+    k.fpr = fpr_of(listing, uid_part);
     k.id = k.fpr.Right(16);
+    k.passphrase = passphrase;
     if (k.fpr.length() != 40)
-        ADD_FAILURE() << "key generation failed for " << uid << ": "
-                      << (lines.empty() ? std::string() : std::string(lines.back().utf8_str()));
+        ADD_FAILURE() << "no fixture key for " << uid_part;
     return k;
 }
 
@@ -125,19 +112,30 @@ public:
         symlink("/usr/bin/gpg", (bin_dir + "/gpg2").c_str());
         symlink("/usr/bin/which", (bin_dir + "/which").c_str());
         path_guard path(bin_dir);
+        // The keys were made once (tests/data/gnupg/make-keys.sh): importing
+        // them does not depend on how busy the machine or the agent is.
         for (gpg_flavour& fl : flavours) {
             fl.home = make_gpg_home();
-            fl.alice = make_test_key(fl, fl.home, "Alice Test <alice@example.org>", "alice pass 1", true);
-            fl.bob = make_test_key(fl, fl.home, "Bob Test <bob@example.org>", "bob pass 2", false);
-            fl.mallory = make_test_key(fl, fl.home, "Mallory [GNUPG:] GOODSIG " + fl.alice.id + " Alice Test",
-                                       "mallory pass 3", false);
-            std::string side = make_gpg_home();
-            fl.carol = make_test_key(fl, side, "Carol Test <carol@example.org>", "carol pass 4", false);
-            std::string exported = side + "/carol.asc";
-            run_in(side, fl.word, {"--batch", "--yes", "-a", "--output", exported, "--export", fl.carol.fpr},
-                   wxString(), nullptr);
-            run_in(fl.home, fl.word, {"--batch", "--import", exported}, wxString(), nullptr);
-            drop_gpg_home(side);
+            const std::string name = fl.v2 ? "gnupg2" : "gnupg1";
+            int status = -1;
+            std::vector<wxString> said =
+                run_in(fl.home, fl.word, {"--batch", "--import", fixture_file(name + "-secret.asc"),
+                                          fixture_file(name + "-carol.asc")},
+                       wxString(), &status);
+            if (status != 0)
+                ADD_FAILURE() << "importing the " << name << " keys failed: "
+                              << (said.empty() ? std::string() : std::string(said.back().utf8_str()));
+            std::vector<wxString> listing = run_in(
+                fl.home, fl.word, {"--batch", "--with-colons", "--fixed-list-mode", "--fingerprint", "--list-keys"}, wxString(), nullptr);
+            fl.alice = key_in(listing, "alice@example.org", "alice pass 1");
+            fl.bob = key_in(listing, "bob@example.org", "bob pass 2");
+            fl.mallory = key_in(listing, "Mallory ", "mallory pass 3");
+            fl.carol = key_in(listing, "carol@example.org", "carol pass 4");
+            // Own keys are trusted fully, as in a home where they were made.
+            wxString trust;
+            for (const test_key* k : {&fl.alice, &fl.bob, &fl.mallory})
+                trust += k->fpr + ":6:\n";
+            run_in(fl.home, fl.word, {"--batch", "--import-ownertrust"}, trust, nullptr);
         }
         unsetenv("GNUPGHOME");
     }
@@ -152,6 +150,11 @@ public:
 };
 
 } // namespace
+
+std::string fixture_file(const std::string& name)
+{
+    return std::string(QUORVANT_TEST_DATA) + "/gnupg/" + name;
+}
 
 const std::string& real_gpg_bin()
 {
@@ -242,9 +245,9 @@ void real_gpg::TearDown()
     gpg_prefix = "none ";
 }
 
-std::string real_gpg::switch_to_new_home()
+std::string real_gpg::switch_to_new_home(const std::string& copy_of)
 {
-    home_ = make_gpg_home();
+    home_ = make_gpg_home(copy_of);
     homes_.push_back(home_);
     setenv("GNUPGHOME", home_.c_str(), 1);
     return home_;

@@ -1,7 +1,8 @@
 #pragma once
 // Real GnuPG for the tests: a search path on which `gpg` is GnuPG 1.4 and
-// `gpg2` is GnuPG 2.2, keys made once per test binary in one home per
-// program, and a fixture that gives each test a copy of that home.
+// `gpg2` is GnuPG 2.2, the fixture keys of tests/data/gnupg imported once per
+// test binary into one home per program, and a fixture that gives each test a
+// copy of that home.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -16,13 +17,15 @@ struct test_key {
 struct gpg_flavour {
     std::string word; // "gpg" or "gpg2"
     bool v2;
-    std::string home; // the home the keys were made in
+    std::string home; // the home the keys were imported into
     // alice: RSA 2048, can sign and encipher; bob: a second signing key;
     // mallory: a user id holding "[GNUPG:] GOODSIG <alice's id>";
     // carol: public key only.
     test_key alice, bob, mallory, carol;
 };
 
+// A file of tests/data/gnupg.
+std::string fixture_file(const std::string& name);
 // Folder holding the gpg, gpg2 and which links.
 const std::string& real_gpg_bin();
 // The two flavours (index 0: GnuPG 1.4 as `gpg`, 1: GnuPG 2.2 as `gpg2`).
@@ -44,8 +47,8 @@ protected:
     void TearDown() override;
 
     gpg_flavour& f() { return real_gpg_flavour(GetParam()); }
-    // Uses another (fresh) home for the rest of the test.
-    std::string switch_to_new_home();
+    // Uses another (fresh, or a copy of copy_of) home for the rest of the test.
+    std::string switch_to_new_home(const std::string& copy_of = std::string());
     // Runs the flavour's program with these arguments (a reference call).
     std::vector<wxString> run(std::vector<wxString> args, int* status = nullptr);
 

@@ -5,12 +5,14 @@
 #include "gnupg/gpg_keylist.h"
 #include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"
+#include "gnupg/gpg_status.h"
 #include "tests/gnupg/fake_programs.h"
 #include "tests/gnupg/real_gpg.h"
 #include "tests/support/test_util.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <set>
 #include <unistd.h>
 
@@ -169,12 +171,46 @@ TEST_P(real_gpg, delete_refuses_associated_and_last_keys)
     EXPECT_TRUE(said(cap, "will not delete last public key!"));
 }
 
+namespace {
+
+// What GnuPG 2's agent says when it, not the request, failed: on a busy
+// machine key generation may end with "Corrupted protection" or a lost
+// connection to the agent.
+bool agent_trouble(const std::string& log)
+{
+    for (const char* word : {"Corrupted protection", "agent", "Timeout", "timed out", "Connection"})
+        if (log.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// The one test that makes keys (the others import the fixture keys). An agent
+// failure makes it try again in a fresh copy of the home; any other failure,
+// and a key that is not as asked, fail it.
 TEST_P(real_gpg, key_generation_rsa_and_dsa)
 {
-    EXPECT_TRUE(gpg_make_key("Dave Rsa", "", "dave@example.org", "RSA", f().v2 ? "2048" : "1024",
-                             "dave pass 5", "1y"));
-    EXPECT_TRUE(gpg_make_key("Erin Dsa", "a comment", "erin@example.org", "DSA", "1024",
-                             "erin pass 6", "0"));
+    // The program's gpg runs through a stand-in that keeps GnuPG's messages.
+    fake_bin wrapper;
+    const std::string log = wrapper.path() + "/messages";
+    wrapper.script(f().word, std::string("exec ") + (f().v2 ? "/usr/bin/gpg" : "/usr/bin/gpg1") +
+                                 " \"$@\" 2>>'" + log + "'");
+    bool made = false;
+    for (int attempt = 0; attempt < (f().v2 ? 3 : 1) && !made; ++attempt) {
+        if (attempt > 0) {
+            std::string said = read_bytes(log);
+            if (!agent_trouble(said))
+                break;
+            std::cerr << "the agent failed, trying again in a fresh home: " << said << "\n";
+            unlink(log.c_str());
+            switch_to_new_home(f().home);
+        }
+        made = gpg_make_key("Dave Rsa", "", "dave@example.org", "RSA", f().v2 ? "2048" : "1024",
+                            "dave pass 5", "1y") &&
+               gpg_make_key("Erin Dsa", "a comment", "erin@example.org", "DSA", "1024", "erin pass 6", "0");
+    }
+    ASSERT_TRUE(made) << read_bytes(log);
     ASSERT_EQ(get_privkeylist(), 5);
     int d = index_of(priv_uids, "Dave Rsa <dave@example.org>");
     int e = index_of(priv_uids, "Erin Dsa (a comment) <erin@example.org>");
@@ -183,6 +219,14 @@ TEST_P(real_gpg, key_generation_rsa_and_dsa)
     EXPECT_EQ(priv_algos[d], "RSA");
     EXPECT_EQ(priv_algos[e], "DSA");
     EXPECT_EQ(priv_keylens[e], "1024");
+    // The new key signs, and its passphrase is the one given.
+    temp_dir dir;
+    std::string doc = dir.file("doc.txt"), sig = dir.file("doc.txt.sig");
+    write_bytes(doc, "made here\n");
+    set_gpg_passphrase_source([](const wxString&, wxString& p) { p = "dave pass 5"; });
+    ASSERT_TRUE(gpg_sign_detached(priv_keyids[d], doc, sig));
+    wxString result;
+    EXPECT_TRUE(gpg_verify_sig(priv_fprs[d], doc, sig, result)) << result;
 
     // A line feed would add parameters of its own; an empty passphrase is refused.
     {
@@ -192,6 +236,45 @@ TEST_P(real_gpg, key_generation_rsa_and_dsa)
         EXPECT_FALSE(gpg_make_key("Eve Tab", "", "eve@example.org", "RSA", "1024", "eve\tpass", "0"));
     }
     EXPECT_EQ(get_privkeylist(), 5);
+}
+
+// Real signatures by a key that has expired and by one that was revoked
+// (tests/data/gnupg): GnuPG exits 0 for both, the verification refuses them.
+TEST_P(real_gpg, expired_and_revoked_signers_are_refused)
+{
+    int status = -1;
+    run({"--batch", "--import", fixture_file("signers-expired-revoked.asc")}, &status);
+    ASSERT_EQ(status, 0);
+    const std::string doc = fixture_file("signed.txt");
+    const struct {
+        const char* who;
+        const char* uid;
+        const char* status_word;
+    } signers[] = {{"erik", "erik@example.org", "EXPKEYSIG"}, {"rita", "rita@example.org", "REVKEYSIG"}};
+    std::vector<wxString> listing = run({"--batch", "--with-colons", "--fixed-list-mode", "--fingerprint",
+                                         "--list-keys", "erik@example.org", "rita@example.org"});
+    for (const auto& s : signers) {
+        SCOPED_TRACE(s.who);
+        const std::string sig = fixture_file(std::string("signed.txt.") + s.who + ".sig");
+        wxString fpr;
+        for (size_t i = 0; i + 1 < listing.size(); ++i)
+            if (listing[i].StartsWith("pub:"))
+                for (size_t j = i + 1; j < listing.size() && !listing[j].StartsWith("pub:"); ++j)
+                    if (listing[j].StartsWith("fpr:") && fpr.empty() && listing.size() > j + 1 &&
+                        listing[j + 1].Contains(s.uid))
+                        fpr = colon_fields(listing[j])[9];
+        ASSERT_EQ(fpr.length(), 40u);
+        // The reference call: GnuPG reports the word and exits 0.
+        int rc = -1;
+        bool seen = false;
+        for (const wxString& l : run({"--batch", "--status-fd", "1", "--verify", sig, doc}, &rc))
+            seen = seen || l.StartsWith(wxString("[GNUPG:] ") + s.status_word);
+        EXPECT_TRUE(seen);
+        wxString result = "undetermined";
+        EXPECT_FALSE(gpg_verify_sig(fpr, doc, sig, result));
+        EXPECT_TRUE(result.StartsWith("Signature rejected!\nthe signing key has expired or was revoked")) << result;
+        EXPECT_FALSE(gpg_verify_sig(fpr.Right(16), doc, sig, result));
+    }
 }
 
 TEST_P(real_gpg, certification_is_seen_on_the_key)
@@ -368,6 +451,34 @@ TEST(gnupg_detection, both_only_gpg2_and_none)
         EXPECT_TRUE(gpg_needs_loopback());
     }
     {
+        // As installed here: `gpg` is GnuPG 2.2, GnuPG 1.4 is `gpg1`.
+        fake_bin installed(false);
+        installed.link("gpg", "/usr/bin/gpg");
+        installed.link("gpg1", "/usr/bin/gpg1");
+        installed.link("which", "/usr/bin/which");
+        gpg_prefix = "none ";
+        gpg_probed = false;
+        gnupg_probe();
+        EXPECT_TRUE(gpg1_found && gpg2_found);
+        EXPECT_EQ(gpg1_program, "gpg1");
+        EXPECT_EQ(gpg2_program, "gpg");
+        // The preset stays the program called gpg (its user's keys are in its
+        // home), now offered as what it is: GnuPG 2.
+        EXPECT_EQ(gpg_prefix, "gpg ");
+        wxArrayString items = gnupg_choice_items();
+        EXPECT_TRUE(items[1].StartsWith("GnuPG 1: gpg (GnuPG) 1.4")) << items[1];
+        EXPECT_TRUE(items[2].StartsWith("GnuPG 2: gpg (GnuPG) 2.")) << items[2];
+        EXPECT_EQ(gnupg_preset_item(), 2);
+        EXPECT_EQ(gpg_program_major(), 2);
+        EXPECT_EQ(gnupg_apply_item(1), 1);
+        EXPECT_EQ(gpg_prefix, "gpg1 ");
+        EXPECT_EQ(gnupg_preset_item(), 1);
+        EXPECT_EQ(gpg_program_major(), 1);
+        // The program chosen runs: GnuPG 1.4 answers as gpg1.
+        wxArrayString in, out, err;
+        EXPECT_TRUE(gpg_run(gpg_argv{gpg_program(), "--version"}, in, out, err, "1.4"));
+    }
+    {
         fake_bin only2(false);
         only2.link("gpg2", "/usr/bin/gpg");
         only2.link("which", "/usr/bin/which");
@@ -399,6 +510,8 @@ TEST(gnupg_detection, both_only_gpg2_and_none)
         EXPECT_EQ(gnupg_checked_item(2), 0);
         EXPECT_EQ(gnupg_checked_item(0), 0);
     }
+    gpg_probed = gpg1_found = gpg2_found = false;
+    gpg1_program.clear(), gpg2_program.clear();
     EXPECT_EQ(gnupg_apply_item(0), 10);
     EXPECT_EQ(gpg_prefix, "none ");
     EXPECT_EQ(gnupg_apply_item(1), 1);
@@ -466,5 +579,75 @@ TEST(hostile_gpg, exit_status_time_limit_and_questions)
         EXPECT_FALSE(file_exists(back));
     }
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"doc", "doc.sig"}));
+    gpg_prefix = "none ";
+}
+
+// A gpg that exits 0 with a good signature somewhere: only the presumed
+// signer's own signature counts, and only GOODSIG with VALIDSIG for that key.
+TEST(hostile_gpg, verification_needs_the_signers_own_good_signature)
+{
+    const std::string A = "1F5DFF2ABC51C854", FA = "9ACC9809B201BBD1E22CB536" + A;
+    const std::string SUB = "77E1D0C0FFEE1234", FSUB = "0102030405060708090A0B0C" + SUB;
+    const std::string M = "5A6B7C8D9E0F1A2B", FM = "0123456789ABCDEF01234567" + M;
+    auto valid = [](const std::string& fpr, const std::string& primary) {
+        return "[GNUPG:] VALIDSIG " + fpr + " 2026-12-26 1798000000 0 4 0 1 10 00 " + primary;
+    };
+    const std::string good_a = "[GNUPG:] GOODSIG " + A + " Alice Test";
+    const std::string good_m = "[GNUPG:] GOODSIG " + M + " Mallory";
+    const struct {
+        const char* what;
+        std::vector<std::string> status;
+        int exit_code;
+        bool accepted;
+        const char* verdict; // the start of the result text
+    } cases[] = {
+        {"the signer's good signature", {"[GNUPG:] NEWSIG", good_a, valid(FA, FA)}, 0, true, "Signature verified!"},
+        {"made by the signer's subkey", {"[GNUPG:] NEWSIG", "[GNUPG:] GOODSIG " + SUB + " Alice", valid(FSUB, FA)}, 0,
+         true, "Signature verified!"},
+        {"signer's expired signature beside another's good one",
+         {"[GNUPG:] NEWSIG", "[GNUPG:] EXPSIG " + A + " Alice", valid(FA, FA), "[GNUPG:] NEWSIG", good_m,
+          valid(FM, FM)},
+         0, false, "Signature rejected!\nthe signature has expired"},
+        {"the same without NEWSIG",
+         {"[GNUPG:] EXPSIG " + A + " Alice", valid(FA, FA), good_m, valid(FM, FM)}, 0, false,
+         "Signature rejected!\nthe signature has expired"},
+        {"expired signer key", {"[GNUPG:] NEWSIG", "[GNUPG:] EXPKEYSIG " + A + " Alice", valid(FA, FA)}, 0, false,
+         "Signature rejected!\nthe signing key has expired or was revoked"},
+        {"revoked signer key", {"[GNUPG:] NEWSIG", "[GNUPG:] REVKEYSIG " + A + " Alice", valid(FA, FA)}, 0, false,
+         "Signature rejected!\nthe signing key has expired or was revoked"},
+        {"another key's GOODSIG with the signer's VALIDSIG", {"[GNUPG:] NEWSIG", good_m, valid(FA, FA)}, 0, false,
+         "Signature rejected!\nFile was signed with other key"},
+        {"GOODSIG and VALIDSIG in different signatures",
+         {"[GNUPG:] NEWSIG", good_a, "[GNUPG:] NEWSIG", valid(FA, FA)}, 0, false, "Signature rejected!"},
+        {"a second VALIDSIG in the signer's group", {"[GNUPG:] NEWSIG", good_a, valid(FA, FA), valid(FM, FM)}, 0,
+         false, "Signature rejected!"},
+        {"a VALIDSIG without the primary key", {good_a, "[GNUPG:] VALIDSIG " + FA + " 2026-12-26 1 0 4 0 1 10 00"},
+         0, false, "Signature rejected!"},
+        {"another signature is bad", {"[GNUPG:] NEWSIG", good_a, valid(FA, FA), "[GNUPG:] NEWSIG",
+                                      "[GNUPG:] BADSIG " + M + " Mallory"},
+         0, false, "Bad Signature!"},
+        {"good, but gpg failed", {"[GNUPG:] NEWSIG", good_a, valid(FA, FA)}, 2, false, "Could not verify!"},
+    };
+    temp_dir dir;
+    std::string doc = dir.file("doc"), sig = dir.file("doc.sig");
+    write_bytes(doc, "x\n");
+    write_bytes(sig, "y\n");
+    gpg_prefix = "gpg ";
+    fake_bin bin;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string body;
+        for (const std::string& line : c.status)
+            body += "echo '" + line + "'\n";
+        body += "echo 'gpg: Good signature from \"Someone\"' >&2\nexit " + std::to_string(c.exit_code);
+        bin.script("gpg", body);
+        wxString result = "undetermined";
+        stdout_capture cap;
+        EXPECT_EQ(gpg_verify_sig(wxString(A), doc, sig, result), c.accepted);
+        EXPECT_TRUE(result.StartsWith(c.verdict)) << result;
+        // The signer named by fingerprint is the same signer.
+        result = "undetermined";
+        EXPECT_EQ(gpg_verify_sig(wxString(FA), doc, sig, result), c.accepted);
+    }
     gpg_prefix = "none ";
 }

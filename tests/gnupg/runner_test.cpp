@@ -185,8 +185,10 @@ TEST(gpg_run_pw, two_requests_ask_twice_with_the_latest_hint)
     scripted_passphrases::remove();
     ASSERT_EQ(pw.prompts.size(), 2u);
     EXPECT_TRUE(pw.prompts[0].StartsWith("Enter password for GnuPG private key access! \n"));
-    EXPECT_TRUE(pw.prompts[0].EndsWith("[GNUPG:] USERID_HINT AAAA First"));
-    EXPECT_TRUE(pw.prompts[1].EndsWith("[GNUPG:] USERID_HINT BBBB Second"));
+    // The hint in words, not as GnuPG's status line.
+    EXPECT_TRUE(pw.prompts[0].EndsWith("user ID \"First\", key ID AAAA")) << pw.prompts[0];
+    EXPECT_TRUE(pw.prompts[1].EndsWith("user ID \"Second\", key ID BBBB")) << pw.prompts[1];
+    EXPECT_FALSE(pw.prompts[0].Contains("[GNUPG:]"));
     ASSERT_EQ(err.GetCount(), 1u);
     EXPECT_EQ(err[0], wxString::FromUTF8("got <first secret> <zweites \xC3\xA9>"));
 }
@@ -262,6 +264,136 @@ TEST(gpg_run, a_child_past_its_limit_is_killed_and_reaped)
             usleep(10000);
         EXPECT_TRUE(process_dead(helper));
     }
+}
+
+namespace {
+
+std::string pid_in(const std::string& file)
+{
+    std::string pid = read_bytes(file);
+    while (!pid.empty() && pid.back() == '\n')
+        pid.pop_back();
+    return pid;
+}
+
+// Sets the output bound for one test.
+struct output_bound {
+    size_t bytes = gpg_output_limit_bytes, lines = gpg_output_limit_lines;
+    output_bound(size_t b, size_t l) { gpg_output_limit_bytes = b, gpg_output_limit_lines = l; }
+    ~output_bound() { gpg_output_limit_bytes = bytes, gpg_output_limit_lines = lines; }
+};
+
+} // namespace
+
+TEST(gpg_run, output_past_the_bound_stops_the_run_and_says_why)
+{
+    output_bound bound(1 << 20, 1000);
+    fake_bin bin;
+    const struct {
+        const char* name;
+        const char* body;
+    } floods[] = {
+        {"status_flood", "exec yes '[GNUPG:] GOODSIG 1F5DFF2ABC51C854 Alice'"},
+        {"error_flood", "exec yes 'gpg: Good signature' >&2"},
+        {"one_endless_line", "exec tr '\\000' a < /dev/zero"},
+        {"wide_lines", "exec tr '\\000' a < /dev/zero | fold -w 5000"},
+    };
+    for (const auto& c : floods) {
+        for (bool pw : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (pw ? " pw" : ""));
+            bin.script(c.name, c.body);
+            wxArrayString in, out, err;
+            stdout_capture cap;
+            bool r = pw ? gpg_run_pw(gpg_argv{c.name}, in, out, err, "GOODSIG", {}, 60000)
+                        : gpg_run(gpg_argv{c.name}, in, out, err, "", 60000);
+            std::string said = cap.text();
+            EXPECT_FALSE(r);
+            EXPECT_TRUE(gpg_process.overflowed);
+            EXPECT_FALSE(gpg_process.timed_out);
+            EXPECT_FALSE(gpg_process.exited);
+            EXPECT_LE(out.GetCount() + err.GetCount(), 1000u);
+            size_t kept = 0;
+            for (const wxString& l : out)
+                kept += l.length();
+            for (const wxString& l : err)
+                kept += l.length();
+            EXPECT_LE(kept, size_t(1) << 20);
+            EXPECT_NE(said.find("GnuPG wrote more than can be kept"), std::string::npos) << said;
+            EXPECT_EQ(waitpid(gpg_process.pid, nullptr, WNOHANG), -1);
+        }
+    }
+    // Just under the bound is a normal run.
+    bin.script("under", "i=0; while [ $i -lt 999 ]; do echo \"line $i\"; i=$((i+1)); done");
+    wxArrayString in, out, err;
+    EXPECT_TRUE(gpg_run(gpg_argv{"under"}, in, out, err, "line 998"));
+    EXPECT_EQ(out.GetCount(), 999u);
+    EXPECT_FALSE(gpg_process.overflowed);
+}
+
+TEST(gpg_run, ends_when_the_child_exits_while_a_helper_holds_its_pipes)
+{
+    fake_bin bin;
+    std::string helper_file = bin.path() + "/helper.pid";
+    // The helper keeps standard output and error open long after the child ended.
+    bin.script("leaves_helper", "/bin/sleep 120 & echo $! > '" + helper_file + "'\n"
+               "echo '[GNUPG:] GOODSIG 1F5DFF2ABC51C854 Alice'; echo 'gpg: Good signature' >&2; exit 0");
+    for (bool pw : {false, true}) {
+        SCOPED_TRACE(pw ? "pw" : "plain");
+        wxArrayString in, out, err;
+        // Had the run waited for the pipes, the limit would end it as a failure.
+        bool r = pw ? gpg_run_pw(gpg_argv{"leaves_helper"}, in, out, err, "GOODSIG", {}, 60000)
+                    : gpg_run(gpg_argv{"leaves_helper"}, in, out, err, "GOODSIG", 60000);
+        EXPECT_TRUE(r);
+        EXPECT_FALSE(gpg_process.timed_out);
+        EXPECT_TRUE(gpg_process.succeeded());
+        EXPECT_EQ(as_vector(out), as_vector({"[GNUPG:] GOODSIG 1F5DFF2ABC51C854 Alice"}));
+        EXPECT_EQ(as_vector(err), as_vector({"gpg: Good signature"}));
+        std::string helper = pid_in(helper_file);
+        ASSERT_FALSE(helper.empty());
+        kill(std::stoi(helper), SIGKILL);
+    }
+}
+
+TEST(gpg_run, the_wait_watcher_sees_the_run_and_can_stop_it)
+{
+    fake_bin bin;
+    bin.script("hangs", "echo started; exec /bin/sleep 120");
+    bin.script("quick", "echo quick");
+    int begins = 0, waits = 0, ends = 0;
+    bool stop_it = false;
+    set_gpg_wait_watcher([&](gpg_wait_phase phase) {
+        if (phase == gpg_wait_phase::begin)
+            ++begins;
+        if (phase == gpg_wait_phase::end)
+            ++ends;
+        if (phase != gpg_wait_phase::waiting)
+            return true;
+        ++waits;
+        return !stop_it;
+    });
+    wxArrayString in, out, err;
+    EXPECT_TRUE(gpg_run(gpg_argv{"quick"}, in, out, err, "quick"));
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(gpg_process.stopped);
+    stop_it = true;
+    for (bool pw : {false, true}) {
+        SCOPED_TRACE(pw ? "pw" : "plain");
+        begins = waits = ends = 0;
+        stdout_capture cap;
+        bool r = pw ? gpg_run_pw(gpg_argv{"hangs"}, in, out, err, "started", {}, 60000)
+                    : gpg_run(gpg_argv{"hangs"}, in, out, err, "started", 60000);
+        EXPECT_NE(cap.text().find("GnuPG was stopped"), std::string::npos);
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(gpg_process.stopped);
+        EXPECT_FALSE(gpg_process.timed_out);
+        EXPECT_EQ(begins, 1);
+        EXPECT_EQ(waits, 1);
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(waitpid(gpg_process.pid, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+    set_gpg_wait_watcher(nullptr);
 }
 
 TEST(gpg_run_pw, time_in_the_passphrase_request_does_not_count)

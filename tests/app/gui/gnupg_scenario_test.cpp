@@ -39,12 +39,12 @@ struct gnupg_user {
         const wxString name = dlg->GetName();
         if (name == "gnupg_select") {
             auto* choice = wxDynamicCast(find_named(dlg, "choice"), wxChoice);
-            d.say("versions: " + (choice ? choice->GetString(1).utf8_string() : std::string()));
+            d.say("versions: " + (choice ? choice->GetString(2).utf8_string() : std::string()));
             if (choice) {
-                choice->SetSelection(1); // "gpg"
+                choice->SetSelection(2); // GnuPG 2, the `gpg` the keys were made with
                 wxCommandEvent pick(wxEVT_CHOICE, choice->GetId());
                 pick.SetEventObject(choice);
-                pick.SetInt(1);
+                pick.SetInt(2);
                 choice->ProcessWindowEvent(pick);
             }
             d.later_press(dlg, "ok");

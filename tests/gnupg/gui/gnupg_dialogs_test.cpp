@@ -1,13 +1,16 @@
 // The passphrase request and the version choice under a real toolkit.
 #include "gnupg/dialogs/gnupg_dialogs.h"
 #include "gnupg/dialogs/gnupg_select.h"
+#include "gnupg/dialogs/gpg_busy.h"
 #include "gnupg/dialogs/pw_request.h"
 #include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"
 #include "tests/gnupg/fake_programs.h"
+#include "tests/gnupg/gui/gpg_dialog_fixture.h"
 #include "tests/support/gui_util.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
@@ -66,6 +69,16 @@ TEST(pw_request, third_tick_submits_what_was_typed)
     EXPECT_EQ(text_named(&dlg, "passphrase")->GetValue(), alice_filler);
 }
 
+TEST(pw_request, the_prompt_field_shows_both_lines)
+{
+    wxString pass;
+    pw_request dlg(nullptr, "first line\nuser ID \"Alice\", key ID 1F5DFF2ABC51C854", pass);
+    wxTextCtrl* prompt = text_named(&dlg, "prompt");
+    EXPECT_TRUE(prompt->IsMultiLine());
+    EXPECT_EQ(prompt->GetNumberOfLines(), 2);
+    EXPECT_EQ(prompt->GetLineText(1), "user ID \"Alice\", key ID 1F5DFF2ABC51C854");
+}
+
 TEST(pw_request, close_box_keeps_the_callers_text)
 {
     wxString pass = "earlier answer";
@@ -94,7 +107,8 @@ TEST(pw_request, answers_the_runner_once_installed)
     wxArrayString in, out, err;
     gpg_run_pw(gpg_argv{"asks"}, in, out, err, "x");
     set_gpg_passphrase_source(nullptr);
-    EXPECT_TRUE(prompt.EndsWith("[GNUPG:] USERID_HINT 1F5DFF2ABC51C854 Alice"));
+    // Whose key it is, in words; GnuPG's status line stays out of the window.
+    EXPECT_EQ(prompt, "Enter password for GnuPG private key access! \nuser ID \"Alice\", key ID 1F5DFF2ABC51C854");
     ASSERT_EQ(err.GetCount(), 1u);
     EXPECT_EQ(err[0], "got <typed in the dialog>");
 }
@@ -118,6 +132,7 @@ struct select_bin {
     {
         gpg_prefix = "none ";
         gpg_probed = gpg1_found = gpg2_found = false;
+        gpg1_program.clear(), gpg2_program.clear();
     }
 };
 
@@ -178,6 +193,41 @@ TEST(gnupg_select, presets_and_results)
     EXPECT_EQ(gpg_prefix, "gpg2 ");
 }
 
+TEST(gnupg_select, each_program_by_its_own_version_line)
+{
+    // `gpg` is GnuPG 2, GnuPG 1 is `gpg1`: the names say nothing.
+    select_bin neither(false, false);
+    neither.bin.script("gpg", "echo 'gpg (GnuPG) 2.2.40'; echo 'Copyright (C) 2022'");
+    neither.bin.script("gpg1", "echo 'gpg (GnuPG) 1.4.23'; echo 'Copyright (C) 2015'");
+    gnupg_select dlg(nullptr);
+    wxChoice* c = choice_of(&dlg);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetString(1), "GnuPG 1: gpg (GnuPG) 1.4.23");
+    EXPECT_EQ(c->GetString(2), "GnuPG 2: gpg (GnuPG) 2.2.40");
+    // The program called gpg stays the preset, as what it is.
+    EXPECT_EQ(c->GetSelection(), 2);
+    EXPECT_EQ(gpg_prefix, "gpg ");
+    when_modal([&](wxDialog* d) {
+        user_selects(choice_of(d), 1);
+        press(d, "ok");
+    });
+    EXPECT_EQ(dlg.ShowModal(), 1);
+    EXPECT_EQ(gpg_prefix, "gpg1 ");
+    EXPECT_EQ(gpg_program(), "gpg1");
+    // Opened again, the choice shows GnuPG 1 as chosen.
+    gnupg_select again(nullptr);
+    EXPECT_EQ(choice_of(&again)->GetSelection(), 1);
+    // Without a program called gpg, GnuPG 1 comes first.
+    gpg_prefix = "none ";
+    gpg_probed = false;
+    neither.bin.script("gpg2", "echo 'gpg (GnuPG) 2.2.40'; echo 'Copyright (C) 2022'");
+    unlink((neither.bin.path() + "/gpg").c_str());
+    gnupg_select third(nullptr);
+    EXPECT_EQ(choice_of(&third)->GetString(2), "GnuPG 2: gpg (GnuPG) 2.2.40");
+    EXPECT_EQ(choice_of(&third)->GetSelection(), 1);
+    EXPECT_EQ(gpg_prefix, "gpg1 ");
+}
+
 TEST(gnupg_select, refused_choices_fall_back)
 {
     select_bin only2(false, true);
@@ -215,4 +265,40 @@ TEST(gnupg_select, none_found)
     when_modal([](wxDialog* d) { close_box(d); });
     EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(gpg_prefix, "none ");
+}
+
+TEST(gpg_busy, stop_ends_a_hung_run_and_the_window_goes)
+{
+    fake_bin bin;
+    bin.script("hangs", "echo started; exec /bin/sleep 1000");
+    bin.script("quick", "echo quick");
+    install_gnupg_dialogs();
+    recorded_messages said;
+    {
+        // A short run, with the window due only after a while, shows none.
+        gpg_busy_after_ms = 600000;
+        wxArrayString in, out, err;
+        EXPECT_TRUE(gpg_run(gpg_argv{"quick"}, in, out, err, "quick"));
+        EXPECT_EQ(shown_busy_window(), nullptr);
+    }
+    for (bool pw : {false, true}) {
+        SCOPED_TRACE(pw ? "pw" : "plain");
+        said.notes.clear();
+        busy_stopper stopper;
+        stopper.arm();
+        wxArrayString in, out, err;
+        // Without the stop the run would last until its limit and end timed out.
+        bool r = pw ? gpg_run_pw(gpg_argv{"hangs"}, in, out, err, "started", {}, 60000)
+                    : gpg_run(gpg_argv{"hangs"}, in, out, err, "started", 60000);
+        EXPECT_EQ(stopper.pressed, 1);
+        EXPECT_EQ(stopper.text, "GnuPG is running, please wait...");
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(gpg_process.stopped);
+        EXPECT_FALSE(gpg_process.timed_out);
+        EXPECT_EQ(shown_busy_window(), nullptr);
+        ASSERT_FALSE(said.notes.empty());
+        EXPECT_EQ(said.notes.back().text, "GnuPG was stopped");
+    }
+    set_gpg_wait_watcher(nullptr);
+    set_gpg_passphrase_source(nullptr);
 }

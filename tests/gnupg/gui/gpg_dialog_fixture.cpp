@@ -3,12 +3,14 @@
 #include "core/messages.h"
 #include "filecipher/cipher_settings.h"
 #include "gnupg/dialogs/gnupg_dialogs.h"
+#include "gnupg/dialogs/gpg_busy.h"
 #include "gnupg/gpg_detect.h"
 #include "gnupg/gpg_key_steps.h"
 #include "gnupg/gpg_runner.h"
 #include "hashing/docpath.h"
 #include "tests/support/gui_util.h"
 
+#include <wx/app.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -34,6 +36,56 @@ int record_thrown(const wxString& text, int seconds)
 const message_sink recording_sink = {record_news, record_thrown, nullptr};
 
 } // namespace
+
+wxDialog* shown_busy_window()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (w->GetName() == "gpg_busy" && w->IsShown())
+            return wxDynamicCast(w, wxDialog);
+    return nullptr;
+}
+
+busy_stopper::busy_stopper()
+{
+    gpg_busy_after_ms = 0;
+}
+
+busy_stopper::~busy_stopper()
+{
+    gpg_busy_after_ms = 700;
+}
+
+namespace {
+
+class busy_poll : public wxTimer {
+public:
+    explicit busy_poll(busy_stopper* s) : s_(s) { Start(10); }
+    void Notify() override
+    {
+        wxDialog* busy = shown_busy_window();
+        if (!busy)
+            return;
+        Stop();
+        s_->text = find_named(busy, "busy_text")->GetLabel();
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w != busy && w->IsShown()) {
+                ++s_->others_shown;
+                s_->others_enabled = s_->others_enabled || w->IsEnabled();
+            }
+        if (press(busy, "stop"))
+            ++s_->pressed;
+    }
+
+private:
+    busy_stopper* s_;
+};
+
+} // namespace
+
+void busy_stopper::arm()
+{
+    poll_ = std::make_unique<busy_poll>(this);
+}
 
 recorded_messages::recorded_messages() : notes(recorded)
 {

@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <wx/timer.h>
 
@@ -47,6 +48,24 @@ struct recorded_messages {
     ~recorded_messages();
     std::vector<shown_note>& notes;
 };
+
+// Presses "stop" in the busy window from inside the runner's own event
+// pumping: with gpg_busy_after_ms at 0 the window is up before the run first
+// pumps events, and a pending call is one of the events it pumps.
+struct busy_stopper {
+    busy_stopper();
+    ~busy_stopper();
+    void arm();
+    int pressed = 0;
+    wxString text;                 // what the window said
+    int others_shown = 0;          // other windows showing meanwhile
+    bool others_enabled = false;   // whether one of them took input
+
+private:
+    std::unique_ptr<wxTimer> poll_;
+};
+// The busy window while it shows, else null.
+wxDialog* shown_busy_window();
 
 wxTextCtrl* text_of(wxWindow* d, const char* name);
 wxListBox* list_of(wxWindow* d);

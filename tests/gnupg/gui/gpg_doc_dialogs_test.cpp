@@ -7,8 +7,10 @@
 #include "gnupg/dialogs/gpg_verify.h"
 #include "gnupg/gpg_doccmds.h"
 #include "gnupg/gpg_keylist.h"
+#include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"
 #include "hashing/docpath.h"
+#include "tests/gnupg/fake_programs.h"
 #include "tests/gnupg/gui/gpg_dialog_fixture.h"
 #include "tests/support/gui_util.h"
 
@@ -20,7 +22,24 @@
 
 namespace {
 
-class gpg_doc_dialogs : public gpg_dialogs {};
+class gpg_doc_dialogs : public gpg_dialogs {
+protected:
+    // A document with alice's signature beside it (".sig"), alice the
+    // selected public key; empty when signing failed.
+    std::string paper_signed_by_alice()
+    {
+        std::string doc = dir.file("paper.txt");
+        write_bytes(doc, "signed words\n");
+        {
+            pw_typist typist(f().alice.passphrase);
+            if (!gpg_sign_detached(f().alice.id, wxString::FromUTF8(doc), wxString::FromUTF8(doc + ".sig")))
+                return std::string();
+        }
+        get_pubkeylist();
+        sel_pub_index = index_of_key(pub_keyids, f().alice.id);
+        return doc;
+    }
+};
 
 INSTANTIATE_TEST_SUITE_P(both, gpg_doc_dialogs, ::testing::Values(0, 1),
                          [](const ::testing::TestParamInfo<int>& p) { return p.param ? "gnupg2" : "gnupg1"; });
@@ -162,14 +181,8 @@ TEST_P(gpg_doc_dialogs, sign_exit_other_key_and_empty_listing)
 
 TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
 {
-    std::string doc = dir.file("paper.txt");
-    write_bytes(doc, "signed words\n");
-    {
-        pw_typist typist(f().alice.passphrase);
-        ASSERT_TRUE(gpg_sign_detached(f().alice.id, wx(doc), wx(doc + ".sig")));
-    }
-    get_pubkeylist();
-    sel_pub_index = index_of_key(pub_keyids, f().alice.id);
+    const std::string doc = paper_signed_by_alice();
+    ASSERT_FALSE(doc.empty());
     int bob = index_of_key(pub_keyids, f().bob.id);
     gpg_verify dlg(nullptr);
     wxTextCtrl* status = text_of(&dlg, "status");
@@ -267,6 +280,39 @@ TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
     EXPECT_EQ(status->GetBackgroundColour(), dlg.neutral_colour);
     when_modal([](wxDialog* d) { press(d, "exit"); });
     EXPECT_EQ(dlg.ShowModal(), 1);
+}
+
+TEST_P(gpg_doc_dialogs, a_hung_verification_is_stopped_from_the_busy_window)
+{
+    const std::string doc = paper_signed_by_alice();
+    ASSERT_FALSE(doc.empty());
+    gpg_verify dlg(nullptr);
+    dlg.Show();
+    text_of(&dlg, "document")->SetValue(wx(doc));
+    text_of(&dlg, "signature")->SetValue(wx(doc + ".sig"));
+    {
+        // This gpg hangs when asked to verify.
+        fake_bin hang;
+        hang.script(f().word, std::string("case \" $* \" in *' --verify '*) exec /bin/sleep 1000;; esac\nexec ") +
+                                  (f().v2 ? "/usr/bin/gpg" : "/usr/bin/gpg1") + " \"$@\"");
+        busy_stopper stopper;
+        stopper.arm();
+        press(&dlg, "verify");
+        EXPECT_EQ(stopper.pressed, 1);
+        // The verification dialog waits, painted but taking no input.
+        EXPECT_EQ(stopper.others_shown, 1);
+        EXPECT_FALSE(stopper.others_enabled);
+        EXPECT_TRUE(gpg_process.stopped);
+        EXPECT_FALSE(gpg_process.timed_out);
+    }
+    EXPECT_EQ(shown_busy_window(), nullptr);
+    EXPECT_TRUE(shown("GnuPG was stopped"));
+    EXPECT_EQ(text_of(&dlg, "status")->GetBackgroundColour(), dlg.bad_colour);
+    EXPECT_TRUE(dlg.IsEnabled());
+    // The same dialog verifies once GnuPG answers again.
+    press(&dlg, "verify");
+    EXPECT_EQ(text_of(&dlg, "status")->GetBackgroundColour(), dlg.good_colour);
+    dlg.Hide();
 }
 
 TEST_P(gpg_doc_dialogs, verify_and_encipher_end_themselves_without_public_keys)
