@@ -17,7 +17,8 @@
 class longnumber;
 
 // The 21 hash names a signature may name; the maintainer's check accepts
-// only the nine of maintainer_signature_hashes.
+// only those of maintainer_signature_hashes that may also prove a document
+// (hashing/proof_hashes.h), as every verifier does.
 extern const char* const known_signature_hashes[21];
 extern const char* const maintainer_signature_hashes[9];
 bool known_signature_hash(const wxString& name);

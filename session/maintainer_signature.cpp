@@ -6,6 +6,7 @@
 #include "ecc/ell_verify.h"
 #include "ecc/signature_file.h"
 #include "hashing/file_stream.h"
+#include "hashing/proof_hashes.h"
 
 #include <sys/stat.h>
 
@@ -34,7 +35,9 @@ bool check_maintainer_signature(const wxString& path)
         !s.from_hex(wxString::FromUTF8(fields.s.c_str())))
         return false;
     const wxString hash_name = wxString::FromUTF8(fields.hash.c_str());
-    if (!maintainer_signature_hash(hash_name))
+    // The file names the hash it is checked by: of the maintainer's names,
+    // only one that binds the list may vouch for it.
+    if (!maintainer_signature_hash(hash_name) || !proof_hash(hash_name))
         return false;
     return ell_verify(path, stretch_domain, maint_pubkey.a, r, s, hash_name, true);
 }

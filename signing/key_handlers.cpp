@@ -10,10 +10,8 @@
 #include "ecc/keyrecords.h"
 #include "hashing/file_stream.h"
 #include "keystore/key_fields.h"
-#include "keystore/key_pickers.h"
 #include "keystore/kid_usage.h"
 #include "keystore/list_store.h"
-#include "keystore/load_by_id.h"
 #include "keystore/pell_file.h"
 #include "session/frame_values.h"
 #include "signing/prove.h"
@@ -50,34 +48,7 @@ bool builtin_named(const wxString& name, ellipdomain& out)
     return false;
 }
 
-// The remembered ID when the rows hold it, else the first row's; empty for no rows.
-wxString stored_choice(const std::vector<picker_row>& rows, const wxString& remembered)
-{
-    for (const picker_row& row : rows)
-        if (row.id == remembered)
-            return remembered;
-    return rows.empty() ? wxString() : rows.front().id;
-}
-
 } // namespace
-
-int load_remembered_privkey()
-{
-    const wxString id = stored_choice(private_picker_rows(), default_privkey_name);
-    if (id.empty() || !load_privkey_by_id(cur_privkey, id))
-        return 0;
-    default_privkey_name = id;
-    return 1;
-}
-
-int load_remembered_pubkey()
-{
-    const wxString id = stored_choice(public_picker_rows(), default_pubkey_name);
-    if (id.empty() || !load_pubkey_by_id(cur_pubkey, id))
-        return 0;
-    default_pubkey_name = id;
-    return 1;
-}
 
 bool same_domain_numbers(const ellipdomain& a, const ellipdomain& b)
 {

@@ -8,13 +8,6 @@
 class ell_pubkey;
 class ellipdomain;
 
-// The key a dialog opens on: the remembered one (default_privkey_name,
-// default_pubkey_name) when it is stored, else the first stored key, which is
-// remembered from then on. No key stored: nothing changes and nothing is said
-// (the dialog shows the placeholder and its buttons pick a key). 1 when loaded.
-int load_remembered_privkey();
-int load_remembered_pubkey();
-
 // cur_pubkey := work_key; default_pubkey_name := its ID.
 void adopt_picked_key(const ell_pubkey& work_key);
 

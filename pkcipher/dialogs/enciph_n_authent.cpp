@@ -6,12 +6,12 @@
 #include "ecc/current.h"
 #include "ecc/ellpoint.h"
 #include "filecipher/cipher_settings.h"
-#include "keystore/load_by_id.h"
 #include "pkcipher/dialogs/pk_dialogs.h"
 #include "pkcipher/encipher_steps.h"
 #include "pkcipher/pk_questions.h"
 #include "pkcipher/sign_encipher.h"
 #include "session/frame_values.h"
+#include "session/remembered_keys.h"
 #include "session/session_state.h"
 
 #include <wx/busyinfo.h>
@@ -192,11 +192,9 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
 
     // After a failed guard the session is disarmed: no key store is read.
     if (armed_at_start_) {
-        if (cur_privkey.id == translated(startup_key_label) &&
-            !load_privkey_by_id(cur_privkey, default_privkey_name)) {
-            throwmsg(translated("Could not load default private key!"), 5);
-            default_privkey_name = translated("empty");
-        }
+        // A remembered key that is gone opens on the first stored one, as signing does.
+        if (cur_privkey.id == translated(startup_key_label))
+            load_remembered_privkey();
         load_default_recipient();
         recipient_key.assign(&cur_pubkey);
     }

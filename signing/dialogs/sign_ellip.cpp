@@ -7,11 +7,10 @@
 #include "ecc/current.h"
 #include "ecc/keyrecords.h"
 #include "hashing/docpath.h"
-#include "keystore/load_by_id.h"
 #include "session/frame_values.h"
+#include "session/remembered_keys.h"
 #include "session/session_state.h"
 #include "signing/dialogs/signing_seams.h"
-#include "signing/key_handlers.h"
 #include "signing/sign_file.h"
 
 #include <sys/stat.h>

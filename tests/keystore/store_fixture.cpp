@@ -1,11 +1,13 @@
 #include "tests/keystore/store_fixture.h"
 
 #include "bignum/longnumber.h"
+#include "ecc/keyrecords.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
 #include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
 #include "keystore/key_lists.h"
+#include "keystore/list_records.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -18,6 +20,14 @@ const char* const test_key_hex = "5a5b5c5d5e5f606162636465666768696a6b6c6d";
 wxString wide(const std::string& s)
 {
     return wxString::FromUTF8(s.c_str());
+}
+
+std::string hex_text(longnumber v)
+{
+    wxString out;
+    v.setsize(1);
+    v.to_hex(out, 0);
+    return out.utf8_string();
 }
 
 } // namespace
@@ -89,4 +99,22 @@ std::vector<std::string> key_store::names() const
 std::vector<std::string> key_store::four_at_rest() const
 {
     return {"e_ell_Keyfile.kyf_cph", "e_ell_knamfile.knf_c3", "ell_Keyfile.kyf_c3", "ell_knamfile.knf_c3"};
+}
+
+std::unique_ptr<key_store> store_of_keys(const std::vector<const ell_privkey*>& keys)
+{
+    longnumber test_key(8);
+    test_key.from_hex(test_key_hex);
+    std::string names, records, pub_names, pubs;
+    for (const ell_privkey* k : keys) {
+        longnumber hidden(k->d);
+        EXPECT_TRUE(hidden.lonu_encipher(test_key, "Csqdjv_3_7"));
+        const std::string id = k->id.utf8_string(), name = "Holder_" + id;
+        names += name_line_canonical(id, name);
+        records += private_record_canonical(id, name, k->domname.utf8_string(), hex_text(hidden));
+        pub_names += name_line_canonical("pub_" + id, name);
+        pubs += public_record_canonical("pub_" + id, name, k->domname.utf8_string(), hex_text(k->a.x),
+                                        hex_text(k->a.y));
+    }
+    return std::unique_ptr<key_store>(new key_store(names, records, pub_names, pubs));
 }

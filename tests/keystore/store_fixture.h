@@ -4,8 +4,11 @@
 #include "keystore/list_access.h"
 #include "tests/support/test_util.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class ell_privkey;
 
 struct key_store {
     temp_dir dir;
@@ -22,3 +25,8 @@ struct key_store {
     std::vector<std::string> names() const;
     std::vector<std::string> four_at_rest() const;
 };
+
+// A store as a first run leaves it for these keys, before any settings: each
+// private key under its ID with the holder "Holder_<ID>", its public half
+// under "pub_<ID>", in the order given.
+std::unique_ptr<key_store> store_of_keys(const std::vector<const ell_privkey*>& keys);

@@ -3,8 +3,11 @@
 #include "bignum/longnumber.h"
 #include "ecc/current.h"
 #include "ecc/ell_sign.h"
+#include "ecc/ell_verify.h"
 #include "ecc/ellpoint.h"
 #include "ecc/sign_hash.h"
+#include "ecc/signature_file.h"
+#include "hashing/proof_hashes.h"
 #include "session/maintainer_signature.h"
 #include "tests/ecc/sign_openssl.h"
 #include "tests/support/test_util.h"
@@ -13,8 +16,9 @@
 
 namespace {
 
-const char* const nine_hashes[] = {"Csqdjv_3_7", "sha2",      "Tolvas_3",   "Tolvas_o2", "Tolvas_o5",
-                                   "sha4",       "Tolvas_lx", "Tolvas_lx3", "Tolvas_lc"};
+// The maintainer's names that bind the list, and those that do not.
+const char* const binding_hashes[] = {"sha2", "sha4", "Tolvas_lx", "Tolvas_lx3", "Tolvas_lc"};
+const char* const weak_hashes[] = {"Csqdjv_3_7", "Tolvas_3", "Tolvas_o2", "Tolvas_o5"};
 
 std::string hex_text(longnumber v)
 {
@@ -74,12 +78,34 @@ protected:
     ell_pubkey saved_key_;
 };
 
-TEST_F(MaintainerSignature, EachOfTheNineHashNamesVerifies)
+TEST_F(MaintainerSignature, EachBindingHashVerifies)
 {
-    for (const char* hash : nine_hashes) {
+    for (const char* hash : binding_hashes) {
         sign_into_ecsm(hash);
         EXPECT_TRUE(check_maintainer_signature(list_)) << hash;
     }
+}
+
+// A hash that does not bind the list proves nothing, even when the
+// maintainer's key made the signature: it is refused, silently like every
+// other refusal here, so the caller raises its alarm.
+TEST_F(MaintainerSignature, HashThatDoesNotBindTheListIsRefused)
+{
+    for (const char* hash : weak_hashes) {
+        ASSERT_TRUE(maintainer_signature_hash(hash)) << hash;
+        ASSERT_FALSE(proof_hash(hash)) << hash;
+        longnumber r(8), s(8);
+        sign(hash, r, s);
+        // The signature itself holds: only its hash is refused.
+        ASSERT_TRUE(ell_verify(wxString(list_), stretch_domain, maint_pubkey.a, r, s, hash, false)) << hash;
+        write_bytes(list_ + ".ecsm", ecsm_text("stretchdom_253", r, s, hash));
+        stdout_capture out;
+        EXPECT_FALSE(check_maintainer_signature(list_)) << hash;
+        EXPECT_EQ(out.text(), "") << hash;
+    }
+    // The same list under a binding hash still verifies afterwards.
+    sign_into_ecsm("sha4");
+    EXPECT_TRUE(check_maintainer_signature(list_));
 }
 
 TEST_F(MaintainerSignature, ForeignDomainNameIsNotUsed)

@@ -15,10 +15,12 @@
 #include "pkcipher/sign_encipher.h"
 #include "session/frame_values.h"
 #include "session/session_state.h"
+#include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
+#include <memory>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/event.h>
@@ -135,19 +137,70 @@ TEST_F(SignEncipherDialog, PresetsFollowTheSettings)
     }
 }
 
-TEST_F(SignEncipherDialog, DefaultKeysThatCannotLoadBecomeEmpty)
+// The signer opens on the remembered key, or on the first stored one when the
+// remembered one is gone, without a word; the recipient keeps its message.
+TEST_F(SignEncipherDialog, SignerOpensOnTheRememberedOrFirstStoredKey)
 {
+    const ell_privkey first(cur_privkey);
+    const ell_privkey second = make_key("signer_2", "Second Signer");
+    std::unique_ptr<key_store> store = store_of_keys({&first, &second});
+    const ell_privkey startup(startup_key_scalar, cur_domain, startup_key_label, startup_key_label);
+    const struct {
+        const char* remembered;
+        const char* opened;
+    } rows[] = {{"", "signer_1"}, {"gone", "signer_1"}, {"signer_2", "signer_2"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.remembered);
+        cur_privkey.assign(startup);
+        cur_pubkey = ell_pubkey();
+        default_privkey_name = row.remembered;
+        default_pubkey_name = "pub_signer_2";
+        shown.clear();
+        enciph_n_authent dialog(nullptr);
+        ASSERT_TRUE(dialog.armed_at_start());
+        wxString holder = wxString("Holder_") + row.opened;
+        holder.Replace("_", " "); // as the loader shows it
+        EXPECT_EQ(field_text(&dialog, "ID_TEXTCTRL3"), wxString(row.opened) + ", " + holder);
+        EXPECT_EQ(cur_privkey.id, row.opened);
+        EXPECT_EQ(default_privkey_name, row.opened);
+        EXPECT_EQ(field_text(&dialog, "ID_TEXTCTRL2"), "pub_signer_2, Holder_signer_2");
+        // The loader's own word, and nothing else.
+        EXPECT_EQ(shown, std::vector<std::string>{"new private key accepted."});
+    }
+
+    // The opened key is the stored one itself.
+    cur_privkey.assign(startup);
+    default_privkey_name = "gone";
+    enciph_n_authent dialog(nullptr);
+    ASSERT_EQ(cur_privkey.id, "signer_1");
+    EXPECT_EQ(cur_privkey.d.compare(first.d), 0);
+
+    // A remembered recipient that is gone still says so.
+    cur_privkey.assign(startup);
+    cur_pubkey = ell_pubkey();
+    default_pubkey_name = "nobody";
+    shown.clear();
+    enciph_n_authent again(nullptr);
+    EXPECT_FALSE(was_shown("Could not load default private key!"));
+    EXPECT_TRUE(was_shown("Could not load default public key!"));
+    EXPECT_EQ(default_pubkey_name, "empty");
+}
+
+TEST_F(SignEncipherDialog, NoStoredKeyLeavesThePlaceholderWithoutAWord)
+{
+    key_store empty("  ", "  ", "  ", "  ");
     cur_privkey = ell_privkey(startup_key_scalar, cur_domain, startup_key_label, startup_key_label);
     cur_pubkey = ell_pubkey();
     default_privkey_name = "nobody";
     default_pubkey_name = "nobody";
     enciph_n_authent dialog(nullptr);
-    EXPECT_TRUE(was_shown("Could not load default private key!"));
-    EXPECT_TRUE(was_shown("Could not load default public key!"));
-    EXPECT_EQ(default_privkey_name, "empty");
-    EXPECT_EQ(default_pubkey_name, "empty");
+    EXPECT_FALSE(was_shown("Could not load default private key!"));
+    EXPECT_EQ(default_privkey_name, "nobody");
     EXPECT_EQ(field_text(&dialog, "ID_TEXTCTRL3"),
               wxString(startup_key_label) + ", " + wxString(startup_key_label));
+    // The recipient is unchanged: its message, and "empty" remembered.
+    EXPECT_TRUE(was_shown("Could not load default public key!"));
+    EXPECT_EQ(default_pubkey_name, "empty");
     EXPECT_EQ(field_text(&dialog, "ID_TEXTCTRL2"), "Trivial, Do_not_use_this_Trivial_Key");
 }
 

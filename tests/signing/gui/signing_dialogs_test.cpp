@@ -11,8 +11,6 @@
 #include "ecc/ephem_prec.h"
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
-#include "keystore/key_lists.h"
-#include "keystore/list_records.h"
 #include "keystore/pell_file.h"
 #include "session/frame_values.h"
 #include "session/session_state.h"
@@ -299,44 +297,12 @@ TEST_F(SigningDialogs, ASecondCheckShowsNoOldVerdictBesideItsMessages)
     EXPECT_EQ(beside, (std::vector<std::string>{"Not evaluated yet", "Not evaluated yet"}));
 }
 
-// Stored keys as a first run leaves them, before the settings were ever accepted.
-struct stored_keys {
-    std::unique_ptr<key_store> store;
-    stored_keys(const ell_privkey& first, const ell_privkey& second)
-    {
-        longnumber test_key(8);
-        {
-            key_store probe("  ", "  ", "  ", "  ");
-            test_key.assign(session_key, 0);
-        }
-        std::string names, keys, pub_names, pubs;
-        for (const ell_privkey* k : {&first, &second}) {
-            longnumber hidden(k->d);
-            EXPECT_TRUE(hidden.lonu_encipher(test_key, "Csqdjv_3_7"));
-            const std::string id = k->id.utf8_string(), name = "Holder_" + id;
-            names += name_line_canonical(id, name);
-            keys += private_record_canonical(id, name, k->domname.utf8_string(), hex_text(hidden));
-            pub_names += name_line_canonical("pub_" + id, name);
-            pubs += public_record_canonical("pub_" + id, name, k->domname.utf8_string(), hex_text(k->a.x),
-                                            hex_text(k->a.y));
-        }
-        store.reset(new key_store(names, keys, pub_names, pubs));
-    }
-    static std::string hex_text(longnumber v)
-    {
-        wxString out;
-        v.setsize(1);
-        v.to_hex(out, 0);
-        return out.utf8_string();
-    }
-};
-
 TEST_F(SigningDialogs, BeforeAnySettingsTheDialogsOpenOnTheFirstStoredKeyAndSha512)
 {
     const ell_privkey first(cur_privkey);
     ell_privkey second(cur_privkey);
     second.id = "signer_2";
-    stored_keys keys(first, second);
+    std::unique_ptr<key_store> store = store_of_keys({&first, &second});
     const ell_privkey startup(startup_key_scalar, cur_domain, startup_key_label, startup_key_label);
     const struct {
         const char* remembered;
@@ -371,7 +337,7 @@ TEST_F(SigningDialogs, BeforeAnySettingsTheDialogsOpenOnTheFirstStoredKeyAndSha5
     }
 
     // Nothing stored: the placeholder stays, without a word.
-    keys.store.reset();
+    store.reset();
     key_store empty("  ", "  ", "  ", "  ");
     cur_privkey.assign(startup);
     cur_pubkey = ell_pubkey();

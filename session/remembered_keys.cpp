@@ -1,0 +1,40 @@
+#include "session/remembered_keys.h"
+
+#include "ecc/current.h"
+#include "ecc/keyrecords.h"
+#include "keystore/key_pickers.h"
+#include "keystore/load_by_id.h"
+#include "session/frame_values.h"
+
+#include <vector>
+
+namespace {
+
+// The remembered ID when the rows hold it, else the first row's; empty for no rows.
+wxString stored_choice(const std::vector<picker_row>& rows, const wxString& remembered)
+{
+    for (const picker_row& row : rows)
+        if (row.id == remembered)
+            return remembered;
+    return rows.empty() ? wxString() : rows.front().id;
+}
+
+} // namespace
+
+int load_remembered_privkey()
+{
+    const wxString id = stored_choice(private_picker_rows(), default_privkey_name);
+    if (id.empty() || !load_privkey_by_id(cur_privkey, id))
+        return 0;
+    default_privkey_name = id;
+    return 1;
+}
+
+int load_remembered_pubkey()
+{
+    const wxString id = stored_choice(public_picker_rows(), default_pubkey_name);
+    if (id.empty() || !load_pubkey_by_id(cur_pubkey, id))
+        return 0;
+    default_pubkey_name = id;
+    return 1;
+}

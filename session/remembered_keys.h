@@ -1,0 +1,9 @@
+#pragma once
+// The key a dialog opens on: the remembered one (default_privkey_name,
+// default_pubkey_name) when it is stored, else the first stored key, which is
+// remembered from then on. No key stored: nothing changes and nothing is said
+// (the dialog shows the placeholder and its buttons pick a key). 1 when
+// loaded into cur_privkey or cur_pubkey.
+
+int load_remembered_privkey();
+int load_remembered_pubkey();

@@ -1,0 +1,93 @@
+// The key a dialog opens on: the remembered one, else the first stored one,
+// else nothing and no word.
+#include "bignum/longnumber.h"
+#include "ecc/current.h"
+#include "ecc/keyrecords.h"
+#include "session/frame_values.h"
+#include "session/remembered_keys.h"
+#include "tests/keystore/store_fixture.h"
+#include "tests/support/test_util.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+ell_privkey key_of(const char* d_hex, const char* id)
+{
+    longnumber d(8);
+    d.from_hex(d_hex);
+    return ell_privkey(d, cur_domain, id, "someone");
+}
+
+class RememberedKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved_priv_.assign(cur_privkey);
+        saved_pub_.assign(&cur_pubkey);
+        startup_ = ell_privkey(startup_key_scalar, cur_domain, startup_key_label, startup_key_label);
+    }
+    void TearDown() override
+    {
+        cur_privkey.assign(saved_priv_);
+        cur_pubkey.assign(&saved_pub_);
+        default_privkey_name.clear();
+        default_pubkey_name.clear();
+    }
+
+    const ell_privkey first_ = key_of("3c1d5e7f90a1b2c3d4e5f60718293a4b5c6d7e8f9", "first_key");
+    const ell_privkey second_ = key_of("71e2d3c4b5a6978879a6b5c4d3e2f1000112233445", "second_key");
+    ell_privkey startup_, saved_priv_;
+    ell_pubkey saved_pub_;
+};
+
+TEST_F(RememberedKeys, RememberedWhenStoredElseTheFirst)
+{
+    std::unique_ptr<key_store> store = store_of_keys({&first_, &second_});
+    const struct {
+        const char* remembered;
+        const ell_privkey* opened;
+    } rows[] = {{"", &first_}, {"gone", &first_}, {"first_key", &first_}, {"second_key", &second_},
+                {"second_key ", &first_}}; // IDs compare whole
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.remembered);
+        cur_privkey.assign(startup_);
+        cur_pubkey = ell_pubkey();
+        default_privkey_name = row.remembered;
+        default_pubkey_name = wxString("pub_") + row.remembered;
+        ASSERT_EQ(load_remembered_privkey(), 1);
+        EXPECT_EQ(cur_privkey.id, row.opened->id);
+        EXPECT_EQ(cur_privkey.d.compare(row.opened->d), 0);
+        EXPECT_EQ(default_privkey_name, row.opened->id);
+
+        ASSERT_EQ(load_remembered_pubkey(), 1);
+        EXPECT_EQ(cur_pubkey.id, "pub_" + row.opened->id);
+        EXPECT_EQ(cur_pubkey.a.x.compare(row.opened->a.x), 0);
+        EXPECT_EQ(cur_pubkey.a.y.compare(row.opened->a.y), 0);
+        EXPECT_EQ(default_pubkey_name, "pub_" + row.opened->id);
+    }
+}
+
+TEST_F(RememberedKeys, NothingStoredChangesNothingAndSaysNothing)
+{
+    key_store empty("  ", "  ", "  ", "  ");
+    for (const char* remembered : {"", "gone"}) {
+        SCOPED_TRACE(remembered);
+        cur_privkey.assign(startup_);
+        cur_pubkey = ell_pubkey();
+        default_privkey_name = remembered;
+        default_pubkey_name = remembered;
+        stdout_capture out;
+        EXPECT_EQ(load_remembered_privkey(), 0);
+        EXPECT_EQ(load_remembered_pubkey(), 0);
+        EXPECT_EQ(out.text(), "");
+        EXPECT_EQ(cur_privkey.id, startup_key_label);
+        EXPECT_EQ(cur_privkey.d.compare(startup_.d), 0);
+        EXPECT_EQ(cur_pubkey.id, "Trivial");
+        EXPECT_EQ(default_privkey_name, remembered);
+        EXPECT_EQ(default_pubkey_name, remembered);
+    }
+}
+
+} // namespace
