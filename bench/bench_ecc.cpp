@@ -227,9 +227,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nspeed relative to OpenSSL's brainpoolP256r1 ECDH derive (higher is faster):\n");
-    reporter.ratio("kmult p256r1, unthreaded", "BM_kmult_p256r1", "BM_openssl_ecdh_brainpoolP256r1");
-    reporter.ratio("kmult p256r1, threaded (persistent worker)", "BM_kmult_p256r1_threaded",
+    // The derive multiplies the peer's point, never a fixed base: the like-for-like
+    // rows are ours on a variable point (7 G, no table).
+    std::printf("\nspeed relative to OpenSSL's brainpoolP256r1 ECDH derive, both on a variable point (higher is "
+                "faster):\n");
+    reporter.ratio("kmult 7G p256r1, unthreaded", "BM_kmult_point_p256r1", "BM_openssl_ecdh_brainpoolP256r1");
+    reporter.ratio("kmult 7G p256r1, threaded (persistent worker)", "BM_kmult_point_p256r1_threaded",
                    "BM_openssl_ecdh_brainpoolP256r1");
     std::printf("\nthreaded kmult against unthreaded (the same rounds on the fast form, higher is faster):\n");
     for (const char* d : {"p256r1", "velmor_768_1", "stretchdom_1024"})

@@ -112,7 +112,7 @@ void bm_openssl(benchmark::State& state)
         "cd '" + folder + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:brainpoolP256r1 -out eph.pem"
         " && openssl pkeyutl -derive -inkey eph.pem -peerkey recip_pub.pem -out secret.bin"
         " && openssl enc -aes-256-cbc -K $(od -An -tx1 secret.bin | tr -d ' \\n')"
-        " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl.out";
+        " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl.out && sync openssl.out";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("openssl failed");
@@ -126,7 +126,8 @@ void bm_gpg(benchmark::State& state)
         return;
     }
     const std::string run = "GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes --trust-model always -z 0 "
-                            "-r bench@example.invalid -o '" + folder + "/gpg.out' --encrypt '" + plain_path + "'";
+                            "-r bench@example.invalid -o '" + folder + "/gpg.out' --encrypt '" + plain_path +
+                            "' && sync '" + folder + "/gpg.out'";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("gpg failed");
@@ -222,7 +223,7 @@ void bm_openssl_decipher(benchmark::State& state)
     }
     const std::string run = "cd '" + folder + "' && openssl pkeyutl -derive -inkey recip.pem -peerkey eph_d_pub.pem"
                             " -out secret_r.bin && openssl enc -d -aes-256-cbc -K $(od -An -tx1 secret_r.bin | tr -d "
-                            "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl_d.out -out openssl.dec";
+                            "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl_d.out -out openssl.dec && sync openssl.dec";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("openssl failed");
@@ -237,7 +238,7 @@ void bm_gpg_decipher(benchmark::State& state)
         return;
     }
     const std::string run = "GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes -o '" + folder + "/gpg.dec' --decrypt '" +
-                            folder + "/gpg.out'";
+                            folder + "/gpg.out' && sync '" + folder + "/gpg.dec'";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("gpg failed");
