@@ -73,6 +73,30 @@ void kmult_point_bench(benchmark::State& state, const std::string& name, unsigne
     state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// jacpoint::multiply, which the encapsulation and the stretching call with
+// the threaded flag, on 7 G (projective result, no conversion).
+void jacmult_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+{
+    const ellipdomain dom = domain(name);
+    ellpoint point(dom.d0);
+    longnumber seven(8);
+    seven.setint(7);
+    ellpoint::kmult(point, seven, dom, 0);
+    const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
+    for (auto _ : state) {
+        jacpoint j(point);
+        longnumber kk(k);
+        j.multiply(kk, dom, threaded);
+        benchmark::DoNotOptimize(j.X.digits);
+    }
+}
+void BM_jacmult_p256r1(benchmark::State& s) { jacmult_bench(s, "p256r1", 0); }
+void BM_jacmult_p256r1_threaded(benchmark::State& s) { jacmult_bench(s, "p256r1", 1); }
+void BM_jacmult_velmor_768_1(benchmark::State& s) { jacmult_bench(s, "velmor_768_1", 0); }
+void BM_jacmult_velmor_768_1_threaded(benchmark::State& s) { jacmult_bench(s, "velmor_768_1", 1); }
+void BM_jacmult_stretchdom_1024(benchmark::State& s) { jacmult_bench(s, "stretchdom_1024", 0); }
+void BM_jacmult_stretchdom_1024_threaded(benchmark::State& s) { jacmult_bench(s, "stretchdom_1024", 1); }
+
 void BM_kmult_point_p256r1(benchmark::State& s) { kmult_point_bench(s, "p256r1", 0); }
 void BM_kmult_point_p256r1_threaded(benchmark::State& s) { kmult_point_bench(s, "p256r1", 1); }
 void BM_kmult_point_stretchdom_1024(benchmark::State& s) { kmult_point_bench(s, "stretchdom_1024", 0); }
@@ -192,6 +216,12 @@ BENCHMARK(BM_kmult_point_p256r1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_p256r1_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_stretchdom_1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_p256r1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_p256r1_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_velmor_768_1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_velmor_768_1_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_stretchdom_1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_doubling_p256r1_fast)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_doubling_p256r1_big_integer)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_thread_per_bit_cost)->Unit(benchmark::kMicrosecond);
@@ -241,6 +271,9 @@ int main(int argc, char** argv)
     for (const char* d : {"p256r1", "stretchdom_1024"})
         reporter.ratio((std::string("kmult 7G, ") + d).c_str(),
                        std::string("BM_kmult_point_") + d + "_threaded", std::string("BM_kmult_point_") + d);
+    for (const char* d : {"p256r1", "velmor_768_1", "stretchdom_1024"})
+        reporter.ratio((std::string("jacpoint::multiply 7G, ") + d).c_str(),
+                       std::string("BM_jacmult_") + d + "_threaded", std::string("BM_jacmult_") + d);
     std::printf("\nthread per bit against one fast 256-bit doubling (times dearer):\n");
     reporter.ratio("thread create+run+wait+delete / doubling", "BM_doubling_p256r1_fast",
                    "BM_thread_per_bit_cost");
