@@ -7,9 +7,9 @@
 // The way back beside the same peers: "Do Decipher" of that file ("aes" and
 // "G_wrb_8y", uncapped and "intrinsic"), `openssl pkeyutl -derive` with the
 // recipient's key followed by `openssl enc -d`, and `gpg --decrypt` (target:
-// "aes" at least 0.4 times the openssl pair). The block road's time is split
-// into the body decipherment and the rest (the split after the metainfo
-// block, which copies the plain file once more, and the rename).
+// "aes" at least 0.8 times the openssl pair and at least as fast as gpg). The
+// block road's time is split into the body decipherment into one file and the
+// rest (the name search and the rename). Every peer's output is flushed, as ours is.
 // QUORVANT_BENCH_MIB sets the file size (default 256).
 #include "bench/file_bench_util.h"
 #include "bench/pkcipher_sign_entry.h"
@@ -324,16 +324,16 @@ int main(int argc, char** argv)
     const double dossl = reporter.rate("openssl/derive+aes-256-cbc -d"), dgpg = reporter.rate("gpg/decrypt");
     const double body = reporter.rate("quorvant/decipher/aes body only");
     if (dossl > 0)
-        std::printf("decipher aes / openssl pair:      %.2f (target >= 0.40)\n"
+        std::printf("decipher aes / openssl pair:      %.2f (target >= 0.80)\n"
                     "decipher G_wrb_8y / openssl pair: %.2f\n",
                     daes / dossl, dctr / dossl);
     if (dgpg > 0)
-        std::printf("decipher aes / gpg:               %.2f\ndecipher G_wrb_8y / gpg:          %.2f\n", daes / dgpg,
+        std::printf("decipher aes / gpg:               %.2f (target >= 1.00)\ndecipher G_wrb_8y / gpg:          %.2f\n", daes / dgpg,
                     dctr / dgpg);
     if (daes > 0 && body > 0) {
         // Seconds per byte add up: the body, then the split and the rename.
         const double whole = 1 / daes, first = 1 / body;
-        std::printf("aes road: body %.0f%%, split after the metainfo block and rename %.0f%%\n",
+        std::printf("aes road: body %.0f%%, the rest (name search, rename) %.0f%%\n",
                     100 * first / whole, 100 * (whole - first) / whole);
     }
 

@@ -26,27 +26,19 @@ wxString wide(const std::string& narrow)
 
 } // namespace
 
-bool decipher_block_body(int64_t offset, const std::string& cipher_path,
-                         const std::string& plain_path, const unsigned char* key, int key_len,
-                         int p, int r, int h, int cbc, const wxString& cipher_name, bool progress,
-                         const wxString& unknown_message)
+bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, block_plain_sink& sink,
+                              const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                              const wxString& cipher_name, bool progress, const wxString& unknown_message)
 {
     const bool aes = is_aes(cipher_name);
     if (h <= 25 && !aes)
         return false;
-    const wxString wcipher = wide(cipher_path), wplain = wide(plain_path);
     stream_input in;
-    if (offset < 0 || !in.open(wcipher) || static_cast<uint64_t>(offset) > in.length() ||
+    if (offset < 0 || !in.open(wide(cipher_path)) || static_cast<uint64_t>(offset) > in.length() ||
         !in.seek(static_cast<uint64_t>(offset)))
         return false;
     if (cipher_body_of(cipher_name) != cipher_body::block) {
         newsbox(unknown_message);
-        return false;
-    }
-    if (plain_path.empty())
-        return false;
-    if (same_file(wplain, wcipher)) {
-        throwmsg(translated("The output would replace the input file!\nAborting."), 5);
         return false;
     }
 
@@ -74,15 +66,14 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
     }
     stream_progress bar(false, progress, layout.blocks);
 
-    staged_output out;
-    if (!out.open(wplain, wcipher))
+    if (!sink.begin())
         return false;
     uint64_t done = 0;
     uint64_t count = 1; // block 1 is in the buffer already
     for (;;) {
         const uint64_t start = done * b, end = start + count * b;
         const uint64_t from = std::max(start, layout.skip);
-        if (from < end && !out.write(chunk.data() + (from - start), static_cast<size_t>(end - from)))
+        if (from < end && !sink.write(chunk.data() + (from - start), static_cast<size_t>(end - from)))
             return false;
         done += count;
         bar.step(done);
@@ -93,7 +84,51 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
             !engine.decipher(chunk.data(), static_cast<size_t>(count)))
             return false;
     }
-    return out.commit();
+    return true;
+}
+
+namespace {
+
+// The payload into a staged output that is made only once the header has read.
+class staged_sink : public block_plain_sink {
+public:
+    staged_sink(const wxString& target, const wxString& source) : target_(target), source_(source) {}
+    bool begin() override { return out.open(target_, source_); }
+    bool write(const unsigned char* bytes, size_t n) override { return out.write(bytes, n); }
+    staged_output out;
+
+private:
+    wxString target_, source_;
+};
+
+} // namespace
+
+bool decipher_block_body(int64_t offset, const std::string& cipher_path,
+                         const std::string& plain_path, const unsigned char* key, int key_len,
+                         int p, int r, int h, int cbc, const wxString& cipher_name, bool progress,
+                         const wxString& unknown_message)
+{
+    const bool aes = is_aes(cipher_name);
+    if (h <= 25 && !aes)
+        return false;
+    const wxString wcipher = wide(cipher_path), wplain = wide(plain_path);
+    stream_input in;
+    if (offset < 0 || !in.open(wcipher) || static_cast<uint64_t>(offset) > in.length())
+        return false;
+    if (cipher_body_of(cipher_name) != cipher_body::block) {
+        newsbox(unknown_message);
+        return false;
+    }
+    if (plain_path.empty())
+        return false;
+    if (same_file(wplain, wcipher)) {
+        throwmsg(translated("The output would replace the input file!\nAborting."), 5);
+        return false;
+    }
+    staged_sink sink(wplain, wcipher);
+    return decipher_block_body_into(offset, cipher_path, sink, key, key_len, p, r, h, cbc, cipher_name, progress,
+                                    unknown_message) &&
+           sink.out.commit();
 }
 
 bool decipher_file(int32_t offset, const std::string& cipher_path, const std::string& plain_path,
