@@ -272,6 +272,7 @@ void BM_prove_signature_file(benchmark::State& state)
 }
 BENCHMARK(BM_prove_signature_file)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+
 // The peer with a fresh key per call too: the public key decoded from its
 // encoded point each time (16 keys in turn).
 struct openssl_signer {
@@ -329,6 +330,125 @@ void BM_openssl_verify_fresh_key(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_openssl_verify_fresh_key)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 1,000 small files, each with its signature, one signer: the dialog's path
+// per file beside libcrypto's verification loop over the same files (each
+// read, its key decoded once). A folder of its own, removed at the end.
+struct thousand_files {
+    static constexpr int count = 1000;
+    std::string folder;
+    std::vector<std::string> files;
+    our_key key;
+    wxString qx, qy;
+    std::vector<std::vector<unsigned char>> openssl_sigs;
+    std::vector<unsigned char> openssl_point;
+    thousand_files()
+    {
+        quiet_stdout quiet; // the signer's notices
+        char name[] = "/tmp/quorvant-bench-1000-XXXXXX";
+        folder = mkdtemp(name) ? name : "";
+        key.q.x.to_hex(qx, 0);
+        key.q.y.to_hex(qy, 0);
+        EVP_PKEY* pkey = openssl_new_key();
+        unsigned char* enc = nullptr;
+        const int len = i2d_PUBKEY(pkey, &enc);
+        openssl_point.assign(enc, enc + len);
+        OPENSSL_free(enc);
+        for (int i = 0; i < count && !folder.empty(); ++i) {
+            const std::string path = folder + "/doc" + std::to_string(i);
+            const std::string text = "document number " + std::to_string(i) + std::string(400, '.');
+            if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(text.data(), 1, text.size(), f);
+                std::fclose(f);
+            }
+            longnumber r(8), s(8);
+            wxString hash("sha2");
+            ell_sign(wxString::FromUTF8(path.c_str()), key.dom, key.d, r, s, hash, false, false, nullptr);
+            std::string sig;
+            signature_text(key.dom.name, r, s, hash, sig);
+            write_signature_file(wxString::FromUTF8((path + ".ecsg").c_str()), sig, false);
+            openssl_sigs.push_back(openssl_signature(pkey, text));
+            files.push_back(path);
+        }
+        EVP_PKEY_free(pkey);
+    }
+    ~thousand_files()
+    {
+        for (const std::string& f : files) {
+            std::remove(f.c_str());
+            std::remove((f + ".ecsg").c_str());
+        }
+        if (!folder.empty())
+            rmdir(folder.c_str());
+    }
+};
+
+thousand_files& thousand()
+{
+    static thousand_files t;
+    return t;
+}
+
+std::string read_path(const std::string& path)
+{
+    std::string out;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+void BM_prove_1000_files(benchmark::State& state)
+{
+    thousand_files& t = thousand();
+    bool ok = t.files.size() == size_t(thousand_files::count);
+    {
+        quiet_stdout quiet;
+        for (auto _ : state) {
+            for (const std::string& f : t.files) {
+                prove_input in;
+                in.file = wxString::FromUTF8(f.c_str());
+                in.signature_file = wxString::FromUTF8((f + ".ecsg").c_str());
+                in.key_domain = cur_domain.name;
+                in.ax = t.qx;
+                in.ay = t.qy;
+                in.work_point.neutral = 0;
+                ok &= prove_signature_file(in).outcome == prove_outcome::verified;
+            }
+        }
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations() * thousand_files::count);
+}
+BENCHMARK(BM_prove_1000_files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_openssl_verify_1000_files(benchmark::State& state)
+{
+    thousand_files& t = thousand();
+    bool ok = true;
+    for (auto _ : state) {
+        const unsigned char* in = t.openssl_point.data();
+        EVP_PKEY* pkey = d2i_PUBKEY(nullptr, &in, long(t.openssl_point.size()));
+        for (size_t i = 0; i < t.files.size(); ++i) {
+            const std::string data = read_path(t.files[i]);
+            EVP_MD_CTX* md = EVP_MD_CTX_new();
+            EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, pkey);
+            ok &= EVP_DigestVerify(md, t.openssl_sigs[i].data(), t.openssl_sigs[i].size(),
+                                   (const unsigned char*)data.data(), data.size()) == 1;
+            EVP_MD_CTX_free(md);
+        }
+        EVP_PKEY_free(pkey);
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations() * thousand_files::count);
+}
+BENCHMARK(BM_openssl_verify_1000_files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 EVP_PKEY* openssl_key()
 {
@@ -475,9 +595,11 @@ int main(int argc, char** argv)
         auto a = rep.rates.find("BM_prove_signature_file/real_time");
         auto b = rep.rates.find("BM_ell_verify_fresh_key/real_time");
         if (a != rep.rates.end() && b != rep.rates.end() && a->second > 0)
-            std::printf("%-34s time per file %.2fx ell_verify's (fresh key from text)\n",
+            std::printf("%-34s time per file %.2fx ell_verify's (fresh key from text; target <= 1.3)\n",
                         "prove_signature_file", b->second / a->second);
     }
+    print_ratio(rep, "BM_prove_1000_files/iterations:3/real_time", "BM_openssl_verify_1000_files/iterations:3/real_time",
+                "1,000 files, the dialog's path (target >= 2.5)");
     benchmark::Shutdown();
     scratch_files::remove_all();
     wxUninitialize();
