@@ -8,6 +8,7 @@
 #include "filecipher/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "filecipher/threefish_file.h"
+#include "filecipher/write_behind.h"
 
 #include <algorithm>
 
@@ -48,16 +49,18 @@ bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, bl
     const uint64_t b = static_cast<uint64_t>(engine.block_bytes());
     const uint64_t available = in.length() - static_cast<uint64_t>(offset);
     const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
-    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
-    if (chunk.empty())
+    // One step is written while the next is read and deciphered.
+    write_behind behind(static_cast<size_t>(chunk_blocks * b),
+                        [&sink](const unsigned char* bytes, size_t n) { return sink.write(bytes, n); });
+    if (!behind.usable())
         return false;
+    unsigned char* chunk = behind.buffer();
 
     // Block 1 alone first: nothing is created before its size header reads.
     int64_t size = 0;
     block_layout layout;
-    if (available < b || !read_exact(in, chunk.data(), static_cast<size_t>(b)) ||
-        !engine.decipher(chunk.data(), 1) ||
-        !parse_size_header(chunk.data(), static_cast<size_t>(b), size) ||
+    if (available < b || !read_exact(in, chunk, static_cast<size_t>(b)) || !engine.decipher(chunk, 1) ||
+        !parse_size_header(chunk, static_cast<size_t>(b), size) ||
         !block_layout_of(size, static_cast<int>(b), layout) || layout.length > available) {
         // A truncated body, or a damaged header that still parses, would be
         // read past its end: refused like a wrong key.
@@ -73,18 +76,19 @@ bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, bl
     for (;;) {
         const uint64_t start = done * b, end = start + count * b;
         const uint64_t from = std::max(start, layout.skip);
-        if (from < end && !sink.write(chunk.data() + (from - start), static_cast<size_t>(end - from)))
+        if (from < end && !behind.submit(static_cast<size_t>(from - start), static_cast<size_t>(end - from)))
             return false;
         done += count;
         bar.step(done);
         if (done >= layout.blocks)
             break;
         count = std::min(chunk_blocks, layout.blocks - done);
-        if (!read_exact(in, chunk.data(), static_cast<size_t>(count * b)) ||
-            !engine.decipher(chunk.data(), static_cast<size_t>(count)))
+        chunk = behind.buffer();
+        if (!read_exact(in, chunk, static_cast<size_t>(count * b)) ||
+            !engine.decipher(chunk, static_cast<size_t>(count)))
             return false;
     }
-    return true;
+    return behind.finish();
 }
 
 namespace {
