@@ -55,14 +55,20 @@ void kmult_bench(benchmark::State& state, const std::string& name, unsigned char
     state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// A point other than G (no table): 7 G.
-void kmult_point_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+// A point other than G (no table).
+ellpoint seven_g(const ellipdomain& dom)
 {
-    const ellipdomain dom = domain(name);
     ellpoint point(dom.d0);
     longnumber seven(8);
     seven.setint(7);
     ellpoint::kmult(point, seven, dom, 0);
+    return point;
+}
+
+void kmult_point_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+{
+    const ellipdomain dom = domain(name);
+    const ellpoint point = seven_g(dom);
     const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
     for (auto _ : state) {
         ellpoint p(point);
@@ -78,10 +84,7 @@ void kmult_point_bench(benchmark::State& state, const std::string& name, unsigne
 void jacmult_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
 {
     const ellipdomain dom = domain(name);
-    ellpoint point(dom.d0);
-    longnumber seven(8);
-    seven.setint(7);
-    ellpoint::kmult(point, seven, dom, 0);
+    const ellpoint point = seven_g(dom);
     const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
     for (auto _ : state) {
         jacpoint j(point);

@@ -59,17 +59,20 @@ void write_small_file()
     done = true;
 }
 
-std::string read_file()
+std::string read_path(const std::string& path)
 {
     std::string out;
-    FILE* f = std::fopen(small_file, "rb");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        std::fclose(f);
+    }
     return out;
 }
+
+std::string read_file() { return read_path(small_file); }
 
 struct our_key {
     ellipdomain dom;
@@ -387,19 +390,6 @@ thousand_files& thousand()
 {
     static thousand_files t;
     return t;
-}
-
-std::string read_path(const std::string& path)
-{
-    std::string out;
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        std::fclose(f);
-    }
-    return out;
 }
 
 void BM_prove_1000_files(benchmark::State& state)
