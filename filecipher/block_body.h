@@ -117,7 +117,8 @@ block_stream_result encipher_block_stream(block_engine& engine, const block_layo
             return block_stream_result::read_failed;
         if (!engine.encipher(chunk, static_cast<size_t>(count)))
             return block_stream_result::cipher_failed;
-        if (!behind.submit(0, static_cast<size_t>(bytes)))
+        // A thread for the writing only where another step follows.
+        if (!behind.submit(0, static_cast<size_t>(bytes), done + count < layout.blocks))
             return block_stream_result::write_failed;
         done += count;
         progress.step(done);

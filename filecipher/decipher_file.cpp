@@ -71,12 +71,15 @@ bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, bl
 
     if (!sink.begin())
         return false;
+    // A thread for the writing only where more than one whole step follows.
+    const bool long_body = layout.blocks > chunk_blocks;
     uint64_t done = 0;
     uint64_t count = 1; // block 1 is in the buffer already
     for (;;) {
         const uint64_t start = done * b, end = start + count * b;
         const uint64_t from = std::max(start, layout.skip);
-        if (from < end && !behind.submit(static_cast<size_t>(from - start), static_cast<size_t>(end - from)))
+        if (from < end && !behind.submit(static_cast<size_t>(from - start), static_cast<size_t>(end - from),
+                                         long_body && done + count < layout.blocks))
             return false;
         done += count;
         bar.step(done);

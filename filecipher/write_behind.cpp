@@ -10,13 +10,7 @@ write_behind::write_behind(size_t bytes, sink to) : to_(std::move(to))
         return;
     }
     if (!buffers_[1].resize(bytes) || buffers_[1].size() != bytes)
-        return; // one buffer: written on the calling thread
-    try {
-        thread_ = std::thread([this] { run(); });
-        threaded_ = true;
-    } catch (const std::system_error&) {
-        threaded_ = false;
-    }
+        tried_ = true; // one buffer: written on the calling thread
 }
 
 write_behind::~write_behind()
@@ -43,8 +37,17 @@ void write_behind::run()
     }
 }
 
-bool write_behind::submit(size_t from, size_t n)
+bool write_behind::submit(size_t from, size_t n, bool more)
 {
+    if (!threaded_ && more && !tried_) {
+        tried_ = true;
+        try {
+            thread_ = std::thread([this] { run(); });
+            threaded_ = true;
+        } catch (const std::system_error&) {
+            threaded_ = false;
+        }
+    }
     if (!threaded_) {
         ok_ = ok_ && (n == 0 || to_(buffer() + from, n));
         return ok_;
