@@ -3,7 +3,7 @@
 // Feistel family against bare dofeistel over the same blocks in memory.
 // The files are made by the benchmark and sit in the page cache for both.
 // The cipher files are flushed to disk before they are renamed into place;
-// openssl does not flush, so the ratios include that cost.
+// openssl's output is flushed (sync FILE) as ours is, so the ratios compare the same work.
 #include "core/feistel.h"
 #include "core/algo_number.h"
 #include "filecipher/cipher_tables.h"
@@ -78,7 +78,8 @@ void openssl_run(benchmark::State& state, bool decrypt)
     const std::string in = decrypt ? f.path + ".ossl" : f.path;
     const std::string out = decrypt ? f.path + ".ossl.out" : f.path + ".ossl";
     const std::string cmd = "openssl enc -aes-256-cbc -nopad " + std::string(decrypt ? "-d " : "") + "-K " +
-                            aes_hex(16, 32) + " -iv " + aes_hex(0, 16) + " -in " + in + " -out " + out;
+                            aes_hex(16, 32) + " -iv " + aes_hex(0, 16) + " -in " + in + " -out " + out +
+                            " && sync " + out; // ours are flushed before the rename: theirs too
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0)

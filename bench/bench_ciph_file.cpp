@@ -1,8 +1,9 @@
 // "_ciph" encipherment of a whole file beside `openssl enc -aes-256-cbc
-// -pbkdf2` on the same file in the same run: "aes" at stretch 40 on 256 MiB
-// (key derivation, body, MAC over the body, join), then "Threefish" and
-// "F_cnt_1c" on 32 MiB. Every file sits in the page cache for both; the cipher
-// files are flushed before they are renamed into place, openssl's are not.
+// -pbkdf2` on the same file in the same run: "aes", "Threefish" and
+// "F_cnt_1c" at stretch 40 (key derivation, body, MAC over the body, join),
+// all on one file of QUORVANT_BENCH_MIB MiB (default 256). Every file sits in
+// the page cache for both; the cipher files are flushed before they are
+// renamed into place, and openssl's output is flushed too (sync FILE).
 #include "core/gui_mode.h"
 #include "core/messages.h"
 #include "ecc/current.h"
@@ -27,15 +28,9 @@ int quiet_news(const wxString&) { return 1; }
 int quiet_thrown(const wxString&, int) { return 1; }
 const message_sink quiet_sink = {quiet_news, quiet_thrown};
 
-const bench_file& big_file()
+const bench_file& the_file()
 {
-    static bench_file f("ciph-256", size_t(256) << 20, {"_ciph", ".ossl"});
-    return f;
-}
-
-const bench_file& small_file()
-{
-    static bench_file f("ciph-32", size_t(32) << 20, {"_ciph", ".ossl"});
+    static bench_file f("ciph", bench_file_bytes(), {"_ciph", ".ossl"});
     return f;
 }
 
@@ -56,9 +51,9 @@ double seconds_since(std::chrono::steady_clock::time_point start)
 
 void BM_openssl_aes_256_cbc_pbkdf2(benchmark::State& state)
 {
-    const bench_file& f = big_file();
+    const bench_file& f = the_file();
     const std::string cmd = "openssl enc -aes-256-cbc -pbkdf2 -pass pass:benchmark -in " + f.path + " -out " +
-                            f.path + ".ossl";
+                            f.path + ".ossl && sync " + f.path + ".ossl";
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         if (std::system(cmd.c_str()) != 0)
@@ -87,9 +82,9 @@ void ciph_run(benchmark::State& state, int row, const bench_file& f)
     state.SetLabel(label);
 }
 
-void BM_ciph_aes(benchmark::State& state) { ciph_run(state, 0, big_file()); }
-void BM_ciph_threefish(benchmark::State& state) { ciph_run(state, 11, small_file()); }
-void BM_ciph_f_cnt_1c(benchmark::State& state) { ciph_run(state, 12, small_file()); }
+void BM_ciph_aes(benchmark::State& state) { ciph_run(state, 0, the_file()); }
+void BM_ciph_threefish(benchmark::State& state) { ciph_run(state, 11, the_file()); }
+void BM_ciph_f_cnt_1c(benchmark::State& state) { ciph_run(state, 12, the_file()); }
 
 BENCHMARK(BM_openssl_aes_256_cbc_pbkdf2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ciph_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -108,7 +103,9 @@ int main(int argc, char** argv)
     auto ratio = [](const std::string& a, const std::string& b) {
         return rates.count(a) && rates.count(b) && rates[b] > 0 ? rates[a] / rates[b] : 0.0;
     };
-    std::printf("\n_ciph encipherment (MB/s; ratio over openssl enc -aes-256-cbc -pbkdf2):\n");
+    std::printf("\n_ciph encipherment of %zu MiB (MB/s; ratio over openssl enc -aes-256-cbc -pbkdf2 on the same "
+                "file):\n",
+                the_file().size >> 20);
     std::printf("  AES        %8.1f  %.2f (target 0.3)\n", rates["AES"], ratio("AES", "openssl"));
     std::printf("  Threefish  %8.1f  %.2f\n", rates["Threefish"], ratio("Threefish", "openssl"));
     std::printf("  F_cnt_1c   %8.1f  %.2f\n", rates["F_cnt_1c"], ratio("F_cnt_1c", "openssl"));

@@ -55,14 +55,20 @@ void kmult_bench(benchmark::State& state, const std::string& name, unsigned char
     state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// A point other than G (no table): 7 G.
-void kmult_point_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+// A point other than G (no table).
+ellpoint seven_g(const ellipdomain& dom)
 {
-    const ellipdomain dom = domain(name);
     ellpoint point(dom.d0);
     longnumber seven(8);
     seven.setint(7);
     ellpoint::kmult(point, seven, dom, 0);
+    return point;
+}
+
+void kmult_point_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+{
+    const ellipdomain dom = domain(name);
+    const ellpoint point = seven_g(dom);
     const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
     for (auto _ : state) {
         ellpoint p(point);
@@ -72,6 +78,27 @@ void kmult_point_bench(benchmark::State& state, const std::string& name, unsigne
     }
     state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+// jacpoint::multiply, which the encapsulation and the stretching call with
+// the threaded flag, on 7 G (projective result, no conversion).
+void jacmult_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+{
+    const ellipdomain dom = domain(name);
+    const ellpoint point = seven_g(dom);
+    const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
+    for (auto _ : state) {
+        jacpoint j(point);
+        longnumber kk(k);
+        j.multiply(kk, dom, threaded);
+        benchmark::DoNotOptimize(j.X.digits);
+    }
+}
+void BM_jacmult_p256r1(benchmark::State& s) { jacmult_bench(s, "p256r1", 0); }
+void BM_jacmult_p256r1_threaded(benchmark::State& s) { jacmult_bench(s, "p256r1", 1); }
+void BM_jacmult_velmor_768_1(benchmark::State& s) { jacmult_bench(s, "velmor_768_1", 0); }
+void BM_jacmult_velmor_768_1_threaded(benchmark::State& s) { jacmult_bench(s, "velmor_768_1", 1); }
+void BM_jacmult_stretchdom_1024(benchmark::State& s) { jacmult_bench(s, "stretchdom_1024", 0); }
+void BM_jacmult_stretchdom_1024_threaded(benchmark::State& s) { jacmult_bench(s, "stretchdom_1024", 1); }
 
 void BM_kmult_point_p256r1(benchmark::State& s) { kmult_point_bench(s, "p256r1", 0); }
 void BM_kmult_point_p256r1_threaded(benchmark::State& s) { kmult_point_bench(s, "p256r1", 1); }
@@ -192,6 +219,12 @@ BENCHMARK(BM_kmult_point_p256r1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_p256r1_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_stretchdom_1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_p256r1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_p256r1_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_velmor_768_1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_velmor_768_1_threaded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_stretchdom_1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_jacmult_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_doubling_p256r1_fast)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_doubling_p256r1_big_integer)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_thread_per_bit_cost)->Unit(benchmark::kMicrosecond);
@@ -227,9 +260,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nspeed relative to OpenSSL's brainpoolP256r1 ECDH derive (higher is faster):\n");
-    reporter.ratio("kmult p256r1, unthreaded", "BM_kmult_p256r1", "BM_openssl_ecdh_brainpoolP256r1");
-    reporter.ratio("kmult p256r1, threaded (persistent worker)", "BM_kmult_p256r1_threaded",
+    // The derive multiplies the peer's point, never a fixed base: the like-for-like
+    // rows are ours on a variable point (7 G, no table).
+    std::printf("\nspeed relative to OpenSSL's brainpoolP256r1 ECDH derive, both on a variable point (higher is "
+                "faster):\n");
+    reporter.ratio("kmult 7G p256r1, unthreaded", "BM_kmult_point_p256r1", "BM_openssl_ecdh_brainpoolP256r1");
+    reporter.ratio("kmult 7G p256r1, threaded (persistent worker)", "BM_kmult_point_p256r1_threaded",
                    "BM_openssl_ecdh_brainpoolP256r1");
     std::printf("\nthreaded kmult against unthreaded (the same rounds on the fast form, higher is faster):\n");
     for (const char* d : {"p256r1", "velmor_768_1", "stretchdom_1024"})
@@ -238,6 +274,9 @@ int main(int argc, char** argv)
     for (const char* d : {"p256r1", "stretchdom_1024"})
         reporter.ratio((std::string("kmult 7G, ") + d).c_str(),
                        std::string("BM_kmult_point_") + d + "_threaded", std::string("BM_kmult_point_") + d);
+    for (const char* d : {"p256r1", "velmor_768_1", "stretchdom_1024"})
+        reporter.ratio((std::string("jacpoint::multiply 7G, ") + d).c_str(),
+                       std::string("BM_jacmult_") + d + "_threaded", std::string("BM_jacmult_") + d);
     std::printf("\nthread per bit against one fast 256-bit doubling (times dearer):\n");
     reporter.ratio("thread create+run+wait+delete / doubling", "BM_doubling_p256r1_fast",
                    "BM_thread_per_bit_cost");

@@ -113,7 +113,7 @@ void bm_openssl(benchmark::State& state, bool enciphering)
     const std::string out = enciphering ? folder + "/bench.aes" : folder + "/bench.out";
     const std::string cmd = std::string("openssl enc ") + (enciphering ? "-e" : "-d") +
                             " -aes-256-ctr -K " + openssl_key + " -iv " + openssl_iv + " -in '" + in + "' -out '" +
-                            out + "'";
+                            out + "' && sync '" + out + "'"; // flushed as ours are
     if (!enciphering && !std::filesystem::exists(in))
         std::system(("openssl enc -e -aes-256-ctr -K " + std::string(openssl_key) + " -iv " + openssl_iv + " -in '" +
                      plain_path + "' -out '" + in + "'")

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <map>
 #include <mbedtls/sha256.h>
+#include <openssl/evp.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -181,6 +182,32 @@ double mbedtls_sha256_memory_rate()
     return rate = std::max(rate, double(data.size()) / best);
 }
 
+// OpenSSL's SHA-256 on the same bytes: the machine's own ceiling (it takes the
+// processor's SHA instructions where there are any, mbed TLS 2.28 does not).
+double openssl_sha256_memory_rate()
+{
+    static double rate = 0;
+    std::vector<unsigned char> data(size_t(64) << 20, 0x5a);
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    double best = 1e30;
+    for (int i = 0; i < passes; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EVP_Digest(data.data(), data.size(), out, &len, EVP_sha256(), nullptr);
+        benchmark::DoNotOptimize(out);
+        best = std::min(best, seconds(std::chrono::steady_clock::now() - t0).count());
+    }
+    return rate = std::max(rate, double(data.size()) / best);
+}
+
+void BM_openssl_sha256_memory(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(openssl_sha256_memory_rate());
+    state.counters["memory_bytes_per_second"] =
+        benchmark::Counter(openssl_sha256_memory_rate(), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+}
+
 void BM_mbedtls_sha256_memory(benchmark::State& state)
 {
     for (auto _ : state)
@@ -200,8 +227,13 @@ void BM_sha2(benchmark::State& state)
     if (best_pass > 0) {
         const double file_rate = double(large().size) / best_pass;
         state.counters["x_mbedtls_memory"] = file_rate / memory;
-        if (file_rate >= 0.9 * memory)
-            state.SetLabel("limit: mbed TLS SHA-256");
+        // Beside it the machine's ceiling, so that the real limit stays in view.
+        const double machine = openssl_sha256_memory_rate();
+        state.counters["x_machine_memory"] = file_rate / machine;
+        char label[120];
+        std::snprintf(label, sizeof label, "%smachine limit (OpenSSL SHA-256 in memory) %.0f MB/s",
+                      file_rate >= 0.9 * memory ? "limit: mbed TLS SHA-256; " : "", machine / 1e6);
+        state.SetLabel(label);
     }
 }
 void BM_sha4(benchmark::State& state)
@@ -232,6 +264,7 @@ void BM_family(benchmark::State& state, const char* name, int b)
 
 BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK(BM_mbedtls_sha256_memory)->Iterations(1);
+BENCHMARK(BM_openssl_sha256_memory)->Iterations(1);
 BENCHMARK(BM_sha2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK(BM_sha512sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK(BM_sha4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);

@@ -186,11 +186,44 @@ void BM_isprime(benchmark::State& state)
     timed(state, "prime512", false, [&] { benchmark::DoNotOptimize(p.isprime(20)); });
 }
 
-void BM_gmp_probab_prime(benchmark::State& state)
+// The same work in GMP: 20 Miller-Rabin rounds with random bases. (GMP's own
+// mpz_probab_prime_p(n, 20) runs Baillie-PSW alone, as it adds only reps - 24
+// rounds to it: not the same test, so it carries no ratio.)
+bool gmp_miller_rabin(const mpz_class& n, int rounds, gmp_randclass& rng)
+{
+    const mpz_class nm1 = n - 1, nm3 = n - 3;
+    mpz_class d = nm1;
+    const unsigned long s = mpz_scan1(d.get_mpz_t(), 0);
+    mpz_fdiv_q_2exp(d.get_mpz_t(), d.get_mpz_t(), s);
+    mpz_class x;
+    for (int round = 0; round < rounds; ++round) {
+        const mpz_class base = 2 + rng.get_z_range(nm3);
+        mpz_powm(x.get_mpz_t(), base.get_mpz_t(), d.get_mpz_t(), n.get_mpz_t());
+        if (x == 1 || x == nm1)
+            continue;
+        bool witness = true;
+        for (unsigned long i = 1; i < s && witness; ++i) {
+            mpz_powm_ui(x.get_mpz_t(), x.get_mpz_t(), 2, n.get_mpz_t());
+            witness = x != nm1;
+        }
+        if (witness)
+            return false;
+    }
+    return true;
+}
+
+void BM_gmp_miller_rabin_20(benchmark::State& state)
 {
     const operands o = make_operands(512);
-    timed(state, "prime512", true,
-          [&] { benchmark::DoNotOptimize(mpz_probab_prime_p(o.m.get_mpz_t(), 20)); });
+    gmp_randclass rng(gmp_randinit_default);
+    rng.seed(20);
+    timed(state, "prime512", true, [&] { benchmark::DoNotOptimize(gmp_miller_rabin(o.m, 20, rng)); });
+}
+
+void BM_gmp_probab_prime_bpsw(benchmark::State& state)
+{
+    const operands o = make_operands(512);
+    timed(state, "bpsw512", true, [&] { benchmark::DoNotOptimize(mpz_probab_prime_p(o.m.get_mpz_t(), 20)); });
 }
 
 } // namespace
@@ -206,6 +239,7 @@ BENCHMARK(BM_gmp_invert)->Arg(256)->Arg(512)->Arg(1024);
 BENCHMARK(BM_addmodul)->Arg(256)->Arg(512)->Arg(1024);
 BENCHMARK(BM_gmp_addmod)->Arg(256)->Arg(512)->Arg(1024);
 BENCHMARK(BM_isprime);
-BENCHMARK(BM_gmp_probab_prime);
+BENCHMARK(BM_gmp_miller_rabin_20);
+BENCHMARK(BM_gmp_probab_prime_bpsw);
 
 BENCHMARK_MAIN();

@@ -7,9 +7,9 @@
 // The way back beside the same peers: "Do Decipher" of that file ("aes" and
 // "G_wrb_8y", uncapped and "intrinsic"), `openssl pkeyutl -derive` with the
 // recipient's key followed by `openssl enc -d`, and `gpg --decrypt` (target:
-// "aes" at least 0.4 times the openssl pair). The block road's time is split
-// into the body decipherment and the rest (the split after the metainfo
-// block, which copies the plain file once more, and the rename).
+// "aes" at least 0.8 times the openssl pair and at least as fast as gpg). The
+// block road's time is split into the body decipherment into one file and the
+// rest (the name search and the rename). Every peer's output is flushed, as ours is.
 // QUORVANT_BENCH_MIB sets the file size (default 256).
 #include "bench/file_bench_util.h"
 #include "bench/pkcipher_sign_entry.h"
@@ -112,7 +112,7 @@ void bm_openssl(benchmark::State& state)
         "cd '" + folder + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:brainpoolP256r1 -out eph.pem"
         " && openssl pkeyutl -derive -inkey eph.pem -peerkey recip_pub.pem -out secret.bin"
         " && openssl enc -aes-256-cbc -K $(od -An -tx1 secret.bin | tr -d ' \\n')"
-        " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl.out";
+        " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl.out && sync openssl.out";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("openssl failed");
@@ -126,7 +126,8 @@ void bm_gpg(benchmark::State& state)
         return;
     }
     const std::string run = "GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes --trust-model always -z 0 "
-                            "-r bench@example.invalid -o '" + folder + "/gpg.out' --encrypt '" + plain_path + "'";
+                            "-r bench@example.invalid -o '" + folder + "/gpg.out' --encrypt '" + plain_path +
+                            "' && sync '" + folder + "/gpg.out'";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("gpg failed");
@@ -222,7 +223,7 @@ void bm_openssl_decipher(benchmark::State& state)
     }
     const std::string run = "cd '" + folder + "' && openssl pkeyutl -derive -inkey recip.pem -peerkey eph_d_pub.pem"
                             " -out secret_r.bin && openssl enc -d -aes-256-cbc -K $(od -An -tx1 secret_r.bin | tr -d "
-                            "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl_d.out -out openssl.dec";
+                            "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl_d.out -out openssl.dec && sync openssl.dec";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("openssl failed");
@@ -237,7 +238,7 @@ void bm_gpg_decipher(benchmark::State& state)
         return;
     }
     const std::string run = "GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes -o '" + folder + "/gpg.dec' --decrypt '" +
-                            folder + "/gpg.out'";
+                            folder + "/gpg.out' && sync '" + folder + "/gpg.dec'";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("gpg failed");
@@ -323,16 +324,16 @@ int main(int argc, char** argv)
     const double dossl = reporter.rate("openssl/derive+aes-256-cbc -d"), dgpg = reporter.rate("gpg/decrypt");
     const double body = reporter.rate("quorvant/decipher/aes body only");
     if (dossl > 0)
-        std::printf("decipher aes / openssl pair:      %.2f (target >= 0.40)\n"
+        std::printf("decipher aes / openssl pair:      %.2f (target >= 0.80)\n"
                     "decipher G_wrb_8y / openssl pair: %.2f\n",
                     daes / dossl, dctr / dossl);
     if (dgpg > 0)
-        std::printf("decipher aes / gpg:               %.2f\ndecipher G_wrb_8y / gpg:          %.2f\n", daes / dgpg,
+        std::printf("decipher aes / gpg:               %.2f (target >= 1.00)\ndecipher G_wrb_8y / gpg:          %.2f\n", daes / dgpg,
                     dctr / dgpg);
     if (daes > 0 && body > 0) {
         // Seconds per byte add up: the body, then the split and the rename.
         const double whole = 1 / daes, first = 1 / body;
-        std::printf("aes road: body %.0f%%, split after the metainfo block and rename %.0f%%\n",
+        std::printf("aes road: body %.0f%%, the rest (name search, rename) %.0f%%\n",
                     100 * first / whole, 100 * (whole - first) / whole);
     }
 

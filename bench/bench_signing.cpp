@@ -1,6 +1,9 @@
 // Signatures and verifications per second on "p256r1" with "sha2" over a
 // small file, beside OpenSSL's brainpoolP256r1 ECDSA (EVP, SHA-256 over the
-// same file), and the passphrase stretching time per stretch factor.
+// same file), and the passphrase stretching time per stretch factor. Each
+// ratio compares the same work: the signer's k and k G are timed on both
+// sides, a signature written to a file is flushed and renamed on both sides,
+// and the verify dialog's whole path is timed beside the bare verifier.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +27,9 @@
 #include "ecc/ellpoint.h"
 #include "ecc/ephem_prec.h"
 #include "ecc/kyprep.h"
+#include "ecc/current.h"
 #include "ecc/signature_file.h"
+#include "signing/prove.h"
 
 namespace {
 
@@ -54,17 +59,20 @@ void write_small_file()
     done = true;
 }
 
-std::string read_file()
+std::string read_path(const std::string& path)
 {
     std::string out;
-    FILE* f = std::fopen(small_file, "rb");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    std::fclose(f);
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            out.append(buf, n);
+        std::fclose(f);
+    }
     return out;
 }
+
+std::string read_file() { return read_path(small_file); }
 
 struct our_key {
     ellipdomain dom;
@@ -98,6 +106,8 @@ void BM_ell_sign(benchmark::State& state)
 }
 BENCHMARK(BM_ell_sign)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The precalculated form, its precalculation (k and k G) timed too: the peer
+// draws and multiplies its k inside every signature.
 void BM_ell_sign_prec(benchmark::State& state)
 {
     write_small_file();
@@ -105,9 +115,7 @@ void BM_ell_sign_prec(benchmark::State& state)
     longnumber r(8), s(8);
     ephem_prec rec;
     for (auto _ : state) {
-        state.PauseTiming();
         precalc_ephem(rec, k.dom, false);
-        state.ResumeTiming();
         wxString hash("sha2");
         rec.ell_sign_prec(small_file, k.dom, k.d, r, s, hash);
     }
@@ -115,8 +123,8 @@ void BM_ell_sign_prec(benchmark::State& state)
 }
 BENCHMARK(BM_ell_sign_prec)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// What "Create Signature" costs once its key is ready: the signature and its
-// ".ecsg" written through the temporary file and rename.
+// What "Create Signature" costs: the precalculation, the signature and its
+// ".ecsg" written through the temporary file, flush and rename.
 void BM_sign_to_ecsg(benchmark::State& state)
 {
     write_small_file();
@@ -126,9 +134,7 @@ void BM_sign_to_ecsg(benchmark::State& state)
     scratch_files::remove_stale("quorvant-bench-ecsg");
     static const wxString signature(scratch_files::add("quorvant-bench-ecsg"));
     for (auto _ : state) {
-        state.PauseTiming();
         precalc_ephem(rec, k.dom, false);
-        state.ResumeTiming();
         wxString hash("sha2");
         rec.ell_sign_prec(small_file, k.dom, k.d, r, s, hash);
         std::string text;
@@ -205,6 +211,71 @@ void BM_ell_verify_fresh_key(benchmark::State& state)
 }
 BENCHMARK(BM_ell_verify_fresh_key)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Standard output to /dev/null while it lives: the dialog's path prints its
+// notices there with gui_mode clear.
+struct quiet_stdout {
+    int saved;
+    quiet_stdout()
+    {
+        std::fflush(stdout);
+        saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+    ~quiet_stdout()
+    {
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+    }
+};
+
+// What the verify dialog runs on the same fresh keys: prove_signature_file,
+// which reads the ".ecsg", checks the key and verifies.
+void BM_prove_signature_file(benchmark::State& state)
+{
+    write_small_file();
+    const std::vector<text_signature>& sigs = fresh_signatures();
+    static const std::vector<std::string> files = [&] {
+        std::vector<std::string> out;
+        const ellipdomain dom;
+        for (const text_signature& t : sigs) {
+            const std::string prefix = "quorvant-bench-prove" + std::to_string(out.size());
+            scratch_files::remove_stale(prefix);
+            out.push_back(scratch_files::add(prefix));
+            longnumber r(8), s(8);
+            r.from_hex(t.r);
+            s.from_hex(t.s);
+            std::string text;
+            signature_text(dom.name, r, s, "sha2", text);
+            write_signature_file(wxString::FromUTF8(out.back().c_str()), text, false);
+        }
+        return out;
+    }();
+    size_t i = 0;
+    bool ok = true;
+    {
+        quiet_stdout quiet;
+        for (auto _ : state) {
+            const size_t at = i++ % sigs.size();
+            prove_input in;
+            in.file = small_file;
+            in.signature_file = wxString::FromUTF8(files[at].c_str());
+            in.key_domain = cur_domain.name;
+            in.ax = sigs[at].qx;
+            in.ay = sigs[at].qy;
+            in.work_point.neutral = 0;
+            ok &= prove_signature_file(in).outcome == prove_outcome::verified;
+        }
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_prove_signature_file)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+
 // The peer with a fresh key per call too: the public key decoded from its
 // encoded point each time (16 keys in turn).
 struct openssl_signer {
@@ -263,6 +334,112 @@ void BM_openssl_verify_fresh_key(benchmark::State& state)
 }
 BENCHMARK(BM_openssl_verify_fresh_key)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// 1,000 small files, each with its signature, one signer: the dialog's path
+// per file beside libcrypto's verification loop over the same files (each
+// read, its key decoded once). A folder of its own, removed at the end.
+struct thousand_files {
+    static constexpr int count = 1000;
+    std::string folder;
+    std::vector<std::string> files;
+    our_key key;
+    wxString qx, qy;
+    std::vector<std::vector<unsigned char>> openssl_sigs;
+    std::vector<unsigned char> openssl_point;
+    thousand_files()
+    {
+        quiet_stdout quiet; // the signer's notices
+        char name[] = "/tmp/quorvant-bench-1000-XXXXXX";
+        folder = mkdtemp(name) ? name : "";
+        key.q.x.to_hex(qx, 0);
+        key.q.y.to_hex(qy, 0);
+        EVP_PKEY* pkey = openssl_new_key();
+        unsigned char* enc = nullptr;
+        const int len = i2d_PUBKEY(pkey, &enc);
+        openssl_point.assign(enc, enc + len);
+        OPENSSL_free(enc);
+        for (int i = 0; i < count && !folder.empty(); ++i) {
+            const std::string path = folder + "/doc" + std::to_string(i);
+            const std::string text = "document number " + std::to_string(i) + std::string(400, '.');
+            if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(text.data(), 1, text.size(), f);
+                std::fclose(f);
+            }
+            longnumber r(8), s(8);
+            wxString hash("sha2");
+            ell_sign(wxString::FromUTF8(path.c_str()), key.dom, key.d, r, s, hash, false, false, nullptr);
+            std::string sig;
+            signature_text(key.dom.name, r, s, hash, sig);
+            write_signature_file(wxString::FromUTF8((path + ".ecsg").c_str()), sig, false);
+            openssl_sigs.push_back(openssl_signature(pkey, text));
+            files.push_back(path);
+        }
+        EVP_PKEY_free(pkey);
+    }
+    ~thousand_files()
+    {
+        for (const std::string& f : files) {
+            std::remove(f.c_str());
+            std::remove((f + ".ecsg").c_str());
+        }
+        if (!folder.empty())
+            rmdir(folder.c_str());
+    }
+};
+
+thousand_files& thousand()
+{
+    static thousand_files t;
+    return t;
+}
+
+void BM_prove_1000_files(benchmark::State& state)
+{
+    thousand_files& t = thousand();
+    bool ok = t.files.size() == size_t(thousand_files::count);
+    {
+        quiet_stdout quiet;
+        for (auto _ : state) {
+            for (const std::string& f : t.files) {
+                prove_input in;
+                in.file = wxString::FromUTF8(f.c_str());
+                in.signature_file = wxString::FromUTF8((f + ".ecsg").c_str());
+                in.key_domain = cur_domain.name;
+                in.ax = t.qx;
+                in.ay = t.qy;
+                in.work_point.neutral = 0;
+                ok &= prove_signature_file(in).outcome == prove_outcome::verified;
+            }
+        }
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations() * thousand_files::count);
+}
+BENCHMARK(BM_prove_1000_files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_openssl_verify_1000_files(benchmark::State& state)
+{
+    thousand_files& t = thousand();
+    bool ok = true;
+    for (auto _ : state) {
+        const unsigned char* in = t.openssl_point.data();
+        EVP_PKEY* pkey = d2i_PUBKEY(nullptr, &in, long(t.openssl_point.size()));
+        for (size_t i = 0; i < t.files.size(); ++i) {
+            const std::string data = read_path(t.files[i]);
+            EVP_MD_CTX* md = EVP_MD_CTX_new();
+            EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, pkey);
+            ok &= EVP_DigestVerify(md, t.openssl_sigs[i].data(), t.openssl_sigs[i].size(),
+                                   (const unsigned char*)data.data(), data.size()) == 1;
+            EVP_MD_CTX_free(md);
+        }
+        EVP_PKEY_free(pkey);
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+    state.SetItemsProcessed(state.iterations() * thousand_files::count);
+}
+BENCHMARK(BM_openssl_verify_1000_files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 EVP_PKEY* openssl_key()
 {
     static EVP_PKEY* pkey = [] {
@@ -302,6 +479,28 @@ void BM_openssl_sign(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_openssl_sign)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The peer of "signed into .ecsg": its signature written as ours is, through
+// a new temporary file, flushed, renamed over the old one.
+void BM_openssl_sign_to_file(benchmark::State& state)
+{
+    write_small_file();
+    EVP_PKEY* pkey = openssl_key();
+    scratch_files::remove_stale("quorvant-bench-ossl-sig");
+    static const std::string target = scratch_files::add("quorvant-bench-ossl-sig");
+    const std::string temporary = target + ".tmp";
+    bool ok = true;
+    for (auto _ : state) {
+        const std::vector<unsigned char> sig = openssl_signature(pkey, read_file());
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ok &= fd >= 0 && write(fd, sig.data(), sig.size()) == ssize_t(sig.size()) && fsync(fd) == 0;
+        ok &= fd >= 0 && close(fd) == 0 && rename(temporary.c_str(), target.c_str()) == 0;
+    }
+    if (!ok)
+        state.SkipWithError("signature file not written");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_openssl_sign_to_file)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_openssl_verify(benchmark::State& state)
 {
@@ -372,13 +571,25 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&rep);
     print_ratio(rep, "BM_ell_sign/real_time", "BM_openssl_sign/real_time", "ell_sign (p256r1, sha2)");
     print_ratio(rep, "BM_ell_sign_prec/real_time", "BM_openssl_sign/real_time",
-                "ell_sign_prec (key ready)");
-    print_ratio(rep, "BM_sign_to_ecsg/real_time", "BM_openssl_sign/real_time",
-                "signed into .ecsg (key ready)");
+                "ell_sign_prec (precalculation timed)");
+    print_ratio(rep, "BM_sign_to_ecsg/real_time", "BM_openssl_sign_to_file/real_time",
+                "signed into .ecsg / into a file");
     print_ratio(rep, "BM_ell_verify/real_time", "BM_openssl_verify/real_time",
                 "ell_verify (p256r1, sha2)");
     print_ratio(rep, "BM_ell_verify_fresh_key/real_time", "BM_openssl_verify_fresh_key/real_time",
                 "ell_verify, fresh key from text");
+    print_ratio(rep, "BM_prove_signature_file/real_time", "BM_openssl_verify_fresh_key/real_time",
+                "prove_signature_file (the dialog's)");
+    {
+        // The dialog's path beside the bare verifier on the same fresh keys.
+        auto a = rep.rates.find("BM_prove_signature_file/real_time");
+        auto b = rep.rates.find("BM_ell_verify_fresh_key/real_time");
+        if (a != rep.rates.end() && b != rep.rates.end() && a->second > 0)
+            std::printf("%-34s time per file %.2fx ell_verify's (fresh key from text; target <= 1.3)\n",
+                        "prove_signature_file", b->second / a->second);
+    }
+    print_ratio(rep, "BM_prove_1000_files/iterations:3/real_time", "BM_openssl_verify_1000_files/iterations:3/real_time",
+                "1,000 files, the dialog's path (target >= 2.5)");
     benchmark::Shutdown();
     scratch_files::remove_all();
     wxUninitialize();

@@ -88,7 +88,7 @@ inline void bm_gpg(benchmark::State& state)
     const std::string run = "GNUPGHOME='" + gpg_home() + "' gpg --batch --yes --trust-model always -z 0 "
                             "--pinentry-mode loopback --passphrase '' -u signer@example.invalid "
                             "-r signer@example.invalid -o '" + ctx().folder + "/gpg-sign.out' --sign --encrypt '" +
-                            ctx().plain + "'";
+                            ctx().plain + "' && sync '" + ctx().folder + "/gpg-sign.out'";
     for (auto _ : state)
         if (sh(run) != 0)
             state.SkipWithError("gpg failed");

@@ -12,7 +12,7 @@
 
 namespace scratch_files {
 
-constexpr int max_files = 8;
+constexpr int max_files = 32;
 inline char paths[max_files][1024];
 inline volatile std::sig_atomic_t count = 0;
 

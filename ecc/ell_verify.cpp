@@ -2,6 +2,11 @@
 
 #include <wx/filefn.h>
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -67,6 +72,25 @@ bool curve_has_q_points(const ellipdomain& domain)
     return three_q.compare(two_p1) > 0;
 }
 
+// The numbers a cached check is keyed by, each with its length.
+void append_number(std::string& key, const longnumber& n)
+{
+    uint32_t len = std::min(n.len, n.capacity);
+    while (len > 0 && n.digits[len - 1] == 0)
+        --len;
+    key.append(reinterpret_cast<const char*>(&len), sizeof len);
+    key.append(reinterpret_cast<const char*>(n.digits), len);
+}
+
+std::string group_check_key(const ellpoint& point, const ellipdomain& domain)
+{
+    std::string key;
+    for (const longnumber* n : {&point.x, &point.y, &domain.modul, &domain.coeff_a, &domain.coeff_b,
+                                &domain.q_modul, &domain.d0.x, &domain.d0.y})
+        append_number(key, *n);
+    return key;
+}
+
 // Q must be a point of the group G generates: a point off the curve (the
 // formulas never use B, so it is a point of another curve), the neutral
 // point or a point of small order lets a signature hold without the key.
@@ -79,8 +103,7 @@ bool public_point_usable(ellipdomain& domain, const ellpoint& q_point)
     ellpoint point(q_point);
     if (!point.on_curve(domain))
         return false;
-    // Cheap on the usual domains (cofactor 1); one multiplication on the others.
-    return curve_has_q_points(domain) || point_has_group_order(point, domain);
+    return point_in_base_group(point, domain);
 }
 
 bool sum_matches(ellpoint& p1, ellpoint& p2, ellipdomain& domain, const longnumber& r)
@@ -93,6 +116,31 @@ bool sum_matches(ellpoint& p1, ellpoint& p2, ellipdomain& domain, const longnumb
 }
 
 } // namespace
+
+bool point_in_base_group(const ellpoint& point, const ellipdomain& domain)
+{
+    // Cheap on the usual domains (cofactor 1).
+    if (curve_has_q_points(domain))
+        return true;
+    // Elsewhere one multiplication per key: a point found in the group is
+    // remembered by its exact coordinates and every number of the domain, so
+    // no other point or domain can meet a remembered answer.
+    static std::mutex lock;
+    static std::set<std::string> known;
+    const std::string key = group_check_key(point, domain);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (known.count(key))
+            return true;
+    }
+    if (!point_has_group_order(point, domain))
+        return false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (known.size() >= 4096)
+        known.clear();
+    known.insert(key);
+    return true;
+}
 
 bool signature_in_range(const ellipdomain& domain, const ellpoint& q_point, const longnumber& r,
                         const longnumber& s)

@@ -16,6 +16,13 @@ namespace ecc_detail {
 
 namespace {
 
+// Below this many limbs of p a doubling costs less than handing it to the
+// worker and waiting for it (256 bits: the threaded form ran at 0.7 times the
+// plain one; from 768 bits on it is at least as fast), so the threaded form
+// runs unthreaded there: the same rounds and the same point.
+constexpr int worker_limbs = 12;
+
+
 using ecc_fast::curve;
 using ecc_fast::field;
 using ecc_fast::jpoint;
@@ -190,7 +197,7 @@ struct engine {
         split_scalar s;
         split_signed_binary(k, t, s);
         ops o{&C};
-        return signed_binary_rounds(P, s, o, threaded);
+        return signed_binary_rounds(P, s, o, threaded && N >= worker_limbs);
     }
 
     // to_affine; false when Fermat's inverse does not check out (Z not

@@ -72,10 +72,9 @@ int ellpoint::kmult(ellpoint& point, longnumber& k, const ellipdomain& dom, unsi
     if (!point.neutral && !dom.d0.neutral && point.identical(dom.d0) &&
         fast_base_mult(point, k, dom))
         return 0;
-    // The fast form also converts back to affine without big-integer steps.
-    // There a doubling costs less than handing it to a worker, so the
-    // threaded form runs unthreaded: the same point, never slower.
-    if (fast_kmult(point, k, t, dom, false))
+    // The fast form also converts back to affine without big-integer steps;
+    // it hands doublings to the worker only where that wins (large p).
+    if (fast_kmult(point, k, t, dom, threaded != 0))
         return 0;
     jacpoint j(point);
     multiply_reduced(j, k, t, dom, threaded != 0);

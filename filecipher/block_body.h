@@ -13,6 +13,7 @@
 #include "filecipher/aes_adapter.h"
 #include "filecipher/key_development.h"
 #include "filecipher/stream_common.h"
+#include "filecipher/write_behind.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -97,26 +98,30 @@ block_stream_result encipher_block_stream(block_engine& engine, const block_layo
 {
     const uint64_t b = static_cast<uint64_t>(engine.block_bytes());
     const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
-    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
-    if (chunk.empty())
+    // One step is written while the next is read and enciphered.
+    write_behind behind(static_cast<size_t>(chunk_blocks * b),
+                        [&out](const unsigned char* bytes, size_t n) { return out.write(bytes, n); });
+    if (!behind.usable())
         return block_stream_result::no_memory;
-    uint64_t done = 0; // blocks written
+    uint64_t done = 0; // blocks handed to the writer
     while (done < layout.blocks) {
+        unsigned char* chunk = behind.buffer();
         const uint64_t count = std::min(chunk_blocks, layout.blocks - done);
         const uint64_t start = done * b, bytes = count * b;
         uint64_t filled = 0;
         if (start < layout.skip) {
             filled = std::min<uint64_t>(bytes, layout.skip - start);
-            std::memcpy(chunk.data(), prefix.data() + start, static_cast<size_t>(filled));
+            std::memcpy(chunk, prefix.data() + start, static_cast<size_t>(filled));
         }
-        if (filled < bytes && !in.read(chunk.data() + filled, static_cast<size_t>(bytes - filled)))
+        if (filled < bytes && !in.read(chunk + filled, static_cast<size_t>(bytes - filled)))
             return block_stream_result::read_failed;
-        if (!engine.encipher(chunk.data(), static_cast<size_t>(count)))
+        if (!engine.encipher(chunk, static_cast<size_t>(count)))
             return block_stream_result::cipher_failed;
-        if (!out.write(chunk.data(), static_cast<size_t>(bytes)))
+        // A thread for the writing only where another step follows.
+        if (!behind.submit(0, static_cast<size_t>(bytes), done + count < layout.blocks))
             return block_stream_result::write_failed;
         done += count;
         progress.step(done);
     }
-    return block_stream_result::done;
+    return behind.finish() ? block_stream_result::done : block_stream_result::write_failed;
 }

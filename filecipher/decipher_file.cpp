@@ -8,6 +8,7 @@
 #include "filecipher/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "filecipher/threefish_file.h"
+#include "filecipher/write_behind.h"
 
 #include <algorithm>
 
@@ -26,6 +27,89 @@ wxString wide(const std::string& narrow)
 
 } // namespace
 
+bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, block_plain_sink& sink,
+                              const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                              const wxString& cipher_name, bool progress, const wxString& unknown_message)
+{
+    const bool aes = is_aes(cipher_name);
+    if (h <= 25 && !aes)
+        return false;
+    stream_input in;
+    if (offset < 0 || !in.open(wide(cipher_path)) || static_cast<uint64_t>(offset) > in.length() ||
+        !in.seek(static_cast<uint64_t>(offset)))
+        return false;
+    if (cipher_body_of(cipher_name) != cipher_body::block) {
+        newsbox(unknown_message);
+        return false;
+    }
+
+    block_engine engine;
+    if (!engine.init(cipher_name, key, key_len, p, r, h, cbc == 1, true))
+        return false;
+    const uint64_t b = static_cast<uint64_t>(engine.block_bytes());
+    const uint64_t available = in.length() - static_cast<uint64_t>(offset);
+    const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
+    // One step is written while the next is read and deciphered.
+    write_behind behind(static_cast<size_t>(chunk_blocks * b),
+                        [&sink](const unsigned char* bytes, size_t n) { return sink.write(bytes, n); });
+    if (!behind.usable())
+        return false;
+    unsigned char* chunk = behind.buffer();
+
+    // Block 1 alone first: nothing is created before its size header reads.
+    int64_t size = 0;
+    block_layout layout;
+    if (available < b || !read_exact(in, chunk, static_cast<size_t>(b)) || !engine.decipher(chunk, 1) ||
+        !parse_size_header(chunk, static_cast<size_t>(b), size) ||
+        !block_layout_of(size, static_cast<int>(b), layout) || layout.length > available) {
+        // A truncated body, or a damaged header that still parses, would be
+        // read past its end: refused like a wrong key.
+        newsbox(translated("Could not decipher file"));
+        return false;
+    }
+    stream_progress bar(false, progress, layout.blocks);
+
+    if (!sink.begin())
+        return false;
+    // A thread for the writing only where more than one whole step follows.
+    const bool long_body = layout.blocks > chunk_blocks;
+    uint64_t done = 0;
+    uint64_t count = 1; // block 1 is in the buffer already
+    for (;;) {
+        const uint64_t start = done * b, end = start + count * b;
+        const uint64_t from = std::max(start, layout.skip);
+        if (from < end && !behind.submit(static_cast<size_t>(from - start), static_cast<size_t>(end - from),
+                                         long_body && done + count < layout.blocks))
+            return false;
+        done += count;
+        bar.step(done);
+        if (done >= layout.blocks)
+            break;
+        count = std::min(chunk_blocks, layout.blocks - done);
+        chunk = behind.buffer();
+        if (!read_exact(in, chunk, static_cast<size_t>(count * b)) ||
+            !engine.decipher(chunk, static_cast<size_t>(count)))
+            return false;
+    }
+    return behind.finish();
+}
+
+namespace {
+
+// The payload into a staged output that is made only once the header has read.
+class staged_sink : public block_plain_sink {
+public:
+    staged_sink(const wxString& target, const wxString& source) : target_(target), source_(source) {}
+    bool begin() override { return out.open(target_, source_); }
+    bool write(const unsigned char* bytes, size_t n) override { return out.write(bytes, n); }
+    staged_output out;
+
+private:
+    wxString target_, source_;
+};
+
+} // namespace
+
 bool decipher_block_body(int64_t offset, const std::string& cipher_path,
                          const std::string& plain_path, const unsigned char* key, int key_len,
                          int p, int r, int h, int cbc, const wxString& cipher_name, bool progress,
@@ -36,8 +120,7 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
         return false;
     const wxString wcipher = wide(cipher_path), wplain = wide(plain_path);
     stream_input in;
-    if (offset < 0 || !in.open(wcipher) || static_cast<uint64_t>(offset) > in.length() ||
-        !in.seek(static_cast<uint64_t>(offset)))
+    if (offset < 0 || !in.open(wcipher) || static_cast<uint64_t>(offset) > in.length())
         return false;
     if (cipher_body_of(cipher_name) != cipher_body::block) {
         newsbox(unknown_message);
@@ -49,51 +132,10 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
         throwmsg(translated("The output would replace the input file!\nAborting."), 5);
         return false;
     }
-
-    block_engine engine;
-    if (!engine.init(cipher_name, key, key_len, p, r, h, cbc == 1, true))
-        return false;
-    const uint64_t b = static_cast<uint64_t>(engine.block_bytes());
-    const uint64_t available = in.length() - static_cast<uint64_t>(offset);
-    const uint64_t chunk_blocks = std::max<uint64_t>(1, stream_chunk_blocks(static_cast<int>(b)));
-    secure_bytes chunk(static_cast<size_t>(chunk_blocks * b));
-    if (chunk.empty())
-        return false;
-
-    // Block 1 alone first: nothing is created before its size header reads.
-    int64_t size = 0;
-    block_layout layout;
-    if (available < b || !read_exact(in, chunk.data(), static_cast<size_t>(b)) ||
-        !engine.decipher(chunk.data(), 1) ||
-        !parse_size_header(chunk.data(), static_cast<size_t>(b), size) ||
-        !block_layout_of(size, static_cast<int>(b), layout) || layout.length > available) {
-        // A truncated body, or a damaged header that still parses, would be
-        // read past its end: refused like a wrong key.
-        newsbox(translated("Could not decipher file"));
-        return false;
-    }
-    stream_progress bar(false, progress, layout.blocks);
-
-    staged_output out;
-    if (!out.open(wplain, wcipher))
-        return false;
-    uint64_t done = 0;
-    uint64_t count = 1; // block 1 is in the buffer already
-    for (;;) {
-        const uint64_t start = done * b, end = start + count * b;
-        const uint64_t from = std::max(start, layout.skip);
-        if (from < end && !out.write(chunk.data() + (from - start), static_cast<size_t>(end - from)))
-            return false;
-        done += count;
-        bar.step(done);
-        if (done >= layout.blocks)
-            break;
-        count = std::min(chunk_blocks, layout.blocks - done);
-        if (!read_exact(in, chunk.data(), static_cast<size_t>(count * b)) ||
-            !engine.decipher(chunk.data(), static_cast<size_t>(count)))
-            return false;
-    }
-    return out.commit();
+    staged_sink sink(wplain, wcipher);
+    return decipher_block_body_into(offset, cipher_path, sink, key, key_len, p, r, h, cbc, cipher_name, progress,
+                                    unknown_message) &&
+           sink.out.commit();
 }
 
 bool decipher_file(int32_t offset, const std::string& cipher_path, const std::string& plain_path,

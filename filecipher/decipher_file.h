@@ -31,6 +31,22 @@ bool decipher_file(int32_t offset, const std::string& cipher_path, const std::st
 bool decipher_locked_file(const std::string& cipher_path, const unsigned char* key, int key_len,
                           int p, int r, int h, int cbc, const wxString& cipher_name, bool progress);
 
+// The plain stream of a block-mode body as it is deciphered: begin() once the
+// size header has read (nothing before), then write() with the payload in
+// order. A false from either stops the reading.
+class block_plain_sink {
+public:
+    virtual ~block_plain_sink() = default;
+    virtual bool begin() = 0;
+    virtual bool write(const unsigned char* bytes, size_t n) = 0;
+};
+
+// decipher_block_body's reading and checks, the payload handed to sink (the
+// caller keeps it off the cipher file and disposes of it after a failure).
+bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, block_plain_sink& sink,
+                              const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                              const wxString& cipher_name, bool progress, const wxString& unknown_message);
+
 // The block-mode reader both of them run (tests and the fuzz target call it).
 // unknown_message is the text shown for a name outside the table.
 bool decipher_block_body(int64_t offset, const std::string& cipher_path,

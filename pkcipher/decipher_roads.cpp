@@ -4,6 +4,7 @@
 #include "core/translate.h"
 #include "ecc/current.h"
 #include "filecipher/cipher_tables.h"
+#include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/restored_name.h"
 #include "filecipher/splice.h"
@@ -44,8 +45,83 @@ void refuse_missing_file()
 // and the head stays in memory), so no stored name can claim them.
 constexpr size_t body_file = 0, rest_file = 1;
 
-// One split of the deciphered body at its first "X:": the head (at most
-// name_search_head_limit bytes of it) into memory, the rest into rest_path.
+// A plain stream split at its first "X:": the head before it (at most
+// name_search_head_limit bytes of it) into memory, the rest written to fd.
+class end_mark_split : public block_plain_sink {
+public:
+    explicit end_mark_split(int fd) : fd_(fd), mark_(ell_header_bytes(ell_end_mark())) {}
+    ~end_mark_split() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool begin() override { return fd_ >= 0; }
+    bool write(const unsigned char* bytes, size_t n) override
+    {
+        size_t at = 0;
+        while (!seen_ && at < n) {
+            const char c = char(bytes[at++]);
+            window_.push_back(c);
+            if (window_.size() > mark_.size())
+                window_.erase(0, 1);
+            if (window_ == mark_) {
+                seen_ = true;
+                // The mark's first bytes went to the head already.
+                head.resize(head.size() - std::min(head.size(), mark_.size() - 1));
+            } else if (head.size() < name_search_head_limit) {
+                head.push_back(c);
+            }
+        }
+        if (seen_ && at < n) {
+            if (!write_all(fd_, bytes + at, n - at))
+                return false;
+            written_ += n - at;
+            kick_writeback(fd_, 0, written_, kicked_);
+        }
+        return true;
+    }
+    // Flushes and closes the rest; false when any of it failed.
+    bool finish(bool ok)
+    {
+        ok = ::fsync(fd_) == 0 && ok;
+        ok = ::close(fd_) == 0 && ok;
+        fd_ = -1;
+        return ok;
+    }
+    bool seen() const { return seen_; }
+    std::string head;
+
+private:
+    int fd_;
+    const std::string mark_;
+    std::string window_; // the last bytes before the mark could complete it
+    bool seen_ = false;
+    uint64_t written_ = 0, kicked_ = 0;
+};
+
+// The rest file of the run, emptied, for writing; -1 after the message.
+int open_rest(const wxString& rest_path)
+{
+    const std::string narrow = narrow_file_name(rest_path);
+    const int fd = narrow.empty() ? -1 : ::open(narrow.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        newsbox(translated("could not open splicetail file"));
+    return fd;
+}
+
+// The end of a split: its messages. False when the rest was not wholly written.
+bool split_done(end_mark_split& split, bool ok)
+{
+    if (!split.finish(ok)) {
+        throwmsg(translated("Warning, couldn't write second outfile"), 1);
+        return false;
+    }
+    if (!split.seen())
+        throwmsg(translated("Warning, Splitmarker not found"), 1);
+    return true;
+}
+
+// One split of the deciphered body file at its first "X:".
 // False after its message when a file cannot be read or written.
 bool split_at_end_mark(const wxString& from, const wxString& rest_path, std::string& head)
 {
@@ -55,17 +131,11 @@ bool split_at_end_mark(const wxString& from, const wxString& rest_path, std::str
         newsbox(translated("could not open file to split"));
         return false;
     }
-    const std::string narrow = narrow_file_name(rest_path);
-    const int fd = narrow.empty() ? -1 : ::open(narrow.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        newsbox(translated("could not open splicetail file"));
+    end_mark_split split(open_rest(rest_path));
+    if (!split.begin())
         return false;
-    }
-    const std::string mark = ell_header_bytes(ell_end_mark());
     std::vector<unsigned char> chunk(size_t(1) << 20);
-    bool seen = false, ok = true;
-    std::string window; // the last bytes before the mark could complete it
-    uint64_t written = 0, kicked = 0;
+    bool ok = true;
     for (;;) {
         size_t got = 0;
         if (!in.read(chunk.data(), chunk.size(), got)) {
@@ -74,38 +144,14 @@ bool split_at_end_mark(const wxString& from, const wxString& rest_path, std::str
         }
         if (got == 0)
             break;
-        size_t at = 0;
-        while (!seen && at < got) {
-            const char c = char(chunk[at++]);
-            window.push_back(c);
-            if (window.size() > mark.size())
-                window.erase(0, 1);
-            if (window == mark) {
-                seen = true;
-                // The mark's first bytes went to the head already.
-                head.resize(head.size() - std::min(head.size(), mark.size() - 1));
-            } else if (head.size() < name_search_head_limit) {
-                head.push_back(c);
-            }
-        }
-        if (seen && at < got) {
-            if (!write_all(fd, chunk.data() + at, got - at)) {
-                ok = false;
-                break;
-            }
-            written += got - at;
-            kick_writeback(fd, 0, written, kicked);
+        if (!split.write(chunk.data(), got)) {
+            ok = false;
+            break;
         }
     }
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        throwmsg(translated("Warning, couldn't write second outfile"), 1);
-        return false;
-    }
-    if (!seen)
-        throwmsg(translated("Warning, Splitmarker not found"), 1);
-    return true;
+    const bool done = split_done(split, ok);
+    head = std::move(split.head);
+    return done;
 }
 
 // The rest file takes the stored name in the cipher file's folder: an
@@ -168,25 +214,52 @@ bool block_body_road(decipher_state& s, const wxString& cipher_path, uint32_t of
         return false;
     }
     // Straight from the offset with unlock_file's reader and numbers: the
-    // body is not copied out first.
+    // body is not copied out first, and a block body is split at its first
+    // "X:" as it is deciphered (head in memory, the rest into the rest file),
+    // so the plain text is read and written once.
     const std::string narrow_cipher = narrow_file_name(cipher_path);
     const lock_parameters lp = lock_parameters_of(s.header_algo);
-    if (narrow_cipher.empty() ||
-        !decipher_file(int32_t(offset), narrow_cipher, narrow_file_name(files.path(body_file)), s.body_key.digits,
-                       int(s.body_key.len), lp.p, lp.r, lp.h, 1, s.header_algo, true)) {
+    const bool direct = cipher_body_of(s.header_algo) == cipher_body::block;
+    const auto grave = [] {
         captioned_box(translated("Grave Problem:"),
                       translated("error deciphering, \n cannot proceed! \n cipherfile corrupted?"));
         return false;
-    }
+    };
+    if (narrow_cipher.empty())
+        return grave();
     // The metainfo file's path as the name search would open it.
     if (files.path(3).length() > 800) {
         refuse_long_path();
         return false;
     }
+    std::string first_head;
+    if (direct) {
+        end_mark_split split(open_rest(files.path(rest_file)));
+        if (!split.begin()) {
+            newsbox(translated("final splitting unseccessful\n deciphering failed"));
+            return false;
+        }
+        if (!decipher_block_body_into(int64_t(offset), narrow_cipher, split, s.body_key.digits, int(s.body_key.len),
+                                      lp.p, lp.r, lp.h, 1, s.header_algo, true,
+                                      translated("unknown algorithm! \n aborting (4)"))) {
+            split.finish(false);
+            return grave();
+        }
+        if (!split_done(split, true)) {
+            newsbox(translated("final splitting unseccessful\n deciphering failed"));
+            return false;
+        }
+        first_head = std::move(split.head);
+    } else if (!decipher_file(int32_t(offset), narrow_cipher, narrow_file_name(files.path(body_file)),
+                              s.body_key.digits, int(s.body_key.len), lp.p, lp.r, lp.h, 1, s.header_algo, true)) {
+        return grave();
+    }
     std::string token;
     for (int pass = 1;; ++pass) {
         std::string head;
-        if (!split_at_end_mark(files.path(body_file), files.path(rest_file), head)) {
+        if (pass == 1 && direct) {
+            head = std::move(first_head);
+        } else if (!split_at_end_mark(files.path(body_file), files.path(rest_file), head)) {
             newsbox(translated("final splitting unseccessful\n deciphering failed"));
             return false;
         }

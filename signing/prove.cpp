@@ -38,7 +38,7 @@ bool signer_point_usable(const ellpoint& point, ellipdomain& domain)
     if (point.neutral)
         return false;
     ellpoint p(point);
-    if (!p.on_curve(domain) || !point_has_group_order(p, domain))
+    if (!p.on_curve(domain) || !point_in_base_group(p, domain))
         return false;
     return !(p.x.compare(domain.d0.x) == 0 && p.y.compare(domain.d0.y) == 0);
 }
@@ -63,8 +63,9 @@ prove_report prove_signature_file(const prove_input& in)
         return report;
     }
     const long long length = static_cast<long long>(st.st_size);
-    bool worker = length <= prove_worker_max_bytes;
-    if (!worker)
+    // A small file is verified in less time than a thread takes to start.
+    bool worker = length > prove_direct_max_bytes && length <= prove_worker_max_bytes;
+    if (length > prove_worker_max_bytes)
         throwmsg(wxString::Format(translated("File is longer than %ld MB.\nMay take long to hash,\n"
                                              "no precalculation!"),
                                   long(length / 1000000)),
@@ -168,7 +169,7 @@ prove_report prove_signature_file(const prove_input& in)
         report.in_worker = true;
         show_queued_messages(); // what the worker said, now on this thread
     } else {
-        valid = ell_verify(in.file, domain, q, r, s, hash, true);
+        valid = ell_verify(in.file, domain, q, r, s, hash, length > prove_worker_max_bytes);
     }
     if (valid) {
         report.outcome = prove_outcome::verified;

@@ -10,8 +10,10 @@ class ellipdomain;
 
 // Longest file and signature-file names proven; longer ones are refused.
 constexpr size_t prove_name_limit = 800;
-// Files up to this size are hashed in the worker while the trust notice shows.
+// Files up to this size are hashed in the worker while the trust notice shows;
+// those up to prove_direct_max_bytes on the calling thread before it.
 constexpr long long prove_worker_max_bytes = 2000000;
+constexpr long long prove_direct_max_bytes = 65536;
 
 // A signer's point that may prove anything: not neutral, on the domain's
 // curve, of the base point's order, and not the base point itself (the

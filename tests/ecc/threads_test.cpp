@@ -55,6 +55,25 @@ TEST(ThreadedMultiplication, SameJacobianPointAndRoundsOnEveryDomain)
     }
 }
 
+TEST(ThreadedMultiplication, ThreadedKmultOfAnotherPointIsThePlainOne)
+{
+    // Off the base point's table: the large domains hand doublings to the
+    // worker, the small ones run unthreaded; the affine point is the same.
+    for (const std::string& name : builtin_names()) {
+        ellipdomain dom = builtin_domain(name);
+        longnumber seven(8);
+        seven.setint(7);
+        const ellpoint p = times(dom.d0, seven, dom, 0);
+        for (unsigned seed = 1; seed <= 2; ++seed) {
+            const longnumber k = seeded_scalar(seed * 17 + 3, int(dom.q_modul.capacity) * 8);
+            ellpoint plain = times(p, k, dom, 0);
+            const ellpoint threaded = times(p, k, dom, 1);
+            EXPECT_EQ(plain.identical(threaded), 1) << name;
+            EXPECT_EQ(plain.on_curve(dom), 1) << name;
+        }
+    }
+}
+
 TEST(ThreadedMultiplication, BigIntegerFormulasThreadedToo)
 {
     ecc_detail::set_fast_arithmetic(false);

@@ -276,3 +276,27 @@ TEST(VerifyForgery, PublicPointsOutsideTheGroupAreRefused)
 }
 
 } // namespace
+
+// The group check remembers a point found in the group; the answer must
+// never reach another point or a domain that differs in any number.
+TEST(VerifyForgery, RememberedGroupCheckIsKeyedByPointAndDomain)
+{
+    ellipdomain toy = toy_domain(); // cofactor 2: the check multiplies
+    const ellpoint g(toy.d0);
+    ellpoint order2 = toy_order2_point();
+    ellpoint mixed(g); // of order 2q: on the curve, outside G's group
+    mixed.add(order2, toy);
+    ASSERT_FALSE(mixed.neutral);
+    ASSERT_EQ(mixed.on_curve(toy), 1);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(point_in_base_group(g, toy));
+        EXPECT_FALSE(point_in_base_group(order2, toy));
+        EXPECT_FALSE(point_in_base_group(mixed, toy));
+    }
+    // The same numbers but another q: G's remembered answer does not carry over.
+    ellipdomain other_q = toy_domain();
+    other_q.q_modul.setint(1009);
+    EXPECT_FALSE(point_in_base_group(g, other_q));
+    EXPECT_TRUE(point_in_base_group(g, toy));
+}

@@ -151,7 +151,8 @@ TEST(Prove, Table)
         const std::string shown = out.text();
         EXPECT_EQ(r.outcome, c.expect) << shown;
         if (c.expect != prove_outcome::stopped && in.ay == s.input().ay && in.ax == s.input().ax) {
-            EXPECT_EQ(r.in_worker, c.in_worker);
+            // Small files are verified on the calling thread.
+            EXPECT_EQ(r.in_worker, c.in_worker && c.size > size_t(prove_direct_max_bytes));
         }
         if (c.message) {
             EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
