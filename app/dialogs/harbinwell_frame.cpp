@@ -171,7 +171,7 @@ bool harbinwellFrame::start_up()
 
     read_settings_if_present();
     setup_maintainer_key();
-    load_domain_list(session_key);
+    load_domain_list(session_key, !login_road);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "bignum/randpool.h"
 #include "filecipher/secrets_dir.h"
 #include "keystore/key_lists.h"
+#include "session/first_run.h"
 #include "session/frame_values.h"
 #include "session/session_state.h"
 #include "tests/app/gui/scenario_harness.h"
@@ -293,7 +294,7 @@ TEST_F(Starts, FirstRunThenLoginThenCancel)
     start_result one = start({{"QV_ANSWER", "yes"}, {"QV_LOGIN", "ok"}, {"QV_QUIT", "menu"}});
     EXPECT_TRUE(one.has("ask: Standard program data folder is absent.\nShould empty version be created?")) << one.all();
     EXPECT_TRUE(one.has("dialog: first run"));
-    EXPECT_TRUE(one.has("Ellipse list not found."));
+    EXPECT_FALSE(one.has("Ellipse list not found.")) << one.all(); // none made yet: no news
     EXPECT_TRUE(one.has("started"));
     EXPECT_TRUE(one.has("title: Crypto_tolvas_Full"));
     EXPECT_TRUE(one.has("picture shown"));
@@ -313,6 +314,7 @@ TEST_F(Starts, FirstRunThenLoginThenCancel)
     EXPECT_TRUE(two.has("dialog: login"));
     EXPECT_TRUE(two.has("pool file untouched"));
     EXPECT_TRUE(two.has("docpath still empty"));
+    EXPECT_TRUE(two.has("Ellipse list not found.")) << two.all();
     EXPECT_TRUE(two.has("started"));
     EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), read_bytes(before));
     EXPECT_TRUE(pool_reads_under_session_key(secrets + "/randpool.rnpl"));
@@ -410,12 +412,24 @@ protected:
 
 TEST_F(RealStarts, ANewInstallationOverTwoStartsThenLogins)
 {
-    // Start 1: the secrets folder made, the pool primed, the first run blanks
-    // the lists under the placeholder key and ends with 0: the program ends.
-    start_result one = start_real({{"QV_ASKS", "yes,yes"}});
-    EXPECT_TRUE(one.has("priming: file")) << one.all();
-    EXPECT_TRUE(one.has("first run")) << one.all();
-    EXPECT_TRUE(one.has("closed")) << one.all();
+    // A new installation has no key tray either.
+    run_command("rm -rf '" + home + "/.config/quorvant/key_tray'");
+    // Start 1: the secrets folder and the key tray made, the pool primed,
+    // the first run blanks the lists under the placeholder key, says the
+    // installation is ready, and ends with 0: the program ends.
+    start_result one = start_real({{"QV_ASKS", "yes,yes,yes"}});
+    const std::string tray = home + "/.config/quorvant/key_tray/";
+    EXPECT_TRUE(one.in_order({"ask: Standard program data folder is absent.\nShould empty version be created?",
+                              "ask: Standard key_tray folder is absent:\n" + tray +
+                                  "\nShould empty version be created?",
+                              "priming: file", "first run",
+                              "ask: Secret files seem damaged or missing\n overwrite with blank(OK) or Cancel?",
+                              std::string("news: ") + installation_ready_text, "closed"}))
+        << one.all();
+    for (const std::string& s : one.said)
+        for (const char* wrong : {"error unlocking", "recoding rejected", "Cannot find", "not found"})
+            EXPECT_EQ(s.find(wrong), std::string::npos) << s;
+    EXPECT_EQ(mode_of(tray), 0700u);
     EXPECT_EQ(mode_of(secrets), 0700u);
     const auto files = snapshot(secrets);
     std::vector<std::string> names;
@@ -435,6 +449,9 @@ TEST_F(RealStarts, ANewInstallationOverTwoStartsThenLogins)
     start_result two = start_real({{"QV_ASKS", "no"}, {"QV_QUIT", "menu"}});
     EXPECT_TRUE(two.has("priming: file")) << two.all();
     EXPECT_TRUE(two.has("started")) << two.all();
+    EXPECT_FALSE(two.has("Ellipse list not found.")) << two.all();
+    for (const std::string& s : two.said)
+        EXPECT_EQ(s.find("ask: Standard"), std::string::npos) << s; // both folders are there now
     EXPECT_TRUE(two.has("title: Crypto_tolvas_Full"));
     EXPECT_EQ(read_bytes(secrets + "/settings.txt"), settings_defaults);
     const size_t check = read_bytes(secrets + "/paphr_hash.tolva").size();
