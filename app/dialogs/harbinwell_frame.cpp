@@ -177,6 +177,7 @@ bool harbinwellFrame::start_up()
 
 harbinwellFrame::~harbinwellFrame()
 {
+    set_before_disarm(nullptr);
     save_pool_at_shutdown(logged_in == 1, session_key);
 }
 
