@@ -9,6 +9,8 @@ build_tree=${2:?build tree}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# Run from inside `make test`: the outer make's flags are not this one's.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 
 # 1. What `make run` would do: one build, of the program only.
 plan=$(make -s -n -C "$source_root" run) || fail "make -n run failed: $plan"
