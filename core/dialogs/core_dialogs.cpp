@@ -66,8 +66,11 @@ std::unique_ptr<progress_view> make_progress(const wxString& title, const wxStri
 wxWindow* message_parent()
 {
     for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
-        auto* progress = wxDynamicCast(*it, wxGenericProgressDialog);
-        if (progress && progress->IsShown() && !progress->IsBeingDeleted()) {
+        // Looked at as a window only: no cast of a dialog that may be half
+        // built or half taken down.
+        wxWindow* progress = *it;
+        if (progress->IsKindOf(wxCLASSINFO(wxGenericProgressDialog)) && progress->IsShown() &&
+            !progress->IsBeingDeleted()) {
             // The toolkit marks progress dialogs as no parent for others
             // and then makes the message transient for the main window,
             // under the bar. A message is the one window it must parent.
