@@ -9,7 +9,7 @@ BENCH := build-bench
 FUZZ := build-fuzz
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps build run test test-main test-asan test-tsan bench fuzz clean
+.PHONY: deps build run test test-main test-asan test-tsan bench bench-run fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -18,8 +18,11 @@ build: deps
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program reads its pictures from the working directory.
-run: build
+# The program reads its pictures from the working directory. Only the
+# program and what it links are built here, no test.
+run: deps
+	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quorvant
 	cd images && "$(CURDIR)/$(BUILD)/app/quorvant"
 
 # Logic tests run headless with gui_mode clear; dialog tests need a display,
@@ -50,7 +53,16 @@ test-tsan:
 bench: deps
 	cmake -S . -B $(BENCH) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DQUORVANT_TESTS=OFF -DQUORVANT_BENCH=ON >/dev/null
 	cmake --build $(BENCH) -j $(JOBS)
-	@for b in $(BENCH)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" --benchmark_min_time=0.2 || true; done
+	@$(MAKE) --no-print-directory bench-run
+
+# Runs every benchmark built in $(BENCH); one that fails fails the run, after
+# the others have run.
+bench-run:
+	@rc=0; for b in $(BENCH)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; \
+	  echo "== $$b"; \
+	  "$$b" --benchmark_min_time=0.2 || { echo "FAILED: $$b"; rc=1; }; \
+	done; exit $$rc
 
 FUZZ_SECONDS ?= 20
 fuzz: deps

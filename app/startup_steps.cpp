@@ -154,7 +154,18 @@ bool find_folders()
         throwmsg(translated("old location!\nkey_tray found in:\n") + key_tray_dir, 3);
         return true;
     }
-    throwmsg(translated("Cannot find ") + key_tray_dir + translated("key_tray folder."), 10);
+    // A new installation has no key tray either: offered beside the secrets
+    // folder, as the secrets folder itself was; the chooser is for a user who
+    // keeps it elsewhere.
+    const wxString tray_beside = secrets_dir.BeforeLast('/') + "/" + key_tray_dir;
+    if (ask_yes_no(translated("Standard key_tray folder is absent:\n") + tray_beside +
+                   translated("\nShould empty version be created?"))) {
+        if (make_private_folders(tray_beside.BeforeLast('/'))) {
+            key_tray_dir = tray_beside;
+            return true;
+        }
+        throwmsg(translated("could not create the key_tray folder:\n") + tray_beside, 8);
+    }
     throwmsg(translated("Warning!\nstandard key_tray folder not found"), 10);
     const wxString chosen = choose_key_tray();
     if (chosen.empty()) {
@@ -206,11 +217,13 @@ void read_settings_if_present()
         read_settings(path);
 }
 
-void load_domain_list(const longnumber& key)
+void load_domain_list(const longnumber& key, bool new_installation)
 {
     const wxString list = secrets_file(list_file_name);
     if (!wxFileExists(list)) {
-        throwmsg(translated("Ellipse list not found."), 3);
+        // A new installation has made no list yet: nothing to report.
+        if (!new_installation)
+            throwmsg(translated("Ellipse list not found."), 3);
         // A new installation has no list yet. Without one the first key
         // pair's domain is unknown and the key cannot sign or verify: the
         // built-in domains serve (nothing written) until the user makes a

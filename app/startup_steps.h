@@ -18,8 +18,8 @@ void set_key_tray_chooser(key_tray_chooser chooser);
 // folder and the key tray are looked up under HOME (first
 // ".config/quorvant/", then the older ".quorvant/"), each on its own; a
 // missing secrets folder is created 0700 (with missing parents) when the
-// user agrees (ask_yes_no), a missing key tray is asked for through the
-// chooser.
+// user agrees (ask_yes_no); so is a missing key tray, beside the secrets
+// folder, and a user who declines picks one with the chooser.
 bool find_folders();
 
 // The session placeholder into scratch and session_key, the stretch domain
@@ -49,8 +49,9 @@ void read_settings_if_present();
 // The curve-domain list "ellipse_list.els": read when its MAC verifies under
 // key, or when the maintainer's signature does (a new MAC first), or when the
 // user accepts it in the domain alarm; the alarm's other answers fill
-// domain_list with the built-in minimal lists and change no file.
-void load_domain_list(const longnumber& key);
+// domain_list with the built-in minimal lists and change no file. A missing
+// list is reported, except on a new installation (the first run just done).
+void load_domain_list(const longnumber& key, bool new_installation = false);
 
 // The pool saved under session_key, only while a session is logged in (never
 // under the placeholder, the filler or an unchecked key): at shutdown, and

@@ -192,7 +192,11 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
         return sign_encipher_end::failed;
     }
 
-    if (is_there(signature_path) &&
+    // A signature the user agreed to replace is replaced, and stays: the new
+    // one is as good as the old, and removing it after the join would leave
+    // the document with no signature beside it at all.
+    const bool replacing = is_there(signature_path);
+    if (replacing &&
         ask_pk_yes_no(parent, translated("Elliptic Signature is already present\n overwrite(OK) or Cancel?")) != 1)
         return sign_encipher_end::declined;
 
@@ -220,7 +224,7 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
     signature_file_guard signature{signature_path};
     if (write_signature_file(signature_path, block, false) != signature_write::written)
         return sign_encipher_end::failed;
-    signature.written = true;
+    signature.written = !replacing;
     throwmsg(translated(" Signature created !"), 2);
 
     // Every intermediate is a new file of our own beside the document; the
@@ -232,7 +236,8 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
             newsbox(translated("could not create a work file beside the document"));
         return sign_encipher_end::failed;
     }
-    remove_file(signature_path);
+    if (!replacing)
+        remove_file(signature_path);
     signature.written = false;
 
     unsigned char lead[metainfo_lead_length];

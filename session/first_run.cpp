@@ -11,6 +11,8 @@
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
 #include "keystore/list_store.h"
+#include "keystore/secret_lists.h"
+#include "filecipher/secrets_dir.h"
 #include "session/passphrase_files.h"
 #include "session/recode_secret_files.h"
 #include "session/session_questions.h"
@@ -48,7 +50,23 @@ wxString strip_both(const wxString& text)
     return work.Left(n);
 }
 
+// A new installation: not one key list in any form (plain, "_c3", "_cph").
+bool no_key_list_made()
+{
+    for (const secret_list& list : secret_lists) {
+        const wxString path = secrets_dir + "/" + translated(list.name);
+        for (const wxString& suffix : {wxString(), rest_suffix(rest_form::c3), rest_suffix(rest_form::cph)})
+            if (wxFileExists(path + suffix))
+                return false;
+    }
+    return true;
+}
+
 } // namespace
+
+const char* const installation_ready_text =
+    "The new installation is ready.\nPlease start Quorvant again:\n"
+    "it will ask for your passphrase once more and then open.";
 
 int name_abbrev(const wxString& text, wxString& abbreviation)
 {
@@ -182,12 +200,17 @@ hatch_outcome hatch(const wxString& passphrase, const wxString& repeat, bool sal
         check_value(key, passphrase_byte_count(passphrase, false), login_salt.setsize(1), value);
     const std::vector<recode_extra_file> extra = {
         {translated("paphr_hash.tolva"), check_file_bytes(value)}};
-    if (!have_value || !recode_secret_files(key, session_key, extra)) {
+    // Lists that were never made cannot be unlocked: on a new installation
+    // the recoding is not tried, so that no unlock error is shown for them.
+    const bool new_installation = no_key_list_made();
+    if (!have_value || new_installation || !recode_secret_files(key, session_key, extra)) {
         if (!ask_yes_no(translated("Secret files seem damaged or missing\n overwrite with blank(OK) or Cancel?"))) {
             newsbox(translated("error recoding file structure\n no changes and exiting"));
             return hatch_outcome::ended_0;
         }
         blank_missing_lists(session_key);
+        // The program ends here; say so, and what comes next.
+        newsbox(translated(installation_ready_text));
         return hatch_outcome::ended_0;
     }
     session_key.assign(key, 0);

@@ -26,8 +26,13 @@ enum class hatch_outcome {
     ended_1,     // logged in under the new key
 };
 
+// Shown when a first run has blanked the lists and ends: the program must be
+// started again to finish the installation.
+extern const char* const installation_ready_text;
+
 // "Hatch and imprint" with the two entries as typed. salt_files_ok: the
-// construction wrote its salt files. entries_taken runs once the entries are
+// construction wrote its salt files. On a new installation (no key list in
+// any form) the recoding is not tried: the blanking is offered at once. entries_taken runs once the entries are
 // accepted (the dialog then overwrites its fields). Questions: ask_yes_no
 // (blanking, key pair), ask_text (holder's name). The placeholder word is
 // refused as a passphrase.

@@ -64,8 +64,8 @@ bool convert_private_keys(recode_staging& staging, const std::string& name,
         news("Error in private key conversion\nrecoding rejected, no file was changed");
         return false;
     }
-    if (result.converted == 0)
-        news("could not convert any private Key");
+    // A list that converted cleanly with no key in it holds none (the blank
+    // list of a new installation): nothing failed, so no "could not" news.
     throwmsg(wxString::Format(translated("Converted %d private keys"), result.converted), 2);
     if (recode_step_fails("rewrite " + name) || !staging.write(name, rewritten)) {
         news("Error in private key conversion\ncould not write the private key list\n"
@@ -119,10 +119,10 @@ bool prepare_domain_list_mac(recode_staging& staging, const longnumber& new_key,
                              const longnumber& old_key)
 {
     const wxString list = secrets_dir + "/" + translated(domain_list_name);
-    if (!wxFileExists(list)) {
-        throwmsg(translated("Ellipse list not found."), 3);
+    // No list, no MAC to renew. The start-up reports a missing list (except
+    // on a new installation, which has made none yet).
+    if (!wxFileExists(list))
         return true;
-    }
     wxString mac_path = "default";
     bool renew = check_mac_file(old_key, list, mac_path, translated("sha4"), translated("Uqvjhc_j8"), true) || check_maintainer_signature(list);
     if (!renew) {

@@ -20,6 +20,7 @@ longnumber secret_number()
 
 session_clock installed_clock;
 login_dialog_fn installed_login;
+std::function<void()> before_disarm;
 
 } // namespace
 
@@ -58,8 +59,15 @@ bool load_placeholder_session_key()
                            &stretch_domain, 0, unsigned(login_key_length), false);
 }
 
+void set_before_disarm(std::function<void()> hook)
+{
+    before_disarm = std::move(hook);
+}
+
 int disarm()
 {
+    if (before_disarm)
+        before_disarm();
     ell_privkey placeholder;
     session_key.clear();
     session_key.from_hex(translated(placeholder_scalar_hex));

@@ -27,6 +27,9 @@ bool ensure_armed();
 // Throws the key material away: session_key wiped and loaded with the filler
 // 7c3e91a04b26f58e2, cur_privkey the placeholder, logged_in 0. Returns 1.
 int disarm();
+// Runs at the start of every disarm, while the session key still holds the
+// logged-in key (the program saves its pool there). nullptr removes it.
+void set_before_disarm(std::function<void()> hook);
 
 // No "paphr_hash.tolva": 0 without a word. Otherwise the login dialog; 1
 // (logged_in 1, last_activity_time now) only when it ended with 1.

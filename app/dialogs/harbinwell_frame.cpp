@@ -117,9 +117,22 @@ harbinwellFrame::harbinwellFrame(wxWindow* parent, wxWindowID id)
     if (menu_hooks.disable_gnupg_items)
         menu_hooks.disable_gnupg_items(*this);
 
+    // Every way the window is closed (the menu, its close box, a refused
+    // re-login) ends the program the same way: the settings are written
+    // once the start-up had read them.
+    Bind(wxEVT_CLOSE_WINDOW, &harbinwellFrame::OnClose, this);
     started_ = start_up();
     if (!started_)
         Close();
+}
+
+void harbinwellFrame::OnClose(wxCloseEvent& event)
+{
+    if (started_ && !settings_written_) {
+        settings_written_ = true;
+        write_settings(secrets_file(settings_file_name));
+    }
+    event.Skip(); // the toolkit's own handling deletes the window
 }
 
 bool harbinwellFrame::start_up()
@@ -152,20 +165,23 @@ bool harbinwellFrame::start_up()
     verified.clear();
     if (!settled)
         return false;
+    // A session thrown away for inactivity leaves its pool behind first: a
+    // refused re-login then ends the program without the key to save it.
+    set_before_disarm([] { save_pool_at_shutdown(logged_in == 1, session_key); });
 
     read_settings_if_present();
     setup_maintainer_key();
-    load_domain_list(session_key);
+    load_domain_list(session_key, !login_road);
     return true;
 }
 
 harbinwellFrame::~harbinwellFrame()
 {
+    set_before_disarm(nullptr);
     save_pool_at_shutdown(logged_in == 1, session_key);
 }
 
 void harbinwellFrame::OnQuit(wxCommandEvent&)
 {
-    write_settings(secrets_file(settings_file_name));
-    Close();
+    Close(); // the close handler writes "settings.txt"
 }

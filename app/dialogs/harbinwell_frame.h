@@ -15,8 +15,11 @@ public:
     // Saves the pool while a session is logged in.
     ~harbinwellFrame() override;
 
-    // "Logout and Quit": writes "settings.txt", then the close request.
+    // "Logout and Quit": the close request.
     void OnQuit(wxCommandEvent& event);
+    // Any close of a started window writes "settings.txt" (once); the
+    // destructor then saves the pool.
+    void OnClose(wxCloseEvent& event);
 
     // The main menu's other 28 commands (app/dialogs/main_menu_frame.cpp).
     void OnChangePassphrase(wxCommandEvent& event);
@@ -66,4 +69,5 @@ private:
     wxStaticBitmap* picture_ = nullptr;
     wxStatusBar* status_bar_ = nullptr;
     bool started_ = false;
+    bool settings_written_ = false;
 };

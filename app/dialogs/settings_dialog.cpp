@@ -189,10 +189,9 @@ void Settings::select_dir(wxString& global, wxTextCtrl* field, const char* messa
     }
     const wxString chosen =
         chooser ? chooser(this, global, translated(message)) : toolkit_chooser(this, global, translated(message));
+    // A cancel says nothing: the field shows the folder that stays.
     if (!chosen.empty())
         global = chosen;
-    else
-        throwmsg(translated("cancelled, old value retained"), 3);
     field->SetValue(global);
 }
 

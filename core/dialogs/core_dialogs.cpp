@@ -1,6 +1,7 @@
 #include "core/dialogs/core_dialogs.h"
 #include "core/dialogs/ask_dialog.h"
 #include "core/dialogs/thrower.h"
+#include "core/message_gravity.h"
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/question.h"
@@ -9,12 +10,13 @@
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/progdlg.h>
+#include <wx/toplevel.h>
 
 namespace {
 
 int show_news(const wxString& text)
 {
-    wxGenericMessageDialog box(nullptr, text, translated("News:"),
+    wxGenericMessageDialog box(message_parent(), text, translated("News:"),
                         wxOK | wxCENTRE | wxSTAY_ON_TOP);
     box.ShowModal();
     return 1;
@@ -22,20 +24,20 @@ int show_news(const wxString& text)
 
 int show_thrown(const wxString& text, int seconds)
 {
-    thrower dlg(nullptr, text, seconds);
+    thrower dlg(message_parent(), text, shown_seconds(text, seconds));
     return dlg.ShowModal();
 }
 
 int show_captioned(const wxString& caption, const wxString& text)
 {
-    wxGenericMessageDialog box(nullptr, text, caption, wxOK | wxCENTRE);
+    wxGenericMessageDialog box(message_parent(), text, caption, wxOK | wxCENTRE);
     box.ShowModal();
     return 1;
 }
 
 bool ask_with_dialog(const wxString& question, bool default_no)
 {
-    AskDialog dlg(nullptr, question, default_no);
+    AskDialog dlg(message_parent(), question, default_no);
     return dlg.ShowModal() == 1;
 }
 
@@ -60,6 +62,24 @@ std::unique_ptr<progress_view> make_progress(const wxString& title, const wxStri
 }
 
 } // namespace
+
+wxWindow* message_parent()
+{
+    for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
+        // Looked at as a window only: no cast of a dialog that may be half
+        // built or half taken down.
+        wxWindow* progress = *it;
+        if (progress->IsKindOf(wxCLASSINFO(wxGenericProgressDialog)) && progress->IsShown() &&
+            !progress->IsBeingDeleted()) {
+            // The toolkit marks progress dialogs as no parent for others
+            // and then makes the message transient for the main window,
+            // under the bar. A message is the one window it must parent.
+            progress->SetExtraStyle(progress->GetExtraStyle() & ~wxWS_EX_TRANSIENT);
+            return progress;
+        }
+    }
+    return nullptr;
+}
 
 void install_core_dialogs()
 {

@@ -219,10 +219,8 @@ void advancd_symm::OnSelectFile(wxCommandEvent&)
     const wxString path = wxFileSelector(translated("Choose a file to operate on"), start, wxEmptyString,
                                          translated("*|ciph"),
                                          translated("plainfiles (*.*)|*|ciphers(*.ciph)|*.ciph"), 0, nullptr);
-    if (path.empty()) {
-        wxMessageBox(translated("file doesn't exist!\nDo nothing!"), "Message", wxOK | wxCENTRE, nullptr);
-        return;
-    }
+    if (path.empty())
+        return; // a cancel says nothing
     file_field->ChangeValue(path);
     last_cipher_dir = folder_of(path);
 }

@@ -102,6 +102,8 @@ void gpg_verify::OnOpenDocument(wxCommandEvent&)
     gpg_file_request req{translated("Open a file for gpg verifying"),
                          gpg_start_folder(last_doc_dir, docpath), wxString(), wxString(), translated("*"), wxFD_OPEN};
     wxString path = choose_gpg_file(req);
+    if (path.empty())
+        return; // a cancel says nothing
     if (!gpg_file_exists(path)) {
         throwmsg(translated("file does not exist!\nDo Nothing."), 3);
         return;

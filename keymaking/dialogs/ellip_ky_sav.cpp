@@ -446,8 +446,12 @@ void ellip_ky_sav::import_secret(wxCommandEvent&)
     if (!start())
         return;
     const wxString path = choose_private_import_file();
+    if (path.empty()) { // a cancel says nothing
+        idle.busy = 0;
+        return;
+    }
     wxString password;
-    if (!path.empty()) {
+    {
         wxPasswordEntryDialog entry(this, translated("Give private key export passwd!"),
                                     translated("Passphrase Dialog"), wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
         if (entry.ShowModal() == wxID_OK)

@@ -67,8 +67,7 @@ void Del_imp_priv::import_privkey(wxCommandEvent&)
     if (!start())
         return;
     const wxString path = choose_private_import_file();
-    if (path.empty()) {
-        captioned_box(translated("Message"), translated("importfile doesn't exist!\nDo nothing!"));
+    if (path.empty()) { // a cancel says nothing
         nostop = 0;
         return;
     }

@@ -104,7 +104,12 @@ void DeletePubEllky::import_pell(wxCommandEvent&)
     q.folder = key_tray_dir;
     q.default_ext = translated("pell|");
     q.filter = translated("regular pell|*.pell|anyfile|*");
-    finish(import_public_pell(choose_key_file(q)) == 1);
+    const wxString path = choose_key_file(q);
+    if (path.empty()) { // a cancel says nothing
+        finish(false);
+        return;
+    }
+    finish(import_public_pell(path) == 1);
 }
 
 void DeletePubEllky::move(int how)

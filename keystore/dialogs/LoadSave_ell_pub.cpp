@@ -143,6 +143,8 @@ void LoadSave_ell_pub::import_pell(wxCommandEvent&)
     q.default_ext = translated("pell|");
     q.filter = translated("regular pell|*.pell|anyfile|*");
     const wxString path = choose_key_file(q);
+    if (path.empty())
+        return; // a cancel says nothing
     ell_pubkey key;
     key.assign(&working_key);
     if (!load_pell(key, path)) {

@@ -152,10 +152,8 @@ void deciph_dialog::select_file(wxCommandEvent&)
     q.folder = last_cipher_dir.empty() ? cryptpath : last_cipher_dir;
     q.wildcard = "*";
     const wxString path = choose_pk_file(nullptr, q);
-    if (path.empty()) {
-        throwmsg(translated("Empty filename, aborting!"), 2);
-        return;
-    }
+    if (path.empty())
+        return; // a cancel says nothing
     state.cipher_file = path;
     file_field->ChangeValue(path);
     last_cipher_dir = wxFileName(path).GetPath(wxPATH_GET_VOLUME);

@@ -211,10 +211,8 @@ void elliptic_encipher::select_file(wxCommandEvent&)
     q.folder = last_cipher_dir.empty() ? cryptpath : last_cipher_dir;
     q.wildcard = "*";
     plain_file = choose_pk_file(nullptr, q);
-    if (plain_file.empty()) {
-        throwmsg(translated("No file selcted\naborting!"), 2);
-        return;
-    }
+    if (plain_file.empty())
+        return; // a cancel says nothing
     take_file(plain_file);
 }
 

@@ -265,10 +265,8 @@ void enciph_n_authent::select_output_folder(wxCommandEvent&)
 {
     const wxString output = output_field->GetValue();
     const wxString chosen = choose_folder(translated("Select other output directory"), output_folder_part(output));
-    if (chosen.empty()) {
-        throwmsg(translated("aborted"), 1);
-        return;
-    }
+    if (chosen.empty())
+        return; // a cancel says nothing
     output_field->ChangeValue(output_in_folder(output, chosen));
 }
 

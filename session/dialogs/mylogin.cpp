@@ -80,9 +80,16 @@ void mylogin::OnLogin(wxCommandEvent&)
 {
     legacy_ = legacy_box_->GetValue() ? 1 : 0;
     wxString passphrase = passphrase_field_->GetValue();
+    // Nothing typed is never the passphrase (the first run refuses an empty
+    // one): an Enter on the empty field spends no attempt.
+    if (passphrase.empty())
+        return;
     passphrase_field_->ChangeValue(passphrase_filler());
     const login_outcome outcome = attempts_.attempt(passphrase, legacy_ != 0);
     wipe_text(passphrase);
+    // The filler must not stay for the next Enter to try as a passphrase.
+    if (outcome == login_outcome::stay_open)
+        passphrase_field_->ChangeValue(wxString());
     if (!IsModal())
         return;
     if (outcome == login_outcome::refused)

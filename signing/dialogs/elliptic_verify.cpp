@@ -294,6 +294,8 @@ void elliptic_verify::import_key_file(wxCommandEvent&)
         return;
     const wxString name = chosen_one(translated("Choose a public key-file to use just now."),
                                      key_tray_dir, "*.pell");
+    if (name.empty())
+        return; // a cancel says nothing
     if (::import_key_file(work_key, name)) {
         show_key();
         reset_result();

@@ -294,8 +294,7 @@ void sign_ellip::multiple_signatures(wxCommandEvent&)
     }
     const std::vector<wxString> files = choose_signing_files(
         this, translated("Select files for signing"), start_folder(), "*", true);
-    if (files.empty()) {
-        throwmsg(translated("No file selected, do nothing!"), 2);
+    if (files.empty()) { // a cancel says nothing
         busy_ = false;
         return;
     }

@@ -205,7 +205,9 @@ void time_verify::select_file(wxCommandEvent&)
         choose_signing_files(nullptr, translated("Choose a file for inspecting its Timestamp"),
                              last_doc_dir.empty() ? docpath : last_doc_dir, "*", false);
     stamped_file_name = chosen.empty() ? wxString() : chosen.front();
-    if (!regular_file_exists(stamped_file_name)) {
+    if (stamped_file_name.empty()) {
+        // a cancel says nothing
+    } else if (!regular_file_exists(stamped_file_name)) {
         throwmsg(translated("file to date does not exist!\nDo Nothing."), 3);
     } else {
         last_doc_dir = folder_part(stamped_file_name);

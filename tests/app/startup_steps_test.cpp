@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -167,11 +169,65 @@ TEST_F(Folders, DecliningTheSecretsFolderIsFatal)
     EXPECT_FALSE(file_exists(home + "/.config/quorvant/x_secrets"));
 }
 
-TEST_F(Folders, NoKeyTrayGoesToTheChooser)
+// asked_questions records every question; answers from the front of answers.
+std::vector<std::string> asked_questions;
+std::vector<bool> answers;
+bool answer_from_list(const wxString& q, bool)
 {
-    const std::string lead = "Cannot find key_tray/key_tray folder.Warning!\nstandard key_tray folder not found";
+    asked_questions.push_back(q.utf8_string());
+    const bool a = !answers.empty() && answers.front();
+    if (!answers.empty())
+        answers.erase(answers.begin());
+    return a;
+}
+
+TEST_F(Folders, NoKeyTrayIsOfferedBesideTheSecretsFolder)
+{
+    for (const char* parent : {"/.config/quorvant", "/.quorvant"}) {
+        reset();
+        run_command("rm -rf '" + home + "/.config' '" + home + "/.quorvant'");
+        make_dirs(home + parent + "/x_secrets");
+        asked_questions.clear();
+        answers = {true};
+        set_question_answerer(&answer_from_list);
+        int chooser = 0;
+        set_key_tray_chooser([&] {
+            ++chooser;
+            return wxString();
+        });
+        bool ok = false;
+        EXPECT_EQ(run(ok), "") << parent;
+        EXPECT_TRUE(ok);
+        const std::string tray = home + parent + "/key_tray/";
+        EXPECT_EQ(key_tray_dir, tray);
+        EXPECT_EQ(mode_of(home + parent + "/key_tray"), 0700u);
+        EXPECT_EQ(chooser, 0);
+        ASSERT_EQ(asked_questions.size(), 1u);
+        EXPECT_EQ(asked_questions[0],
+                  "Standard key_tray folder is absent:\n" + tray + "\nShould empty version be created?");
+    }
+}
+
+TEST_F(Folders, AKeyTrayThatCannotBeMadeGoesToTheChooser)
+{
+    make_dirs(home + "/.config/quorvant/x_secrets");
+    write_bytes(home + "/.config/quorvant/key_tray", "a file in the way");
+    answers = {true};
+    set_question_answerer(&answer_from_list);
+    set_key_tray_chooser([] { return wxString("/tmp/kt"); });
+    bool ok = false;
+    EXPECT_EQ(run(ok), "could not create the key_tray folder:\n" + home +
+                           "/.config/quorvant/key_tray/Warning!\nstandard key_tray folder not found");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(key_tray_dir, "/tmp/kt/");
+}
+
+TEST_F(Folders, DecliningTheKeyTrayGoesToTheChooser)
+{
+    const std::string lead = "Warning!\nstandard key_tray folder not found";
     for (const char* chosen : {"/tmp/kt", ""}) {
         reset();
+        set_question_answerer(&answer_no);
         make_dirs(home + "/.config/quorvant/x_secrets");
         int asked = 0;
         set_key_tray_chooser([&] {

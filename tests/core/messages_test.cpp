@@ -1,4 +1,5 @@
 #include "core/gui_mode.h"
+#include "core/message_gravity.h"
 #include "core/messages.h"
 #include "core/progress.h"
 #include "tests/support/test_util.h"
@@ -116,4 +117,57 @@ TEST(progress, shows_only_on_the_gui_thread)
     EXPECT_EQ(fake_views, 1);
     set_progress_factory(nullptr);
     gui_mode = 0;
+}
+
+// The program's own texts, each as it is shown: refusals and failures stay
+// until closed, notes (progress, success, a warning the work goes on after,
+// the echo of the user's own cancel) keep their times.
+TEST(messages, failures_and_refusals_are_told_from_notes_by_their_words)
+{
+    const char* const failures[] = {
+        "Wrong password or violation of ciphertext integrity!\ndeciphering rejected!",
+        "Wrong Passphrase!",
+        "file to decipher does not exist!\nDo Nothing.",
+        "Alert!\n signing failed! did nothing.",
+        "error reading MAC value\n will not decipher.",
+        "could not unlock public key file!\naborting.",
+        "Passphrases don't match!\n enter anew.",
+        "ID in use already for private key\nYou should try another Key ID!",
+        "This word is reserved by the program\nplease choose another password",
+        "key domain not known\nwon't be able to encipher!",
+        "Random Pool could not be initialised.\nThe program is closing down.",
+        "GnuPG did not finish in time\nand was stopped",
+        "Nothing selected!\nDo nothing!",
+        "Splicing cipher file not successful\nAborting",
+        "Could not find HOME env-Variable in Linux!\nFatal aborting.",
+        "In case you forgot your passphrase but have leftover data\nfrom a previous installation",
+    };
+    const char* const notes[] = {
+        "Signature was created (*.ecsg) \n in directory of signed document.",
+        "successfully deciphered!\nPlaintext was put into the\ncipherfile's folder.",
+        "warning!!\n File is too small!!\npadding necessary",
+        "Attention, File with orig name already exists will rename to *_old",
+        "ellipse list file read properly",
+        "cancelled, old value retained",
+        "cancelled\naborting.",
+        "timeout\ncancelling dialog!",
+        "No file selected, do nothing!",
+        "Aborted, Do nothing!",
+        "Aborting",
+        "docpath still empty",
+        "Not yet successful after 3 attempts",
+        "Warning, ephemeral key too large, modreducing.",
+        "unarmed because of long inactivity",
+    };
+    for (const char* t : failures) {
+        EXPECT_TRUE(reports_failure(wxString::FromUTF8(t))) << t;
+        EXPECT_EQ(shown_seconds(wxString::FromUTF8(t), 3), 0) << t;
+    }
+    for (const char* t : notes) {
+        EXPECT_FALSE(reports_failure(wxString::FromUTF8(t))) << t;
+        EXPECT_EQ(shown_seconds(wxString::FromUTF8(t), 3), 3) << t;
+    }
+    // Case does not matter; an empty text is a note.
+    EXPECT_TRUE(reports_failure("ERROR IN DEVELOP_A!"));
+    EXPECT_FALSE(reports_failure(""));
 }

@@ -436,7 +436,7 @@ TEST_F(SignEncipher, OutputWithoutFolderLandsBesideTheDocument)
     EXPECT_EQ(read_bytes(doc_), doc_bytes);
 }
 
-TEST_F(SignEncipher, ConfirmedOverwriteLeavesNoSignatureFileBehind)
+TEST_F(SignEncipher, ConfirmedOverwriteLeavesTheNewSignatureBesideTheDocument)
 {
     write_bytes(doc_ + ".ecsg", "an older signature");
     pk_seams().ask_dialog = [](wxWindow*, const wxString& q) {
@@ -444,8 +444,23 @@ TEST_F(SignEncipher, ConfirmedOverwriteLeavesNoSignatureFileBehind)
         return 1;
     };
     ASSERT_EQ(run(request(4)), sign_encipher_end::enciphered) << said_;
-    EXPECT_FALSE(file_exists(doc_ + ".ecsg"));
+    ASSERT_TRUE(file_exists(doc_ + ".ecsg"));
+    const std::string kept = read_bytes(doc_ + ".ecsg");
+    EXPECT_NE(kept, "an older signature");
+    EXPECT_EQ(kept.rfind("Domnam: ", 0), 0u) << kept;
+    // The signature beside the document verifies it.
+    EXPECT_TRUE(signature_verifies(doc_, doc_ + ".ecsg", signer_));
     expect_round_trip(wxString(), "sha4");
+}
+
+TEST_F(SignEncipher, DeclinedOverwriteKeepsTheOldSignatureAndWritesNothing)
+{
+    write_bytes(doc_ + ".ecsg", "an older signature");
+    const auto before = folder_state(docs_);
+    pk_seams().ask_dialog = [](wxWindow*, const wxString&) { return 0; };
+    EXPECT_EQ(run(request(4)), sign_encipher_end::declined) << said_;
+    EXPECT_EQ(read_bytes(doc_ + ".ecsg"), "an older signature");
+    EXPECT_EQ(folder_state(docs_), before);
 }
 
 // One row per way the run can end early: how it is brought about, the

@@ -152,6 +152,10 @@ TEST(first_run, new_installation_blanks_then_hatches_at_the_next_start)
         const std::string text = out.text();
         EXPECT_NE(text.find("resetted and blanked private keys"), std::string::npos);
         EXPECT_NE(text.find("resetted and blanked public keys"), std::string::npos);
+        // Lists that were never made are no error; the start ends with a word.
+        EXPECT_EQ(text.find("error unlocking"), std::string::npos) << text;
+        EXPECT_EQ(text.find("recoding rejected"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.size() - std::string(installation_ready_text).size()), installation_ready_text);
     }
     EXPECT_FALSE(file_exists(f.path("paphr_hash.tolva")));
     EXPECT_EQ(session_key.compare(placeholder), 0);
@@ -184,6 +188,23 @@ TEST(first_run, new_installation_blanks_then_hatches_at_the_next_start)
     for (const char* name : {"paphr_hash.tolva", "salt.txt", "old_salts.txt"})
         EXPECT_EQ(file_mode(f.path(name)), 0600u) << name;
     EXPECT_EQ(tokens(read_bytes(f.path("old_salts.txt"))).size(), 2u); // two records
+}
+
+// A list that is there but does not unlock is no new installation: the
+// recoding is tried and says why it failed before the blanking is offered.
+TEST(first_run, a_list_that_does_not_unlock_is_reported_before_the_blanking)
+{
+    session_fixture f;
+    wxString hex;
+    ASSERT_TRUE(make_first_run_salt(hex));
+    write_bytes(f.path(locked_name(0)), "not a list under any key");
+    session_fixture::answers = {false};
+    stdout_capture out;
+    EXPECT_EQ(hatch_as_typed("first pass", "first pass"), hatch_outcome::ended_0);
+    const std::string text = out.text();
+    EXPECT_NE(text.find("recoding rejected"), std::string::npos) << text;
+    EXPECT_NE(text.find("error recoding file structure"), std::string::npos) << text;
+    EXPECT_EQ(read_bytes(f.path(locked_name(0))), "not a list under any key");
 }
 
 TEST(first_run, blanking_declined_writes_nothing)

@@ -4,6 +4,8 @@
 #include "tests/session/session_fixture.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +139,24 @@ TEST(guard, disarm_twice_is_disarm_once)
         EXPECT_EQ(cur_privkey.id, "BSE");
         EXPECT_EQ(logged_in, 0);
     }
+}
+
+// The hook runs first, while the logged-in key is still there (the program
+// saves its pool under it); removed, it runs no more.
+TEST(guard, the_hook_before_disarm_sees_the_logged_in_key)
+{
+    session_fixture f;
+    longnumber key(8);
+    key.from_hex("5a17c0de0123456789abcdef");
+    session_key.assign(key, 0);
+    logged_in = 1;
+    std::vector<std::string> seen;
+    set_before_disarm([&] { seen.push_back(hex_of(session_key) + (logged_in ? " in" : " out")); });
+    disarm();
+    set_before_disarm(nullptr);
+    session_key.assign(key, 0);
+    disarm();
+    EXPECT_EQ(seen, (std::vector<std::string>{hex_of(key) + " in"}));
 }
 
 TEST(guard, relogin_without_check_file_shows_nothing)

@@ -177,7 +177,9 @@ TEST_F(Recode, EmptyListsOfAFirstRun)
     stdout_capture out;
     ASSERT_TRUE(recode_secret_files(fx.k2, fx.k1));
     const std::string printed = out.text();
-    EXPECT_NE(printed.find("could not convert any private Key"), std::string::npos);
+    // Blank lists are nothing that failed.
+    EXPECT_EQ(printed.find("could not convert any private Key"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Ellipse list not found."), std::string::npos) << printed;
     EXPECT_NE(printed.find("Converted 0 private keys"), std::string::npos);
     std::string text = "x";
     EXPECT_TRUE(fx.read_list("ell_Keyfile.kyf", fx.k2, text));
@@ -492,14 +494,15 @@ TEST_F(RecodeMac, BothFailTheAlarmDecides)
     }
 }
 
-TEST_F(RecodeMac, NoListIsReportedAndIsNoFailure)
+// The start-up reports a missing list; the recoding has nothing to renew.
+TEST_F(RecodeMac, NoListIsNoFailureAndNoNews)
 {
     recode_fixture fx;
     ::unlink(fx.list_path.c_str());
     ::unlink((fx.list_path + ".mac").c_str());
     stdout_capture out;
     EXPECT_TRUE(recode_secret_files(fx.k2, fx.k1));
-    EXPECT_NE(out.text().find("Ellipse list not found."), std::string::npos);
+    EXPECT_EQ(out.text().find("Ellipse list not found."), std::string::npos) << out.text();
     EXPECT_FALSE(file_exists(fx.list_path + ".mac"));
 }
 

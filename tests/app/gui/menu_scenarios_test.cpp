@@ -561,7 +561,8 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
     EXPECT_EQ(snapshot(), before_four);
 
     // Start 5: P2; 901 s later "Make Prime" asks for the login again, the
-    // login is closed: the program ends, the pool file as the login left it.
+    // login is closed: the program ends as "Logout and Quit" ends it, the
+    // pool saved (before the key was thrown away) under P2's key.
     start_result five = start("s5", {{"QV_PASSES", P2},
                                      {"QV_POOL_COPY", pool_copy},
                                      {"QV_STEPS", "pool:login,clock+901,menu:27"}});
@@ -571,8 +572,9 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
     for (const std::string& s : five.said)
         EXPECT_EQ(s.rfind("other dialog", 0), std::string::npos) << five.all(); // no "Make Prime" dialog
     ASSERT_TRUE(file_exists(pool_copy + ".login"));
-    EXPECT_TRUE(read_bytes(secrets + "/randpool.rnpl") == read_bytes(pool_copy + ".login"))
-        << "the pool file changed after the login";
+    EXPECT_TRUE(read_bytes(secrets + "/randpool.rnpl") != read_bytes(pool_copy + ".login"))
+        << "the pool was not saved when the session was thrown away";
+    EXPECT_TRUE(pool_deciphers_under(k2));
     EXPECT_TRUE(read_bytes(pool_copy + ".login") != pool_after_three) << "the login did not write the pool file";
 }
 

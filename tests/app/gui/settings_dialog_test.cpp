@@ -7,7 +7,9 @@
 #include "session/frame_values.h"
 #include "session/session_state.h"
 #include "tests/app/gui/screenshot.h"
+#include "core/dialogs/core_dialogs.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -51,18 +53,6 @@ void run(const std::function<void(wxDialog*)>& action)
         action(d);
     });
     dlg.ShowModal();
-}
-
-// Confirms the self-closing message the next press shows, keeping its text.
-void confirm_message(wxString& text, const wxDialog* settings)
-{
-    when_modal(
-        [&text](wxDialog* m) {
-            ASSERT_NE(m, nullptr);
-            text = find_named(m, "text") ? find_named(m, "text")->GetLabel() : "?";
-            press(m, "ok");
-        },
-        5000, settings);
 }
 
 } // namespace
@@ -155,15 +145,16 @@ TEST(Settings, a_cancelled_chooser_keeps_the_old_folder)
         asked_message = message;
         return wxString();
     });
-    wxString said;
+    shown.clear();
+    set_message_sink(recording_sink());
     run([&](wxDialog* d) {
         field(d, "ID_TEXTCTRL1")->SetValue("/typed meanwhile");
-        confirm_message(said, d);
         press(d, "ID_BUTTON2");
         EXPECT_EQ(field(d, "ID_TEXTCTRL1")->GetValue(), "/doc/start");
         press(d, "ID_BUTTON3");
     });
+    install_core_dialogs();
     EXPECT_EQ(asked_message, "select the working directory for signing and proving");
-    EXPECT_EQ(said, "cancelled, old value retained");
+    EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
     EXPECT_EQ(docpath, "/doc/start");
 }

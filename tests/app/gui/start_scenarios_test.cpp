@@ -4,6 +4,7 @@
 // would, confirms every self-closing message at once and records its text;
 // the session's login is played by the start-up's session link.
 #include "app/dialogs/harbinwell_frame.h"
+#include "app/dialogs/main_menu_frame.h"
 #include "app/dialogs/session_link.h"
 #include "bignum/dialogs/pool_priming.h"
 #include "session/dialogs/session_dialogs.h"
@@ -12,6 +13,8 @@
 #include "bignum/randpool.h"
 #include "filecipher/secrets_dir.h"
 #include "keystore/key_lists.h"
+#include "session/first_run.h"
+#include "session/frame_values.h"
 #include "session/session_state.h"
 #include "tests/app/gui/scenario_harness.h"
 #include "tests/support/gui_util.h"
@@ -189,6 +192,11 @@ TEST(start_child, run)
     set_startup_session_link(link);
     }
 
+    if (env("QV_QUIT") == "relogin") {
+        // The menu as the program has it: its command runs the guard.
+        install_main_menu();
+        install_menu_openers();
+    }
     auto* frame = new harbinwellFrame(nullptr, -1);
     frame->Show(true);
     said.push_back(frame->started() ? "started" : "closed");
@@ -198,11 +206,21 @@ TEST(start_child, run)
     const wxIconBundle& icons = frame->GetIcons();
     const wxIcon icon = icons.IsEmpty() ? wxIcon() : icons.GetIconByIndex(0);
     said.push_back("icon width: " + std::to_string(icon.IsOk() ? icon.GetWidth() : 0));
+    // A default accepted in the settings dialog lives in memory until the
+    // program ends.
+    if (frame->started() && !env("QV_DOCPATH").empty())
+        docpath = wxString::FromUTF8(env("QV_DOCPATH"));
     if (frame->started() && env("QV_QUIT") == "menu") {
         wxCommandEvent quit;
         frame->OnQuit(quit);
+    } else if (frame->started() && env("QV_QUIT") == "relogin") {
+        // Long idle, then a menu command: the re-login (none installed
+        // here) is refused, and the command closes the window.
+        last_activity_time = session_now() - 2 * inactivity_limit;
+        wxCommandEvent pick;
+        frame->OnSettings(pick);
     } else if (frame->started())
-        frame->Close();
+        frame->Close(); // what the toolkit does on the window's close box
     // The toolkit deletes the closed window at its next idle time; the
     // destructor saves the pool then.
     wxWeakRef<wxFrame> alive(frame);
@@ -276,7 +294,7 @@ TEST_F(Starts, FirstRunThenLoginThenCancel)
     start_result one = start({{"QV_ANSWER", "yes"}, {"QV_LOGIN", "ok"}, {"QV_QUIT", "menu"}});
     EXPECT_TRUE(one.has("ask: Standard program data folder is absent.\nShould empty version be created?")) << one.all();
     EXPECT_TRUE(one.has("dialog: first run"));
-    EXPECT_TRUE(one.has("Ellipse list not found."));
+    EXPECT_FALSE(one.has("Ellipse list not found.")) << one.all(); // none made yet: no news
     EXPECT_TRUE(one.has("started"));
     EXPECT_TRUE(one.has("title: Crypto_tolvas_Full"));
     EXPECT_TRUE(one.has("picture shown"));
@@ -296,6 +314,7 @@ TEST_F(Starts, FirstRunThenLoginThenCancel)
     EXPECT_TRUE(two.has("dialog: login"));
     EXPECT_TRUE(two.has("pool file untouched"));
     EXPECT_TRUE(two.has("docpath still empty"));
+    EXPECT_TRUE(two.has("Ellipse list not found.")) << two.all();
     EXPECT_TRUE(two.has("started"));
     EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), read_bytes(before));
     EXPECT_TRUE(pool_reads_under_session_key(secrets + "/randpool.rnpl"));
@@ -306,6 +325,32 @@ TEST_F(Starts, FirstRunThenLoginThenCancel)
     EXPECT_TRUE(three.has("dialog: login"));
     EXPECT_TRUE(three.has("closed"));
     EXPECT_EQ(snapshot(secrets), files);
+}
+
+// Every clean way out writes the settings and saves the pool, as "Logout and
+// Quit" does: the window's close box, and a refused re-login.
+TEST_F(Starts, EveryCleanEndWritesTheSettingsAndSavesThePool)
+{
+    key_tray();
+    start_result first = start({{"QV_ANSWER", "yes"}, {"QV_LOGIN", "ok"}, {"QV_QUIT", "menu"}});
+    ASSERT_TRUE(first.has("started")) << first.all();
+    const std::string expected = " docpath: /home/someone/letters \n\n cryptpath: empty \n\n pubkey: empty \n\n"
+                                 " privkey: empty \n\n def_cip: F_cnt_lc \n\n def_hash: Tolvas_b \n";
+    for (const char* way : {"closebox", "relogin"}) {
+        SCOPED_TRACE(way);
+        write_bytes(secrets + "/settings.txt", settings_defaults);
+        const std::string pool_before = read_bytes(secrets + "/randpool.rnpl");
+        start_result r = start({{"QV_LOGIN", "ok"}, {"QV_QUIT", way}, {"QV_DOCPATH", "/home/someone/letters"}});
+        EXPECT_TRUE(r.has("started")) << r.all();
+        EXPECT_EQ(read_bytes(secrets + "/settings.txt"), expected) << r.all();
+        EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), pool_before);
+        EXPECT_TRUE(pool_reads_under_session_key(secrets + "/randpool.rnpl"));
+    }
+    // A start that ends before the settings were read writes none.
+    write_bytes(secrets + "/settings.txt", expected);
+    start_result cancelled = start({{"QV_LOGIN", "cancel"}});
+    EXPECT_TRUE(cancelled.has("closed")) << cancelled.all();
+    EXPECT_EQ(read_bytes(secrets + "/settings.txt"), expected);
 }
 
 TEST_F(Starts, FatalFolderSteps)
@@ -367,12 +412,24 @@ protected:
 
 TEST_F(RealStarts, ANewInstallationOverTwoStartsThenLogins)
 {
-    // Start 1: the secrets folder made, the pool primed, the first run blanks
-    // the lists under the placeholder key and ends with 0: the program ends.
-    start_result one = start_real({{"QV_ASKS", "yes,yes"}});
-    EXPECT_TRUE(one.has("priming: file")) << one.all();
-    EXPECT_TRUE(one.has("first run")) << one.all();
-    EXPECT_TRUE(one.has("closed")) << one.all();
+    // A new installation has no key tray either.
+    run_command("rm -rf '" + home + "/.config/quorvant/key_tray'");
+    // Start 1: the secrets folder and the key tray made, the pool primed,
+    // the first run blanks the lists under the placeholder key, says the
+    // installation is ready, and ends with 0: the program ends.
+    start_result one = start_real({{"QV_ASKS", "yes,yes,yes"}});
+    const std::string tray = home + "/.config/quorvant/key_tray/";
+    EXPECT_TRUE(one.in_order({"ask: Standard program data folder is absent.\nShould empty version be created?",
+                              "ask: Standard key_tray folder is absent:\n" + tray +
+                                  "\nShould empty version be created?",
+                              "priming: file", "first run",
+                              "ask: Secret files seem damaged or missing\n overwrite with blank(OK) or Cancel?",
+                              std::string("news: ") + installation_ready_text, "closed"}))
+        << one.all();
+    for (const std::string& s : one.said)
+        for (const char* wrong : {"error unlocking", "recoding rejected", "Cannot find", "not found"})
+            EXPECT_EQ(s.find(wrong), std::string::npos) << s;
+    EXPECT_EQ(mode_of(tray), 0700u);
     EXPECT_EQ(mode_of(secrets), 0700u);
     const auto files = snapshot(secrets);
     std::vector<std::string> names;
@@ -392,6 +449,9 @@ TEST_F(RealStarts, ANewInstallationOverTwoStartsThenLogins)
     start_result two = start_real({{"QV_ASKS", "no"}, {"QV_QUIT", "menu"}});
     EXPECT_TRUE(two.has("priming: file")) << two.all();
     EXPECT_TRUE(two.has("started")) << two.all();
+    EXPECT_FALSE(two.has("Ellipse list not found.")) << two.all();
+    for (const std::string& s : two.said)
+        EXPECT_EQ(s.find("ask: Standard"), std::string::npos) << s; // both folders are there now
     EXPECT_TRUE(two.has("title: Crypto_tolvas_Full"));
     EXPECT_EQ(read_bytes(secrets + "/settings.txt"), settings_defaults);
     const size_t check = read_bytes(secrets + "/paphr_hash.tolva").size();

@@ -466,9 +466,13 @@ protected:
 
     // The first run over two starts (the second opens the main window and
     // goes on with steps), as a new user meets it.
-    start_result first_run(const char* child_name, std::map<std::string, std::string> second)
+    // first_asks answers the first start's questions (the secrets folder,
+    // then the blanking; a fresh installation without a key tray is asked
+    // about that in between).
+    start_result first_run(const char* child_name, std::map<std::string, std::string> second,
+                           const char* first_asks = "yes,yes")
     {
-        start_result one = start(child_name, {{"QV_ASKS", "yes,yes"}, {"QV_FIRST_RUN", "1"}});
+        start_result one = start(child_name, {{"QV_ASKS", first_asks}, {"QV_FIRST_RUN", "1"}});
         EXPECT_TRUE(one.has("first run")) << one.all();
         EXPECT_TRUE(one.has("closed")) << one.all();
         second["QV_FIRST_RUN"] = "1";

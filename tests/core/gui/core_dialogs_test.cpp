@@ -1,10 +1,15 @@
 #include "core/dialogs/ask_dialog.h"
 #include "core/dialogs/ask_input.h"
+#include "core/dialogs/core_dialogs.h"
 #include "core/dialogs/thrower.h"
 #include "core/messages.h"
+#include "core/progress.h"
+#include "core/question.h"
 #include "tests/support/gui_util.h"
 
 #include <chrono>
+#include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -196,4 +201,69 @@ TEST(AskInput, hidden_form_hides_typed_characters)
     EXPECT_EQ(answer, "hunter2");
     // Once read, the password is gone from the window.
     EXPECT_TRUE(field->GetValue().empty());
+}
+
+// A refusal or a failure stays until the user closes it; a note keeps its time.
+TEST(throwmsg, a_failure_stays_until_closed_and_a_note_keeps_its_time)
+{
+    struct row {
+        const char* text;
+        int seconds;
+        int shown_ms;
+    };
+    const row rows[] = {
+        {"Wrong password or violation of ciphertext integrity!\ndeciphering rejected!", 2, 0},
+        {"Wrong Passphrase!", 3, 0},
+        {"file to encipher does not exist!\nDo Nothing.", 3, 0},
+        {"warning!!\n File is too small!!\npadding necessary", 2, 2000},
+        {"Signature was created (*.ecsg) \n in directory of signed document.", 4, 4000},
+    };
+    for (const row& r : rows) {
+        int timeout = -1;
+        when_modal([&](wxDialog* d) {
+            ASSERT_NE(d, nullptr);
+            auto* t = dynamic_cast<thrower*>(d);
+            ASSERT_NE(t, nullptr) << r.text;
+            timeout = t->timeout_ms();
+            EXPECT_EQ(t->has_timer(), r.shown_ms > 0) << r.text;
+            ASSERT_TRUE(press(d, "ok"));
+        });
+        EXPECT_EQ(throwmsg(r.text, r.seconds), 1) << r.text;
+        EXPECT_EQ(timeout, r.shown_ms) << r.text;
+    }
+}
+
+// A message, a news box or a question raised while a progress dialog is up
+// stands on that dialog (its parent, enabled), not behind it.
+TEST(messages, raised_during_long_work_stand_above_the_progress_dialog)
+{
+    const std::function<void()> raise[] = {
+        [] { throwmsg("warning!!\n File is too small!!\npadding necessary", 2); },
+        [] { newsbox("Attention, File with orig name already exists will rename to *_old"); },
+        [] { ask_yes_no("overwrite(OK) or Cancel?"); },
+    };
+    for (size_t i = 0; i < std::size(raise); ++i) {
+        SCOPED_TRACE(i);
+        progress_box progress("Working", "a long job", 100);
+        ASSERT_TRUE(progress.shown());
+        progress.update(10);
+        wxWindow* bar = message_parent();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->IsShown());
+        wxWindow* parent = nullptr;
+        bool enabled = false;
+        when_modal([&](wxDialog* d) {
+            ASSERT_NE(d, nullptr);
+            // The window it is modal over (transient for), not only its parent.
+            parent = d->GetParentForModalDialog();
+            enabled = d->IsEnabled();
+            if (!press(d, "ok"))
+                d->EndModal(wxID_OK);
+        });
+        raise[i]();
+        EXPECT_EQ(parent, bar);
+        EXPECT_TRUE(enabled);
+    }
+    // With no progress on screen a message has no parent, as before.
+    EXPECT_EQ(message_parent(), nullptr);
 }

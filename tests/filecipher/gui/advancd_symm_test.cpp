@@ -17,6 +17,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/spinctrl.h>
@@ -315,4 +317,32 @@ TEST(ask_yes_no, asks_with_the_installed_dialog_and_only_ok_is_yes)
     EXPECT_FALSE(ask_yes_no("Decipher anyway?", true));
     when_modal([](wxDialog* d) { press(d, "no"); });
     EXPECT_FALSE(ask_yes_no("Decipher anyway?"));
+}
+
+// "Select File" cancelled in the toolkit's own file chooser (answered
+// through the toolkit's modal hook, as a press of its Cancel): nothing said
+// (it was reported as "file doesn't exist!"), the field as it was.
+TEST(advancd_symm, a_cancelled_file_chooser_says_nothing)
+{
+    struct cancel_choosers : wxModalDialogHook {
+        int seen = 0;
+        int Enter(wxDialog* dialog) override
+        {
+            if (!dynamic_cast<wxFileDialogBase*>(dialog))
+                return wxID_NONE;
+            ++seen;
+            return wxID_CANCEL;
+        }
+        void Exit(wxDialog*) override {}
+    } hook;
+    hook.Register();
+    with_dialog([&](advancd_symm& d) {
+        dismisser answers(&d);
+        type(&d, "ID_TEXTCTRL1", "/kept/as/it/was");
+        press(&d, "ID_BUTTON3");
+        EXPECT_EQ(hook.seen, 1);
+        EXPECT_TRUE(answers.texts.empty()) << answers.texts.front();
+        EXPECT_EQ(control<wxTextCtrl>(&d, "ID_TEXTCTRL1")->GetValue(), "/kept/as/it/was");
+    });
+    hook.Unregister();
 }

@@ -278,6 +278,13 @@ TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
     press(&dlg, "verify");
     EXPECT_TRUE(shown("signature file does not exist!\nDo Nothing."));
     EXPECT_EQ(status->GetBackgroundColour(), dlg.neutral_colour);
+
+    // A cancelled chooser says nothing and keeps the document.
+    const wxString kept = text_of(&dlg, "document")->GetValue();
+    notes.clear();
+    press(&dlg, "select_document");
+    EXPECT_TRUE(notes.empty());
+    EXPECT_EQ(text_of(&dlg, "document")->GetValue(), kept);
     when_modal([](wxDialog* d) { press(d, "exit"); });
     EXPECT_EQ(dlg.ShowModal(), 1);
 }

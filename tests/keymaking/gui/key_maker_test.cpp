@@ -177,6 +177,31 @@ TEST(ellip_ky_sav_dialog, make_store_and_export_a_new_key)
     EXPECT_NE(f.store.plain(key_list::public_keys).find("id: alice" + ext.utf8_string()), std::string::npos);
 }
 
+// "Import Secret Key from File" with the chooser cancelled: no passphrase
+// asked, nothing said ("importfile doesn't exist!" was a wrong report), the
+// key fields as they were.
+TEST(ellip_ky_sav_dialog, a_cancelled_import_says_nothing)
+{
+    maker_fixture f;
+    int chosen = 0;
+    set_key_file_chooser([&](const file_question&) {
+        ++chosen;
+        return wxString();
+    });
+    ellip_ky_sav dlg(nullptr);
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        const wxString id = text_of(d, "ID_TEXTCTRL1")->GetValue();
+        shown.clear();
+        EXPECT_TRUE(press(d, "ID_BUTTON8"));
+        EXPECT_EQ(chosen, 1);
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_EQ(text_of(d, "ID_TEXTCTRL1")->GetValue(), id);
+        d->EndModal(0);
+    });
+    dlg.ShowModal();
+}
+
 TEST(ellip_ky_sav_dialog, import_refresh_and_show)
 {
     maker_fixture f;

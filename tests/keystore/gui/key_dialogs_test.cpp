@@ -279,6 +279,39 @@ TEST(DeletePubEllky_dialog, every_button)
     EXPECT_EQ(f.store->names(), f.store->four_at_rest());
 }
 
+// A file chooser cancelled in the public-key dialogs says nothing (no
+// "malformed key", no "importfile doesn't exist") and changes nothing.
+TEST(key_dialogs, a_cancelled_file_chooser_says_nothing)
+{
+    dialogs_fixture f;
+    set_key_file_chooser([](const file_question&) { return wxString(); });
+    const wxString before = cur_pubkey.id;
+    {
+        LoadSave_ell_pub dlg(nullptr);
+        when_modal([&](wxDialog* d) {
+            shown.clear();
+            EXPECT_TRUE(press(d, "Import from File"));
+            EXPECT_TRUE(shown.empty()) << shown.front();
+            EXPECT_TRUE(d->IsModal());
+            EXPECT_TRUE(press(d, "Cance/Exit"));
+        });
+        dlg.ShowModal();
+    }
+    EXPECT_EQ(cur_pubkey.id, before);
+    {
+        DeletePubEllky dlg(nullptr);
+        when_modal([&](wxDialog* d) {
+            shown.clear();
+            EXPECT_TRUE(press(d, "ID_BUTTON3"));
+            EXPECT_TRUE(shown.empty()) << shown.front();
+            if (d->IsModal())
+                EXPECT_TRUE(press(d, "ID_BUTTON2"));
+        });
+        dlg.ShowModal();
+    }
+    EXPECT_EQ(stored_pub_ids(), "p1 p2 p3 ");
+}
+
 TEST(Del_imp_priv_dialog, delete_exit_and_a_cancelled_import)
 {
     dialogs_fixture f;
@@ -291,8 +324,9 @@ TEST(Del_imp_priv_dialog, delete_exit_and_a_cancelled_import)
     {
         Del_imp_priv dlg(nullptr);
         when_modal([](wxDialog* d) {
+            shown.clear();
             EXPECT_TRUE(press(d, "Import private elliptic key from file"));
-            EXPECT_TRUE(was_shown("importfile doesn't exist!\nDo nothing!"));
+            EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
             select_row(d, "key_list", 0);
             EXPECT_TRUE(press(d, "Delete Key"));
         });

@@ -179,7 +179,7 @@ TEST_F(DecipherDialog, ACappedFileSelectedOpensThePickerDroppedOnlyTheMessage)
     chosen_.clear();
     deciph_dialog dialog(nullptr);
     ASSERT_TRUE(press(&dialog, "ID_BUTTON1"));
-    EXPECT_EQ(shown, (std::vector<std::string>{"T2:Empty filename, aborting!"}));
+    EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
 }
 
 TEST_F(DecipherDialog, ACancelledPickerRewritesTheFields)

@@ -190,8 +190,9 @@ TEST_F(EncipherDialog, SelectFileAndCancel)
         asked_folder = q.folder;
         return wxString();
     };
+    shown.clear();
     EXPECT_TRUE(press(&d, "ID_BUTTON1"));
-    EXPECT_TRUE(was_shown("T2:No file selcted\naborting!"));
+    EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
     EXPECT_EQ(asked_folder, wxString(dir_.path()));
     choose(dir_.file("r.pdf"));
     EXPECT_TRUE(press(&d, "ID_BUTTON1"));

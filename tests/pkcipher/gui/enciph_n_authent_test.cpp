@@ -268,7 +268,7 @@ TEST_F(SignEncipherDialog, FilesOutputNamesFoldersDropsHelpAndPickers)
         folder_answer.clear();
         shown.clear();
         press(d, "ID_BUTTON7");
-        EXPECT_TRUE(was_shown("aborted"));
+        EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL4"), "/B/out");
 
         wxWindow* field = find_named(d, "ID_TEXTCTRL1");

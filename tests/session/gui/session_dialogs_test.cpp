@@ -15,6 +15,7 @@
 #include "tests/support/gui_util.h"
 #include "tests/support/shown_messages.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
@@ -89,10 +90,56 @@ TEST(LoginDialog, ThreeWrongPassphrasesEndWith0)
     });
     EXPECT_EQ(dlg.ShowModal(), 0);
     ASSERT_EQ(after_each.size(), 3u);
-    EXPECT_EQ(after_each[0], "gjncvort nq dbc jmyf");
+    // Emptied after a wrong attempt; the third ends the dialog, the filler stays.
+    EXPECT_EQ(after_each[0], "");
+    EXPECT_EQ(after_each[1], "");
+    EXPECT_EQ(after_each[2], "gjncvort nq dbc jmyf");
     EXPECT_TRUE(was_shown("legacy passphr treatment"));
     EXPECT_TRUE(was_shown("(sub-)directory"));
     EXPECT_EQ(logged_in, 0);
+}
+
+// The typed text is replaced by the filler as soon as it is read (while the
+// attempt runs), then emptied: Enter on the empty field tries nothing, so a
+// wrong attempt followed by Enter, Enter and the right passphrase logs in.
+TEST(LoginDialog, AWrongAttemptLeavesAnEmptyFieldThatEnterDoesNotSpend)
+{
+    dialog_fixture f;
+    f.install("open sesame", false);
+    mylogin dlg(nullptr);
+    static wxTextCtrl* field = nullptr;
+    static std::vector<std::string> during;
+    during.clear();
+    field = text_field(&dlg, "passphrase");
+    static const message_sink watching = {
+        [](const wxString& t) {
+            shown.push_back(t.utf8_string());
+            return 1;
+        },
+        [](const wxString& t, int) {
+            shown.push_back(t.utf8_string());
+            during.push_back(field->GetValue().utf8_string());
+            return 0;
+        }};
+    set_message_sink(&watching);
+    std::vector<wxString> after;
+    when_modal([&](wxDialog* d) {
+        type(d, "passphrase", "open says me");
+        ASSERT_TRUE(press(d, "login"));
+        after.push_back(text_field(d, "passphrase")->GetValue());
+        enter(d, "passphrase");
+        enter(d, "passphrase");
+        ASSERT_TRUE(d->IsModal());
+        type(d, "passphrase", "open sesame");
+        enter(d, "passphrase");
+    });
+    EXPECT_EQ(dlg.ShowModal(), 1);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0], "");
+    ASSERT_EQ(during.size(), 1u); // one "Wrong Passphrase!", no legacy hint
+    EXPECT_EQ(during[0], "gjncvort nq dbc jmyf");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string("Wrong Passphrase!")), 1);
+    EXPECT_EQ(logged_in, 1);
 }
 
 TEST(LoginDialog, CloseBoxGives5101)

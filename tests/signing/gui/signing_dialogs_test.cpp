@@ -376,6 +376,30 @@ TEST_F(SigningDialogs, VeryUnusualQuestionClosedChangesNothing)
     dialog.ShowModal();
 }
 
+// Cancelled choosers say nothing: no "Rejecting key!" for a key file never
+// chosen, no "No file selected" for the files to sign.
+TEST_F(SigningDialogs, CancelledChoosersSayNothing)
+{
+    shown.clear();
+    set_message_sink(recording_sink());
+    choose({});
+    {
+        elliptic_verify dialog(nullptr);
+        ASSERT_TRUE(dialog.built());
+        when_modal([&](wxDialog* d) {
+            const wxString key = field_text(d, "ID_TEXTCTRL2");
+            shown.clear(); // what the opening said
+            press(d, "ID_BUTTON4"); // "Import Pubkey from file"
+            press(d, "ID_BUTTON1"); // "Select File to Prove"
+            EXPECT_TRUE(shown.empty()) << shown.front();
+            EXPECT_EQ(field_text(d, "ID_TEXTCTRL2"), key);
+            EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), "");
+            press(d, "ID_BUTTON5");
+        });
+        dialog.ShowModal();
+    }
+}
+
 TEST_F(SigningDialogs, FailedGuardBuildsNothing)
 {
     logged_in = 0;

@@ -278,6 +278,24 @@ TEST_F(TimestampDialogs, PlaceholderKeyStampsNothing)
     EXPECT_FALSE(file_exists(doc_ + ".ects"));
 }
 
+// A cancelled file chooser says nothing ("file to date does not exist" was a
+// wrong report) and leaves the fields as they were.
+TEST_F(TimestampDialogs, ACancelledChooserSaysNothing)
+{
+    time_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        const wxString before = field_text(d, "ID_TIM_SIG_FIL_CTRL");
+        choose({});
+        shown.clear();
+        press_label(d, "Select File to Date");
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_EQ(field_text(d, "ID_TIM_SIG_FIL_CTRL"), before);
+        press_label(d, "Cancel/Exit");
+    });
+    dialog.ShowModal();
+}
+
 TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
 {
     make_stamp();
