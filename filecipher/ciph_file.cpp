@@ -212,6 +212,38 @@ bool ciph_mac_key(longnumber& derived, longnumber& nonce, int h, longnumber& mac
     return true;
 }
 
+bool ciph_bound_mac(const longnumber& body_mac, const longnumber& mac_key, const wxString& name,
+                    longnumber& out)
+{
+    constexpr size_t mac_bytes = 48;
+    const std::string text = utf8_of(name);
+    secure_bytes message(text.size() + 1 + mac_bytes);
+    if (message.size() != text.size() + 1 + mac_bytes || !mac_key.digits || mac_key.capacity == 0)
+        return false;
+    std::memcpy(message.data(), text.data(), text.size());
+    message[text.size()] = 0;
+    std::memset(message.data() + text.size() + 1, 0, mac_bytes);
+    if (body_mac.digits)
+        std::memcpy(message.data() + text.size() + 1, body_mac.digits, std::min<size_t>(body_mac.len, mac_bytes));
+    unsigned char tag[64];
+    bool ok = sha4_hmac(mac_key.digits, mac_key.capacity, message.data(), message.size(), tag, 1) == 0;
+    ok = ok && out.from_bytes(tag, int(mac_bytes));
+    secure_wipe(tag, sizeof tag);
+    if (ok)
+        out.setsize(1);
+    return ok;
+}
+
+ciph_mac_match ciph_check_mac(const longnumber& body_mac, const longnumber& stored, const longnumber& mac_key,
+                              const wxString& name)
+{
+    longnumber bound(8);
+    if (ciph_bound_mac(body_mac, mac_key, name, bound) && bound.compare(stored) == 0)
+        return ciph_mac_match::bound;
+    // Older files: only the MAC hash and h tie the body to its cipher.
+    return body_mac.compare(stored) == 0 ? ciph_mac_match::unbound : ciph_mac_match::none;
+}
+
 bool ciph_camouflage_key(longnumber& derived, longnumber& camouflage_key)
 {
     derived.setsize(1);
@@ -364,7 +396,9 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
         return ciph_outcome::stopped;
     }
     const wxString hash = translated(row->mac_hash);
-    const bool computed = header_mac(mac, body.name(), mac_key, row->h, hash, 0);
+    longnumber bound(8);
+    const bool computed = header_mac(mac, body.name(), mac_key, row->h, hash, 0) &&
+                          ciph_bound_mac(mac, mac_key, name, bound);
     mac_key.clear();
     if (!computed)
         return ciph_outcome::stopped;
@@ -372,7 +406,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
     std::string header = "salt: " + utf8_of(request.salt_hex) + " \n";
     header += "algo: " + utf8_of(name) + " \n";
     header += "stretch: " + std::to_string(request.stretch) + " " + utf8_of(stretch_domain.name) + " \n";
-    header += "MAC: " + utf8_of(hash) + "  " + utf8_of(hex_of(mac)) + " \n";
+    header += "MAC: " + utf8_of(hash) + "  " + utf8_of(hex_of(bound)) + " \n";
     header += "nonce: " + utf8_of(hex_of(nonce)) + " \n";
     if (request.camouflage)
         header += "plsc: " + utf8_of(plsc) + " \n";
@@ -454,12 +488,17 @@ bool ciph_decipher(const ciph_decipher_request& request, longnumber* header_salt
         throwmsg(translated("error in co_develop_ln2)"), 4);
         return false;
     }
-    const wxString hash = token_text(head.mac_hash);
-    if (hash != translated(row->mac_hash))
-        throwmsg(translated("Warning!\n Unusual selection of MAC-Algortihm !?!"), 4);
+    // The writer always takes the cipher's own hash: another one is an edited header.
+    const wxString hash = translated(row->mac_hash);
+    if (token_text(head.mac_hash) != hash) {
+        mac_key.clear();
+        throwmsg(rejected, 2);
+        return false;
+    }
     const bool computed = offset <= INT32_MAX && header_mac(mac, f, mac_key, row->h, hash, uint32_t(offset));
+    const bool matches = values_read && computed && ciph_check_mac(mac, stored, mac_key, name) != ciph_mac_match::none;
     mac_key.clear();
-    if (!values_read || !computed || mac.compare(stored) != 0) {
+    if (!matches) {
         throwmsg(rejected, 2);
         return false;
     }
