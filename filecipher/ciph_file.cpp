@@ -161,13 +161,23 @@ bool decipher_body(const wxString& path, int64_t offset, const ciph_row& row, co
                    const char* done_text)
 {
     const wxString out = path.Left(path.length() >= 5 ? path.length() - 5 : 0);
-    const std::string narrow_in = narrow_path(path), narrow_out = narrow_path(out);
-    if (narrow_in.empty() || narrow_out.empty() || offset > INT32_MAX ||
-        !decipher_file(int32_t(offset), narrow_in, narrow_out, key.bytes.data(), int(ciph_key_length), row.p,
-                       row.r, row.h, 1, translated(row.name), true)) {
+    // The plaintext is made under a name of its own; a file of the stored
+    // name is then kept as "_old", never overwritten.
+    work_file plain;
+    const std::string narrow_in = narrow_path(path);
+    if (narrow_in.empty() || narrow_path(out).empty() || offset > INT32_MAX || !plain.make(out) ||
+        !decipher_file(int32_t(offset), narrow_in, narrow_path(plain.name()), key.bytes.data(),
+                       int(ciph_key_length), row.p, row.r, row.h, 1, translated(row.name), true)) {
         newsbox(translated("deciphering FAILED!"));
         return false;
     }
+    wxString kept;
+    if (!plain.rename_keeping_existing(out, kept)) {
+        newsbox(translated("Sorry renaming unseccessful"));
+        return false;
+    }
+    if (!kept.empty())
+        newsbox(translated("Attention, File with orig name already exists\nkept it as ") + kept);
     throwmsg(translated(done_text), 1);
     return true;
 }

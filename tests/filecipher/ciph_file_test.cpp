@@ -485,3 +485,39 @@ TEST(ciph_file, a_mac_key_that_cannot_be_developed_is_no_key)
     EXPECT_EQ(ka.capacity, 65u);
     EXPECT_NE(ka.compare(kb), 0);
 }
+
+// A file of the stored name is the user's: it is kept as "_old" (then
+// "_old1", ...) and the user is told, never overwritten.
+TEST(ciph_file, an_existing_file_of_the_stored_name_is_kept_as_old)
+{
+    temp_dir dir;
+    const std::string hello = dir.file("hello.txt");
+    write_bytes(hello, "the text to encipher");
+    ASSERT_EQ(ciph_encipher(request_for(hello, 12, 0, true)), ciph_outcome::written);
+    write_bytes(hello, "other text of the user");
+    {
+        message_log log;
+        ASSERT_TRUE(ciph_decipher(decipher_for(hello + "_ciph")));
+        EXPECT_TRUE(log.has("N:Attention, File with orig name already exists\nkept it as " + hello + "_old"))
+            << log.all();
+    }
+    EXPECT_EQ(read_bytes(hello), "the text to encipher");
+    EXPECT_EQ(read_bytes(hello + "_old"), "other text of the user");
+    write_bytes(hello, "a third text");
+    ASSERT_TRUE(ciph_decipher(decipher_for(hello + "_ciph")));
+    EXPECT_EQ(read_bytes(hello), "the text to encipher");
+    EXPECT_EQ(read_bytes(hello + "_old"), "other text of the user");
+    EXPECT_EQ(read_bytes(hello + "_old1"), "a third text");
+    // A refused decipherment moves nothing; with no file there nothing is said.
+    {
+        message_log log;
+        EXPECT_FALSE(ciph_decipher(decipher_for(hello + "_ciph", "wrong")));
+        EXPECT_EQ(read_bytes(hello), "the text to encipher");
+    }
+    std::filesystem::remove(hello);
+    message_log log;
+    ASSERT_TRUE(ciph_decipher(decipher_for(hello + "_ciph")));
+    EXPECT_FALSE(log.has("N:Attention, File with orig name already exists\nkept it as " + hello + "_old2"));
+    EXPECT_EQ(entries(dir.path()),
+              (std::vector<std::string>{"hello.txt", "hello.txt_ciph", "hello.txt_old", "hello.txt_old1"}));
+}
