@@ -104,6 +104,29 @@ int ell_pubkey::assign(const ell_pubkey* source)
     return 1;
 }
 
+public_point_fault public_point_check(const ellpoint& point, ellipdomain& dom)
+{
+    if (point.neutral)
+        return public_point_fault::neutral;
+    // A coordinate of p or more names the same point as its remainder: a
+    // second spelling of a key, which the field arithmetic does not expect.
+    if (point.x.compare(dom.modul) >= 0 || point.y.compare(dom.modul) >= 0)
+        return public_point_fault::not_reduced;
+    ellpoint p(point);
+    if (!p.on_curve(dom))
+        return public_point_fault::off_curve;
+    if (!point_has_group_order(p, dom))
+        return public_point_fault::wrong_order;
+    if (p.x.compare(dom.d0.x) == 0 && p.y.compare(dom.d0.y) == 0)
+        return public_point_fault::base_point;
+    return public_point_fault::none;
+}
+
+bool public_point_usable(const ellpoint& point, ellipdomain& dom)
+{
+    return public_point_check(point, dom) == public_point_fault::none;
+}
+
 int ell_pubkey::accept(bool show_messages)
 {
     ellipdomain dom;
@@ -113,20 +136,24 @@ int ell_pubkey::accept(bool show_messages)
         refuse(show_messages, "key domain unknown\n will not accept public key!");
         return 0;
     }
-    if (a.neutral) {
+    switch (public_point_check(a, dom)) {
+    case public_point_fault::none:
+        return 1;
+    case public_point_fault::neutral:
         refuse(show_messages, "Public key is neutral elementn\n will not accept key!");
         return 0;
-    }
-    ellpoint point(a); // the check leaves the record as it is
-    if (!point.on_curve(dom)) {
+    case public_point_fault::not_reduced:
+    case public_point_fault::off_curve:
         refuse(show_messages, "key is incompatible with own domain\n will not accept key!");
         return 0;
-    }
-    if (!point_has_group_order(point, dom)) {
+    case public_point_fault::wrong_order:
         refuse(show_messages, "key is not of the domain's group order\n will not accept key!");
         return 0;
+    case public_point_fault::base_point:
+        refuse(show_messages, "key is the domain's base point, known to everyone\n will not accept key!");
+        return 0;
     }
-    return 1;
+    return 0;
 }
 
 // ---- ell_privkey ----

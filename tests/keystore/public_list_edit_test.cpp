@@ -280,3 +280,23 @@ TEST(import_public_pell, a_list_whose_header_names_another_cipher_is_never_rewri
     EXPECT_EQ(import_public_pell(tray.file("n.pell")), 1);
     EXPECT_EQ(stored_ids(), "abn");
 }
+
+// The list import refuses every point no public key may be; the lists stay as they were.
+TEST(import_public_pell, refuses_every_point_no_public_key_may_be)
+{
+    key_store s(name_line_canonical("mine", "M"), "  ", names_of("a"), records_of("a"));
+    const std::string keys_before = s.cipher(key_list::public_keys);
+    const std::string names_before = s.cipher(key_list::public_names);
+    temp_dir tray;
+    for (const bad_point& b : bad_public_points(cur_domain)) {
+        SCOPED_TRACE(b.what);
+        write_bytes(tray.file("k.pell"), "ID_of_key: k \nName_of_Keyholder: N \nEllipCurve_Domain_Name: p256r1 \nAx: " +
+                                             b.x + " \nAy: " + b.y + " \n");
+        stdout_capture out;
+        EXPECT_EQ(import_public_pell(tray.file("k.pell")), 0);
+        EXPECT_NE(out.text().find("will not"), std::string::npos) << out.text();
+        EXPECT_EQ(s.cipher(key_list::public_keys), keys_before);
+        EXPECT_EQ(s.cipher(key_list::public_names), names_before);
+    }
+    EXPECT_EQ(stored_ids(), "a");
+}
