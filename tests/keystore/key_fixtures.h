@@ -2,7 +2,11 @@
 // Records and domains the key-store tests build their lists from.
 #include "ecc/current.h"
 #include "keystore/list_records.h"
+#include "tests/keystore/store_fixture.h"
 #include "tests/support/test_util.h"
+
+#include <functional>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -57,6 +61,37 @@ inline std::vector<bad_point> bad_public_points(const ellipdomain& dom)
             {"off the curve", hex(p.x), hex(y_off)},
             {"x not reduced", hex_sum(hex(p.x), m), hex(p.y)},
             {"y not reduced", hex(p.x), hex_sum(hex(p.y), m)}};
+}
+
+// A ".pell" file's text.
+inline std::string pell_bytes(const std::string& id, const std::string& domain, const std::string& x,
+                              const std::string& y)
+{
+    return "ID_of_key: " + id + " \nName_of_Keyholder: N \nEllipCurve_Domain_Name: " + domain + " \nAx: " + x +
+           " \nAy: " + y + " \n";
+}
+
+// A key store holding a usable key "good" and a record "bad0", "bad1", ... of
+// each bad point; load (by ID) must refuse each of them with a "will not
+// load!" message and keep its target, and take the good one.
+inline void expect_bad_points_refused(const std::function<int(ell_pubkey&, const wxString&)>& load)
+{
+    std::string list = pub_record("good", "G", cur_domain);
+    const std::vector<bad_point> bad = bad_public_points(cur_domain);
+    for (size_t i = 0; i < bad.size(); ++i)
+        list += public_record_canonical("bad" + std::to_string(i), "B", "p256r1", bad[i].x, bad[i].y);
+    key_store s("  ", "  ", "  ", list);
+    for (size_t i = 0; i < bad.size(); ++i) {
+        SCOPED_TRACE(bad[i].what);
+        ell_pubkey target;
+        target.id = "before";
+        stdout_capture out;
+        EXPECT_EQ(load(target, "bad" + std::to_string(i)), 0);
+        EXPECT_EQ(target.id, "before");
+        EXPECT_NE(out.text().find("will not load!"), std::string::npos) << out.text();
+    }
+    ell_pubkey target;
+    EXPECT_EQ(load(target, "good"), 1);
 }
 
 // A second domain in domain_list for the test's length.

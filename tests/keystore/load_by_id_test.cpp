@@ -154,20 +154,5 @@ TEST(private_id_stored, the_decipherment_s_name_list_test)
 // Every way a stored record can hold no public key is refused, the target kept.
 TEST(load_pubkey_by_id, refuses_every_point_no_public_key_may_be)
 {
-    std::string list = pub_record("good", "G", cur_domain);
-    const std::vector<bad_point> bad = bad_public_points(cur_domain);
-    for (size_t i = 0; i < bad.size(); ++i)
-        list += public_record_canonical("bad" + std::to_string(i), "B", "p256r1", bad[i].x, bad[i].y);
-    key_store s("  ", "  ", "  ", list);
-    for (size_t i = 0; i < bad.size(); ++i) {
-        SCOPED_TRACE(bad[i].what);
-        ell_pubkey target;
-        target.id = "before";
-        stdout_capture out;
-        EXPECT_EQ(load_pubkey_by_id(target, "bad" + std::to_string(i)), 0);
-        EXPECT_EQ(target.id, "before");
-        EXPECT_NE(out.text().find("will not load!"), std::string::npos) << out.text();
-    }
-    ell_pubkey target;
-    EXPECT_EQ(load_pubkey_by_id(target, "good"), 1);
+    expect_bad_points_refused(load_pubkey_by_id);
 }

@@ -45,8 +45,7 @@ std::string pell_text(const std::string& id, const std::string& domain, bool off
     longnumber y(p.y);
     if (off)
         y.increment();
-    return "ID_of_key: " + id + " \nName_of_Keyholder: N \nEllipCurve_Domain_Name: " + domain + " \nAx: " +
-           hex(p.x) + " \nAy: " + hex(y) + " \n";
+    return pell_bytes(id, domain, hex(p.x), hex(y));
 }
 
 struct pubkey_keeper {
@@ -290,8 +289,7 @@ TEST(import_public_pell, refuses_every_point_no_public_key_may_be)
     temp_dir tray;
     for (const bad_point& b : bad_public_points(cur_domain)) {
         SCOPED_TRACE(b.what);
-        write_bytes(tray.file("k.pell"), "ID_of_key: k \nName_of_Keyholder: N \nEllipCurve_Domain_Name: p256r1 \nAx: " +
-                                             b.x + " \nAy: " + b.y + " \n");
+        write_bytes(tray.file("k.pell"), pell_bytes("k", "p256r1", b.x, b.y));
         stdout_capture out;
         EXPECT_EQ(import_public_pell(tray.file("k.pell")), 0);
         EXPECT_NE(out.text().find("will not"), std::string::npos) << out.text();

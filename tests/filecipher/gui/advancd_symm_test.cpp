@@ -268,6 +268,20 @@ TEST(advancd_symm, a_new_user_enciphers_and_deciphers_a_file)
     EXPECT_EQ(names, (std::vector<std::string>{"holiday plans.txt", "holiday plans.txt_ciph", "moved away"}));
 }
 
+namespace {
+
+// "Do symmetric" on path with a test passphrase, stretch 0: path + "_ciph" then exists.
+void encipher_in(advancd_symm& d, const dismisser& answers, const std::string& path)
+{
+    type(&d, "ID_TEXTCTRL1", path);
+    type(&d, "ID_TEXTCTRL4", "a long and careful passphrase");
+    control<wxSpinCtrl>(&d, "ID_SPINCTRL1")->SetValue(0);
+    press(&d, "ID_BUTTON2");
+    ASSERT_TRUE(file_exists(path + "_ciph")) << testing::PrintToString(answers.texts);
+}
+
+} // namespace
+
 // A new user's hello.txt holding other text survives deciphering as
 // "hello.txt_old", and the dialog says so.
 TEST(advancd_symm, deciphering_keeps_an_existing_file_as_old_and_says_so)
@@ -278,11 +292,7 @@ TEST(advancd_symm, deciphering_keeps_an_existing_file_as_old_and_says_so)
     std::vector<std::string> said;
     with_dialog([&](advancd_symm& d) {
         dismisser answers(&d);
-        type(&d, "ID_TEXTCTRL1", hello);
-        type(&d, "ID_TEXTCTRL4", "a long and careful passphrase");
-        control<wxSpinCtrl>(&d, "ID_SPINCTRL1")->SetValue(0);
-        press(&d, "ID_BUTTON2");
-        ASSERT_TRUE(file_exists(hello + "_ciph")) << testing::PrintToString(answers.texts);
+        encipher_in(d, answers, hello);
         write_bytes(hello, "other text, not to be lost");
         type(&d, "ID_TEXTCTRL1", hello + "_ciph");
         press(&d, "ID_BUTTON2");
@@ -305,11 +315,7 @@ TEST(advancd_symm, a_header_naming_another_cipher_deciphers_nothing)
     std::vector<std::string> said;
     with_dialog([&](advancd_symm& d) {
         dismisser answers(&d);
-        type(&d, "ID_TEXTCTRL1", plain);
-        type(&d, "ID_TEXTCTRL4", "a long and careful passphrase");
-        control<wxSpinCtrl>(&d, "ID_SPINCTRL1")->SetValue(0);
-        press(&d, "ID_BUTTON2");
-        ASSERT_TRUE(file_exists(plain + "_ciph"));
+        encipher_in(d, answers, plain);
         std::filesystem::remove(plain);
         std::string bytes = read_bytes(plain + "_ciph");
         const size_t at = bytes.find("algo: F_cnt_1c ");

@@ -224,8 +224,7 @@ TEST(public_key_dialogs, refuse_every_point_no_public_key_may_be)
     const std::string keys_before = f.store->cipher(key_list::public_keys);
     for (const bad_point& b : bad_public_points(cur_domain)) {
         SCOPED_TRACE(b.what);
-        write_bytes(pell, "ID_of_key: badkey \nName_of_Keyholder: N \nEllipCurve_Domain_Name: " +
-                              std::string(cur_domain.name.utf8_str()) + " \nAx: " + b.x + " \nAy: " + b.y + " \n");
+        write_bytes(pell, pell_bytes("badkey", std::string(cur_domain.name.utf8_str()), b.x, b.y));
         const wxString id_before = cur_pubkey.id;
         shown.clear();
         {
@@ -261,9 +260,8 @@ TEST(DeletePubEllky_dialog, an_import_over_a_list_that_does_not_read_rewrites_no
     dialogs_fixture f;
     temp_dir tray;
     const std::string pell = tray.file("n.pell");
-    write_bytes(pell, "ID_of_key: n \nName_of_Keyholder: N \nEllipCurve_Domain_Name: " +
-                          std::string(cur_domain.name.utf8_str()) + " \nAx: " + hex(key_point(cur_domain).x) +
-                          " \nAy: " + hex(key_point(cur_domain).y) + " \n");
+    write_bytes(pell, pell_bytes("n", std::string(cur_domain.name.utf8_str()), hex(key_point(cur_domain).x),
+                                 hex(key_point(cur_domain).y)));
     set_key_file_chooser([&](const file_question&) { return wxString(pell); });
     const std::string cph = f.store->dir.file(f.store->at_rest(key_list::public_keys));
     std::string edited = read_bytes(cph);
