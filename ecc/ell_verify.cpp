@@ -2,9 +2,6 @@
 
 #include <wx/filefn.h>
 
-#include <algorithm>
-#include <mutex>
-#include <set>
 #include <string>
 
 #include "bignum/longnumber.h"
@@ -53,44 +50,6 @@ bool verify_scalars(longnumber& u1, longnumber& u2, longnumber& h, const longnum
     return true;
 }
 
-// Every point of the curve lies in G's group when the curve has q points:
-// by Hasse's bound the count is at most p + 1 + 2 sqrt(p), below 2q once
-// 3q > 2(p + 1) (and p > 36). Then no point of small order exists.
-bool curve_has_q_points(const ellipdomain& domain)
-{
-    longnumber limit(4);
-    limit.setint(36);
-    if (domain.modul.compare(limit) <= 0)
-        return false;
-    longnumber two_p1(domain.modul);
-    two_p1.increment();
-    two_p1.shiftleft1();
-    longnumber three_q(domain.q_modul);
-    longnumber three(4);
-    three.setint(3);
-    three_q.squeeze(three);
-    return three_q.compare(two_p1) > 0;
-}
-
-// The numbers a cached check is keyed by, each with its length.
-void append_number(std::string& key, const longnumber& n)
-{
-    uint32_t len = std::min(n.len, n.capacity);
-    while (len > 0 && n.digits[len - 1] == 0)
-        --len;
-    key.append(reinterpret_cast<const char*>(&len), sizeof len);
-    key.append(reinterpret_cast<const char*>(n.digits), len);
-}
-
-std::string group_check_key(const ellpoint& point, const ellipdomain& domain)
-{
-    std::string key;
-    for (const longnumber* n : {&point.x, &point.y, &domain.modul, &domain.coeff_a, &domain.coeff_b,
-                                &domain.q_modul, &domain.d0.x, &domain.d0.y})
-        append_number(key, *n);
-    return key;
-}
-
 // Q must be a point of the group G generates: a point off the curve (the
 // formulas never use B, so it is a point of another curve), the neutral
 // point or a point of small order lets a signature hold without the key.
@@ -116,31 +75,6 @@ bool sum_matches(ellpoint& p1, ellpoint& p2, ellipdomain& domain, const longnumb
 }
 
 } // namespace
-
-bool point_in_base_group(const ellpoint& point, const ellipdomain& domain)
-{
-    // Cheap on the usual domains (cofactor 1).
-    if (curve_has_q_points(domain))
-        return true;
-    // Elsewhere one multiplication per key: a point found in the group is
-    // remembered by its exact coordinates and every number of the domain, so
-    // no other point or domain can meet a remembered answer.
-    static std::mutex lock;
-    static std::set<std::string> known;
-    const std::string key = group_check_key(point, domain);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        if (known.count(key))
-            return true;
-    }
-    if (!point_has_group_order(point, domain))
-        return false;
-    std::lock_guard<std::mutex> hold(lock);
-    if (known.size() >= 4096)
-        known.clear();
-    known.insert(key);
-    return true;
-}
 
 bool signature_in_range(const ellipdomain& domain, const ellpoint& q_point, const longnumber& r,
                         const longnumber& s)

@@ -30,11 +30,6 @@ bool ell_verify_fixed(const wxString& file, ellipdomain& domain, const ellpoint&
 bool ell_verify_old(const wxString& file, ellipdomain& domain, const ellpoint& q_point,
                     const longnumber& r, const longnumber& s);
 
-// Whether a point of the curve (not neutral, checked by the caller) lies in
-// the group of G: at once when the curve has no other points (cofactor 1),
-// else by the order check, done once per point and domain and remembered.
-bool point_in_base_group(const ellpoint& point, const ellipdomain& domain);
-
 // The range checks above on their own: 1 when (r, s) and Q may be a signature.
 bool signature_in_range(const ellipdomain& domain, const ellpoint& q_point, const longnumber& r,
                         const longnumber& s);

@@ -1,5 +1,10 @@
 #include "ecc/keyrecords.h"
 
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
@@ -45,6 +50,44 @@ void set_texts(wxString& domname, wxString& id, wxString& name, const wxString& 
         id = key_id;
     if (&holder != &name)
         name = holder;
+}
+
+// Every point of the curve lies in G's group when the curve has q points:
+// by Hasse's bound the count is at most p + 1 + 2 sqrt(p), below 2q once
+// 3q > 2(p + 1) (and p > 36). Then no point of small order exists.
+bool curve_has_q_points(const ellipdomain& domain)
+{
+    longnumber limit(4);
+    limit.setint(36);
+    if (domain.modul.compare(limit) <= 0)
+        return false;
+    longnumber two_p1(domain.modul);
+    two_p1.increment();
+    two_p1.shiftleft1();
+    longnumber three_q(domain.q_modul);
+    longnumber three(4);
+    three.setint(3);
+    three_q.squeeze(three);
+    return three_q.compare(two_p1) > 0;
+}
+
+// The numbers a cached check is keyed by, each with its length.
+void append_number(std::string& key, const longnumber& n)
+{
+    uint32_t len = std::min(n.len, n.capacity);
+    while (len > 0 && n.digits[len - 1] == 0)
+        --len;
+    key.append(reinterpret_cast<const char*>(&len), sizeof len);
+    key.append(reinterpret_cast<const char*>(n.digits), len);
+}
+
+std::string group_check_key(const ellpoint& point, const ellipdomain& domain)
+{
+    std::string key;
+    for (const longnumber* n : {&point.x, &point.y, &domain.modul, &domain.coeff_a, &domain.coeff_b,
+                                &domain.q_modul, &domain.d0.x, &domain.d0.y})
+        append_number(key, *n);
+    return key;
 }
 
 } // namespace
@@ -104,6 +147,54 @@ int ell_pubkey::assign(const ell_pubkey* source)
     return 1;
 }
 
+bool point_in_base_group(const ellpoint& point, const ellipdomain& domain)
+{
+    // Cheap on the usual domains (cofactor 1).
+    if (curve_has_q_points(domain))
+        return true;
+    // Elsewhere one multiplication per key: a point found in the group is
+    // remembered by its exact coordinates and every number of the domain, so
+    // no other point or domain can meet a remembered answer.
+    static std::mutex lock;
+    static std::set<std::string> known;
+    const std::string key = group_check_key(point, domain);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (known.count(key))
+            return true;
+    }
+    if (!point_has_group_order(point, domain))
+        return false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (known.size() >= 4096)
+        known.clear();
+    known.insert(key);
+    return true;
+}
+
+public_point_fault public_point_check(const ellpoint& point, ellipdomain& dom)
+{
+    if (point.neutral)
+        return public_point_fault::neutral;
+    // A coordinate of p or more names the same point as its remainder: a
+    // second spelling of a key, which the field arithmetic does not expect.
+    if (point.x.compare(dom.modul) >= 0 || point.y.compare(dom.modul) >= 0)
+        return public_point_fault::not_reduced;
+    ellpoint p(point);
+    if (!p.on_curve(dom))
+        return public_point_fault::off_curve;
+    if (!point_in_base_group(p, dom))
+        return public_point_fault::wrong_order;
+    if (p.x.compare(dom.d0.x) == 0 && p.y.compare(dom.d0.y) == 0)
+        return public_point_fault::base_point;
+    return public_point_fault::none;
+}
+
+bool public_point_usable(const ellpoint& point, ellipdomain& dom)
+{
+    return public_point_check(point, dom) == public_point_fault::none;
+}
+
 int ell_pubkey::accept(bool show_messages)
 {
     ellipdomain dom;
@@ -113,20 +204,24 @@ int ell_pubkey::accept(bool show_messages)
         refuse(show_messages, "key domain unknown\n will not accept public key!");
         return 0;
     }
-    if (a.neutral) {
+    switch (public_point_check(a, dom)) {
+    case public_point_fault::none:
+        return 1;
+    case public_point_fault::neutral:
         refuse(show_messages, "Public key is neutral elementn\n will not accept key!");
         return 0;
-    }
-    ellpoint point(a); // the check leaves the record as it is
-    if (!point.on_curve(dom)) {
+    case public_point_fault::not_reduced:
+    case public_point_fault::off_curve:
         refuse(show_messages, "key is incompatible with own domain\n will not accept key!");
         return 0;
-    }
-    if (!point_has_group_order(point, dom)) {
+    case public_point_fault::wrong_order:
         refuse(show_messages, "key is not of the domain's group order\n will not accept key!");
         return 0;
+    case public_point_fault::base_point:
+        refuse(show_messages, "key is the domain's base point, known to everyone\n will not accept key!");
+        return 0;
     }
-    return 1;
+    return 0;
 }
 
 // ---- ell_privkey ----

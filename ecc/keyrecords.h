@@ -79,6 +79,20 @@ public:
 // in the group G generates, not in a small subgroup beside it.
 bool point_has_group_order(const ellpoint& a, const ellipdomain& dom);
 
+// Whether a point of the curve (not neutral, checked by the caller) lies in
+// the group of G: at once when the curve has no other points (cofactor 1),
+// else by the order check, done once per point and domain and remembered.
+bool point_in_base_group(const ellpoint& point, const ellipdomain& domain);
+
+// The one check of a point that comes in as someone's public key (a key
+// import, a recipient, a key loaded by ID, a signer): not neutral, both
+// coordinates reduced mod p, on dom's curve, of the base point's order, and
+// not the base point itself (its scalar 1 is known to everyone). The first
+// test that fails, or none.
+enum class public_point_fault { none, neutral, not_reduced, off_curve, wrong_order, base_point };
+public_point_fault public_point_check(const ellpoint& point, ellipdomain& dom);
+bool public_point_usable(const ellpoint& point, ellipdomain& dom);
+
 // True for the scalars everyone knows, which the records mark: the
 // placeholder's, and every scalar that fits 32 bits (the start-up key among
 // them: a search finds such a key at once).

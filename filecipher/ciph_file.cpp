@@ -161,13 +161,23 @@ bool decipher_body(const wxString& path, int64_t offset, const ciph_row& row, co
                    const char* done_text)
 {
     const wxString out = path.Left(path.length() >= 5 ? path.length() - 5 : 0);
-    const std::string narrow_in = narrow_path(path), narrow_out = narrow_path(out);
-    if (narrow_in.empty() || narrow_out.empty() || offset > INT32_MAX ||
-        !decipher_file(int32_t(offset), narrow_in, narrow_out, key.bytes.data(), int(ciph_key_length), row.p,
-                       row.r, row.h, 1, translated(row.name), true)) {
+    // The plaintext is made under a name of its own; a file of the stored
+    // name is then kept as "_old", never overwritten.
+    work_file plain;
+    const std::string narrow_in = narrow_path(path);
+    if (narrow_in.empty() || narrow_path(out).empty() || offset > INT32_MAX || !plain.make(out) ||
+        !decipher_file(int32_t(offset), narrow_in, narrow_path(plain.name()), key.bytes.data(),
+                       int(ciph_key_length), row.p, row.r, row.h, 1, translated(row.name), true)) {
         newsbox(translated("deciphering FAILED!"));
         return false;
     }
+    wxString kept;
+    if (!plain.rename_keeping_existing(out, kept)) {
+        newsbox(translated("Sorry renaming unseccessful"));
+        return false;
+    }
+    if (!kept.empty())
+        newsbox(translated("Attention, File with orig name already exists\nkept it as ") + kept);
     throwmsg(translated(done_text), 1);
     return true;
 }
@@ -210,6 +220,38 @@ bool ciph_mac_key(longnumber& derived, longnumber& nonce, int h, longnumber& mac
     std::memcpy(mac_key.digits, copy.data(), std::min<size_t>(n, size_t(h)));
     mac_key.setsize(1);
     return true;
+}
+
+bool ciph_bound_mac(const longnumber& body_mac, const longnumber& mac_key, const wxString& name,
+                    longnumber& out)
+{
+    constexpr size_t mac_bytes = 48;
+    const std::string text = utf8_of(name);
+    secure_bytes message(text.size() + 1 + mac_bytes);
+    if (message.size() != text.size() + 1 + mac_bytes || !mac_key.digits || mac_key.capacity == 0)
+        return false;
+    std::memcpy(message.data(), text.data(), text.size());
+    message[text.size()] = 0;
+    std::memset(message.data() + text.size() + 1, 0, mac_bytes);
+    if (body_mac.digits)
+        std::memcpy(message.data() + text.size() + 1, body_mac.digits, std::min<size_t>(body_mac.len, mac_bytes));
+    unsigned char tag[64];
+    bool ok = sha4_hmac(mac_key.digits, mac_key.capacity, message.data(), message.size(), tag, 1) == 0;
+    ok = ok && out.from_bytes(tag, int(mac_bytes));
+    secure_wipe(tag, sizeof tag);
+    if (ok)
+        out.setsize(1);
+    return ok;
+}
+
+ciph_mac_match ciph_check_mac(const longnumber& body_mac, const longnumber& stored, const longnumber& mac_key,
+                              const wxString& name)
+{
+    longnumber bound(8);
+    if (ciph_bound_mac(body_mac, mac_key, name, bound) && bound.compare(stored) == 0)
+        return ciph_mac_match::bound;
+    // Older files: only the MAC hash and h tie the body to its cipher.
+    return body_mac.compare(stored) == 0 ? ciph_mac_match::unbound : ciph_mac_match::none;
 }
 
 bool ciph_camouflage_key(longnumber& derived, longnumber& camouflage_key)
@@ -364,7 +406,9 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
         return ciph_outcome::stopped;
     }
     const wxString hash = translated(row->mac_hash);
-    const bool computed = header_mac(mac, body.name(), mac_key, row->h, hash, 0);
+    longnumber bound(8);
+    const bool computed = header_mac(mac, body.name(), mac_key, row->h, hash, 0) &&
+                          ciph_bound_mac(mac, mac_key, name, bound);
     mac_key.clear();
     if (!computed)
         return ciph_outcome::stopped;
@@ -372,7 +416,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
     std::string header = "salt: " + utf8_of(request.salt_hex) + " \n";
     header += "algo: " + utf8_of(name) + " \n";
     header += "stretch: " + std::to_string(request.stretch) + " " + utf8_of(stretch_domain.name) + " \n";
-    header += "MAC: " + utf8_of(hash) + "  " + utf8_of(hex_of(mac)) + " \n";
+    header += "MAC: " + utf8_of(hash) + "  " + utf8_of(hex_of(bound)) + " \n";
     header += "nonce: " + utf8_of(hex_of(nonce)) + " \n";
     if (request.camouflage)
         header += "plsc: " + utf8_of(plsc) + " \n";
@@ -454,12 +498,17 @@ bool ciph_decipher(const ciph_decipher_request& request, longnumber* header_salt
         throwmsg(translated("error in co_develop_ln2)"), 4);
         return false;
     }
-    const wxString hash = token_text(head.mac_hash);
-    if (hash != translated(row->mac_hash))
-        throwmsg(translated("Warning!\n Unusual selection of MAC-Algortihm !?!"), 4);
+    // The writer always takes the cipher's own hash: another one is an edited header.
+    const wxString hash = translated(row->mac_hash);
+    if (token_text(head.mac_hash) != hash) {
+        mac_key.clear();
+        throwmsg(rejected, 2);
+        return false;
+    }
     const bool computed = offset <= INT32_MAX && header_mac(mac, f, mac_key, row->h, hash, uint32_t(offset));
+    const bool matches = values_read && computed && ciph_check_mac(mac, stored, mac_key, name) != ciph_mac_match::none;
     mac_key.clear();
-    if (!values_read || !computed || mac.compare(stored) != 0) {
+    if (!matches) {
         throwmsg(rejected, 2);
         return false;
     }

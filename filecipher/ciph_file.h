@@ -76,6 +76,19 @@ bool ciph_decipher_no_mac(const ciph_decipher_request& request, longnumber* head
 // co_develop_ln2_chk with the nonce (2, 3, 1); its first h bytes, zero-filled,
 // in a number of capacity h. False when the development fails.
 bool ciph_mac_key(longnumber& derived, longnumber& nonce, int h, longnumber& mac_key);
+// The "MAC: " value written: the body's MAC (48 bytes at most, as
+// header_mac gives it) bound to the cipher name by HMAC-SHA-384 under the MAC
+// key over the name's UTF-8 bytes, a zero byte and the MAC's 48 bytes (least
+// significant first). The body's MAC alone does not tell the ciphers of one
+// MAC hash and h apart. False when the HMAC fails.
+bool ciph_bound_mac(const longnumber& body_mac, const longnumber& mac_key, const wxString& name,
+                    longnumber& out);
+// The reader's check of a stored "MAC: " value against the body's MAC under
+// the header's cipher name: bound as written now, or the body's MAC itself as
+// files written before the binding hold it.
+enum class ciph_mac_match { bound, unbound, none };
+ciph_mac_match ciph_check_mac(const longnumber& body_mac, const longnumber& stored, const longnumber& mac_key,
+                              const wxString& name);
 // Camouflage key: the derived key's significant bytes developed by
 // develop_ln2 (3, 3, 3, 3).
 bool ciph_camouflage_key(longnumber& derived, longnumber& camouflage_key);

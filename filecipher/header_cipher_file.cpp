@@ -186,7 +186,8 @@ int create_ciph_file(const wxString& plain_path, const wxString& target_path, co
 }
 
 int decipher_ciph_file(const wxString& cipher_path, const wxString& output_path, const unsigned char* key,
-                       int key_length, unsigned char messages, unsigned char no_question)
+                       int key_length, const wxString& cipher_name, unsigned char messages,
+                       unsigned char no_question)
 {
     if (!regular_file_exists(cipher_path)) {
         if (messages)
@@ -227,12 +228,18 @@ int decipher_ciph_file(const wxString& cipher_path, const wxString& output_path,
         throwmsg(translated("error reading nonce value\n will not decipher."), 2);
         return -1;
     }
-    const wxString name = token_text(head.algo);
-    const cph_row* row = cph_row_of(name);
+    const cph_row* row = cph_row_of(cipher_name);
     if (!row) {
         newsbox(translated("No valid or known algorithm specified! \nAborting."));
         return -1;
     }
+    // The MAC covers the body only: a header naming another cipher (or hash)
+    // than the one written with would pass it and decipher into garbage.
+    if (token_text(head.algo) != cipher_name || token_text(head.mac_hash) != translated(row->mac_hash)) {
+        newsbox(translated("cipher names another algorithm or MAC\nthan expected: refused."));
+        return -1;
+    }
+    const wxString& name = cipher_name;
     longnumber stored(8), nonce(8);
     const bool values_read = stored.from_hex(token_text(head.mac_value)) && nonce.from_hex(token_text(head.nonce));
     stored.setsize(1);
@@ -245,7 +252,7 @@ int decipher_ciph_file(const wxString& cipher_path, const wxString& output_path,
         return -1;
     }
     longnumber mac(8);
-    const bool computed = header_mac(mac, cipher_path, mac_key, row->h, token_text(head.mac_hash),
+    const bool computed = header_mac(mac, cipher_path, mac_key, row->h, translated(row->mac_hash),
                                      uint32_t(offset));
     mac_key.clear();
     if (!values_read || !computed || mac.compare(stored) != 0) {

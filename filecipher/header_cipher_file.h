@@ -33,13 +33,16 @@ int create_ciph_file(const wxString& plain_path, const wxString& target_path, co
                      int key_length, const wxString& cipher_name, unsigned char messages);
 
 // 0: deciphered into output_path. -1: missing file, no header, a header that
-// does not read, no "MAC:" line or a cipher outside the table. -2: the MAC
+// does not read, no "MAC:" line, a cipher outside the table, or a header
+// naming another cipher than cipher_name (the one the caller wrote with) or
+// another MAC hash than that cipher's. -2: the MAC
 // does not match and deciphering was not allowed (with no_question set at
 // once, else after a question that was not answered yes). -3: deciphering
 // failed. The cipher file is never removed; no output is written before the
 // MAC has been checked.
 int decipher_ciph_file(const wxString& cipher_path, const wxString& output_path, const unsigned char* key,
-                       int key_length, unsigned char messages, unsigned char no_question);
+                       int key_length, const wxString& cipher_name, unsigned char messages,
+                       unsigned char no_question);
 
 // The parts of a "_cph" header (header: the bytes through the terminator).
 struct cph_header {

@@ -73,6 +73,22 @@ bool work_file::rename_to(const wxString& target)
     return true;
 }
 
+bool work_file::rename_keeping_existing(const wxString& target, wxString& kept_as)
+{
+    const std::string to = narrow_file_name(target);
+    if (narrow_.empty() || to.empty() || !keep_existing_file(target, &kept_as))
+        return false;
+    if (!rename_no_replace(narrow_, to)) {
+        // The kept file goes back where it was, if nothing took its name meanwhile.
+        if (!kept_as.empty() && rename_no_replace(narrow_file_name(kept_as), to))
+            kept_as.clear();
+        return false;
+    }
+    narrow_.clear();
+    name_.clear();
+    return true;
+}
+
 void work_file::remove()
 {
     if (!narrow_.empty())

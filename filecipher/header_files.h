@@ -31,6 +31,10 @@ public:
     const wxString& name() const { return name_; }
     // Renames onto target (replacing what is there); the file is then no longer ours.
     bool rename_to(const wxString& target);
+    // Renames onto target without replacing anything: a file already there is
+    // first kept under a free "_old" name (keep_existing_file), named in
+    // kept_as. False, this file still ours, when either step fails.
+    bool rename_keeping_existing(const wxString& target, wxString& kept_as);
     void remove();
 
 private:

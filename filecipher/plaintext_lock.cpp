@@ -64,15 +64,15 @@ bool relock_plaintext(wxString path, longnumber& key, wxString cipher_name, unsi
     return true;
 }
 
-bool unlock_plaintext(wxString path, longnumber& key, unsigned char messages, unsigned char no_question,
-                      unsigned char remove)
+bool unlock_plaintext(wxString path, longnumber& key, wxString cipher_name, unsigned char messages,
+                      unsigned char no_question, unsigned char remove)
 {
     if (exists(path))
         throwmsg(translated("Uups!?!  Plaintext already exists 8-O\n") + path + translated(" will be overwritten "), 5);
     const wxString locked = locked_form(path);
     if (exists(locked)) {
         key.setsize(1);
-        if (decipher_ciph_file(locked, path, key.digits, int(key.len), messages, no_question) != 0) {
+        if (decipher_ciph_file(locked, path, key.digits, int(key.len), cipher_name, messages, no_question) != 0) {
             newsbox(translated("Error in unlocking file 8-O"));
             return false;
         }
@@ -93,7 +93,8 @@ bool unlock_plaintext(wxString path, longnumber& key, unsigned char messages, un
     return false;
 }
 
-bool unlock_plaintext_keep(wxString path, longnumber& key, unsigned char messages, unsigned char no_question)
+bool unlock_plaintext_keep(wxString path, longnumber& key, wxString cipher_name, unsigned char messages,
+                           unsigned char no_question)
 {
-    return unlock_plaintext(path, key, messages, no_question, 0);
+    return unlock_plaintext(path, key, cipher_name, messages, no_question, 0);
 }

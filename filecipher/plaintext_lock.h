@@ -19,9 +19,11 @@ bool lock_plaintext(wxString path, longnumber& key, wxString cipher_name, unsign
 bool relock_plaintext(wxString path, longnumber& key, wxString cipher_name, unsigned char messages);
 
 // True when P holds the plaintext (with remove set the locked form is then
-// deleted). False: the locked (or older) form is unchanged.
-bool unlock_plaintext(wxString path, longnumber& key, unsigned char messages, unsigned char no_question,
-                      unsigned char remove);
+// deleted). False: the locked (or older) form is unchanged. cipher_name: the
+// one P was locked with; a locked form naming another is refused.
+bool unlock_plaintext(wxString path, longnumber& key, wxString cipher_name, unsigned char messages,
+                      unsigned char no_question, unsigned char remove);
 
 // unlock_plaintext with remove 0.
-bool unlock_plaintext_keep(wxString path, longnumber& key, unsigned char messages, unsigned char no_question);
+bool unlock_plaintext_keep(wxString path, longnumber& key, wxString cipher_name, unsigned char messages,
+                           unsigned char no_question);

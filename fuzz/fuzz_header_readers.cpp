@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::fclose(out);
     std::remove(f.plain.c_str());
     // Without the key's MAC nothing may be written.
-    if (decipher_ciph_file(f.cipher, f.plain, key, 64, 0, 1) != 0)
+    if (decipher_ciph_file(f.cipher, f.plain, key, 64, "G_wrb_8y", 0, 1) != 0)
         check(access(f.plain.c_str(), F_OK) != 0);
     std::remove(f.plain.c_str());
     // The passphrase reader only where stretching stays cheap.

@@ -99,7 +99,7 @@ bool unlock_keeping_cipher(key_list list)
         if (!exists(path + translated("_cph")) && !convert_older_public_list(path))
             return false;
         longnumber key = key_copy();
-        ok = unlock_plaintext_keep(path, key, 0, 1);
+        ok = unlock_plaintext_keep(path, key, translated("G_wrb_8y"), 0, 1);
     } else {
         longnumber key = key_copy();
         ok = unlock_file_keep(path, key, translated("Csqdjv_3_7"), 0);

@@ -2,8 +2,9 @@
 // Loading a stored key by its ID without asking the user. Each reads one key
 // list (read only: its cipher stays as it is), fills a working record, and
 // changes the target only after every check has passed: a missing field, a
-// bad number, an unknown domain or a point off its curve leaves the target
-// as it was. The key's domain is cur_domain when the names are equal, else
+// bad number, an unknown domain, a point off its curve or one that
+// public_point_check refuses (the base point, ...) leaves the target as it
+// was. The key's domain is cur_domain when the names are equal, else
 // the domain_list entry of that name; cur_domain is never changed.
 #include "keystore/list_access.h"
 #include "keystore/list_records.h"

@@ -17,8 +17,10 @@
 
 #include <wx/string.h>
 
-// A stretch count above this is refused: kyprep would run without end.
-constexpr int private_export_stretch_limit = 100000;
+// A stretch count above this is refused before anything is stretched: key
+// making writes 50, and a hostile header must not hold the program for long
+// (the passphrase cipher files bound theirs at the same 800).
+constexpr int private_export_stretch_limit = 800;
 
 struct private_export_key {
     wxString id, name, domain;

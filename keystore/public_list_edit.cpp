@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
+#include "ecc/keyrecords.h"
 #include "keystore/kid_usage.h"
 #include "keystore/list_access.h"
 #include "keystore/list_records.h"
@@ -225,7 +226,9 @@ int import_public_pell(const wxString& path)
         captioned_box(translated("Message"), translated("claimed key domain is not known\n will not load!"));
         return 0;
     }
-    if (!key.a.on_curve(dom)) {
+    // Checked as read (the curve test would reduce a coordinate in place);
+    // accept below names every other refusal.
+    if (public_point_check(key.a, dom) == public_point_fault::off_curve) {
         captioned_box(translated("Message"), translated("key is incompatible with claimed domain\n will not load!"));
         return 0;
     }

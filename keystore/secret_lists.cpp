@@ -56,7 +56,7 @@ bool lock_c3(const wxString& path, const longnumber& key)
 bool unlock_cph(const wxString& path, const longnumber& key)
 {
     longnumber k = key_copy(key);
-    return unlock_plaintext(path, k, 0, 1, 1);
+    return unlock_plaintext(path, k, translated("G_wrb_8y"), 0, 1, 1);
 }
 
 bool lock_cph(const wxString& path, const longnumber& key)

@@ -43,12 +43,19 @@ pell_import import_recipient_pell(const wxString& path, ell_pubkey& key, ellipdo
         key.assign(&last_valid);
         return pell_import::unknown_domain;
     }
-    ellpoint point(key.a);
-    if (!point.on_curve(domain)) {
+    key.a.neutral = 0;
+    const public_point_fault fault = public_point_check(key.a, domain);
+    if (fault == public_point_fault::off_curve) {
         pk_message_box("Message",
                        translated("key is incompatible with current domain\n will not load!\nresetting to last valid key"));
         key.assign(&last_valid);
         return pell_import::off_curve;
+    }
+    if (fault != public_point_fault::none) {
+        pk_message_box("Message",
+                       translated("key is no usable public key\n will not load!\nresetting to last valid key"));
+        key.assign(&last_valid);
+        return pell_import::unusable;
     }
     return pell_import::loaded;
 }

@@ -25,9 +25,10 @@ wxString proposed_cipher_name(const wxString& plain_path);
 // domain_list entry). The failures show their messages: load_pell's own,
 // "unknown key domain name!\nwont be able to encipher with this key." (8 s),
 // or the "Message" box "key is incompatible with current domain\n will not
-// load!\nresetting to last valid key". domain may be changed by a refused
-// key that named a known domain.
-enum class pell_import { loaded, not_read, unknown_domain, off_curve };
+// load!\nresetting to last valid key"; unusable: a point on the curve that
+// public_point_check refuses (the base point, ...). domain may be changed by
+// a refused key that named a known domain.
+enum class pell_import { loaded, not_read, unknown_domain, off_curve, unusable };
 pell_import import_recipient_pell(const wxString& path, ell_pubkey& key, ellipdomain& domain);
 
 // The constructor's default recipient: while cur_pubkey is the "Trivial"

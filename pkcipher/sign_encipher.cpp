@@ -62,12 +62,10 @@ bool domain_named(const wxString& name, ellipdomain& out)
     return domain_list.get_by_name(out, name) >= 0;
 }
 
-// The recipient's point as the key import checks it, on the cipher domain.
+// The recipient's point as every public key is checked, on the cipher domain.
 bool point_usable(const ell_pubkey& key, ellipdomain& domain)
 {
-    ellpoint a;
-    a.assign(key.a);
-    return !a.neutral && a.on_curve(domain) && point_has_group_order(a, domain);
+    return public_point_usable(key.a, domain);
 }
 
 wxString quoted(const wxString& text)

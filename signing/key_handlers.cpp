@@ -80,7 +80,7 @@ bool import_key_file(ell_pubkey& work_key, const wxString& path)
                       translated("key domain unknown\n will not load!\nresetting to last valid key"));
         return false;
     }
-    if (!signer_point_usable(work_key.a, domain)) {
+    if (!public_point_usable(work_key.a, domain)) {
         work_key.assign(&saved);
         captioned_box(translated("Message"), translated("key is incompatible with own domain\n will "
                                                         "not load!\nresetting to last valid key"));
@@ -108,7 +108,7 @@ bool store_key(ell_pubkey& work_key, const wxString& id_field, const wxString& n
                  10);
         return false;
     }
-    if (!numbers || !signer_point_usable(point, domain)) {
+    if (!numbers || !public_point_usable(point, domain)) {
         captioned_box(translated("Message"),
                       translated("key is incompatible with own domain\n will not store!"));
         return false;

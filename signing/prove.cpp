@@ -33,16 +33,6 @@ bool name_too_long(const wxString& name, const char* what)
 
 } // namespace
 
-bool signer_point_usable(const ellpoint& point, ellipdomain& domain)
-{
-    if (point.neutral)
-        return false;
-    ellpoint p(point);
-    if (!p.on_curve(domain) || !point_in_base_group(p, domain))
-        return false;
-    return !(p.x.compare(domain.d0.x) == 0 && p.y.compare(domain.d0.y) == 0);
-}
-
 bool find_key_domain(const wxString& name, ellipdomain& out)
 {
     if (name == cur_domain.name) {
@@ -139,7 +129,7 @@ prove_report prove_signature_file(const prove_input& in)
         return report;
     }
     ellpoint q(in.work_point);
-    if (!q.x.from_hex(in.ax) || !q.y.from_hex(in.ay) || !signer_point_usable(q, domain)) {
+    if (!q.x.from_hex(in.ax) || !q.y.from_hex(in.ay) || !public_point_usable(q, domain)) {
         captioned_box(translated("Message"),
                       translated("Public key is incompatible with own domain\n will not even try "
                                  "to verify!"));

@@ -15,11 +15,6 @@ constexpr size_t prove_name_limit = 800;
 constexpr long long prove_worker_max_bytes = 2000000;
 constexpr long long prove_direct_max_bytes = 65536;
 
-// A signer's point that may prove anything: not neutral, on the domain's
-// curve, of the base point's order, and not the base point itself (the
-// placeholder key's point, whose scalar 1 everyone knows).
-bool signer_point_usable(const ellpoint& point, ellipdomain& domain);
-
 // The domain of that name: cur_domain first, then domain_list. False when neither has it.
 bool find_key_domain(const wxString& name, ellipdomain& out);
 

@@ -365,7 +365,7 @@ stamp_check_result check_timestamp(const wxString& timestamp_file, const wxStrin
         return result;
     }
     // The base point is the placeholder's: its scalar 1 lets anyone sign.
-    if (!signer_point_usable(checked.a, domain)) {
+    if (!public_point_usable(checked.a, domain)) {
         captioned_box(translated("Message"),
                       translated("Public key is incompatible with own domain\n will not even try "
                                  "to verify!"));

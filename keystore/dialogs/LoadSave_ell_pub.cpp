@@ -4,6 +4,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current.h"
+#include "ecc/keyrecords.h"
 #include "ecc/key_tray.h"
 #include "keystore/dialogs/LoadEllKey.h"
 #include "keystore/dialogs/key_dialog_seams.h"
@@ -156,9 +157,17 @@ void LoadSave_ell_pub::import_pell(wxCommandEvent&)
         captioned_box(translated("Message"), translated("claimed key domain is not known\n will not load!\nresetting to last key"));
         return;
     }
-    if (!key.a.on_curve(dom)) {
+    // Checked as read: the curve test would reduce a coordinate in place.
+    key.a.neutral = 0;
+    const public_point_fault fault = public_point_check(key.a, dom);
+    if (fault == public_point_fault::off_curve) {
         captioned_box(translated("Message"),
                       translated("key is incompatible with claimed domain\n will not load!\nresetting to last key"));
+        return;
+    }
+    if (fault != public_point_fault::none) {
+        captioned_box(translated("Message"),
+                      translated("key is no usable public key\n will not load!\nresetting to last key"));
         return;
     }
     working_key.assign(&key);

@@ -25,6 +25,71 @@ TEST(PublicKey, PlaceholderAndSet)
     EXPECT_EQ(key.assign(nullptr), 0);
 }
 
+namespace {
+
+ellpoint times(const ellpoint& p, uint32_t k, const ellipdomain& dom)
+{
+    ellpoint r(p);
+    longnumber n(8);
+    n.setint(k);
+    n.setsize(1);
+    ellpoint::kmult(r, n, dom, 0);
+    return r;
+}
+
+// A small number plus the toy modulus: the same residue, spelt unreduced.
+longnumber plus_toy_p(const longnumber& v)
+{
+    longnumber w(v);
+    w.setsize(1);
+    uint32_t n = 0;
+    for (uint32_t i = w.len; i-- > 0;)
+        n = n * 256 + w.digits[i];
+    longnumber out(8);
+    out.setint(n + 3011);
+    out.setsize(1);
+    return out;
+}
+
+} // namespace
+
+TEST(PublicKey, TheOnePointCheck)
+{
+    ellipdomain toy = toy_domain();
+    ellipdomain p256 = cur_domain;
+    const ellpoint two_g = times(toy.d0, 2, toy);
+    ellpoint mixed(toy.d0), t2(toy_order2_point());
+    mixed.add(t2, toy);
+    const struct {
+        ellpoint point;
+        ellipdomain* dom;
+        public_point_fault fault;
+    } rows[] = {
+        {two_g, &toy, public_point_fault::none},
+        {times(toy.d0, 1504, toy), &toy, public_point_fault::none},
+        {times(p256.d0, 2, p256), &p256, public_point_fault::none},
+        {toy.d0, &toy, public_point_fault::base_point},
+        {p256.d0, &p256, public_point_fault::base_point},
+        {times(toy.d0, 1512, toy), &toy, public_point_fault::base_point}, // (q + 1) G
+        {ellpoint(), &toy, public_point_fault::neutral},
+        {ellpoint(two_g.x, hexnum("01")), &toy, public_point_fault::off_curve},
+        {ellpoint(plus_toy_p(two_g.x), two_g.y), &toy, public_point_fault::not_reduced},
+        {ellpoint(two_g.x, plus_toy_p(two_g.y)), &toy, public_point_fault::not_reduced},
+        {ellpoint(plus_toy_p(toy.d0.x), toy.d0.y), &toy, public_point_fault::not_reduced},
+        {toy_order2_point(), &toy, public_point_fault::wrong_order},
+        {mixed, &toy, public_point_fault::wrong_order},
+    };
+    int i = 0;
+    for (const auto& r : rows) {
+        EXPECT_EQ(int(public_point_check(r.point, *r.dom)), int(r.fault)) << "row " << i;
+        EXPECT_EQ(public_point_usable(r.point, *r.dom), r.fault == public_point_fault::none) << "row " << i;
+        ++i;
+    }
+    // The unreduced spellings are points of the curve all the same.
+    ellpoint unreduced(plus_toy_p(two_g.x), two_g.y);
+    EXPECT_EQ(unreduced.on_curve(toy), 1);
+}
+
 TEST(PublicKey, AcceptRefusals)
 {
     ellipdomain toy = toy_domain();
@@ -33,20 +98,26 @@ TEST(PublicKey, AcceptRefusals)
     ellpoint order2 = toy_order2_point();
     ellpoint mixed(toy.d0), t2(order2);
     mixed.add(t2, toy); // on the curve, order 2q
-    ellpoint off(toy.d0.x, hexnum("01"));
+    const ellpoint two_g = times(toy.d0, 2, toy);
+    ellpoint off(two_g.x, hexnum("01"));
+    const char* const base = "key is the domain's base point, known to everyone\n will not accept key!";
     struct row {
         ellpoint point;
         const char* domain;
         int result;
         const char* message;
     } rows[] = {
-        {toy.d0, "toy_3011", 1, ""},
-        {toy.d0, "unknown", 0, "key domain unknown\n will not accept public key!"},
+        {two_g, "toy_3011", 1, ""},
+        {two_g, "unknown", 0, "key domain unknown\n will not accept public key!"},
+        {toy.d0, "toy_3011", 0, base},
         {ellpoint(), "toy_3011", 0, "Public key is neutral elementn\n will not accept key!"},
         {off, "toy_3011", 0, "key is incompatible with own domain\n will not accept key!"},
+        {ellpoint(plus_toy_p(two_g.x), two_g.y), "toy_3011", 0,
+         "key is incompatible with own domain\n will not accept key!"},
         {order2, "toy_3011", 0, "key is not of the domain's group order\n will not accept key!"},
         {mixed, "toy_3011", 0, "key is not of the domain's group order\n will not accept key!"},
-        {cur_domain.d0, "p256r1", 1, ""},
+        {cur_domain.d0, "p256r1", 0, base},
+        {times(cur_domain.d0, 2, cur_domain), "p256r1", 1, ""},
     };
     for (const row& r : rows) {
         ell_pubkey key(r.point, r.domain, "id", "holder");

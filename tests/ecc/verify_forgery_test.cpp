@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ecc/ell_verify.h"
+#include "ecc/keyrecords.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
 #include "ecc/ephem_prec.h"

@@ -326,7 +326,7 @@ TEST(ciph_file, an_older_header_naming_Tolvas_lb_is_refused)
     EXPECT_FALSE(file_exists(f.plain));
 }
 
-TEST(ciph_file, sha4_named_for_aes_warns_and_is_rejected)
+TEST(ciph_file, sha4_named_for_aes_is_rejected)
 {
     fixture f(500);
     ASSERT_EQ(ciph_encipher(request_for(f.plain, 0, 0, false)), ciph_outcome::written);
@@ -334,9 +334,101 @@ TEST(ciph_file, sha4_named_for_aes_warns_and_is_rejected)
     write_bytes(f.cipher, replaced(read_bytes(f.cipher), "MAC: sha2", "MAC: sha4"));
     message_log log;
     EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
-    EXPECT_TRUE(log.has("T4:Warning!\n Unusual selection of MAC-Algortihm !?!"));
     EXPECT_TRUE(log.has(rejected));
     EXPECT_FALSE(file_exists(f.plain));
+}
+
+// The MAC of the body does not tell apart the ciphers of one hash and h: an
+// edited "algo: " line, with or without the MAC hash edited to match, must
+// never decipher into the other cipher's garbage.
+TEST(ciph_file, an_edited_cipher_name_never_yields_a_plaintext)
+{
+    fixture f(700);
+    for (int from = 0; from < ciph_row_count; ++from) {
+        const ciph_row& written = *ciph_row_at(from);
+        ASSERT_EQ(ciph_encipher(request_for(f.plain, from, 0, from % 2 == 0)), ciph_outcome::written);
+        std::filesystem::rename(f.plain, f.plain + ".orig");
+        const std::string good = read_bytes(f.cipher);
+        for (int to = 0; to < ciph_row_count; ++to) {
+            if (to == from)
+                continue;
+            const ciph_row& named = *ciph_row_at(to);
+            const std::string renamed = replaced(good, std::string("algo: ") + written.name + " ",
+                                                 std::string("algo: ") + named.name + " ");
+            for (const std::string& bad :
+                 {renamed, replaced(renamed, std::string("MAC: ") + written.mac_hash + " ",
+                                    std::string("MAC: ") + named.mac_hash + " ")}) {
+                write_bytes(f.cipher, bad);
+                message_log log;
+                EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher))) << written.name << " as " << named.name;
+                EXPECT_TRUE(log.has(rejected)) << written.name << " as " << named.name << log.all();
+                EXPECT_FALSE(file_exists(f.plain)) << written.name << " as " << named.name;
+            }
+        }
+        write_bytes(f.cipher, good);
+        ASSERT_TRUE(ciph_decipher(decipher_for(f.cipher))) << written.name;
+        EXPECT_EQ(read_bytes(f.plain), f.text) << written.name;
+        std::filesystem::remove(f.plain);
+        std::filesystem::rename(f.plain + ".orig", f.plain);
+    }
+}
+
+TEST(ciph_file, the_stored_mac_binds_the_name_under_the_mac_key)
+{
+    longnumber body(8), key_a(8), key_b(8);
+    body.from_hex("8d1f0e66a9c3b2");
+    key_a.from_hex("1122334455667788");
+    key_b.from_hex("1122334455667789");
+    longnumber a_lc(8), a_1c(8), b_lc(8);
+    ASSERT_TRUE(ciph_bound_mac(body, key_a, "Tolvas_lc", a_lc));
+    ASSERT_TRUE(ciph_bound_mac(body, key_a, "F_cnt_1c", a_1c));
+    ASSERT_TRUE(ciph_bound_mac(body, key_b, "Tolvas_lc", b_lc));
+    EXPECT_NE(a_lc.compare(a_1c), 0);
+    EXPECT_NE(a_lc.compare(b_lc), 0);
+    EXPECT_LE(a_lc.len, 48u);
+    EXPECT_EQ(ciph_check_mac(body, a_lc, key_a, "Tolvas_lc"), ciph_mac_match::bound);
+    EXPECT_EQ(ciph_check_mac(body, a_lc, key_a, "F_cnt_1c"), ciph_mac_match::none);
+    EXPECT_EQ(ciph_check_mac(body, a_lc, key_b, "Tolvas_lc"), ciph_mac_match::none);
+    // A file written before the binding holds the body's MAC itself.
+    EXPECT_EQ(ciph_check_mac(body, body, key_a, "Tolvas_lc"), ciph_mac_match::unbound);
+    longnumber forged(a_lc);
+    forged.digits[0] ^= 1;
+    EXPECT_EQ(ciph_check_mac(body, forged, key_a, "Tolvas_lc"), ciph_mac_match::none);
+}
+
+TEST(ciph_file, the_name_binding_is_hmac_sha384_as_openssl_computes_it)
+{
+    if (!have_command("openssl"))
+        GTEST_SKIP() << "openssl not installed";
+    temp_dir dir;
+    longnumber body(8), key(8), bound(8);
+    body.from_hex("8d1f0e66a9c3b2");
+    key.from_hex("00112233445566778899aabbccddeeff");
+    key.setsize(1);
+    ASSERT_TRUE(ciph_bound_mac(body, key, "F_cnt_1d", bound));
+    // The message: name, a zero byte, the MAC's 48 bytes least significant first.
+    std::string message = std::string("F_cnt_1d") + '\0';
+    const unsigned char mac_bytes[] = {0xb2, 0xc3, 0xa9, 0x66, 0x0e, 0x1f, 0x8d};
+    message.append(reinterpret_cast<const char*>(mac_bytes), sizeof mac_bytes);
+    message.append(48 - sizeof mac_bytes, '\0');
+    write_bytes(dir.file("message"), message);
+    // The key's bytes as HMAC takes them: least significant first.
+    std::string key_hex;
+    for (uint32_t i = 0; i < key.capacity; ++i)
+        key_hex += to_hex(key.digits + i, 1);
+    const std::string out = run_command("openssl dgst -sha384 -mac HMAC -macopt hexkey:" + key_hex + " " +
+                                        dir.file("message"));
+    const size_t at = out.rfind("= ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string digest = out.substr(at + 2, 96);
+    // The tag's bytes read as a number with the first byte least significant.
+    std::string expected;
+    for (size_t i = digest.size(); i >= 2; i -= 2)
+        expected += digest.substr(i - 2, 2);
+    longnumber want(8);
+    ASSERT_TRUE(want.from_hex(wxString(expected)));
+    want.setsize(1);
+    EXPECT_EQ(bound.compare(want), 0) << out;
 }
 
 TEST(ciph_file, the_terminator_must_begin_before_byte_2000)
@@ -392,4 +484,40 @@ TEST(ciph_file, a_mac_key_that_cannot_be_developed_is_no_key)
     ASSERT_TRUE(ciph_mac_key(b, nonce, 65, kb));
     EXPECT_EQ(ka.capacity, 65u);
     EXPECT_NE(ka.compare(kb), 0);
+}
+
+// A file of the stored name is the user's: it is kept as "_old" (then
+// "_old1", ...) and the user is told, never overwritten.
+TEST(ciph_file, an_existing_file_of_the_stored_name_is_kept_as_old)
+{
+    temp_dir dir;
+    const std::string hello = dir.file("hello.txt");
+    write_bytes(hello, "the text to encipher");
+    ASSERT_EQ(ciph_encipher(request_for(hello, 12, 0, true)), ciph_outcome::written);
+    write_bytes(hello, "other text of the user");
+    {
+        message_log log;
+        ASSERT_TRUE(ciph_decipher(decipher_for(hello + "_ciph")));
+        EXPECT_TRUE(log.has("N:Attention, File with orig name already exists\nkept it as " + hello + "_old"))
+            << log.all();
+    }
+    EXPECT_EQ(read_bytes(hello), "the text to encipher");
+    EXPECT_EQ(read_bytes(hello + "_old"), "other text of the user");
+    write_bytes(hello, "a third text");
+    ASSERT_TRUE(ciph_decipher(decipher_for(hello + "_ciph")));
+    EXPECT_EQ(read_bytes(hello), "the text to encipher");
+    EXPECT_EQ(read_bytes(hello + "_old"), "other text of the user");
+    EXPECT_EQ(read_bytes(hello + "_old1"), "a third text");
+    // A refused decipherment moves nothing; with no file there nothing is said.
+    {
+        message_log log;
+        EXPECT_FALSE(ciph_decipher(decipher_for(hello + "_ciph", "wrong")));
+        EXPECT_EQ(read_bytes(hello), "the text to encipher");
+    }
+    std::filesystem::remove(hello);
+    message_log log;
+    ASSERT_TRUE(ciph_decipher(decipher_for(hello + "_ciph")));
+    EXPECT_FALSE(log.has("N:Attention, File with orig name already exists\nkept it as " + hello + "_old2"));
+    EXPECT_EQ(entries(dir.path()),
+              (std::vector<std::string>{"hello.txt", "hello.txt_ciph", "hello.txt_old", "hello.txt_old1"}));
 }

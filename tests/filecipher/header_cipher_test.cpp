@@ -27,14 +27,16 @@ struct fixture {
     std::string plain = dir.file("e_ell_Keyfile.kyf");
     std::string cipher = plain + "_cph";
     std::string text = pattern(3000, 5);
+    std::string written; // the cipher of the last create: the reader expects it
     fixture() { write_bytes(plain, text); }
     int create(const char* name, unsigned char messages = 0)
     {
+        written = name;
         return create_ciph_file(plain, cipher, key.data(), int(key.size()), name, messages);
     }
     int decipher(const std::vector<unsigned char>& k, unsigned char no_question = 1)
     {
-        return decipher_ciph_file(cipher, plain, k.data(), int(k.size()), 0, no_question);
+        return decipher_ciph_file(cipher, plain, k.data(), int(k.size()), written, 0, no_question);
     }
 };
 
@@ -99,10 +101,47 @@ TEST(cph_file, names_outside_the_table_are_refused_by_both)
     ASSERT_EQ(f.create("G_wrb_8y"), 0);
     write_bytes(f.cipher, replaced(read_bytes(f.cipher), "algo: G_wrb_8y", "algo: threefish"));
     std::filesystem::remove(f.plain);
+    {
+        message_log log;
+        EXPECT_EQ(f.decipher(f.key), -1);
+        EXPECT_TRUE(log.has("N:cipher names another algorithm or MAC\nthan expected: refused.")) << log.all();
+        EXPECT_FALSE(file_exists(f.plain));
+    }
+    // A caller asking for a name outside the table gets nothing either.
+    f.written = "threefish";
     message_log log;
     EXPECT_EQ(f.decipher(f.key), -1);
-    EXPECT_TRUE(log.has("N:No valid or known algorithm specified! \nAborting."));
+    EXPECT_TRUE(log.has("N:No valid or known algorithm specified! \nAborting.")) << log.all();
     EXPECT_FALSE(file_exists(f.plain));
+}
+
+// The MAC covers the body only: every other name of the table in line 1, and
+// every other MAC hash in line 2, is refused before anything is computed.
+TEST(cph_file, a_header_naming_another_cipher_or_hash_is_refused)
+{
+    fixture f;
+    ASSERT_EQ(f.create("G_wrb_8y"), 0);
+    std::filesystem::remove(f.plain);
+    const std::string good = read_bytes(f.cipher);
+    std::vector<std::string> edits;
+    for (const char* name : cph_names)
+        if (std::string(name) != "G_wrb_8y")
+            edits.push_back(replaced(good, "algo: G_wrb_8y ", std::string("algo: ") + name + " "));
+    for (const char* hash : {"Tolvas_c", "Tolvas_d", "Tolvas_lc", "sha4", "sha2"})
+        edits.push_back(replaced(good, "MAC: Tolvas_b ", std::string("MAC: ") + hash + " "));
+    for (const std::string& bytes : edits) {
+        write_bytes(f.cipher, bytes);
+        message_log log;
+        answer_with yes(true);
+        EXPECT_EQ(f.decipher(f.key, 0), -1) << header_of(bytes);
+        EXPECT_TRUE(answer_with::questions.empty());
+        EXPECT_TRUE(log.has("N:cipher names another algorithm or MAC\nthan expected: refused.")) << log.all();
+        EXPECT_FALSE(file_exists(f.plain));
+        EXPECT_EQ(read_bytes(f.cipher), bytes);
+    }
+    write_bytes(f.cipher, good);
+    ASSERT_EQ(f.decipher(f.key), 0);
+    EXPECT_EQ(read_bytes(f.plain), f.text);
 }
 
 TEST(cph_file, a_changed_body_byte_or_another_key_fails_the_mac)
@@ -186,7 +225,7 @@ TEST(cph_file, header_faults_are_refused_without_output)
     }
     std::filesystem::remove(f.cipher);
     message_log log;
-    EXPECT_EQ(decipher_ciph_file(f.cipher, f.plain, f.key.data(), 64, 1, 1), -1);
+    EXPECT_EQ(decipher_ciph_file(f.cipher, f.plain, f.key.data(), 64, "Tolvas_lc", 1, 1), -1);
     EXPECT_TRUE(log.has("T4:cipher does not exist!\n Do nothing."));
 }
 

@@ -7,6 +7,7 @@
 #include "filecipher/ciph_file.h"
 #include "filecipher/header_cipher_file.h"
 #include "tests/filecipher/block_test_util.h"
+#include "tests/filecipher/header_test_util.h"
 #include "tests/filecipher/stream_test_util.h"
 #include "tests/support/test_util.h"
 
@@ -15,6 +16,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+
+using namespace header_test;
 
 namespace {
 
@@ -81,6 +84,10 @@ std::map<std::string, std::string> derivations()
     wxString value;
     EXPECT_TRUE(ciph_camouflage_value(1234, random, camouflage_key, value));
     out["ciph_camouflage_value_1234"] = value.utf8_string();
+    longnumber mac_key_512(8), bound(8);
+    EXPECT_TRUE(ciph_mac_key(derived, nonce, 512, mac_key_512));
+    EXPECT_TRUE(ciph_bound_mac(number(to_hex(test_key(48, 15).data(), 48)), mac_key_512, "G_wrb_8y", bound));
+    out["ciph_bound_mac_G_wrb_8y"] = hex(bound).utf8_string();
     const std::vector<unsigned char> session = test_key(64, 14);
     for (int h : {16, 512}) {
         longnumber mac_key(8);
@@ -129,7 +136,7 @@ TEST(header_golden, stored_cph_files_decipher)
         const std::string stored = test_data(std::string(cph_dir) + "/" + name + "_cph");
         ASSERT_TRUE(file_exists(stored)) << stored;
         const std::string out = dir.file(name);
-        ASSERT_EQ(decipher_ciph_file(stored, out, key.data(), 64, 0, 1), 0) << name;
+        ASSERT_EQ(decipher_ciph_file(stored, out, key.data(), 64, name, 0, 1), 0) << name;
         EXPECT_EQ(read_bytes(out), golden_plain()) << name;
     }
 }
@@ -146,6 +153,31 @@ TEST(header_golden, stored_ciph_files_decipher)
         r.passphrase = golden_pass;
         ASSERT_TRUE(ciph_decipher(r)) << ciph_row_at(row)->name;
         EXPECT_EQ(read_bytes(dir.file(ciph_row_at(row)->name)), golden_plain()) << ciph_row_at(row)->name;
+    }
+}
+
+// Files written before the MAC bound the cipher name: an edit to a name of
+// another MAC hash or h is still refused (the hash line is the cipher's own).
+TEST(header_golden, stored_ciph_files_refuse_a_name_of_another_mac_hash)
+{
+    on_stretchdom_253 domain;
+    temp_dir dir;
+    for (int row = 0; row < ciph_row_count; ++row) {
+        const ciph_row& written = *ciph_row_at(row);
+        const std::string copy = dir.file(std::string(written.name) + "_ciph");
+        const std::string good = read_bytes(test_data(std::string(ciph_dir) + "/" + written.name + "_ciph"));
+        for (int to = 0; to < ciph_row_count; ++to) {
+            const ciph_row& named = *ciph_row_at(to);
+            if (named.h == written.h && std::string(named.mac_hash) == written.mac_hash)
+                continue;
+            write_bytes(copy, replaced(good, std::string("algo: ") + written.name + " ",
+                                       std::string("algo: ") + named.name + " "));
+            ciph_decipher_request r;
+            r.path = copy;
+            r.passphrase = golden_pass;
+            EXPECT_FALSE(ciph_decipher(r)) << written.name << " as " << named.name;
+            EXPECT_FALSE(file_exists(dir.file(written.name))) << written.name << " as " << named.name;
+        }
     }
 }
 

@@ -45,7 +45,7 @@ TEST(plaintext_lock, lock_then_unlock_and_a_second_lock_finds_nothing)
     EXPECT_FALSE(lock_plaintext(f.plain, f.key, "G_wrb_8y", 0));
     EXPECT_TRUE(log.has("T3:cannot encipher!\nPlaintext not found!"));
     EXPECT_EQ(read_bytes(f.locked), stored);
-    ASSERT_TRUE(unlock_plaintext(f.plain, f.key, 0, 1, 1));
+    ASSERT_TRUE(unlock_plaintext(f.plain, f.key, "G_wrb_8y", 0, 1, 1));
     EXPECT_EQ(read_bytes(f.plain), f.text);
     EXPECT_EQ(entries(f.dir.path()), std::vector<std::string>{"e_ell_Keyfile.kyf"});
 }
@@ -56,7 +56,7 @@ TEST(plaintext_lock, unlock_over_an_existing_plaintext_warns_and_replaces_it)
     ASSERT_TRUE(lock_plaintext(f.plain, f.key, "G_wrb_8y", 0));
     write_bytes(f.plain, "stale");
     message_log log;
-    ASSERT_TRUE(unlock_plaintext(f.plain, f.key, 0, 1, 1));
+    ASSERT_TRUE(unlock_plaintext(f.plain, f.key, "G_wrb_8y", 0, 1, 1));
     EXPECT_TRUE(log.has("T5:Uups!?!  Plaintext already exists 8-O\n" + f.plain + " will be overwritten "))
         << log.all();
     EXPECT_EQ(read_bytes(f.plain), f.text);
@@ -70,7 +70,7 @@ TEST(plaintext_lock, a_wrong_key_with_no_question_writes_nothing)
     longnumber other = session_key(2);
     {
         message_log log;
-        EXPECT_FALSE(unlock_plaintext(f.plain, other, 0, 1, 1));
+        EXPECT_FALSE(unlock_plaintext(f.plain, other, "G_wrb_8y", 0, 1, 1));
         EXPECT_TRUE(log.has("N:severe warning!\ncipher integrity violated!"));
         EXPECT_TRUE(log.has("N:Error in unlocking file 8-O"));
     }
@@ -78,7 +78,7 @@ TEST(plaintext_lock, a_wrong_key_with_no_question_writes_nothing)
     EXPECT_EQ(read_bytes(f.locked), stored);
     // Without the flag the user is asked; a no changes nothing either.
     answer_with no(false);
-    EXPECT_FALSE(unlock_plaintext_keep(f.plain, other, 0, 0));
+    EXPECT_FALSE(unlock_plaintext_keep(f.plain, other, "G_wrb_8y", 0, 0));
     EXPECT_EQ(answer_with::questions.size(), 1u);
     EXPECT_FALSE(file_exists(f.plain));
     EXPECT_EQ(read_bytes(f.locked), stored);
@@ -89,14 +89,14 @@ TEST(plaintext_lock, keep_then_relock_drops_the_plaintext_and_keeps_the_locked_f
     fixture f;
     ASSERT_TRUE(lock_plaintext(f.plain, f.key, "G_wrb_8y", 0));
     const std::string stored = read_bytes(f.locked);
-    ASSERT_TRUE(unlock_plaintext_keep(f.plain, f.key, 0, 0));
+    ASSERT_TRUE(unlock_plaintext_keep(f.plain, f.key, "G_wrb_8y", 0, 0));
     EXPECT_EQ(entries(f.dir.path()), (std::vector<std::string>{"e_ell_Keyfile.kyf", "e_ell_Keyfile.kyf_cph"}));
     write_bytes(f.plain, "changed while open for reading");
     ASSERT_TRUE(relock_plaintext(f.plain, f.key, "G_wrb_8y", 0));
     EXPECT_EQ(entries(f.dir.path()), std::vector<std::string>{"e_ell_Keyfile.kyf_cph"});
     EXPECT_EQ(read_bytes(f.locked), stored);
     // Missing locked form: relock locks, without an alert.
-    ASSERT_TRUE(unlock_plaintext(f.plain, f.key, 0, 1, 1));
+    ASSERT_TRUE(unlock_plaintext(f.plain, f.key, "G_wrb_8y", 0, 1, 1));
     message_log log;
     ASSERT_TRUE(relock_plaintext(f.plain, f.key, "G_wrb_8y", 0));
     EXPECT_TRUE(log.lines().empty()) << log.all();
@@ -111,7 +111,7 @@ TEST(plaintext_lock, an_older_c3_file_is_converted_once)
         EXPECT_EQ(entries(f.dir.path()), std::vector<std::string>{"e_ell_Keyfile.kyf_c3"});
         {
             message_log log;
-            ASSERT_TRUE(keep ? unlock_plaintext_keep(f.plain, f.key, 0, 1) : unlock_plaintext(f.plain, f.key, 0, 1, 1));
+            ASSERT_TRUE(keep ? unlock_plaintext_keep(f.plain, f.key, "G_wrb_8y", 0, 1) : unlock_plaintext(f.plain, f.key, "G_wrb_8y", 0, 1, 1));
             EXPECT_TRUE(log.has("T3:Conversion successful :-)")) << log.all();
         }
         EXPECT_EQ(read_bytes(f.plain), f.text);
@@ -119,14 +119,14 @@ TEST(plaintext_lock, an_older_c3_file_is_converted_once)
         ASSERT_TRUE(keep ? relock_plaintext(f.plain, f.key, "G_wrb_8y", 0)
                          : lock_plaintext(f.plain, f.key, "G_wrb_8y", 0));
         EXPECT_EQ(entries(f.dir.path()), std::vector<std::string>{"e_ell_Keyfile.kyf_cph"});
-        ASSERT_TRUE(unlock_plaintext(f.plain, f.key, 0, 1, 1));
+        ASSERT_TRUE(unlock_plaintext(f.plain, f.key, "G_wrb_8y", 0, 1, 1));
         EXPECT_EQ(read_bytes(f.plain), f.text);
     }
     // Neither form there.
     fixture f;
     std::filesystem::remove(f.plain);
     message_log log;
-    EXPECT_FALSE(unlock_plaintext(f.plain, f.key, 0, 1, 1));
+    EXPECT_FALSE(unlock_plaintext(f.plain, f.key, "G_wrb_8y", 0, 1, 1));
     EXPECT_TRUE(log.has("N:cannot unlock, fatal error.")) << log.all();
 }
 

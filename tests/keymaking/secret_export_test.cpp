@@ -240,6 +240,31 @@ TEST(export_secret, two_exports_differ_and_import_to_one_key)
     }
 }
 
+// The written count reads back; a hostile count far above it is refused
+// before any stretching, the key and the form kept.
+TEST(import_secret, a_stretch_far_above_the_written_one_is_refused)
+{
+    export_fixture f;
+    ellipdomain dom;
+    ASSERT_EQ(export_as(form_of("st", "S", "p256r1", d32), f.tray.file("a"), "words", dom), 1);
+    const std::string good = read_bytes(f.tray.file("a.ciph"));
+    const size_t at = good.find("stretch: 50 ");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* count : {"801", "100000"}) {
+        std::string bad = good;
+        bad.replace(at, 12, std::string("stretch: ") + count + " ");
+        write_bytes(f.tray.file("b.ciph"), bad);
+        imported in = import_from(f.tray.file("b.ciph"), "words");
+        EXPECT_EQ(in.result, 0) << count;
+        EXPECT_NE(in.messages.find("error reading stretch"), std::string::npos) << in.messages;
+        EXPECT_EQ(in.key.id, "former");
+        EXPECT_EQ(read_bytes(f.tray.file("b.ciph")), bad);
+    }
+    imported in = import_from(f.tray.file("a.ciph"), "words");
+    ASSERT_EQ(in.result, 1) << in.messages;
+    EXPECT_EQ(hexof(in.key.d), d32);
+}
+
 TEST(export_secret, refusals_leave_nothing_behind)
 {
     export_fixture f;

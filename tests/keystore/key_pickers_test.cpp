@@ -155,3 +155,9 @@ TEST(pick_public_key, table)
     EXPECT_EQ(s.cipher(key_list::public_keys), cipher);
     EXPECT_EQ(s.names(), s.four_at_rest());
 }
+
+// The picker's load refuses every point no public key may be, the target kept.
+TEST(pick_public_key, refuses_every_point_no_public_key_may_be)
+{
+    expect_bad_points_refused(pick_public_key);
+}

@@ -9,6 +9,7 @@
 #include "keystore/private_import.h"
 #include "keystore/private_list_edit.h"
 #include "keystore/public_list_edit.h"
+#include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -229,7 +230,7 @@ bool import_priv()
 bool save_pub()
 {
     ell_pubkey working;
-    return save_public_key(working, "added", "A", "p256r1", base_hex(cur_domain.d0.x), base_hex(cur_domain.d0.y)) == 1;
+    return save_public_key(working, "added", "A", "p256r1", base_hex(key_point(cur_domain).x), base_hex(key_point(cur_domain).y)) == 1;
 }
 
 // Runs the writer in a child; the step hook fails or kills at the n-th call
@@ -282,7 +283,7 @@ int run_in_child(const writer& w, how mode, const char* step, int nth, size_t si
 TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lists)
 {
     temp_dir tray;
-    const std::string x = base_hex(cur_domain.d0.x), y = base_hex(cur_domain.d0.y);
+    const std::string x = base_hex(key_point(cur_domain).x), y = base_hex(key_point(cur_domain).y);
     pell_export = tray.file("p.pell");
     write_bytes(pell_export, "ID_of_key: added \nName_of_Keyholder: A \nEllipCurve_Domain_Name: p256r1 \nAx: " + x +
                                  " \nAy: " + y + " \n");
@@ -321,8 +322,8 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
          blank_list_bytes},
         {"save locally", key_list::public_names, key_list::public_keys, save_pub,
          pub_names + name_line_canonical("added", "A"),
-         pub_keys + public_record_canonical("added", "A", "p256r1", base_hex(cur_domain.d0.x),
-                                            base_hex(cur_domain.d0.y))},
+         pub_keys + public_record_canonical("added", "A", "p256r1", base_hex(key_point(cur_domain).x),
+                                            base_hex(key_point(cur_domain).y))},
     };
     const struct {
         how mode;

@@ -150,3 +150,9 @@ TEST(private_id_stored, the_decipherment_s_name_list_test)
     stdout_capture out;
     EXPECT_EQ(private_id_stored("mine"), -1);
 }
+
+// Every way a stored record can hold no public key is refused, the target kept.
+TEST(load_pubkey_by_id, refuses_every_point_no_public_key_may_be)
+{
+    expect_bad_points_refused(load_pubkey_by_id);
+}

@@ -47,7 +47,9 @@ wxString write_export(temp_dir& tray, const export_case& e, const wxString& pass
             dom.assign(stretch_domain);
         else
             domain_list.get_by_name(dom, name);
-        EXPECT_TRUE(kyprep(key, passphrase, &salt, &dom, 3, unsigned(login_key_length), false));
+        // Stretched as the header says where that is a count the reader takes.
+        const int rounds = e.stretch == "50" ? 50 : 3;
+        EXPECT_TRUE(kyprep(key, passphrase, &salt, &dom, rounds, unsigned(login_key_length), false));
     } else {
         key.from_text(passphrase);
     }
@@ -104,6 +106,10 @@ TEST(import_private_export, table)
         {E("k.prv_o5", "k", "nowhere"), "pw", 1, "claimed domain is not in store."},
         {E("l.ciph", "l", cur8, secret_d, "-1"), "pw", 0, "error reading stretch"},
         {E("m.ciph", "m", cur8, secret_d, "0x7fffffff"), "pw", 0, "error reading stretch"},
+        // Key making writes 50; far above it a header only holds the program.
+        {E("q.ciph", "q", cur8, secret_d, "50"), "pw", 1, "Private key securely stored"},
+        {E("r.ciph", "r", cur8, secret_d, "801"), "pw", 0, "error reading stretch"},
+        {E("s.ciph", "s", cur8, secret_d, "100000"), "pw", 0, "error reading stretch"},
         {E("n.prv_o5", "n", cur8, "05"), "pw", 0, "publicly known"},
         {E("o.prv_o5", "o", cur8, hex(q)), "pw", 0, "publicly known"},
         {E("p.ciph", "p", cur8, secret_d, "3", "", "Rot13"), "pw", 0, "Alert! Unknown Algorithm"},

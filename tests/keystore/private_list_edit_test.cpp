@@ -60,8 +60,9 @@ TEST(save_public_key, table)
 {
     key_store s(name_line_canonical("mine", "M"), "  ", name_line_canonical("yours", "Y"),
                 public_record_canonical("yours", "Y", "p256r1", "01", "02"));
-    const wxString x = hex(cur_domain.d0.x), y = hex(cur_domain.d0.y);
-    longnumber off(cur_domain.d0.y);
+    const ellpoint p = key_point(cur_domain);
+    const wxString x = hex(p.x), y = hex(p.y);
+    longnumber off(p.y);
     off.increment();
     const struct {
         wxString id, ax, ay;
@@ -72,6 +73,7 @@ TEST(save_public_key, table)
         {"mine", x, y, 0, "already used for a Private Key"},
         {"new one", x, wxString(hex(off)), 0, "invalid public key"},
         {"new one", x, "", 0, "invalid public key"},
+        {"new one", wxString(hex(cur_domain.d0.x)), wxString(hex(cur_domain.d0.y)), 0, "invalid public key"},
         {"new one", x, y, 1, "public key saved to \nprotected internal storage!"},
     };
     for (const auto& c : cases) {

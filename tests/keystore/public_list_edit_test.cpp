@@ -10,14 +10,13 @@
 
 namespace {
 
-// Each ID's key is the base point of cur_domain; the holder's name tells
+// Each ID's key is the same point of cur_domain; the holder's name tells
 // records of the same ID apart.
 std::string records_of(const std::string& ids, const char* tag = "")
 {
     std::string out;
     for (char c : ids)
-        out += public_record_canonical(std::string(1, c), std::string(1, c) + tag, "p256r1", hex(cur_domain.d0.x),
-                                       hex(cur_domain.d0.y));
+        out += pub_record(std::string(1, c), std::string(1, c) + tag, cur_domain);
     return out;
 }
 std::string names_of(const std::string& ids, const char* tag = "")
@@ -39,6 +38,16 @@ std::string stored_ids()
     return out;
 }
 
+// A ".pell" file's text for a usable point of cur_domain (off its curve on request).
+std::string pell_text(const std::string& id, const std::string& domain, bool off = false)
+{
+    const ellpoint p = key_point(cur_domain);
+    longnumber y(p.y);
+    if (off)
+        y.increment();
+    return pell_bytes(id, domain, hex(p.x), hex(y));
+}
+
 struct pubkey_keeper {
     ell_pubkey saved;
     pubkey_keeper() { saved.assign(&cur_pubkey); }
@@ -54,7 +63,7 @@ TEST(setkylist, round_trip_and_failures)
     ASSERT_TRUE(setkylist(keys));
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(keys[1].name, "b");
-    EXPECT_EQ(keys[1].ax, wxString(hex(cur_domain.d0.x)));
+    EXPECT_EQ(keys[1].ax, wxString(hex(key_point(cur_domain).x)));
     ASSERT_TRUE(store_kylist(keys));
     EXPECT_EQ(s.plain(key_list::public_keys), records_of("abc"));
     EXPECT_EQ(s.plain(key_list::public_names), names_of("abc"));
@@ -187,7 +196,7 @@ TEST(export_public_key, reads_only_and_writes_the_pell)
     }
     const std::string pell = read_bytes(tray.file("b.pell"));
     EXPECT_EQ(pell, "ID_of_key: b \nName_of_Keyholder: b \nEllipCurve_Domain_Name: p256r1 \nAx: " +
-                        hex(cur_domain.d0.x) + " \nAy: " + hex(cur_domain.d0.y) + " \n");
+                        hex(key_point(cur_domain).x) + " \nAy: " + hex(key_point(cur_domain).y) + " \n");
     stdout_capture out;
     EXPECT_EQ(export_public_key("x", tray.file("x.pell")), 0);
     EXPECT_EQ(export_public_key("a", ""), 0);
@@ -208,11 +217,7 @@ TEST(import_public_pell, checks_then_one_append)
     key_store s(name_line_canonical("mine", "M"), "  ", names_of("a"), records_of("a"));
     temp_dir tray;
     auto pell = [&](const std::string& file, const std::string& id, const std::string& domain, bool off) {
-        longnumber y(cur_domain.d0.y);
-        if (off)
-            y.increment();
-        write_bytes(tray.file(file), "ID_of_key: " + id + " \nName_of_Keyholder: N \nEllipCurve_Domain_Name: " + domain +
-                                         " \nAx: " + hex(cur_domain.d0.x) + " \nAy: " + hex(y) + " \n");
+        write_bytes(tray.file(file), pell_text(id, domain, off));
         return tray.file(file);
     };
     write_bytes(tray.file("junk.pell"), "nothing");
@@ -237,4 +242,59 @@ TEST(import_public_pell, checks_then_one_append)
     }
     EXPECT_EQ(stored_ids(), "an");
     EXPECT_EQ(s.names(), s.four_at_rest());
+}
+
+// The "_cph" MAC covers the body only: a header naming a sibling cipher must
+// not read as a list, and the import then stops without rewriting anything.
+TEST(import_public_pell, a_list_whose_header_names_another_cipher_is_never_rewritten)
+{
+    key_store s(name_line_canonical("mine", "M"), "  ", names_of("ab"), records_of("ab"));
+    temp_dir tray;
+    write_bytes(tray.file("n.pell"), pell_text("n", "p256r1"));
+    const std::string cph = s.dir.file(s.at_rest(key_list::public_keys));
+    const std::string good = read_bytes(cph);
+    ASSERT_NE(good.find("algo: G_wrb_8y "), std::string::npos);
+    for (const char* sibling : {"F_cnt_1c", "F_cnt_1d", "flight", "flightx", "Tolvas_lb"}) {
+        SCOPED_TRACE(sibling);
+        std::string edited = good;
+        edited.replace(edited.find("algo: G_wrb_8y "), 15, std::string("algo: ") + sibling + " ");
+        write_bytes(cph, edited);
+        const std::string names_before = s.cipher(key_list::public_names);
+        stdout_capture out;
+        EXPECT_EQ(import_public_pell(tray.file("n.pell")), 0);
+        EXPECT_NE(out.text().find("cipher names another algorithm or MAC\nthan expected: refused."), std::string::npos)
+            << out.text();
+        EXPECT_NE(out.text().find("nothing was stored"), std::string::npos) << out.text();
+        EXPECT_EQ(read_bytes(cph), edited);
+        EXPECT_EQ(s.cipher(key_list::public_names), names_before);
+        EXPECT_EQ(s.names(), s.four_at_rest());
+        // The manager's own edits stop the same way.
+        EXPECT_EQ(delete_public_key("a"), 0);
+        EXPECT_EQ(move_public_key("a", list_move::down), 0);
+        EXPECT_EQ(read_bytes(cph), edited);
+    }
+    // The word put back: every stored key is still there.
+    write_bytes(cph, good);
+    EXPECT_EQ(stored_ids(), "ab");
+    EXPECT_EQ(import_public_pell(tray.file("n.pell")), 1);
+    EXPECT_EQ(stored_ids(), "abn");
+}
+
+// The list import refuses every point no public key may be; the lists stay as they were.
+TEST(import_public_pell, refuses_every_point_no_public_key_may_be)
+{
+    key_store s(name_line_canonical("mine", "M"), "  ", names_of("a"), records_of("a"));
+    const std::string keys_before = s.cipher(key_list::public_keys);
+    const std::string names_before = s.cipher(key_list::public_names);
+    temp_dir tray;
+    for (const bad_point& b : bad_public_points(cur_domain)) {
+        SCOPED_TRACE(b.what);
+        write_bytes(tray.file("k.pell"), pell_bytes("k", "p256r1", b.x, b.y));
+        stdout_capture out;
+        EXPECT_EQ(import_public_pell(tray.file("k.pell")), 0);
+        EXPECT_NE(out.text().find("will not"), std::string::npos) << out.text();
+        EXPECT_EQ(s.cipher(key_list::public_keys), keys_before);
+        EXPECT_EQ(s.cipher(key_list::public_names), names_before);
+    }
+    EXPECT_EQ(stored_ids(), "a");
 }

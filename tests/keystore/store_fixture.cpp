@@ -76,7 +76,7 @@ std::string key_store::plain(key_list list) const
     longnumber k(8);
     k.from_hex(test_key_hex);
     const bool ok = locked.size() > 4 && locked.substr(locked.size() - 4) == "_cph"
-                        ? unlock_plaintext(path, k, 0, 1, 1)
+                        ? unlock_plaintext(path, k, "G_wrb_8y", 0, 1, 1)
                         : unlock_file(path, k, "Csqdjv_3_7", 0, 1);
     return ok ? read_bytes(scratch.file(key_list_name(list))) : "<undecipherable>";
 }

@@ -77,6 +77,19 @@ TEST(EncipherSteps, PellCases)
     write_bytes(dir.file("unlisted.pell"), pell_text(unlisted));
     write_bytes(dir.file("off.pell"), pell_text(off));
     write_bytes(dir.file("short.pell"), pell_text(current, false));
+    // Points no recipient may be: the base point (scalar 1), the point at
+    // infinity as a file spells it, a coordinate not reduced mod p.
+    test_recipient base = make_recipient(cur_domain, "base_key");
+    base.pub.a.assign(cur_domain.d0);
+    write_bytes(dir.file("base.pell"), pell_text(base));
+    test_recipient zero = make_recipient(cur_domain, "zero_key");
+    zero.pub.a.x.setint(0);
+    zero.pub.a.y.setint(0);
+    write_bytes(dir.file("zero.pell"), pell_text(zero));
+    std::string unreduced = pell_text(current);
+    const std::string x = hex(current.pub.a.x);
+    unreduced.replace(unreduced.find("Ax: " + x), 4 + x.size(), "Ax: " + hex_sum(x, hex(cur_domain.modul)));
+    write_bytes(dir.file("unreduced.pell"), unreduced);
 
     struct tcase { const char* file; pell_import result; const char* id; const char* message; };
     const tcase cases[] = {
@@ -85,6 +98,9 @@ TEST(EncipherSteps, PellCases)
         {"unlisted.pell", pell_import::unknown_domain, "Trivial",
          "T8:unknown key domain name!\nwont be able to encipher with this key."},
         {"off.pell", pell_import::off_curve, "Trivial", nullptr},
+        {"zero.pell", pell_import::off_curve, "Trivial", nullptr},
+        {"base.pell", pell_import::unusable, "Trivial", nullptr},
+        {"unreduced.pell", pell_import::unusable, "Trivial", nullptr},
         {"short.pell", pell_import::not_read, "Trivial", "T2:malformed key\ncannot load"},
         {"", pell_import::not_read, "Trivial", "N:File not present!"},
     };
@@ -107,6 +123,10 @@ TEST(EncipherSteps, PellCases)
         if (c.result == pell_import::off_curve) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0], "Message|key is incompatible with current domain\n will not load!\nresetting to last valid key");
+        }
+        if (c.result == pell_import::unusable) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0], "Message|key is no usable public key\n will not load!\nresetting to last valid key");
         }
         if (c.result == pell_import::loaded) {
             EXPECT_EQ(dom.name, key.domname);

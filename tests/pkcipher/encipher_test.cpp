@@ -231,6 +231,19 @@ TEST_F(Encipher, RefusalsMakeNoFile)
         {"Ax not hex", [](encipher_request& r) { r.ax = "zz"; }, encipher_result::bad_point},
         {"Ay empty", [](encipher_request& r) { r.ay = ""; }, encipher_result::bad_point},
         {"point off the curve", [](encipher_request& r) { r.ay += "1"; }, encipher_result::bad_point},
+        {"the base point",
+         [](encipher_request& r) {
+             cur_domain.d0.x.to_hex(r.ax, 0);
+             cur_domain.d0.y.to_hex(r.ay, 0);
+         },
+         encipher_result::bad_point},
+        {"x not reduced",
+         [](encipher_request& r) {
+             wxString p;
+             cur_domain.modul.to_hex(p, 0);
+             r.ax = wxString(hex_sum(r.ax.utf8_string(), p.utf8_string()));
+         },
+         encipher_result::bad_point},
         {"key ID with a blank", [&](encipher_request& r) { r.recipient = &spaced; }, encipher_result::bad_header},
         {"key ID with X:", [&](encipher_request& r) { r.recipient = &marked; }, encipher_result::bad_header},
         {"key ID too long", [&](encipher_request& r) { r.recipient = &longid; }, encipher_result::bad_header},

@@ -33,7 +33,7 @@ bool read_list(const session_fixture& f, int i, const longnumber& key, std::stri
     write_bytes(scratch.file(locked), read_bytes(f.path(locked)));
     const wxString plain = wxString::FromUTF8(scratch.file(lists[i]).c_str());
     longnumber k(key);
-    const bool ok = i == 3 ? unlock_plaintext(plain, k, 0, 1, 1)
+    const bool ok = i == 3 ? unlock_plaintext(plain, k, "G_wrb_8y", 0, 1, 1)
                            : unlock_file(plain, k, "Csqdjv_3_7", 0, 1);
     if (ok)
         out = read_bytes(scratch.file(lists[i]));

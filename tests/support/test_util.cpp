@@ -211,3 +211,21 @@ std::string message_log::all() const
         s += "[" + l + "]";
     return s;
 }
+
+std::string hex_sum(const std::string& a, const std::string& b)
+{
+    auto digit = [](const std::string& s, size_t i) {
+        if (i >= s.size())
+            return 0;
+        const char c = s[s.size() - 1 - i];
+        return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+    };
+    std::string out;
+    int carry = 0;
+    for (size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+        const int v = digit(a, i) + digit(b, i) + carry;
+        out.insert(out.begin(), "0123456789abcdef"[v & 15]);
+        carry = v >> 4;
+    }
+    return out;
+}

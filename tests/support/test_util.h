@@ -28,6 +28,10 @@ bool have_command(const std::string& name);
 
 std::string test_data(const std::string& relative);
 
+// Two hex numbers' sum (lower-case, no leading zeros): a value and the
+// modulus make the same residue spelt unreduced.
+std::string hex_sum(const std::string& a, const std::string& b);
+
 // Captures what the code under test prints to standard output.
 class stdout_capture {
 public:

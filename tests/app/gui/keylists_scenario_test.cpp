@@ -84,7 +84,7 @@ std::string read_locked_list(int i)
     const wxString plain = wxString::FromUTF8(scratch.file(lists[i]).c_str());
     longnumber k(session_key);
     stdout_capture quiet;
-    const bool ok = i == 3 ? unlock_plaintext(plain, k, 0, 1, 1) : unlock_file(plain, k, "Csqdjv_3_7", 0, 1);
+    const bool ok = i == 3 ? unlock_plaintext(plain, k, "G_wrb_8y", 0, 1, 1) : unlock_file(plain, k, "Csqdjv_3_7", 0, 1);
     return ok ? read_bytes(scratch.file(lists[i])) : "";
 }
 

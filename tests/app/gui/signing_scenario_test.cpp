@@ -206,16 +206,10 @@ TEST_F(SigningWalk, ANewInstallationSignsWithTheDefaults)
     ASSERT_TRUE(file_exists(doc + ".ecsg")) << two.all();
     const std::string sig = read_bytes(doc + ".ecsg");
     EXPECT_EQ(sig.rfind("Domnam: velmor_768_1\n r: ", 0), 0u) << sig; // the first key pair's
-    // DISABLED STEP, waiting for the signing dialog's own defaults when no
-    // "settings.txt" exists yet (the default key and hash of a new
-    // installation, being mended in the signing dialogs): until then the
-    // dialog opens saying "Private Key not found/File read Error!" and "error
-    // in hash selection!". Switch it on when that has landed.
-    constexpr bool signing_dialog_has_defaults_without_settings = false;
-    if (signing_dialog_has_defaults_without_settings)
-        for (const std::string& said : two.said)
-            for (const char* wrong : {"error", "Error", "not found", "failed", "rejected"})
-                EXPECT_EQ(said.find(wrong), std::string::npos) << said;
+    // A new installation signs with its defaults without a word of error.
+    for (const std::string& said : two.said)
+        for (const char* wrong : {"error", "Error", "not found", "failed", "rejected"})
+            EXPECT_EQ(said.find(wrong), std::string::npos) << said;
 }
 
 } // namespace

@@ -335,7 +335,7 @@ TEST_F(Starts, EveryCleanEndWritesTheSettingsAndSavesThePool)
     start_result first = start({{"QV_ANSWER", "yes"}, {"QV_LOGIN", "ok"}, {"QV_QUIT", "menu"}});
     ASSERT_TRUE(first.has("started")) << first.all();
     const std::string expected = " docpath: /home/someone/letters \n\n cryptpath: empty \n\n pubkey: empty \n\n"
-                                 " privkey: empty \n\n def_cip: F_cnt_lc \n\n def_hash: Tolvas_b \n";
+                                 " privkey: empty \n\n def_cip: F_cnt_lc \n\n def_hash: sha512 \n";
     for (const char* way : {"closebox", "relogin"}) {
         SCOPED_TRACE(way);
         write_bytes(secrets + "/settings.txt", settings_defaults);

@@ -270,6 +270,71 @@ TEST(advancd_symm, a_new_user_enciphers_and_deciphers_a_file)
     EXPECT_EQ(names, (std::vector<std::string>{"holiday plans.txt", "holiday plans.txt_ciph", "moved away"}));
 }
 
+namespace {
+
+// "Do symmetric" on path with a test passphrase, stretch 0: path + "_ciph" then exists.
+void encipher_in(advancd_symm& d, const dismisser& answers, const std::string& path)
+{
+    type(&d, "ID_TEXTCTRL1", path);
+    type(&d, "ID_TEXTCTRL4", "a long and careful passphrase");
+    control<wxSpinCtrl>(&d, "ID_SPINCTRL1")->SetValue(0);
+    press(&d, "ID_BUTTON2");
+    ASSERT_TRUE(file_exists(path + "_ciph")) << testing::PrintToString(answers.texts);
+}
+
+} // namespace
+
+// A new user's hello.txt holding other text survives deciphering as
+// "hello.txt_old", and the dialog says so.
+TEST(advancd_symm, deciphering_keeps_an_existing_file_as_old_and_says_so)
+{
+    temp_dir dir;
+    const std::string hello = dir.file("hello.txt");
+    write_bytes(hello, "hello, world");
+    std::vector<std::string> said;
+    with_dialog([&](advancd_symm& d) {
+        dismisser answers(&d);
+        encipher_in(d, answers, hello);
+        write_bytes(hello, "other text, not to be lost");
+        type(&d, "ID_TEXTCTRL1", hello + "_ciph");
+        press(&d, "ID_BUTTON2");
+        said = answers.texts;
+    });
+    EXPECT_EQ(read_bytes(hello), "hello, world");
+    EXPECT_EQ(read_bytes(hello + "_old"), "other text, not to be lost");
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        "Attention, File with orig name already exists\nkept it as " + hello + "_old"),
+              said.end())
+        << testing::PrintToString(said);
+}
+
+// A changed cipher name in the header is refused through the dialog too.
+TEST(advancd_symm, a_header_naming_another_cipher_deciphers_nothing)
+{
+    temp_dir dir;
+    const std::string plain = dir.file("notes.txt");
+    write_bytes(plain, "some notes");
+    std::vector<std::string> said;
+    with_dialog([&](advancd_symm& d) {
+        dismisser answers(&d);
+        encipher_in(d, answers, plain);
+        std::filesystem::remove(plain);
+        std::string bytes = read_bytes(plain + "_ciph");
+        const size_t at = bytes.find("algo: F_cnt_1c ");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 15, "algo: Tolvas_lc ");
+        write_bytes(plain + "_ciph", bytes);
+        type(&d, "ID_TEXTCTRL1", plain + "_ciph");
+        press(&d, "ID_BUTTON2");
+        said = answers.texts;
+    });
+    EXPECT_FALSE(file_exists(plain));
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        "Wrong password or violation of ciphertext integrity!\ndeciphering rejected!"),
+              said.end())
+        << testing::PrintToString(said);
+}
+
 TEST(advancd_symm, aes_keeps_the_salt_chimera_renews_it)
 {
     temp_dir dir;

@@ -18,6 +18,7 @@
 #include "keystore/list_records.h"
 #include "keystore/public_list_edit.h"
 #include "session/session_state.h"
+#include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/shown_messages.h"
@@ -30,18 +31,9 @@
 
 namespace {
 
-std::string hex(longnumber v)
-{
-    wxString out;
-    v.setsize(1);
-    v.to_hex(out, 0);
-    return std::string(out.utf8_str());
-}
-
 std::string pub_record(const std::string& id)
 {
-    return public_record_canonical(id, "H_" + id, std::string(cur_domain.name.utf8_str()), hex(cur_domain.d0.x),
-                                   hex(cur_domain.d0.y));
+    return pub_record(id, "H_" + id, cur_domain);
 }
 
 const std::string pub_names = name_line_canonical("p1", "H_p1") + name_line_canonical("p2", "H_p2") +
@@ -192,8 +184,8 @@ TEST(LoadSave_ell_pub_dialog, import_save_and_retrieve)
     domain_list.add(&other, false);
     temp_dir tray;
     write_bytes(tray.file("k.pell"), "ID_of_key: newkey \nName_of_Keyholder: N \nEllipCurve_Domain_Name: " +
-                                         std::string(other.name.utf8_str()) + " \nAx: " + hex(other.d0.x) +
-                                         " \nAy: " + hex(other.d0.y) + " \n");
+                                         std::string(other.name.utf8_str()) + " \nAx: " + hex(key_point(other).x) +
+                                         " \nAy: " + hex(key_point(other).y) + " \n");
     const std::string pell = tray.file("k.pell");
     set_key_file_chooser([&](const file_question&) { return wxString(pell); });
     {
@@ -219,6 +211,73 @@ TEST(LoadSave_ell_pub_dialog, import_save_and_retrieve)
     EXPECT_EQ(stored_pub_ids(), "p1 p2 p3 newkey ");
     EXPECT_EQ(f.store->names(), f.store->four_at_rest());
     domain_list.remove_by_name(other.name);
+}
+
+// No button takes a point that no public key may be: the dialog's own import
+// and the list manager's import refuse them, and nothing changes.
+TEST(public_key_dialogs, refuse_every_point_no_public_key_may_be)
+{
+    dialogs_fixture f;
+    temp_dir tray;
+    const std::string pell = tray.file("bad.pell");
+    set_key_file_chooser([&](const file_question&) { return wxString(pell); });
+    const std::string keys_before = f.store->cipher(key_list::public_keys);
+    for (const bad_point& b : bad_public_points(cur_domain)) {
+        SCOPED_TRACE(b.what);
+        write_bytes(pell, pell_bytes("badkey", std::string(cur_domain.name.utf8_str()), b.x, b.y));
+        const wxString id_before = cur_pubkey.id;
+        shown.clear();
+        {
+            LoadSave_ell_pub dlg(nullptr);
+            when_modal([&](wxDialog* d) {
+                EXPECT_TRUE(press(d, "Import from File"));
+                EXPECT_TRUE(was_shown("will not load!"));
+                EXPECT_NE(wxDynamicCast(find_named(d, "id_field"), wxTextCtrl)->GetValue(), "badkey");
+                EXPECT_TRUE(press(d, "Cance/Exit"));
+            });
+            dlg.ShowModal();
+        }
+        EXPECT_EQ(cur_pubkey.id, id_before);
+        shown.clear();
+        {
+            DeletePubEllky dlg(nullptr);
+            when_modal([&](wxDialog* d) {
+                EXPECT_TRUE(press(d, "ID_BUTTON3"));
+                EXPECT_TRUE(press(d, "ID_BUTTON2"));
+            });
+            EXPECT_EQ(dlg.ShowModal(), 0);
+        }
+        EXPECT_TRUE(was_shown("will not")) << testing::PrintToString(shown);
+        EXPECT_EQ(stored_pub_ids(), "p1 p2 p3 ");
+        EXPECT_EQ(f.store->cipher(key_list::public_keys), keys_before);
+    }
+}
+
+// A public key list whose header names another cipher is not read as a
+// list: the manager's import stops and says so, and the list stays as it is.
+TEST(DeletePubEllky_dialog, an_import_over_a_list_that_does_not_read_rewrites_nothing)
+{
+    dialogs_fixture f;
+    temp_dir tray;
+    const std::string pell = tray.file("n.pell");
+    write_bytes(pell, pell_bytes("n", std::string(cur_domain.name.utf8_str()), hex(key_point(cur_domain).x),
+                                 hex(key_point(cur_domain).y)));
+    set_key_file_chooser([&](const file_question&) { return wxString(pell); });
+    const std::string cph = f.store->dir.file(f.store->at_rest(key_list::public_keys));
+    std::string edited = read_bytes(cph);
+    edited.replace(edited.find("algo: G_wrb_8y "), 15, "algo: F_cnt_1d ");
+    write_bytes(cph, edited);
+    {
+        DeletePubEllky dlg(nullptr);
+        when_modal([&](wxDialog* d) {
+            EXPECT_TRUE(press(d, "ID_BUTTON3"));
+            EXPECT_TRUE(press(d, "ID_BUTTON2"));
+        });
+        EXPECT_EQ(dlg.ShowModal(), 0);
+    }
+    EXPECT_TRUE(was_shown("nothing was stored")) << testing::PrintToString(shown);
+    EXPECT_EQ(read_bytes(cph), edited);
+    EXPECT_EQ(f.store->names(), f.store->four_at_rest());
 }
 
 TEST(DeletePubEllky_dialog, every_button)
