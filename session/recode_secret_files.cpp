@@ -10,7 +10,7 @@
 #include "session/domain_alarm.h"
 #include "session/maintainer_signature.h"
 #include "keystore/private_key_list.h"
-#include "session/recode_staging.h"
+#include "keystore/recode_staging.h"
 #include "keystore/secret_lists.h"
 #include "session/session_switches.h"
 

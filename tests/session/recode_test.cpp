@@ -7,7 +7,7 @@
 #include "filecipher/secrets_dir.h"
 #include "session/domain_alarm.h"
 #include "session/recode_secret_files.h"
-#include "session/recode_staging.h"
+#include "keystore/recode_staging.h"
 #include "session/session_switches.h"
 #include "tests/session/recode_fixture.h"
 
