@@ -349,6 +349,10 @@ bool change_key_lists(const std::vector<key_list_change>& changes)
         newsbox(translated("could not store in ") + names() + translated("\nthe lists keep their old keys"));
         return false;
     }
+    if (!step_allowed("commit", changes.front().list)) {
+        newsbox(translated("could not store in ") + names() + translated("\nthe lists keep their old keys"));
+        return false;
+    }
     // A cipher that is no longer the one read was written by someone else
     // meanwhile: committing would throw that away.
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -358,10 +362,6 @@ bool change_key_lists(const std::vector<key_list_change>& changes)
                     translated(" was changed by another writer while it was being changed here\nnothing was stored"));
             return false;
         }
-    }
-    if (!step_allowed("commit", changes.front().list)) {
-        newsbox(translated("could not store in ") + names() + translated("\nthe lists keep their old keys"));
-        return false;
     }
     switch (staging.commit()) {
     case recode_staging::commit_result::done:

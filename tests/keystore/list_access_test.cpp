@@ -241,49 +241,32 @@ bool save_pub()
 // inside whatever unlock or lock is writing then. Returns the child's exit
 // status (1 success, 0 failure, -1 killed) and what it printed.
 // Output comes back through a pipe, which the file-size limit does not cut.
-int run_in_child(const writer& w, how mode, int nth, size_t size_limit, std::string& printed)
+int run_writer(const writer& w, how mode, int nth, size_t size_limit, std::string& printed)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return -2;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        ::dup2(out[1], 1);
-        int calls = 0;
-        if (mode == how::file_size) {
-            const rlimit none = {0, 0};
-            ::setrlimit(RLIMIT_CORE, &none);
-            const rlimit rl = {rlim_t(size_limit), rlim_t(size_limit)};
-            ::setrlimit(RLIMIT_FSIZE, &rl);
-        } else {
-            auto strike = [&] {
-                if (++calls != nth)
-                    return false;
-                if (mode == how::kill)
-                    ::raise(SIGKILL);
-                return true;
-            };
-            set_key_list_step_hook([strike](const char*, const char*) mutable { return !strike(); });
-            set_recode_step_hook([strike](const std::string&) mutable {
-                return strike() ? recode_step_result::fail : recode_step_result::go_on;
-            });
-        }
-        const bool ok = w.run();
-        std::fflush(stdout);
-        ::_exit(ok ? 1 : 0);
-    }
-    ::close(out[1]);
-    char block[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], block, sizeof block)) > 0)
-        printed.append(block, size_t(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    return run_in_child(
+        [&] {
+            int calls = 0;
+            if (mode == how::file_size) {
+                const rlimit none = {0, 0};
+                ::setrlimit(RLIMIT_CORE, &none);
+                const rlimit rl = {rlim_t(size_limit), rlim_t(size_limit)};
+                ::setrlimit(RLIMIT_FSIZE, &rl);
+            } else {
+                auto strike = [&] {
+                    if (++calls != nth)
+                        return false;
+                    if (mode == how::kill)
+                        ::raise(SIGKILL);
+                    return true;
+                };
+                set_key_list_step_hook([strike](const char*, const char*) { return !strike(); });
+                set_recode_step_hook([strike](const std::string&) {
+                    return strike() ? recode_step_result::fail : recode_step_result::go_on;
+                });
+            }
+            return w.run();
+        },
+        printed);
 }
 
 // How many times the step hooks are called on the way through a writer.
@@ -373,7 +356,7 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
             key_store s(priv_names, priv_keys, pub_names, pub_keys);
             const std::string old_first = s.plain(w.first), old_second = s.plain(w.second);
             std::string printed;
-            const int result = run_in_child(w, p.mode, p.nth, p.limit, printed);
+            const int result = run_writer(w, p.mode, p.nth, p.limit, printed);
             if (p.mode == how::kill)
                 EXPECT_EQ(result, -1);
             if (result == 0)

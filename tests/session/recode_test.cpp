@@ -382,8 +382,11 @@ TEST_F(Recode, NoPlaintextOrStagingFolderAfterAnyRun)
     for (const auto& [name, bytes] : fx.snapshot()) {
         const bool at_rest = name.size() > 3 && (name.substr(name.size() - 3) == "_c3" ||
                                                  name.substr(name.size() - 4) == "_cph");
-        EXPECT_TRUE(at_rest || name.rfind("ellipse_list.els", 0) == 0) << name;
+        EXPECT_TRUE(at_rest || name.rfind("ellipse_list.els", 0) == 0 || name == "e_ell_Keyfile.kyf_cph_seen")
+            << name;
     }
+    // The authenticated public key list is marked as having existed.
+    EXPECT_TRUE(file_exists(fx.dir.file("e_ell_Keyfile.kyf_cph_seen")));
 }
 
 // ---- the domain list's MAC, one table ----
