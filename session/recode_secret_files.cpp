@@ -10,6 +10,7 @@
 #include "session/domain_alarm.h"
 #include "session/maintainer_signature.h"
 #include "keystore/folder_lock.h"
+#include "keystore/list_access.h"
 #include "keystore/private_key_list.h"
 #include "keystore/recode_staging.h"
 #include "keystore/secret_lists.h"
@@ -188,6 +189,11 @@ bool recode_secret_files(const longnumber& new_key, const longnumber& old_key,
         newsbox(secrets_folder_in_use_text() + translated("\nrecoding rejected"));
         return false;
     }
+    // Plaintext copies a crash left beside the lists would keep their
+    // secrets under the old key: they go first.
+    for (const key_list list : {key_list::private_names, key_list::private_keys, key_list::public_names,
+                                key_list::public_keys})
+        sweep_key_list_leftovers(list);
     recode_staging staging(secrets_dir);
     if (recode_step_fails("staging") || !staging.open()) {
         news("could not make a recoding folder in the secrets folder\nrecoding rejected");

@@ -378,3 +378,64 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
         }
     }
 }
+
+// What a kill leaves beside the lists, in any form the program ever wrote
+// it, is gone after the next access to any list; other files stay.
+TEST(list_access, the_next_access_sweeps_every_leftover_of_a_kill)
+{
+    key_store s(priv_names, priv_keys, pub_names, pub_keys);
+    const char* const leftovers[] = {
+        "ell_Keyfile.kyf",          "ell_Keyfile.kyf.Ab12Cd",      "ell_Keyfile.kyf_c3.xY34zW",
+        "ell_knamfile.knf_c3.ZZZZZZ", "e_ell_knamfile.knf.a1b2c3", "e_ell_Keyfile.kyf_cph.q1w2e3",
+        "e_ell_Keyfile.kyf.new.Qw3rTy",
+    };
+    for (const char* name : leftovers)
+        write_bytes(s.dir.file(name), "secret plaintext");
+    const std::string staging = s.dir.file("recode_staging.k1LLed");
+    ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
+    write_bytes(staging + "/ell_Keyfile.kyf", "secret plaintext");
+    write_bytes(staging + "/ell_Keyfile.kyf.Zx81Qp", "secret plain");
+    // Not a temporary of a list.
+    write_bytes(s.dir.file("ell_Keyfile.kyf_c3.keep"), "mine");
+    write_bytes(s.dir.file("ell_Keyfile.kyf.Ab12Cd7"), "mine");
+    EXPECT_EQ(read_through_access(key_list::public_names), pub_names);
+    std::vector<std::string> expected = s.four_at_rest();
+    expected.push_back("ell_Keyfile.kyf.Ab12Cd7");
+    expected.push_back("ell_Keyfile.kyf_c3.keep");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(s.names(), expected);
+    for (const key_list l : all_lists)
+        EXPECT_EQ(s.plain(l), l == key_list::private_names  ? priv_names
+                              : l == key_list::private_keys ? priv_keys
+                              : l == key_list::public_names ? pub_names
+                                                            : pub_keys);
+}
+
+// Once the authenticated public key list has existed, an older "_c3" form
+// put in its place (a rollback to an unauthenticated list) is not read.
+TEST(list_access, an_older_public_list_in_place_of_the_authenticated_one_is_refused)
+{
+    key_store s(priv_names, priv_keys, pub_names, pub_keys);
+    EXPECT_EQ(read_through_access(key_list::public_keys), pub_keys); // the form has been seen
+    ASSERT_TRUE(file_exists(s.dir.file("e_ell_Keyfile.kyf_cph_seen")));
+    // The attacker's older list, locked as the older form was.
+    const std::string planted = public_record_canonical("evil", "E", "p256r1", "05", "06");
+    write_bytes(s.dir.file("e_ell_Keyfile.kyf"), planted);
+    {
+        longnumber k(session_key);
+        ASSERT_TRUE(lock_file(s.dir.file("e_ell_Keyfile.kyf"), k, "Csqdjv_3_7", 0));
+    }
+    const std::string older = read_bytes(s.dir.file("e_ell_Keyfile.kyf_c3"));
+    ::unlink(s.dir.file("e_ell_Keyfile.kyf_cph").c_str());
+    stdout_capture out;
+    EXPECT_FALSE(key_list_reading(key_list::public_keys).unlocked());
+    EXPECT_FALSE(append_public_key("new", "N", "p256r1", "01", "02"));
+    const std::string text = out.text();
+    EXPECT_NE(text.find("Intruder alert!"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Conversion successful"), std::string::npos) << text;
+    // Neither read nor converted.
+    EXPECT_EQ(read_bytes(s.dir.file("e_ell_Keyfile.kyf_c3")), older);
+    EXPECT_FALSE(file_exists(s.dir.file("e_ell_Keyfile.kyf_cph")));
+    EXPECT_FALSE(file_exists(s.dir.file("e_ell_Keyfile.kyf")));
+    EXPECT_EQ(s.plain(key_list::public_names), pub_names);
+}

@@ -147,6 +147,19 @@ TEST_F(Recode, OlderPublicFormComesOutAsCphAlone)
     expect_all_under(fx, fx.k2, fx.k1);
 }
 
+// Once the authenticated form has existed, an older form in its place is a
+// rollback: the recoding refuses it and changes nothing.
+TEST_F(Recode, OlderPublicFormAfterTheAuthenticatedOneIsRefused)
+{
+    recode_fixture fx(true);
+    write_bytes(fx.dir.file("e_ell_Keyfile.kyf_cph_seen"), "");
+    const auto before = fx.snapshot();
+    stdout_capture out;
+    EXPECT_FALSE(recode_secret_files(fx.k2, fx.k1));
+    EXPECT_NE(out.text().find("Intruder alert!"), std::string::npos);
+    EXPECT_EQ(fx.snapshot(), before);
+}
+
 TEST_F(Recode, StaleOlderFormBesideCphIsRemoved)
 {
     recode_fixture fx;
