@@ -10,7 +10,6 @@
 #include "keystore/key_lists.h"
 #include "keystore/list_access.h"
 #include "keystore/list_records.h"
-#include "keystore/secret_lists.h"
 
 #include <cerrno>
 #include <cstring>
@@ -166,8 +165,6 @@ int blank_missing_lists(const longnumber& key)
                 newsbox(translated("could not lock ") + translated(key_list_name(list)));
                 const std::string n = narrow_file_name(path);
                 ::unlink(n.c_str());
-            } else if (list == key_list::public_keys) {
-                mark_authenticated_public_list();
             }
         }
         if (pair_written)

@@ -6,6 +6,8 @@
 #include "ecc/current.h"
 #include "ecc/kyprep.h"
 #include "filecipher/secrets_dir.h"
+#include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
 #include "keystore/folder_lock.h"
 #include "session/passphrase_files.h"
 #include "session/recode_secret_files.h"
@@ -57,6 +59,9 @@ bool claim_secrets_folder()
                         translated("\n\nWait until it is free and try again (Yes), or quit (No)?")))
             return false;
     }
+    // The program's own folder, now this instance's alone: what a killed
+    // writer left in it goes before anything reads it.
+    remove_stale_temporaries_in(narrow_file_name(secrets_dir));
     return true;
 }
 

@@ -11,7 +11,8 @@ enum class login_outcome {
 // For the start-up, before anything reads the secrets folder: takes the
 // folder for this session (keystore/folder_lock.h). While another running
 // instance holds it the user is told so and asked to wait and try again,
-// or to quit; false: quit.
+// or to quit; false: quit. Once it is held, the temporaries killed writers
+// left in it are removed.
 bool claim_secrets_folder();
 
 class login_attempts {

@@ -121,3 +121,19 @@ TEST(folder_claim, a_passphrase_change_and_a_second_instance_never_meet)
     login_attempts again;
     EXPECT_EQ(again.attempt("new one", false), login_outcome::logged_in);
 }
+
+// At start-up the program's own folder loses what killed writers left in it.
+TEST(folder_claim, the_start_up_removes_temporaries_left_in_the_secrets_folder)
+{
+    session_fixture f;
+    f.install(pass);
+    for (const char* name : {"settings.txt.Zz12Yy", "ell_Keyfile.kyf_c3.q1w2e3", "randpool.rnpl.000aaa"})
+        write_bytes(f.path(name), "left by a kill");
+    write_bytes(f.path("notes.txt"), "kept");
+    const std::set<std::string> before = folder_names(f.dir.path());
+    ASSERT_TRUE(claim_secrets_folder());
+    std::set<std::string> expected = before;
+    for (const char* name : {"settings.txt.Zz12Yy", "ell_Keyfile.kyf_c3.q1w2e3", "randpool.rnpl.000aaa"})
+        expected.erase(name);
+    EXPECT_EQ(folder_names(f.dir.path()), expected);
+}
