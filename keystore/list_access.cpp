@@ -7,13 +7,12 @@
 #include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
 #include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
 #include "keystore/key_lists.h"
 #include "keystore/recode_staging.h"
 #include "keystore/secret_lists.h"
 
-#include <cctype>
 #include <cstring>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +67,18 @@ bool exists(const std::string& path)
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
+// The rest of an open file; the block it passed through is wiped (plaintext).
+bool read_rest(std::FILE* f, std::string& out)
+{
+    out.clear();
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        out.append(block, n);
+    std::memset(block, 0, sizeof block);
+    return !std::ferror(f);
+}
+
 // A regular file's bytes; false for anything else.
 bool read_whole(const std::string& path, std::string& out)
 {
@@ -75,11 +86,7 @@ bool read_whole(const std::string& path, std::string& out)
     std::FILE* f = open_regular_file(wxString(path.c_str(), wxConvLibc));
     if (!f)
         return false;
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        out.append(block, n);
-    const bool ok = !std::ferror(f);
+    const bool ok = read_rest(f, out);
     std::fclose(f);
     return ok;
 }
@@ -160,22 +167,6 @@ bool prepare_list(recode_staging& staging, key_list list, const std::string& byt
     return step_allowed("rename", list) && staging.stage(at_rest_name(list), at_rest_name(list));
 }
 
-// "<head>" followed by exactly the six letters or digits mkstemp adds.
-bool is_temporary_of(const char* entry, const std::string& head)
-{
-    if (std::strncmp(entry, head.c_str(), head.size()) != 0)
-        return false;
-    const char* tail = entry + head.size();
-    if (std::strncmp(tail, "new.", 4) == 0 && head.back() == '.')
-        tail += 4; // the commits before the staging folder
-    if (std::strlen(tail) != 6)
-        return false;
-    for (const char* p = tail; *p; ++p)
-        if (!std::isalnum(static_cast<unsigned char>(*p)))
-            return false;
-    return true;
-}
-
 } // namespace
 
 const char* key_list_name(key_list list)
@@ -221,22 +212,14 @@ void sweep_key_list_leftovers(key_list list)
     const std::string name = plain_name(list);
     if (name.empty())
         return;
-    ::unlink(in_folder(name).c_str());
-    const std::string folder = narrow_file_name(secrets_dir);
-    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
-    if (!dir)
-        return;
-    // The temporaries of an unlock (plaintext) and of a lock (either cipher).
-    const std::string heads[] = {name + ".", name + narrow_file_name(translated("_c3")) + ".",
-                                 name + narrow_file_name(translated("_cph")) + "."};
-    while (const dirent* entry = ::readdir(dir)) {
-        for (const std::string& head : heads)
-            if (is_temporary_of(entry->d_name, head)) {
-                ::unlink((folder + "/" + entry->d_name).c_str());
-                break;
-            }
-    }
-    ::closedir(dir);
+    const std::string plain = in_folder(name);
+    ::unlink(plain.c_str());
+    // The temporaries of an unlock (plaintext), of a lock (either cipher),
+    // and of the commits before the staging folder.
+    const std::string targets[] = {plain, plain + narrow_file_name(translated("_c3")),
+                                   plain + narrow_file_name(translated("_cph")), plain + ".new"};
+    for (const std::string& target : targets)
+        remove_stale_temporaries(target);
 }
 
 void sweep_all_key_list_leftovers()
@@ -291,15 +274,7 @@ void key_list_reading::finish()
 bool key_list_reading::read_all(std::string& out)
 {
     out.clear();
-    if (!file_)
-        return false;
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file_)) > 0)
-        out.append(block, n);
-    const bool ok = !std::ferror(file_);
-    std::memset(block, 0, sizeof block);
-    return ok;
+    return file_ && read_rest(file_, out);
 }
 
 bool change_key_lists(const std::vector<key_list_change>& changes)

@@ -4,6 +4,7 @@
 #include "keystore/folder_lock.h"
 #include "session/login.h"
 #include "session/passphrase_change.h"
+#include "session/recode_secret_files.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 
@@ -16,7 +17,9 @@ namespace {
 
 const wxString pass = "correct horse";
 
-// Another running instance: a child that logs in, says so, and ends when told.
+// Another running instance: a child whose session has begun (it holds the
+// folder, as its login would), says so, and ends when told. It starts no
+// thread: a forked child of a threaded test may not.
 struct other_instance {
     handshake in, end;
     pid_t pid = -1;
@@ -25,16 +28,14 @@ struct other_instance {
     {
         pid = ::fork();
         if (pid == 0) {
-            std::fflush(stdout);
-            login_attempts login;
-            const bool ok = login.attempt(pass, false) == login_outcome::logged_in;
+            const bool ok = hold_secrets_folder();
             in.signal();
             end.wait();
             ::_exit(ok ? 0 : 1);
         }
         return pid > 0 && in.wait();
     }
-    // True when it had logged in.
+    // True when it had held the folder.
     bool stop()
     {
         if (pid <= 0)
@@ -105,12 +106,13 @@ TEST(folder_claim, a_passphrase_change_and_a_second_instance_never_meet)
     login_attempts login;
     ASSERT_EQ(login.attempt(pass, false), login_outcome::logged_in);
     const auto before = folder_snapshot(f.dir.path());
+    const longnumber new_key = f.key_of("new one");
     std::string printed;
     EXPECT_EQ(run_in_child(
-                  [] {
+                  [&] {
                       login_attempts second;
                       return second.attempt(pass, false) == login_outcome::refused &&
-                             change_passphrase(pass, "new one", "new one", "00", 1) != change_outcome::ended_1;
+                             !recode_secret_files(new_key, session_key);
                   },
                   printed),
               1);
