@@ -4,6 +4,7 @@
 #include "core/translate.h"
 #include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,15 +30,14 @@ bool staged_output::open(const wxString& target, const wxString& source)
         throwmsg(translated("The output would replace the input file!\nAborting."), 5);
         return false;
     }
-    std::vector<char> name(target_.begin(), target_.end());
-    for (char c : std::string(".XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC); // O_EXCL, mode 0600
+    std::string name;
+    const int fd = make_held_temporary(target_, name); // O_EXCL, mode 0600
     if (fd < 0)
         return false;
     fd_ = fd;
-    temp_ = name.data();
+    temp_ = name;
+    // What a killed writer of this target left behind (perhaps plaintext).
+    remove_stale_temporaries(target_, temp_);
     written_ = kicked_ = 0;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "hashing/replace_file.h"
 #include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,13 +14,12 @@ replace_result replace_file(const wxString& path, const std::string& bytes, repl
     const std::string target = narrow_file_name(path);
     if (target.empty())
         return replace_result::not_opened;
-    std::vector<char> temp(target.begin(), target.end());
-    for (char c : std::string(".XXXXXX"))
-        temp.push_back(c);
-    temp.push_back('\0');
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = make_held_temporary(target, temp);
     if (fd < 0)
         return replace_result::not_opened;
+    // What a killed writer of this file left behind.
+    remove_stale_temporaries(target, temp);
     bool ok = true;
     size_t done = 0;
     while (ok && done < bytes.size()) {
@@ -34,9 +34,9 @@ replace_result replace_file(const wxString& path, const std::string& bytes, repl
     if (sync == replace_sync::to_disk)
         ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.data(), target.c_str()) == 0;
+    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
-        ::unlink(temp.data());
+        ::unlink(temp.c_str());
         return replace_result::not_written;
     }
     return replace_result::done;

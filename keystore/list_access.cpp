@@ -7,19 +7,21 @@
 #include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
 #include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
 #include "keystore/key_lists.h"
+#include "keystore/recode_staging.h"
+#include "keystore/secret_lists.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 key_list_step_hook step_hook;
+
+const key_list every_list[] = {key_list::private_names, key_list::private_keys, key_list::public_names,
+                               key_list::public_keys};
 
 bool step_allowed(const char* step, key_list list)
 {
@@ -40,128 +42,129 @@ longnumber key_copy()
     return copy;
 }
 
-std::string narrow_path(key_list list)
+std::string plain_name(key_list list)
 {
-    return narrow_file_name(key_list_path(key_list_name(list)));
+    return narrow_file_name(translated(key_list_name(list)));
 }
 
-bool exists(const wxString& path)
+// The name of the file the list is kept in: its cipher, or with the lists
+// kept unlocked the plaintext itself.
+std::string at_rest_name(key_list list)
 {
-    const std::string n = narrow_file_name(path);
+    if (!secret_files_locked)
+        return plain_name(list);
+    return plain_name(list) + narrow_file_name(translated(is_public_keys(list) ? "_cph" : "_c3"));
+}
+
+std::string in_folder(const std::string& name)
+{
+    return narrow_file_name(secrets_dir) + "/" + name;
+}
+
+bool exists(const std::string& path)
+{
     struct stat st;
-    return !n.empty() && ::lstat(n.c_str(), &st) == 0;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-void remove_plaintext(key_list list)
+// The rest of an open file; the block it passed through is wiped (plaintext).
+bool read_rest(std::FILE* f, std::string& out)
 {
-    const std::string n = narrow_path(list);
-    if (!n.empty())
-        ::unlink(n.c_str());
+    out.clear();
+    char block[4096];
+    size_t n;
+    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+        out.append(block, n);
+    std::memset(block, 0, sizeof block);
+    return !std::ferror(f);
 }
 
-// The older "_c3" public key list: deciphered with its cipher kept, locked
-// as "_cph", and only then removed.
-bool convert_older_public_list(const wxString& path)
+// A regular file's bytes; false for anything else.
+bool read_whole(const std::string& path, std::string& out)
 {
+    out.clear();
+    std::FILE* f = open_regular_file(wxString(path.c_str(), wxConvLibc));
+    if (!f)
+        return false;
+    const bool ok = read_rest(f, out);
+    std::fclose(f);
+    return ok;
+}
+
+// The older "_c3" public key list: unlocked in a staging folder, locked
+// there as "_cph", and committed with the removal of the older form. Never
+// once the "_cph" form has existed.
+bool convert_older_public_list()
+{
+    if (older_public_list_refused())
+        return false;
     newsbox(translated("This message may only appear upon first call after update from prior quorvant_b40 - else it "
                        "is an intruder alert!:\nProper authenticated Cipher of public key file does not exist.\nwill "
                        "search for legacy cipher and try conversion."));
-    bool ok;
-    {
+    const std::string name = plain_name(key_list::public_keys);
+    const std::string older = name + narrow_file_name(older_rest_suffix());
+    const std::string locked = name + narrow_file_name(translated("_cph"));
+    recode_staging staging(secrets_dir, false);
+    bool ok = staging.open() && staging.copy_in(older);
+    if (ok) {
         longnumber key = key_copy();
-        ok = unlock_file_keep(path, key, translated("Csqdjv_3_7"), 0);
+        ok = unlock_file_keep(staging.path_of(name), key, translated("Csqdjv_3_7"), 0);
     }
     if (ok) {
-        ::chmod(narrow_file_name(path).c_str(), 0600);
         longnumber key = key_copy();
-        ok = lock_plaintext(path, key, translated("G_wrb_8y"), 0);
+        ok = lock_plaintext(staging.path_of(name), key, translated("G_wrb_8y"), 0) && staging.stage(locked, locked);
     }
-    remove_plaintext(key_list::public_keys);
+    if (ok) {
+        staging.remove_at_commit(older);
+        ok = staging.commit() == recode_staging::commit_result::done;
+    }
     if (!ok) {
         newsbox(translated("cannot unlock, fatal error."));
         return false;
     }
-    const std::string older = narrow_file_name(path + translated("_c3"));
-    if (!older.empty())
-        ::unlink(older.c_str());
+    mark_authenticated_public_list();
     throwmsg(translated("Conversion successful :-)"), 3);
     return true;
 }
 
-// Deciphers the list into its plaintext name, the cipher kept.
-bool unlock_keeping_cipher(key_list list)
+// The list's cipher is linked into the staging folder and unlocked there:
+// the bytes unlocked are the bytes the commit checks.
+bool unlock_into(recode_staging& staging, key_list list, std::string& cipher)
 {
     if (!step_allowed("unlock", list))
         return false;
-    const wxString path = key_list_path(key_list_name(list));
-    bool ok;
-    if (is_public_keys(list)) {
-        if (!exists(path + translated("_cph")) && !convert_older_public_list(path))
-            return false;
-        longnumber key = key_copy();
-        ok = unlock_plaintext_keep(path, key, translated("G_wrb_8y"), 0, 1);
-    } else {
-        longnumber key = key_copy();
-        ok = unlock_file_keep(path, key, translated("Csqdjv_3_7"), 0);
-    }
-    if (!ok) {
-        remove_plaintext(list);
+    if (is_public_keys(list) && !exists(in_folder(at_rest_name(list))) && !convert_older_public_list())
         return false;
-    }
-    ::chmod(narrow_path(list).c_str(), 0600);
-    return true;
-}
-
-bool write_all(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// The complete new plaintext: temporary file, renamed to the plaintext name,
-// locked (the lock replaces the cipher by rename). On failure the cipher is
-// the old one and no plaintext is left.
-bool commit_list(key_list list, const std::string& bytes)
-{
-    const std::string target = narrow_path(list);
-    if (target.empty() || !step_allowed("write", list))
+    const std::string locked = at_rest_name(list);
+    if (!staging.link_in(locked) || !read_whole(narrow_file_name(staging.path_of(locked)), cipher))
         return false;
-    std::string temp = target + ".new.XXXXXX";
-    const int fd = ::mkostemp(&temp[0], O_CLOEXEC); // O_EXCL, mode 0600
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && !step_allowed("rename", list))
-        ok = false;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (!secret_files_locked)
-        return true;
-    if (!step_allowed("lock", list)) {
-        remove_plaintext(list);
-        return false;
-    }
-    const wxString path = key_list_path(key_list_name(list));
+    const wxString plain = staging.path_of(plain_name(list));
     longnumber key = key_copy();
-    ok = is_public_keys(list) ? lock_plaintext(path, key, translated("G_wrb_8y"), 0)
-                              : lock_file(path, key, translated("Csqdjv_3_7"), 0);
-    if (!ok)
-        remove_plaintext(list);
-    return ok;
+    const bool ok = is_public_keys(list) ? unlock_plaintext_keep(plain, key, translated("G_wrb_8y"), 0, 1)
+                                         : unlock_file_keep(plain, key, translated("Csqdjv_3_7"), 0);
+    if (ok && is_public_keys(list))
+        mark_authenticated_public_list();
+    return ok && staging.in_staging(plain_name(list));
+}
+
+// The new plaintext written and locked in the staging folder, staged to
+// replace the list's cipher.
+bool prepare_list(recode_staging& staging, key_list list, const std::string& bytes)
+{
+    const std::string name = plain_name(list);
+    if (!step_allowed("write", list) || !staging.write(name, bytes))
+        return false;
+    if (secret_files_locked) {
+        if (!step_allowed("lock", list))
+            return false;
+        const wxString path = staging.path_of(name);
+        longnumber key = key_copy();
+        const bool locked = is_public_keys(list) ? lock_plaintext(path, key, translated("G_wrb_8y"), 0)
+                                                 : lock_file(path, key, translated("Csqdjv_3_7"), 0);
+        if (!locked || staging.in_staging(name))
+            return false;
+    }
+    return step_allowed("rename", list) && staging.stage(at_rest_name(list), at_rest_name(list));
 }
 
 } // namespace
@@ -206,30 +209,51 @@ void sweep_key_list_leftovers(key_list list)
 {
     if (!secret_files_locked)
         return; // the plaintext is then the list itself
-    remove_plaintext(list);
-    const std::string folder = narrow_file_name(secrets_dir);
-    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
-    if (!dir)
+    const std::string name = plain_name(list);
+    if (name.empty())
         return;
-    const std::string temp_head = std::string(narrow_file_name(translated(key_list_name(list)))) + ".new.";
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strncmp(entry->d_name, temp_head.c_str(), temp_head.size()) == 0)
-            ::unlink((folder + "/" + entry->d_name).c_str());
-    }
-    ::closedir(dir);
+    const std::string plain = in_folder(name);
+    ::unlink(plain.c_str());
+    // The temporaries of an unlock (plaintext), of a lock (either cipher),
+    // and of the commits before the staging folder.
+    const std::string targets[] = {plain, plain + narrow_file_name(translated("_c3")),
+                                   plain + narrow_file_name(translated("_cph")), plain + ".new"};
+    for (const std::string& target : targets)
+        remove_stale_temporaries(target);
+}
+
+void sweep_all_key_list_leftovers()
+{
+    if (!secret_files_locked)
+        return;
+    finish_interrupted_recoding(secrets_dir);
+    for (const key_list list : every_list)
+        sweep_key_list_leftovers(list);
 }
 
 key_list_reading::key_list_reading(key_list list) : list_(list)
 {
     if (!key_lists_usable())
         return;
-    if (secret_files_locked) {
-        sweep_key_list_leftovers(list);
-        if (!unlock_keeping_cipher(list))
-            return;
+    if (!access_.ok()) {
+        newsbox(secrets_folder_in_use_text() + translated("\nthe key lists were not touched"));
+        return;
+    }
+    if (!secret_files_locked) {
+        unlocked_ = true;
+        file_ = open_regular_file(key_list_path(key_list_name(list)));
+        if (file_ && !read_whole(in_folder(at_rest_name(list)), cipher_))
+            cipher_.clear();
+        return;
+    }
+    sweep_all_key_list_leftovers();
+    staging_.reset(new recode_staging(secrets_dir, false));
+    if (!staging_->open() || !unlock_into(*staging_, list, cipher_)) {
+        staging_.reset();
+        return;
     }
     unlocked_ = true;
-    file_ = open_regular_file(key_list_path(key_list_name(list)));
+    file_ = open_regular_file(staging_->path_of(plain_name(list)));
 }
 
 key_list_reading::~key_list_reading()
@@ -243,33 +267,38 @@ void key_list_reading::finish()
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (unlocked_ && secret_files_locked)
-        remove_plaintext(list_);
+    staging_.reset(); // the plaintext goes with its staging folder
     unlocked_ = false;
 }
 
 bool key_list_reading::read_all(std::string& out)
 {
     out.clear();
-    if (!file_)
-        return false;
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file_)) > 0)
-        out.append(block, n);
-    const bool ok = !std::ferror(file_);
-    std::memset(block, 0, sizeof block);
-    return ok;
+    return file_ && read_rest(file_, out);
 }
 
 bool change_key_lists(const std::vector<key_list_change>& changes)
 {
+    if (changes.empty())
+        return true;
     if (!key_lists_usable())
         return false;
-    std::vector<std::string> old(changes.size());
+    // Held from the first read to the commit: nobody else writes in between.
+    secrets_folder_access access;
+    if (!access.ok()) {
+        newsbox(secrets_folder_in_use_text() + translated("\nnothing was stored"));
+        return false;
+    }
+    std::vector<std::string> old(changes.size()), ciphers(changes.size());
     auto wipe_all = [&old] {
         for (std::string& s : old)
             wipe_bytes(s);
+    };
+    auto names = [&changes] {
+        wxString text;
+        for (const key_list_change& c : changes)
+            text += (text.empty() ? "" : ", ") + translated(key_list_name(c.list));
+        return text;
     };
     // Every list must unlock and read before anything is written.
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -281,25 +310,50 @@ bool change_key_lists(const std::vector<key_list_change>& changes)
             wipe_all();
             return false;
         }
+        ciphers[i] = reading.cipher();
     }
-    for (size_t i = 0; i < changes.size(); ++i) {
+    recode_staging staging(secrets_dir, false);
+    bool ok = staging.open();
+    for (size_t i = 0; ok && i < changes.size(); ++i) {
         std::string bytes = changes[i].append ? old[i] + changes[i].bytes : changes[i].bytes;
-        const bool ok = commit_list(changes[i].list, bytes);
+        ok = prepare_list(staging, changes[i].list, bytes);
         wipe_bytes(bytes);
-        if (ok)
-            continue;
-        newsbox(translated("could not store in ") + translated(key_list_name(changes[i].list)) +
-                translated("\nthe lists keep their old keys"));
-        // The failed list too: a lock that enciphered but could not remove
-        // the plaintext has already replaced its cipher.
-        for (size_t j = i + 1; j-- > 0;) {
-            if (!commit_list(changes[j].list, old[j]))
-                newsbox(translated("Alert! could not restore ") + translated(key_list_name(changes[j].list)) +
-                        translated("\nmust clean up manually."));
-        }
-        wipe_all();
-        return false;
     }
     wipe_all();
-    return true;
+    if (!ok) {
+        newsbox(translated("could not store in ") + names() + translated("\nthe lists keep their old keys"));
+        return false;
+    }
+    if (!step_allowed("commit", changes.front().list)) {
+        newsbox(translated("could not store in ") + names() + translated("\nthe lists keep their old keys"));
+        return false;
+    }
+    // A cipher that is no longer the one read was written by someone else
+    // meanwhile: committing would throw that away.
+    for (size_t i = 0; i < changes.size(); ++i) {
+        std::string now;
+        if (!read_whole(in_folder(at_rest_name(changes[i].list)), now) || now != ciphers[i]) {
+            newsbox(translated(key_list_name(changes[i].list)) +
+                    translated(" was changed by another writer while it was being changed here\nnothing was stored"));
+            return false;
+        }
+    }
+    switch (staging.commit()) {
+    case recode_staging::commit_result::done:
+        return true;
+    case recode_staging::commit_result::completes_later:
+        // The record stands: the next access puts the new lists in place.
+        newsbox(translated("the changed key lists could not all be put in place yet:\n") + names() +
+                translated("\nthey are put in place at the next access to the key lists"));
+        return true;
+    case recode_staging::commit_result::undone_later:
+        newsbox(translated("could not store in ") + names() +
+                translated("\nthe old lists are put back at the next access to the key lists"));
+        return false;
+    case recode_staging::commit_result::failed:
+    case recode_staging::commit_result::interrupted:
+        break;
+    }
+    newsbox(translated("could not store in ") + names() + translated("\nthe lists keep their old keys"));
+    return false;
 }

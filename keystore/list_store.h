@@ -1,10 +1,10 @@
 #pragma once
 // Adding keys to the lists and rewriting them, through the one access
 // (keystore/list_access.h) and the one field check (keystore/key_fields.h).
-// Each writes both lists of a pair, the name list committed first: a failed
-// second commit gives the name list its old bytes back, and a crash between
-// the two leaves at worst an ID that reads as in use, never a stored key
-// whose ID reads as free. False after a message; nothing is changed then.
+// Each writes both lists of a pair in one commit: after a failure, or a
+// crash at any point, the pair holds its old records or its new ones, never
+// a name without its key nor a stored key whose ID reads as free. False
+// after a message; nothing is changed then.
 #include <vector>
 #include <wx/string.h>
 

@@ -5,7 +5,13 @@
 #include "core/translate.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
+#include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
+#include "hashing/file_stream.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const secret_list secret_lists[secret_list_count] = {
     {"ell_knamfile.knf", rest_form::c3,
@@ -78,4 +84,37 @@ const secret_list_locks& current_secret_list_locks()
 void set_secret_list_locks(const secret_list_locks* locks)
 {
     installed = locks ? locks : &builtin_locks;
+}
+
+namespace {
+
+std::string public_list_mark()
+{
+    return narrow_file_name(secrets_dir + "/" + translated("e_ell_Keyfile.kyf_cph_seen"));
+}
+
+} // namespace
+
+void mark_authenticated_public_list()
+{
+    const std::string mark = public_list_mark();
+    struct stat st;
+    if (mark.empty() || ::lstat(mark.c_str(), &st) == 0)
+        return;
+    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool older_public_list_refused()
+{
+    const std::string mark = public_list_mark();
+    struct stat st;
+    if (mark.empty() || ::lstat(mark.c_str(), &st) != 0)
+        return false;
+    newsbox(translated("Intruder alert!\nthe authenticated cipher of the public key file is missing\n"
+                       "and an older, unauthenticated form stands in its place:\nit is not read."));
+    return true;
 }

@@ -42,3 +42,11 @@ struct secret_list_locks {
 // The functions in use; set_secret_list_locks(nullptr) restores the built-in ones.
 const secret_list_locks& current_secret_list_locks();
 void set_secret_list_locks(const secret_list_locks* locks);
+
+// Once the public key list has been kept in its authenticated "_cph" form, a
+// mark beside the lists ("e_ell_Keyfile.kyf_cph_seen") says so; from then on
+// an older "_c3" form in its place is a rollback, never a list to convert.
+void mark_authenticated_public_list();
+// True (after the intruder alert) when the mark is there: the older form
+// must not be read.
+bool older_public_list_refused();

@@ -14,6 +14,7 @@
 #include "keystore/secret_lists.h"
 #include "filecipher/secrets_dir.h"
 #include "session/passphrase_files.h"
+#include "keystore/folder_lock.h"
 #include "session/recode_secret_files.h"
 #include "session/session_questions.h"
 #include "session/session_state.h"
@@ -169,6 +170,11 @@ key_pair_outcome store_first_key_pair(const wxString& holder_name, wxString* id_
 hatch_outcome hatch(const wxString& passphrase, const wxString& repeat, bool salt_files_ok,
                     const std::function<void()>& entries_taken)
 {
+    // The session begins here: one running instance per secrets folder.
+    if (!hold_secrets_folder()) {
+        newsbox(secrets_folder_in_use_text());
+        return hatch_outcome::ended_0;
+    }
     if (passphrase != repeat) {
         newsbox(translated("two passphrase entries dont match"));
         return hatch_outcome::stay_open;

@@ -1,10 +1,14 @@
 #include "session/login.h"
 
 #include "core/messages.h"
+#include "core/question.h"
 #include "core/translate.h"
 #include "ecc/current.h"
 #include "ecc/kyprep.h"
 #include "filecipher/secrets_dir.h"
+#include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
+#include "keystore/folder_lock.h"
 #include "session/passphrase_files.h"
 #include "session/recode_secret_files.h"
 #include "session/session_state.h"
@@ -48,8 +52,27 @@ longnumber& last_verified_login_key()
     return verified_login_key();
 }
 
+bool claim_secrets_folder()
+{
+    while (!hold_secrets_folder()) {
+        if (!ask_yes_no(secrets_folder_in_use_text() +
+                        translated("\n\nWait until it is free and try again (Yes), or quit (No)?")))
+            return false;
+    }
+    // The program's own folder, now this instance's alone: what a killed
+    // writer left in it goes before anything reads it.
+    remove_stale_temporaries_in(narrow_file_name(secrets_dir));
+    return true;
+}
+
 login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
 {
+    // The session begins here, whoever asks for the login: one running
+    // instance per secrets folder, until the process ends.
+    if (!hold_secrets_folder()) {
+        newsbox(secrets_folder_in_use_text());
+        return login_outcome::refused;
+    }
     if (!wxFileExists(check_file_path())) {
         newsbox(translated("Error in Login 8-O"));
         return login_outcome::refused;

@@ -95,8 +95,18 @@ change_outcome change_passphrase(const wxString& old_passphrase, const wxString&
         extra.push_back({translated("old_salts.txt"), old_salts});
     }
     extra.push_back({translated("paphr_hash.tolva"), check_file_bytes(new_value)});
-    if (!ready || !recode_secret_files(new_key, session_key, extra)) {
-        newsbox(translated("error in recoding! \n +reject to change pw and coding"));
+    recode_staging::commit_result result = recode_staging::commit_result::failed;
+    if (!ready || !recode_secret_files(new_key, session_key, extra, &result)) {
+        // Halfway: the recoding has said which passphrase opens the files
+        // after the next start; the session ends (quit_requested).
+        if (result == recode_staging::commit_result::completes_later)
+            newsbox(translated("the passphrase change is completed at the next start\n"
+                               "please quit and start again, then log in with the new passphrase"));
+        else if (result == recode_staging::commit_result::undone_later)
+            newsbox(translated("the passphrase change is undone at the next start\n"
+                               "please quit and start again, then log in with the old passphrase"));
+        else
+            newsbox(translated("error in recoding! \n +reject to change pw and coding"));
         return change_outcome::ended_0;
     }
     if (salt_changed) {

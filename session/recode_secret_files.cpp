@@ -9,9 +9,12 @@
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "session/maintainer_signature.h"
+#include "keystore/folder_lock.h"
+#include "keystore/list_access.h"
 #include "keystore/private_key_list.h"
-#include "session/recode_staging.h"
+#include "keystore/recode_staging.h"
 #include "keystore/secret_lists.h"
+#include "session/session_state.h"
 #include "session/session_switches.h"
 
 #include <cstdio>
@@ -86,8 +89,14 @@ bool prepare_list(recode_staging& staging, const secret_list& list, bool private
     const std::string older = name + narrow(older_rest_suffix());
     // The public keys may still be in the older form; the current one wins.
     std::string stored = locked;
-    if (list.form == rest_form::cph && !staging.in_folder(locked) && staging.in_folder(older))
+    if (list.form == rest_form::cph && !staging.in_folder(locked) && staging.in_folder(older)) {
+        // Once the authenticated form has existed, the older one is a rollback.
+        if (older_public_list_refused()) {
+            news(list.unlock_error);
+            return false;
+        }
         stored = older;
+    }
 
     const wxString plain = staging.path_of(name);
     const bool unlocked =
@@ -169,8 +178,22 @@ bool prepare_extra_files(recode_staging& staging, const std::vector<recode_extra
 } // namespace
 
 bool recode_secret_files(const longnumber& new_key, const longnumber& old_key,
-                         const std::vector<recode_extra_file>& extra_files)
+                         const std::vector<recode_extra_file>& extra_files,
+                         recode_staging::commit_result* outcome)
 {
+    recode_staging::commit_result ignored;
+    recode_staging::commit_result& result = outcome ? *outcome : ignored;
+    result = recode_staging::commit_result::failed;
+    secrets_folder_access access;
+    if (!access.ok()) {
+        newsbox(secrets_folder_in_use_text() + translated("\nrecoding rejected"));
+        return false;
+    }
+    // Plaintext copies a crash left beside the lists would keep their
+    // secrets under the old key: they go first.
+    for (const key_list list : {key_list::private_names, key_list::private_keys, key_list::public_names,
+                                key_list::public_keys})
+        sweep_key_list_leftovers(list);
     recode_staging staging(secrets_dir);
     if (recode_step_fails("staging") || !staging.open()) {
         news("could not make a recoding folder in the secrets folder\nrecoding rejected");
@@ -188,10 +211,18 @@ bool recode_secret_files(const longnumber& new_key, const longnumber& old_key,
     }
     if (!prepare_extra_files(staging, extra_files))
         return false;
-    return staging.commit() == recode_staging::commit_result::done;
+    result = staging.commit();
+    if (result == recode_staging::commit_result::done && secret_files_locked)
+        mark_authenticated_public_list();
+    if (result == recode_staging::commit_result::completes_later ||
+        result == recode_staging::commit_result::undone_later)
+        quit_requested = 1;
+    return result == recode_staging::commit_result::done;
 }
 
 bool finish_interrupted_recoding()
 {
-    return finish_interrupted_recoding(secrets_dir);
+    // Never the live staging folder of another running instance.
+    secrets_folder_access access;
+    return access.ok() && finish_interrupted_recoding(secrets_dir);
 }

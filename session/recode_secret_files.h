@@ -7,9 +7,11 @@
 // for it.
 //
 // All or nothing: every new file is prepared in a staging folder inside
-// secrets_dir and committed together (session/recode_staging.h). A list
+// secrets_dir and committed together (keystore/recode_staging.h). A list
 // that does not unlock, a damaged record, a failed lock or MAC leaves every
 // file as it was and gives false; the caller then keeps the old key.
+#include "keystore/recode_staging.h"
+
 #include <string>
 #include <vector>
 #include <wx/string.h>
@@ -23,9 +25,14 @@ struct recode_extra_file {
     std::string bytes;
 };
 
-// With secret_files_locked clear only the extra files are written.
+// With secret_files_locked clear only the extra files are written. outcome,
+// when given, tells how the commit ended. A commit that fails halfway
+// (completes_later, undone_later) leaves the files between the two keys
+// until the next start finishes it: the session can go on with neither key,
+// so quit_requested is set.
 bool recode_secret_files(const longnumber& new_key, const longnumber& old_key,
-                         const std::vector<recode_extra_file>& extra_files = {});
+                         const std::vector<recode_extra_file>& extra_files = {},
+                         recode_staging::commit_result* outcome = nullptr);
 
 // For the start-up, before anything reads the secrets folder: finishes a
 // recoding that was cut short after its commit began, removes one that was

@@ -139,6 +139,9 @@ bool harbinwellFrame::start_up()
 {
     if (!find_folders())
         return false;
+    // One running instance per secrets folder, held until the program ends.
+    if (!claim_secrets_folder())
+        return false;
     // A recoding cut short by a crash is finished (or undone) before
     // anything reads the secrets folder.
     finish_interrupted_recoding();

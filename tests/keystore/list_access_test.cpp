@@ -9,6 +9,7 @@
 #include "keystore/private_import.h"
 #include "keystore/private_list_edit.h"
 #include "keystore/public_list_edit.h"
+#include "keystore/recode_staging.h"
 #include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 
@@ -56,8 +57,10 @@ TEST(list_access, read_only_access_keeps_every_cipher_byte_identical)
         key_list_reading r(key_list::public_keys);
         ASSERT_TRUE(r.ok());
         struct stat st;
-        ASSERT_EQ(::stat(s.dir.file("e_ell_Keyfile.kyf").c_str(), &st), 0);
+        ASSERT_EQ(::fstat(fileno(r.file()), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
+        // The plaintext is not beside the ciphers.
+        EXPECT_FALSE(file_exists(s.dir.file("e_ell_Keyfile.kyf")));
     }
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(s.cipher(all_lists[i]), before[i]);
@@ -233,49 +236,55 @@ bool save_pub()
     return save_public_key(working, "added", "A", "p256r1", base_hex(key_point(cur_domain).x), base_hex(key_point(cur_domain).y)) == 1;
 }
 
-// Runs the writer in a child; the step hook fails or kills at the n-th call
-// of step. Returns the child's exit status (1 success, 0 failure, -1 killed)
-// and what it printed.
+// Runs the writer in a child. how::fail and how::kill: the n-th call of
+// either step hook (the access's or the commit's) fails or kills the child;
+// how::file_size: the first write past size_limit bytes kills it (SIGXFSZ),
+// inside whatever unlock or lock is writing then. Returns the child's exit
+// status (1 success, 0 failure, -1 killed) and what it printed.
 // Output comes back through a pipe, which the file-size limit does not cut.
-int run_in_child(const writer& w, how mode, const char* step, int nth, size_t size_limit, std::string& printed)
+int run_writer(const writer& w, how mode, int nth, size_t size_limit, std::string& printed)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return -2;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        ::dup2(out[1], 1);
-        int calls = 0;
-        if (mode == how::file_size) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlim_t limit = size_limit;
-            const rlimit rl = {limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &rl);
-        } else {
-            set_key_list_step_hook([&](const char* s, const char*) {
-                if (std::string(s) != step || ++calls != nth)
+    return run_in_child(
+        [&] {
+            int calls = 0;
+            if (mode == how::file_size) {
+                const rlimit none = {0, 0};
+                ::setrlimit(RLIMIT_CORE, &none);
+                const rlimit rl = {rlim_t(size_limit), rlim_t(size_limit)};
+                ::setrlimit(RLIMIT_FSIZE, &rl);
+            } else {
+                auto strike = [&] {
+                    if (++calls != nth)
+                        return false;
+                    if (mode == how::kill)
+                        ::raise(SIGKILL);
                     return true;
-                if (mode == how::kill)
-                    ::raise(SIGKILL);
-                return false;
-            });
-        }
-        const bool ok = w.run();
-        std::fflush(stdout);
-        ::_exit(ok ? 1 : 0);
-    }
-    ::close(out[1]);
-    char block[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], block, sizeof block)) > 0)
-        printed.append(block, size_t(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status))
-        return -1;
-    return WEXITSTATUS(status);
+                };
+                set_key_list_step_hook([strike](const char*, const char*) { return !strike(); });
+                set_recode_step_hook([strike](const std::string&) {
+                    return strike() ? recode_step_result::fail : recode_step_result::go_on;
+                });
+            }
+            return w.run();
+        },
+        printed);
+}
+
+// How many times the step hooks are called on the way through a writer.
+int hook_calls(const writer& w)
+{
+    key_store s(priv_names, priv_keys, pub_names, pub_keys);
+    int calls = 0;
+    set_key_list_step_hook([&](const char*, const char*) { return ++calls > 0; });
+    set_recode_step_hook([&](const std::string&) {
+        ++calls;
+        return recode_step_result::go_on;
+    });
+    stdout_capture quiet;
+    EXPECT_TRUE(w.run()) << w.label;
+    set_key_list_step_hook(nullptr);
+    set_recode_step_hook(nullptr);
+    return calls;
 }
 
 } // namespace
@@ -325,53 +334,109 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
          pub_keys + public_record_canonical("added", "A", "p256r1", base_hex(key_point(cur_domain).x),
                                             base_hex(key_point(cur_domain).y))},
     };
-    const struct {
-        how mode;
-        const char* step;
-        int nth;
-    } steps[] = {
-        {how::fail, "unlock", 1}, {how::fail, "unlock", 2}, {how::fail, "write", 1},  {how::fail, "write", 2},
-        {how::fail, "rename", 1}, {how::fail, "rename", 2}, {how::fail, "lock", 1},   {how::fail, "lock", 2},
-        {how::kill, "unlock", 1}, {how::kill, "unlock", 2}, {how::kill, "write", 1},  {how::kill, "write", 2},
-        {how::kill, "rename", 1}, {how::kill, "rename", 2}, {how::kill, "lock", 1},   {how::kill, "lock", 2},
-        {how::file_size, "", 0},
-    };
     for (const writer& w : writers) {
-        for (const auto& st : steps) {
-            SCOPED_TRACE(std::string(w.label) + " " + std::to_string(int(st.mode)) + " " + st.step + " " +
-                         std::to_string(st.nth));
+        struct point {
+            how mode;
+            int nth;
+            size_t limit;
+        };
+        std::vector<point> points;
+        const int calls = hook_calls(w);
+        EXPECT_GE(calls, 8) << w.label;
+        for (int n = 1; n <= calls; ++n) {
+            points.push_back({how::fail, n, 0});
+            points.push_back({how::kill, n, 0});
+        }
+        // Killed inside the writing of each plaintext and cipher that is
+        // the first to outgrow the limit.
+        for (size_t limit = 0; limit <= 512; limit += 16)
+            points.push_back({how::file_size, 0, limit});
+        for (const point& p : points) {
+            SCOPED_TRACE(std::string(w.label) + " mode " + std::to_string(int(p.mode)) + " at " +
+                         std::to_string(p.nth) + " limit " + std::to_string(p.limit));
             key_store s(priv_names, priv_keys, pub_names, pub_keys);
             const std::string old_first = s.plain(w.first), old_second = s.plain(w.second);
-            // The lists unlock under the limit; the first write beyond the old size fails.
-            const size_t limit = std::max(old_first.size(), old_second.size()) + 2;
             std::string printed;
-            const int result = run_in_child(w, st.mode, st.step, st.nth, limit, printed);
-            if (st.mode == how::kill) {
+            const int result = run_writer(w, p.mode, p.nth, p.limit, printed);
+            if (p.mode == how::kill)
                 EXPECT_EQ(result, -1);
-                // From the next access on no plaintext is left.
-                for (const key_list l : all_lists)
-                    EXPECT_TRUE(key_list_reading(l).ok());
-            } else {
-                EXPECT_EQ(result, 0);
-                // The writers that read first end a failed read with their own refusal.
-                const std::string label = w.label;
-                if (label.rfind("delete", 0) == 0 || label.rfind("save", 0) == 0 || label.rfind("import", 0) == 0) {
-                    EXPECT_FALSE(printed.empty());
-                } else {
-                    EXPECT_NE(printed.find("could not"), std::string::npos) << printed;
-                }
-            }
+            if (result == 0)
+                EXPECT_FALSE(printed.empty());
+            // The next access finishes what the child left, and leaves only the ciphers.
+            for (const key_list l : all_lists)
+                EXPECT_TRUE(key_list_reading(l).ok());
             EXPECT_EQ(s.names(), s.four_at_rest());
             const std::string first = s.plain(w.first), second = s.plain(w.second);
-            EXPECT_TRUE(first == old_first || first == w.new_first) << first;
-            EXPECT_TRUE(second == old_second || second == w.new_second) << second;
-            if (st.mode != how::kill) {
-                EXPECT_EQ(first, old_first);
-                EXPECT_EQ(second, old_second);
-            } else if (second == w.new_second) {
-                // Never a stored key whose ID reads as free.
-                EXPECT_EQ(first, w.new_first);
-            }
+            // The old pair or the new one, never a mix.
+            const bool old_pair = first == old_first && second == old_second;
+            const bool new_pair = first == w.new_first && second == w.new_second;
+            EXPECT_TRUE(old_pair || new_pair) << first << "\n" << second;
+            // What was reported stored stays stored; a refusal changed nothing.
+            if (result == 1)
+                EXPECT_TRUE(new_pair);
+            if (result == 0)
+                EXPECT_TRUE(old_pair);
         }
     }
+}
+
+// What a kill leaves beside the lists, in any form the program ever wrote
+// it, is gone after the next access to any list; other files stay.
+TEST(list_access, the_next_access_sweeps_every_leftover_of_a_kill)
+{
+    key_store s(priv_names, priv_keys, pub_names, pub_keys);
+    const char* const leftovers[] = {
+        "ell_Keyfile.kyf",          "ell_Keyfile.kyf.Ab12Cd",      "ell_Keyfile.kyf_c3.xY34zW",
+        "ell_knamfile.knf_c3.ZZZZZZ", "e_ell_knamfile.knf.a1b2c3", "e_ell_Keyfile.kyf_cph.q1w2e3",
+        "e_ell_Keyfile.kyf.new.Qw3rTy",
+    };
+    for (const char* name : leftovers)
+        write_bytes(s.dir.file(name), "secret plaintext");
+    const std::string staging = s.dir.file("recode_staging.k1LLed");
+    ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
+    write_bytes(staging + "/ell_Keyfile.kyf", "secret plaintext");
+    write_bytes(staging + "/ell_Keyfile.kyf.Zx81Qp", "secret plain");
+    // Not a temporary of a list.
+    write_bytes(s.dir.file("ell_Keyfile.kyf_c3.keep"), "mine");
+    write_bytes(s.dir.file("ell_Keyfile.kyf.Ab12Cd7"), "mine");
+    EXPECT_EQ(read_through_access(key_list::public_names), pub_names);
+    std::vector<std::string> expected = s.four_at_rest();
+    expected.push_back("ell_Keyfile.kyf.Ab12Cd7");
+    expected.push_back("ell_Keyfile.kyf_c3.keep");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(s.names(), expected);
+    for (const key_list l : all_lists)
+        EXPECT_EQ(s.plain(l), l == key_list::private_names  ? priv_names
+                              : l == key_list::private_keys ? priv_keys
+                              : l == key_list::public_names ? pub_names
+                                                            : pub_keys);
+}
+
+// Once the authenticated public key list has existed, an older "_c3" form
+// put in its place (a rollback to an unauthenticated list) is not read.
+TEST(list_access, an_older_public_list_in_place_of_the_authenticated_one_is_refused)
+{
+    key_store s(priv_names, priv_keys, pub_names, pub_keys);
+    EXPECT_EQ(read_through_access(key_list::public_keys), pub_keys); // the form has been seen
+    ASSERT_TRUE(file_exists(s.dir.file("e_ell_Keyfile.kyf_cph_seen")));
+    // The attacker's older list, locked as the older form was.
+    const std::string planted = public_record_canonical("evil", "E", "p256r1", "05", "06");
+    write_bytes(s.dir.file("e_ell_Keyfile.kyf"), planted);
+    {
+        longnumber k(session_key);
+        ASSERT_TRUE(lock_file(s.dir.file("e_ell_Keyfile.kyf"), k, "Csqdjv_3_7", 0));
+    }
+    const std::string older = read_bytes(s.dir.file("e_ell_Keyfile.kyf_c3"));
+    ::unlink(s.dir.file("e_ell_Keyfile.kyf_cph").c_str());
+    stdout_capture out;
+    EXPECT_FALSE(key_list_reading(key_list::public_keys).unlocked());
+    EXPECT_FALSE(append_public_key("new", "N", "p256r1", "01", "02"));
+    const std::string text = out.text();
+    EXPECT_NE(text.find("Intruder alert!"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Conversion successful"), std::string::npos) << text;
+    // Neither read nor converted.
+    EXPECT_EQ(read_bytes(s.dir.file("e_ell_Keyfile.kyf_c3")), older);
+    EXPECT_FALSE(file_exists(s.dir.file("e_ell_Keyfile.kyf_cph")));
+    EXPECT_FALSE(file_exists(s.dir.file("e_ell_Keyfile.kyf")));
+    EXPECT_EQ(s.plain(key_list::public_names), pub_names);
 }

@@ -98,7 +98,12 @@ std::vector<std::string> key_store::names() const
 
 std::vector<std::string> key_store::four_at_rest() const
 {
-    return {"e_ell_Keyfile.kyf_cph", "e_ell_knamfile.knf_c3", "ell_Keyfile.kyf_c3", "ell_knamfile.knf_c3"};
+    std::vector<std::string> out = {"e_ell_Keyfile.kyf_cph", "e_ell_knamfile.knf_c3", "ell_Keyfile.kyf_c3",
+                                    "ell_knamfile.knf_c3"};
+    // The mark that the public key list has had its authenticated form.
+    if (file_exists(dir.file("e_ell_Keyfile.kyf_cph_seen")))
+        out.insert(out.begin() + 1, "e_ell_Keyfile.kyf_cph_seen");
+    return out;
 }
 
 std::unique_ptr<key_store> store_of_keys(const std::vector<const ell_privkey*>& keys)

@@ -3,7 +3,7 @@
 #include "filecipher/secrets_dir.h"
 #include "session/login.h"
 #include "session/passphrase_files.h"
-#include "session/recode_staging.h"
+#include "keystore/recode_staging.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 

@@ -1,8 +1,12 @@
 // The passphrase change: the edge cases as one table, then a login with the result.
+#include "keystore/folder_lock.h"
+#include "keystore/list_access.h"
+#include "keystore/recode_staging.h"
 #include "session/first_run.h"
 #include "session/login.h"
 #include "session/passphrase_change.h"
 #include "session/passphrase_files.h"
+#include "session/recode_secret_files.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 
@@ -155,4 +159,60 @@ TEST(passphrase_change, a_fresh_salt_changes_nothing_until_a_change)
     EXPECT_LE(a.length(), 64u);
     EXPECT_EQ(hex_of(login_salt), salt_before);
     EXPECT_EQ(folder_snapshot(f.dir.path()), before);
+}
+
+// The disk breaks for good at some call of the recoding and stays broken
+// for the rest of the run (each call point in turn); at the next start it
+// works again. Whatever the user was told is what the next start does: one
+// passphrase opens every secret file, and it is the one the message named.
+TEST(passphrase_change, a_persistent_fault_at_any_point_is_reported_as_the_next_start_resolves_it)
+{
+    bool went_forward = false, went_back = false;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        session_fixture f;
+        f.install("old pass");
+        {
+            login_attempts login;
+            ASSERT_EQ(login.attempt("old pass", false), login_outcome::logged_in);
+        }
+        int calls = 0;
+        set_recode_step_hook([&](const std::string&) {
+            return ++calls >= n ? recode_step_result::fail : recode_step_result::go_on;
+        });
+        stdout_capture out;
+        const change_outcome outcome = change_passphrase("old pass", "new pass", "new pass", installed_salt, 1);
+        const std::string told = out.text();
+        set_recode_step_hook(nullptr);
+        if (calls < n) {
+            EXPECT_EQ(outcome, change_outcome::ended_1);
+            break; // past the last call: no fault happened
+        }
+        const bool forward = outcome == change_outcome::ended_1 ||
+                             told.find("completed at the next start") != std::string::npos;
+        if (outcome != change_outcome::ended_1) {
+            EXPECT_EQ(told.find("completed at the next start") != std::string::npos ||
+                          told.find("undone at the next start") != std::string::npos,
+                      quit_requested == 1)
+                << told;
+            if (!forward)
+                EXPECT_EQ(told.find("only the new passphrase"), std::string::npos) << told;
+        }
+        (forward ? went_forward : went_back) = true;
+
+        // The next start.
+        release_secrets_folder();
+        logged_in = 0;
+        quit_requested = 0;
+        load_placeholder_session_key();
+        EXPECT_TRUE(finish_interrupted_recoding());
+        login_attempts login;
+        EXPECT_EQ(login.attempt(forward ? "old pass" : "new pass", false), login_outcome::stay_open) << told;
+        ASSERT_EQ(login.attempt(forward ? "new pass" : "old pass", false), login_outcome::logged_in) << told;
+        for (const key_list list : {key_list::private_names, key_list::private_keys, key_list::public_names,
+                                    key_list::public_keys})
+            EXPECT_TRUE(key_list_reading(list).ok()) << key_list_name(list) << "\n" << told;
+    }
+    EXPECT_TRUE(went_forward);
+    EXPECT_TRUE(went_back);
 }

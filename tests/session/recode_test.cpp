@@ -7,7 +7,7 @@
 #include "filecipher/secrets_dir.h"
 #include "session/domain_alarm.h"
 #include "session/recode_secret_files.h"
-#include "session/recode_staging.h"
+#include "keystore/recode_staging.h"
 #include "session/session_switches.h"
 #include "tests/session/recode_fixture.h"
 
@@ -145,6 +145,19 @@ TEST_F(Recode, OlderPublicFormComesOutAsCphAlone)
     EXPECT_TRUE(file_exists(fx.dir.file("e_ell_Keyfile.kyf_cph")));
     EXPECT_FALSE(file_exists(fx.dir.file("e_ell_Keyfile.kyf_c3")));
     expect_all_under(fx, fx.k2, fx.k1);
+}
+
+// Once the authenticated form has existed, an older form in its place is a
+// rollback: the recoding refuses it and changes nothing.
+TEST_F(Recode, OlderPublicFormAfterTheAuthenticatedOneIsRefused)
+{
+    recode_fixture fx(true);
+    write_bytes(fx.dir.file("e_ell_Keyfile.kyf_cph_seen"), "");
+    const auto before = fx.snapshot();
+    stdout_capture out;
+    EXPECT_FALSE(recode_secret_files(fx.k2, fx.k1));
+    EXPECT_NE(out.text().find("Intruder alert!"), std::string::npos);
+    EXPECT_EQ(fx.snapshot(), before);
 }
 
 TEST_F(Recode, StaleOlderFormBesideCphIsRemoved)
@@ -384,8 +397,11 @@ TEST_F(Recode, NoPlaintextOrStagingFolderAfterAnyRun)
     for (const auto& [name, bytes] : fx.snapshot()) {
         const bool at_rest = name.size() > 3 && (name.substr(name.size() - 3) == "_c3" ||
                                                  name.substr(name.size() - 4) == "_cph");
-        EXPECT_TRUE(at_rest || name.rfind("ellipse_list.els", 0) == 0) << name;
+        EXPECT_TRUE(at_rest || name.rfind("ellipse_list.els", 0) == 0 || name == "e_ell_Keyfile.kyf_cph_seen")
+            << name;
     }
+    // The authenticated public key list is marked as having existed.
+    EXPECT_TRUE(file_exists(fx.dir.file("e_ell_Keyfile.kyf_cph_seen")));
 }
 
 // ---- the domain list's MAC, one table ----

@@ -4,6 +4,7 @@
 #include "ecc/current.h"
 #include "ecc/kyprep.h"
 #include "filecipher/secrets_dir.h"
+#include "keystore/folder_lock.h"
 #include "session/first_run.h"
 #include "session/passphrase_files.h"
 #include "session/session_questions.h"
@@ -61,6 +62,7 @@ session_fixture::~session_fixture()
     set_text_question(nullptr);
     set_login_dialog(nullptr);
     set_session_clock(nullptr);
+    release_secrets_folder();
     secrets_dir = "x_secrets";
 }
 

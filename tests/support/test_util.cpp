@@ -4,6 +4,7 @@
 #include "core/progress.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -78,6 +79,63 @@ std::string run_command(const std::string& command, int* status)
     if (status)
         *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     return out;
+}
+
+int run_in_child(const std::function<bool()>& body, std::string& printed)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return -2;
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -2;
+    if (pid == 0) {
+        ::close(out[0]);
+        ::dup2(out[1], 1);
+        const bool ok = body();
+        std::fflush(stdout);
+        ::_exit(ok ? 1 : 0);
+    }
+    ::close(out[1]);
+    char block[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], block, sizeof block)) > 0)
+        printed.append(block, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+handshake::handshake()
+{
+    if (::pipe(fd) != 0)
+        fd[0] = fd[1] = -1;
+}
+
+handshake::~handshake()
+{
+    ::close(fd[0]);
+    ::close(fd[1]);
+}
+
+void handshake::signal()
+{
+    const char c = 1;
+    while (::write(fd[1], &c, 1) < 0 && errno == EINTR) {
+    }
+}
+
+bool handshake::wait()
+{
+    char c;
+    ssize_t n;
+    while ((n = ::read(fd[0], &c, 1)) < 0 && errno == EINTR) {
+    }
+    return n == 1;
 }
 
 bool have_command(const std::string& name)

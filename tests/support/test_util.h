@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test executables.
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,20 @@ std::string test_data(const std::string& relative);
 // Two hex numbers' sum (lower-case, no leading zeros): a value and the
 // modulus make the same residue spelt unreduced.
 std::string hex_sum(const std::string& a, const std::string& b);
+
+// Runs body in a child process (a second running instance, or one to kill):
+// 1 when it returned true, 0 when false, -1 when a signal ended it. What it
+// printed comes back in printed, through a pipe (no file-size limit cuts it).
+int run_in_child(const std::function<bool()>& body, std::string& printed);
+
+// One byte through a pipe, for handshakes between processes (no sleeps).
+struct handshake {
+    handshake();
+    ~handshake();
+    void signal();
+    bool wait(); // false: the other end went away
+    int fd[2];
+};
 
 // Captures what the code under test prints to standard output.
 class stdout_capture {

@@ -236,7 +236,8 @@ TEST_F(KeyListsWalk, PrivateImportThenPublicLoadSaveMoveExportDelete)
         const bool list_file = name.find("knamfile") != std::string::npos || name.find("Keyfile") != std::string::npos;
         if (list_file) {
             EXPECT_TRUE(name == "ell_knamfile.knf_c3" || name == "ell_Keyfile.kyf_c3" ||
-                        name == "e_ell_knamfile.knf_c3" || name == "e_ell_Keyfile.kyf_cph")
+                        name == "e_ell_knamfile.knf_c3" || name == "e_ell_Keyfile.kyf_cph" ||
+                        name == "e_ell_Keyfile.kyf_cph_seen")
                 << name;
         }
         EXPECT_EQ(name.find(".XXXXXX"), std::string::npos) << name;
@@ -244,7 +245,8 @@ TEST_F(KeyListsWalk, PrivateImportThenPublicLoadSaveMoveExportDelete)
     std::string all;
     for (const std::string& name : names_in(secrets))
         all += name + " ";
-    EXPECT_EQ(all, "e_ell_Keyfile.kyf_cph e_ell_knamfile.knf_c3 ell_Keyfile.kyf_c3 ell_knamfile.knf_c3 "
+    EXPECT_EQ(all, "e_ell_Keyfile.kyf_cph e_ell_Keyfile.kyf_cph_seen e_ell_knamfile.knf_c3 ell_Keyfile.kyf_c3 "
+                   "ell_knamfile.knf_c3 "
                    "old_salts.txt paphr_hash.tolva randpool.rnpl salt.txt settings.txt ");
     // And the tray: only what was put there and the export.
     std::string tray_names;

@@ -1,4 +1,4 @@
-#include "session/recode_staging.h"
+#include "keystore/recode_staging.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
@@ -9,9 +9,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+struct staging_entry {
+    bool replace;      // else: remove
+    std::string target;
+    bool had_original; // replace: a file of that name was there before
+};
 
 namespace {
 
@@ -129,10 +136,14 @@ bool copy_regular(const std::string& from, const std::string& to)
 }
 
 // Empties and removes a staging folder; true when it is gone. The commit
-// record goes first, so that a folder half removed is never finished forwards.
-bool remove_dir(const std::string& dir)
+// record goes first, so that a folder half removed is never finished
+// forwards; a record that stays keeps everything else (a rollback mark
+// above all), so that the recovery still goes the way the record says.
+bool remove_dir(const std::string& dir, bool hooked = false)
 {
-    ::unlink(join(dir, record_name).c_str());
+    const bool stuck = hooked && recode_step_fails("remove record");
+    if (stuck || (::unlink(join(dir, record_name).c_str()) != 0 && errno != ENOENT))
+        return false;
     ::unlink(join(dir, rollback_name).c_str());
     if (DIR* d = ::opendir(dir.c_str())) {
         while (const dirent* e = ::readdir(d)) {
@@ -145,22 +156,25 @@ bool remove_dir(const std::string& dir)
     return ::rmdir(dir.c_str()) == 0 || errno == ENOENT;
 }
 
-struct record_entry {
-    bool replace;      // else: remove
-    std::string target;
-    bool had_original; // replace: a file of that name was there before
-};
+// The staging folders this process is working in: a recovery running
+// meanwhile (a list access) leaves them alone.
+std::set<std::string>& live_dirs()
+{
+    static std::set<std::string> dirs;
+    return dirs;
+}
 
-std::string record_text(const std::vector<record_entry>& entries)
+
+std::string record_text(const std::vector<staging_entry>& entries)
 {
     std::string text = std::string(record_head) + "\n";
-    for (const record_entry& e : entries)
+    for (const staging_entry& e : entries)
         text += e.replace ? "replace " + e.target + (e.had_original ? " 1\n" : " 0\n")
                           : "remove " + e.target + "\n";
     return text + "end\n";
 }
 
-bool parse_record(const std::string& text, std::vector<record_entry>& entries)
+bool parse_record(const std::string& text, std::vector<staging_entry>& entries)
 {
     std::istringstream in(text);
     std::string line;
@@ -202,16 +216,16 @@ bool read_small_file(const std::string& path, std::string& out)
 
 // The renames of a commit, forward: each prepared file still there goes in.
 bool roll_forward(const std::string& folder, const std::string& dir,
-                  const std::vector<record_entry>& entries)
+                  const std::vector<staging_entry>& entries)
 {
     bool ok = true;
-    for (const record_entry& e : entries)
+    for (const staging_entry& e : entries)
         if (e.replace && exists(join(dir, new_name(e.target))) &&
             ::rename(join(dir, new_name(e.target)).c_str(), join(folder, e.target).c_str()) != 0)
             ok = false;
     if (!ok)
         return false;
-    for (const record_entry& e : entries)
+    for (const staging_entry& e : entries)
         if (!e.replace && ::unlink(join(folder, e.target).c_str()) != 0 && errno != ENOENT)
             ok = false;
     return sync_dir(folder) && ok;
@@ -223,15 +237,21 @@ bool roll_forward(const std::string& folder, const std::string& dir,
 enum class undo { done, failed, halted };
 
 undo roll_back(const std::string& folder, const std::string& dir,
-               const std::vector<record_entry>& entries, bool hooked)
+               const std::vector<staging_entry>& entries, bool hooked)
 {
     bool ok = true;
     for (size_t k = 0; k < entries.size(); ++k) {
-        const record_entry& e = entries[k];
+        const staging_entry& e = entries[k];
         if (!e.replace)
             continue;
-        if (hooked && recode_step("put back " + std::to_string(k + 1)) == recode_step_result::halt)
+        const recode_step_result step =
+            hooked ? recode_step("put back " + std::to_string(k + 1)) : recode_step_result::go_on;
+        if (step == recode_step_result::halt)
             return undo::halted;
+        if (step == recode_step_result::fail) {
+            ok = false;
+            continue;
+        }
         const std::string target = join(folder, e.target);
         if (e.had_original) {
             const std::string old = join(dir, old_name(e.target));
@@ -245,9 +265,10 @@ undo roll_back(const std::string& folder, const std::string& dir,
     return sync_dir(folder) && ok ? undo::done : undo::failed;
 }
 
-void tell(const char* text)
+void tell(bool on, const char* text)
 {
-    newsbox(translated(text));
+    if (on)
+        newsbox(translated(text));
 }
 
 } // namespace
@@ -272,7 +293,10 @@ bool plain_file_name(const std::string& name)
     return true;
 }
 
-recode_staging::recode_staging(const wxString& folder) : folder_(narrow_file_name(folder)) {}
+recode_staging::recode_staging(const wxString& folder, bool tell_user)
+    : folder_(narrow_file_name(folder)), tell_(tell_user)
+{
+}
 
 recode_staging::~recode_staging()
 {
@@ -288,6 +312,7 @@ bool recode_staging::open()
     if (!::mkdtemp(&pattern[0])) // mode 0700
         return false;
     dir_ = pattern;
+    live_dirs().insert(dir_);
     return true;
 }
 
@@ -310,6 +335,15 @@ bool recode_staging::copy_in(const std::string& name)
 {
     return !dir_.empty() && plain_file_name(name) &&
            copy_regular(join(folder_, name), join(dir_, name));
+}
+
+bool recode_staging::link_in(const std::string& name)
+{
+    if (dir_.empty() || !plain_file_name(name) || !is_regular(join(folder_, name)))
+        return false;
+    if (::link(join(folder_, name).c_str(), join(dir_, name).c_str()) == 0)
+        return is_regular(join(dir_, name));
+    return errno != EEXIST && copy_in(name);
 }
 
 bool recode_staging::write(const std::string& name, const std::string& bytes)
@@ -348,13 +382,13 @@ recode_staging::commit_result recode_staging::commit()
 {
     if (dir_.empty())
         return commit_result::failed;
-    std::vector<record_entry> entries;
+    std::vector<staging_entry> entries;
     for (const std::string& target : replaced_) {
         const std::string original = join(folder_, target);
         const bool had = exists(original);
         if (recode_step_fails("link " + target) ||
             (had && ::link(original.c_str(), join(dir_, old_name(target)).c_str()) != 0)) {
-            tell("could not prepare the replacement of the secret files\nrecoding rejected, no file was changed");
+            tell(tell_, "could not prepare the replacement of the secret files\nrecoding rejected, no file was changed");
             discard();
             return commit_result::failed;
         }
@@ -367,66 +401,103 @@ recode_staging::commit_result recode_staging::commit()
     const std::string record_tmp = record + ".part";
     if (recode_step_fails("record") || !write_new(record_tmp, record_text(entries)) ||
         ::rename(record_tmp.c_str(), record.c_str()) != 0 || !sync_dir(dir_)) {
-        tell("could not write the commit record of the recoding\nrecoding rejected, no file was changed");
+        if (exists(record))
+            return give_up(entries);
+        tell(tell_, "could not write the commit record of the recoding\nrecoding rejected, no file was changed");
         discard();
         return commit_result::failed;
     }
 
     for (size_t k = 0; k < entries.size(); ++k) {
-        const record_entry& e = entries[k];
+        const staging_entry& e = entries[k];
         if (!e.replace)
             continue;
         const std::string step = std::to_string(k + 1);
         const recode_step_result before = recode_step("rename " + step);
-        if (before == recode_step_result::halt) {
-            keep_ = true;
-            return commit_result::interrupted;
-        }
+        if (before == recode_step_result::halt)
+            return keep(commit_result::interrupted);
         if (before == recode_step_result::fail ||
-            ::rename(join(dir_, new_name(e.target)).c_str(), join(folder_, e.target).c_str()) != 0) {
-            // Undo: a rollback record first, so that a crash now is finished backwards.
-            const bool marked = write_new(join(dir_, rollback_name), "rollback\n") && sync_dir(dir_);
-            const undo undone = marked ? roll_back(folder_, dir_, entries, true) : undo::failed;
-            if (undone == undo::halted) {
-                keep_ = true;
-                return commit_result::interrupted;
-            }
-            if (undone == undo::done) {
-                tell("could not replace the secret files\nthe old ones were put back\nrecoding rejected");
-                discard();
-                return commit_result::failed;
-            }
-            tell("could not replace the secret files, nor put all old ones back\n"
-                 "the recoding folder in the secrets folder is kept\n"
-                 "the old files are put back at the next start");
-            keep_ = true;
-            return commit_result::interrupted;
-        }
-        if (recode_step("renamed " + step) == recode_step_result::halt) {
-            keep_ = true;
-            return commit_result::interrupted;
-        }
+            ::rename(join(dir_, new_name(e.target)).c_str(), join(folder_, e.target).c_str()) != 0)
+            return give_up(entries);
+        if (recode_step("renamed " + step) == recode_step_result::halt)
+            return keep(commit_result::interrupted);
     }
+    return tidy_up(entries);
+}
+
+recode_staging::commit_result recode_staging::give_up(const std::vector<staging_entry>& entries)
+{
+    // Undo: a rollback mark first, so that a crash now is finished backwards.
+    const std::string mark = join(dir_, rollback_name);
+    if (!recode_step_fails("rollback") && write_new(mark, "rollback\n"))
+        sync_dir(dir_);
+    if (!exists(mark)) {
+        // Without the mark the recovery goes forwards, and so does this run:
+        // putting anything back now would leave it a mix of old and new.
+        if (!recode_step_fails("forward") && roll_forward(folder_, dir_, entries))
+            return tidy_up(entries);
+        tell(tell_, "could not replace all the secret files\n"
+                    "the recoding folder in the secrets folder is kept\n"
+                    "the change is completed at the next start:\n"
+                    "from then on only the new passphrase opens the secret files");
+        return keep(commit_result::completes_later);
+    }
+    const undo undone = roll_back(folder_, dir_, entries, true);
+    if (undone == undo::halted)
+        return keep(commit_result::interrupted);
+    if (undone == undo::failed) {
+        tell(tell_, "could not replace the secret files, nor put all old ones back\n"
+                    "the recoding folder in the secrets folder is kept\n"
+                    "the old files are put back at the next start");
+        return keep(commit_result::undone_later);
+    }
+    if (!remove_dir(dir_, true)) {
+        // The record and its rollback mark stay: the next start puts back again.
+        tell(tell_, "could not replace the secret files\nthe old ones were put back\nrecoding rejected\n"
+                    "the recoding folder in the secrets folder is removed at the next start");
+        keep(commit_result::failed);
+        return commit_result::failed;
+    }
+    tell(tell_, "could not replace the secret files\nthe old ones were put back\nrecoding rejected");
+    forget_dir();
+    return commit_result::failed;
+}
+
+recode_staging::commit_result recode_staging::tidy_up(const std::vector<staging_entry>& entries)
+{
     bool clean = true;
-    for (const record_entry& e : entries)
+    for (const staging_entry& e : entries)
         if (!e.replace && ::unlink(join(folder_, e.target).c_str()) != 0 && errno != ENOENT)
             clean = false;
     clean = sync_dir(folder_) && clean;
     // Done: the new files are in place. What is left is tidying up.
     if (!clean || !remove_dir(dir_)) {
-        tell("the secret files were recoded, but leftovers could not be removed\n"
-             "they are removed at the next start");
-        keep_ = true;
+        tell(tell_, "the secret files were recoded, but leftovers could not be removed\n"
+                    "they are removed at the next start");
+        return keep(commit_result::done);
     }
-    dir_.clear();
+    forget_dir();
     return commit_result::done;
+}
+
+recode_staging::commit_result recode_staging::keep(commit_result result)
+{
+    keep_ = true;
+    live_dirs().erase(dir_);
+    return result;
+}
+
+void recode_staging::forget_dir()
+{
+    live_dirs().erase(dir_);
+    dir_.clear();
 }
 
 void recode_staging::discard()
 {
     if (!dir_.empty()) {
         remove_dir(dir_);
-        dir_.clear();
+        forget_dir();
     }
 }
 
@@ -441,6 +512,7 @@ bool finish_interrupted_recoding(const wxString& folder)
             const std::string name = e->d_name;
             struct stat st;
             if (name.compare(0, std::strlen(staging_prefix), staging_prefix) == 0 &&
+                !live_dirs().count(join(narrow, name)) &&
                 ::lstat(join(narrow, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
                 found.push_back(join(narrow, name));
         }
@@ -449,7 +521,7 @@ bool finish_interrupted_recoding(const wxString& folder)
     bool ok = true;
     for (const std::string& dir : found) {
         std::string text;
-        std::vector<record_entry> entries;
+        std::vector<staging_entry> entries;
         const bool has_record = exists(join(dir, record_name));
         if (!has_record) {
             // Interrupted while preparing: nothing outside the folder changed.
@@ -458,7 +530,7 @@ bool finish_interrupted_recoding(const wxString& folder)
             continue;
         }
         if (!read_small_file(join(dir, record_name), text) || !parse_record(text, entries)) {
-            tell("the record of an interrupted recoding cannot be read\nits folder in the secrets folder is kept for inspection");
+            tell(true, "the record of an interrupted recoding cannot be read\nits folder in the secrets folder is kept for inspection");
             ok = false;
             continue;
         }
@@ -466,7 +538,7 @@ bool finish_interrupted_recoding(const wxString& folder)
                               ? roll_back(narrow, dir, entries, false) == undo::done
                               : roll_forward(narrow, dir, entries);
         if (!done || !remove_dir(dir)) {
-            tell("an interrupted recoding of the secret files could not be finished\nits folder in the secrets folder is kept");
+            tell(true, "an interrupted recoding of the secret files could not be finished\nits folder in the secrets folder is kept");
             ok = false;
         }
     }

@@ -8,11 +8,15 @@
 // hard links in the staging folder ("old.<name>"), a commit record naming
 // every replacement is written, then each prepared file ("new.<name>") is
 // renamed over its original, files that became stale are removed, and the
-// staging folder goes last. A failed rename puts back what was replaced.
+// staging folder goes last. A failed rename puts back what was replaced,
+// after a rollback mark; when no mark can be written the commit goes
+// forwards instead, so that this run and the recovery agree.
 //
 // A run cut short (a crash, a power loss) leaves the staging folder behind;
 // finish_interrupted_recoding completes a commit whose record was written
-// (every prepared file is then whole) and removes a folder without one.
+// (every prepared file is then whole), puts back one with a rollback mark,
+// and removes a folder without a record. It leaves alone the staging
+// folders this process is still working in.
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +24,9 @@
 
 // Test hook, consulted before each step that can fail ("copy <name>",
 // "unlock <name>", ..., "rename <k>"), after each rename ("renamed <k>") and
-// before each file put back after a failed rename ("put back <k>").
+// before each file put back after a failed rename ("put back <k>"), before
+// the rollback mark ("rollback"), a forward retry ("forward") and the
+// record's removal after putting back ("remove record").
 // fail makes the step fail as a real failure would; halt stops the commit
 // there, as a crash would, leaving everything on disk as it is.
 enum class recode_step_result { go_on, fail, halt };
@@ -32,9 +38,12 @@ inline bool recode_step_fails(const std::string& step)
     return recode_step(step) == recode_step_result::fail;
 }
 
+struct staging_entry;
+
 class recode_staging {
 public:
-    explicit recode_staging(const wxString& folder);
+    // tell_user clear: commit() shows no message, the caller tells.
+    explicit recode_staging(const wxString& folder, bool tell_user = true);
     ~recode_staging(); // removes the staging folder unless the commit kept it
     recode_staging(const recode_staging&) = delete;
     recode_staging& operator=(const recode_staging&) = delete;
@@ -48,6 +57,9 @@ public:
     bool in_staging(const std::string& name) const;
     // Copies the regular file folder/name to staging/name (mode 0600).
     bool copy_in(const std::string& name);
+    // Links the regular file folder/name in as staging/name (copies it where
+    // the folder takes no links): the very bytes in place, not a later file.
+    bool link_in(const std::string& name);
     // Writes staging/name anew (mode 0600), checked to the disk.
     bool write(const std::string& name, const std::string& bytes);
     // The prepared file staging/prepared is to replace folder/target.
@@ -58,18 +70,26 @@ public:
     enum class commit_result {
         done,        // every file replaced, staging folder gone
         failed,      // nothing replaced (or all put back), staging folder gone
-        interrupted, // the hook halted it, or putting back failed: left for recovery
+        interrupted, // the hook halted it (as a crash would): left for recovery
+        completes_later, // a failure after the record: the recovery finishes it forwards
+        undone_later,    // putting back failed: the recovery puts the old files back
     };
     commit_result commit();
     // Removes the staging folder and everything in it.
     void discard();
 
 private:
+    commit_result give_up(const std::vector<staging_entry>& entries);
+    commit_result tidy_up(const std::vector<staging_entry>& entries);
+    commit_result keep(commit_result result);
+    void forget_dir();
+
     std::string folder_;
     std::string dir_; // empty until open()
     std::vector<std::string> replaced_;
     std::vector<std::string> removed_;
     bool keep_ = false;
+    bool tell_ = true;
 };
 
 // A file name that may be handed to stage() or written: one path component.
