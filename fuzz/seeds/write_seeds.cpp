@@ -161,7 +161,6 @@ void keys_and_domains()
     stamp_fields fields;
     fields.stamped_path = wx(doc);
     fields.client = "client";
-    fields.zone = "UTC";
     fields.holder = "Fuzz";
     fields.key_id = "fuzz_key";
     fields.comment = "seed";
