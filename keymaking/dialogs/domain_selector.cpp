@@ -1,7 +1,7 @@
 #include "keymaking/dialogs/domain_selector.h"
 
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "filecipher/secrets_dir.h"
 #include "keymaking/domain_editor.h"

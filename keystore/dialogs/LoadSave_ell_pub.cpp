@@ -3,7 +3,7 @@
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/keyrecords.h"
 #include "ecc/key_tray.h"
 #include "keystore/dialogs/LoadEllKey.h"

@@ -5,7 +5,7 @@
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "hashing/docpath.h"
 #include "session/frame_values.h"

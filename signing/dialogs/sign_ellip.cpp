@@ -4,7 +4,7 @@
 #include "core/dialogs/ask_input.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/keyrecords.h"
 #include "hashing/docpath.h"
 #include "session/frame_values.h"

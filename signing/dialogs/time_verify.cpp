@@ -4,7 +4,7 @@
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/stream_common.h"
 #include "hashing/docpath.h"
 #include "session/session_state.h"

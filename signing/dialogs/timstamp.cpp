@@ -3,7 +3,7 @@
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/keyrecords.h"
 #include "filecipher/stream_common.h"
