@@ -196,7 +196,7 @@ void advancd_symm::EndModal(int result)
     // The passphrase lives in the field only while the dialog is open.
     passphrase_field->ChangeValue(wxString());
     key_field->ChangeValue(wxString());
-    wxDialog::EndModal(result);
+    quorvant_dialog::EndModal(result);
 }
 
 void advancd_symm::OnAbort(wxCommandEvent&)

@@ -34,7 +34,7 @@ wxFont sans(int points)
 } // namespace
 
 deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
 {
     state.parent = this;
     state.request_close = [this] { close_soon(); };

@@ -74,8 +74,8 @@ wxString hex_text(longnumber& v)
 } // namespace
 
 elliptic_encipher::elliptic_encipher(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
-               "wxID_ANY")
+    : quorvant_dialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                       "wxID_ANY")
 {
     install_pkcipher_dialogs();
     const bool armed = ensure_armed();
