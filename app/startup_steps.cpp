@@ -6,7 +6,7 @@
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "filecipher/secrets_dir.h"
 #include "hashing/hash_by_name.h"

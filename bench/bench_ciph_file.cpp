@@ -6,7 +6,7 @@
 // renamed into place, and openssl's output is flushed too (sync FILE).
 #include "core/gui_mode.h"
 #include "core/messages.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/ciph_file.h"
 
 #include "bench/file_bench_util.h"

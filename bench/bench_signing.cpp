@@ -27,7 +27,7 @@
 #include "ecc/ellpoint.h"
 #include "ecc/ephem_prec.h"
 #include "ecc/kyprep.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/signature_file.h"
 #include "signing/prove.h"
 

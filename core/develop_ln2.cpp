@@ -1,3 +1,5 @@
+// develop_ln2 and its threaded form develop_ln2_mt: derived copies of the
+// block, each mixed on its own, XORed back into the block.
 #include "core/develop.h"
 #include "core/messages.h"
 #include "core/mixers.h"

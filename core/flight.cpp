@@ -1,3 +1,5 @@
+// The flight develops (dev_flight, dev_flightx, dev_flight_w) and
+// dev_longblock, on words of a block padded to a multiple of 4.
 #include "core/develop.h"
 #include "core/messages.h"
 #include "core/mixing_chain.h"

@@ -7,7 +7,7 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/jacpoint.h"
 #include "ecc/modular.h"

@@ -14,7 +14,7 @@
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
 #include "ecc/jacpoint.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/question.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/kyprep.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/encipher_file.h"

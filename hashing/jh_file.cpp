@@ -1,3 +1,4 @@
+// JH of a file from an offset, and JHMAC, its keyed form.
 #include "bignum/longnumber.h"
 #include "core/develop.h"
 #include "core/keyed_develop.h"

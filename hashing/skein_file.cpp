@@ -1,3 +1,4 @@
+// Skein of a file from an offset, and its MAC with a key.
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/secure_memory.h"

@@ -3,7 +3,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "keystore/key_fields.h"
 #include "keystore/key_lists.h"
 #include "keystore/kid_usage.h"

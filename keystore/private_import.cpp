@@ -3,7 +3,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/kyprep.h"
 #include "filecipher/cipher_settings.h"

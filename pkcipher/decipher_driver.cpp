@@ -4,14 +4,14 @@
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/nada_cap.h"
 #include "filecipher/appended.h"
 #include "filecipher/header_files.h"
 #include "filecipher/splice.h"
 #include "hashing/file_stream.h"
 #include "pkcipher/cipher_formats.h"
-#include "pkcipher/decipher_roads.h"
+#include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/pk_questions.h"
 
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // field names. An unreadable plain header means a NADA cap: it is lifted
 // with the current key ("intrinsic"), then with keys the user types into the
 // cap question, until a header comes out or the user gives up. The header's
-// cipher name then picks the road: the block roads (decipher_roads.h) or the
+// cipher name then picks the road: the block roads (decipher_block_modes.h) or the
 // own road through decipher_appended for the counter modes and stream
 // ciphers, whose restored compound is split here.
 #include "pkcipher/decipher_state.h"

@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/keyrecords.h"
 #include "keystore/load_by_id.h"

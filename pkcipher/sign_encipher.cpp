@@ -6,7 +6,7 @@
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ellpoint.h"
 #include "ecc/keyrecords.h"

@@ -1,3 +1,5 @@
+// The sign-and-encipher dialog's choices: its hash and cipher rows, their
+// presets from the settings, and the output path helpers.
 #include "pkcipher/sign_encipher.h"
 
 #include "core/translate.h"

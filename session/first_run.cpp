@@ -4,7 +4,7 @@
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/kyprep.h"
 #include "hashing/file_stream.h"
 #include "keystore/key_lists.h"

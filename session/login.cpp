@@ -3,7 +3,7 @@
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/kyprep.h"
 #include "filecipher/secrets_dir.h"
 #include "hashing/file_stream.h"

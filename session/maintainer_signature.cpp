@@ -2,7 +2,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ell_verify.h"
 #include "ecc/signature_file.h"
 #include "hashing/file_stream.h"

@@ -3,7 +3,7 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/secrets_dir.h"
 #include "hashing/file_stream.h"
 #include "hashing/mac_file.h"

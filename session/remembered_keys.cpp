@@ -1,6 +1,6 @@
 #include "session/remembered_keys.h"
 
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/keyrecords.h"
 #include "keystore/key_pickers.h"
 #include "keystore/load_by_id.h"

@@ -3,7 +3,7 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/domain_files.h"
 #include "ecc/domain_test.h"
 #include "ecc/ellipdomain.h"

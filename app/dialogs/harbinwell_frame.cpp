@@ -7,7 +7,7 @@
 #include "bignum/longnumber.h"
 #include "core/gui_mode.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "keystore/key_lists.h"
 #include "session/login.h"
 #include "session/recode_secret_files.h"

@@ -6,7 +6,7 @@
 #include "app/reset_key_files.h"
 #include "bignum/dialogs/get_prime.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/dialogs/advancd_symm.h"
 #include "gnupg/dialogs/gnupg_select.h"
 #include "gnupg/dialogs/gnupg_sign.h"

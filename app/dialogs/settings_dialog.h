@@ -4,7 +4,7 @@
 // them); a folder picked with "Select Directory" is kept at once, the
 // choices only through "Exit/accept".
 #include <functional>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxChoice;
 class wxTextCtrl;
@@ -15,7 +15,7 @@ class wxTextCtrl;
 using settings_dir_chooser = std::function<wxString(wxWindow*, const wxString&, const wxString&)>;
 void set_settings_dir_chooser(settings_dir_chooser chooser);
 
-class Settings : public wxDialog {
+class Settings : public quorvant_dialog {
 public:
     Settings(wxWindow* parent, wxWindowID id = -1, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize);

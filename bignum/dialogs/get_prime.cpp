@@ -11,7 +11,7 @@
 #include <wx/utils.h>
 
 get_prime::get_prime(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, translated("Make Prime"), pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+    : quorvant_dialog(parent, id, translated("Make Prime"), pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     auto* content = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -27,18 +27,15 @@ get_prime::get_prime(wxWindow* parent, wxWindowID id, const wxPoint& pos, const 
     result_field->SetName("result");
     content->Add(result_field, 1, wxEXPAND | wxBOTTOM, dialog_border);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* make = new wxButton(this, wxID_ANY, translated("Make Prime"));
     make->SetName("make");
     make->SetDefault();
     auto* close = new wxButton(this, wxID_CANCEL, translated("Close"));
     close->SetName("close");
-    buttons->Add(make, 0, wxRIGHT, dialog_border);
-    buttons->Add(close, 0);
-    content->Add(buttons, 0, wxALIGN_RIGHT);
+    content->Add(ok_cancel_row(make, close), 0, wxALIGN_RIGHT);
 
     make->Bind(wxEVT_BUTTON, &get_prime::on_make, this);
-    finish_layout(this, content);
+    finish_layout(content);
 }
 
 void get_prime::on_make(wxCommandEvent&)

@@ -1,11 +1,11 @@
 #pragma once
 // "Make Prime": a bit-length field, a button that makes a probable prime of
 // that size, the result in hexadecimal, and a way out.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxTextCtrl;
 
-class get_prime : public wxDialog {
+class get_prime : public quorvant_dialog {
 public:
     get_prime(wxWindow* parent, wxWindowID id = -1, const wxPoint& pos = wxDefaultPosition,
               const wxSize& size = wxDefaultSize);

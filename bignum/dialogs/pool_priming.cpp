@@ -23,8 +23,8 @@ wxString attempt_note(int attempt)
 } // namespace
 
 pool_file_dialog::pool_file_dialog(wxWindow* parent, int attempt)
-    : wxDialog(parent, wxID_ANY, translated("Prime the Random Pool"), wxDefaultPosition,
-               wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+    : quorvant_dialog(parent, wxID_ANY, translated("Prime the Random Pool"), wxDefaultPosition,
+                       wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     SetName("pool_file_dialog");
     auto* box = new wxBoxSizer(wxVERTICAL);
@@ -39,15 +39,12 @@ pool_file_dialog::pool_file_dialog(wxWindow* parent, int attempt)
                                    wxFLP_OPEN | wxFLP_FILE_MUST_EXIST | wxFLP_USE_TEXTCTRL);
     picker_->SetName("file");
     box->Add(picker_, 0, wxEXPAND | wxBOTTOM, dialog_border);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_ANY, translated("OK"));
     ok->SetName("ok");
     auto* cancel = new wxButton(this, wxID_ANY, translated("Cancel"));
     cancel->SetName("cancel");
-    buttons->Add(ok, 0, wxRIGHT, dialog_border);
-    buttons->Add(cancel, 0);
-    box->Add(buttons, 0, wxALIGN_CENTER);
-    finish_layout(this, box);
+    box->Add(ok_cancel_row(ok, cancel), 0, wxALIGN_CENTER);
+    finish_layout(box);
 
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(path().empty() ? 0 : 1); });
     cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(0); });

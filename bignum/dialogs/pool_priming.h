@@ -3,7 +3,7 @@
 // characters. The flow itself (four attempts, the messages) is randpool::prime.
 #include "bignum/randpool.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxFilePickerCtrl;
 class wxWindow;
@@ -11,7 +11,7 @@ class wxWindow;
 // "Prime the Random Pool": a file field with a browse button (the toolkit's
 // file chooser), "OK" and "Cancel". Ends with 1 and path() holding the file,
 // or 0.
-class pool_file_dialog : public wxDialog {
+class pool_file_dialog : public quorvant_dialog {
 public:
     pool_file_dialog(wxWindow* parent, int attempt);
     wxString path() const;

@@ -6,8 +6,8 @@
 #include <wx/textctrl.h>
 
 AskDialog::AskDialog(wxWindow* parent, const wxString& question, bool default_no)
-    : wxDialog(parent, wxID_ANY, translated("Question"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+    : quorvant_dialog(parent, wxID_ANY, translated("Question"), wxDefaultPosition, wxDefaultSize,
+                       wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
     SetName("AskDialog");
     auto* box = new wxBoxSizer(wxVERTICAL);
@@ -15,15 +15,12 @@ AskDialog::AskDialog(wxWindow* parent, const wxString& question, bool default_no
                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
     text->SetName("question");
     box->Add(text, 1, wxEXPAND | wxBOTTOM, dialog_border);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_ANY, translated("Ok"));
     ok->SetName("ok");
     auto* no = new wxButton(this, wxID_ANY, translated("No"));
     no->SetName("no");
-    buttons->Add(ok, 0, wxRIGHT, dialog_border);
-    buttons->Add(no, 0);
-    box->Add(buttons, 0, wxALIGN_CENTER);
-    finish_layout(this, box);
+    box->Add(ok_cancel_row(ok, no), 0, wxALIGN_CENTER);
+    finish_layout(box);
 
     wxButton* preferred = default_no ? no : ok;
     preferred->SetDefault();

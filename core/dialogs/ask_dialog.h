@@ -5,9 +5,9 @@
 // Callers go on only when ShowModal() returned 1: a closed window is not a yes.
 // default_no makes "No" the focused default button instead, for questions
 // whose yes takes a risk.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
-class AskDialog : public wxDialog {
+class AskDialog : public quorvant_dialog {
 public:
     AskDialog(wxWindow* parent, const wxString& question, bool default_no = false);
 };

@@ -9,8 +9,8 @@
 
 AskInput::AskInput(wxWindow* parent, const wxString& prompt, wxString* answer, wxWindowID id,
                    const wxPoint& pos, const wxSize& size, bool hide_typed)
-    : wxDialog(parent, id, translated("Answer in 90 seconds"), pos, size,
-               wxDEFAULT_DIALOG_STYLE),
+    : quorvant_dialog(parent, id, translated("Answer in 90 seconds"), pos, size,
+                       wxDEFAULT_DIALOG_STYLE),
       answer_(answer), timer_(this), hide_typed_(hide_typed)
 {
     SetName("AskInput");
@@ -23,15 +23,12 @@ AskInput::AskInput(wxWindow* parent, const wxString& prompt, wxString* answer, w
                             wxSize(320, -1), style);
     field_->SetName("answer");
     box->Add(field_, 0, wxEXPAND | wxBOTTOM, dialog_border);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     auto* ok = new wxButton(this, wxID_ANY, translated("OK"));
     ok->SetName("ok");
     auto* cancel_button = new wxButton(this, wxID_ANY, translated("Cancel"));
     cancel_button->SetName("cancel");
-    buttons->Add(ok, 0, wxRIGHT, dialog_border);
-    buttons->Add(cancel_button, 0);
-    box->Add(buttons, 0, wxALIGN_CENTER);
-    finish_layout(this, box);
+    box->Add(ok_cancel_row(ok, cancel_button), 0, wxALIGN_CENTER);
+    finish_layout(box);
     field_->SetFocus();
 
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { accept(); });

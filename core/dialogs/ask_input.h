@@ -5,12 +5,12 @@
 // 30,000 ms timer it clears *answer, shows "timeout\ncancelling dialog!" for
 // 2 s and ends with 0. With hide_typed the field shows no characters (passwords)
 // and is overwritten with filler as soon as it has been read.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxTextCtrl;
 
-class AskInput : public wxDialog {
+class AskInput : public quorvant_dialog {
 public:
     AskInput(wxWindow* parent, const wxString& prompt, wxString* answer, wxWindowID id = wxID_ANY,
              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,

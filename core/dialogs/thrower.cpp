@@ -6,8 +6,8 @@
 #include <wx/stattext.h>
 
 thrower::thrower(wxWindow* parent, const wxString& text, int seconds)
-    : wxDialog(parent, wxID_ANY, translated("Message"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
+    : quorvant_dialog(parent, wxID_ANY, translated("Message"), wxDefaultPosition, wxDefaultSize,
+                       wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
       timer_(this)
 {
     SetName("thrower");
@@ -19,7 +19,7 @@ thrower::thrower(wxWindow* parent, const wxString& text, int seconds)
     ok->SetName("ok");
     ok->SetDefault();
     box->Add(ok, 0, wxALIGN_CENTER);
-    finish_layout(this, box);
+    finish_layout(box);
 
     ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { timer_.Stop(); EndModal(1); });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) {

@@ -1,10 +1,10 @@
 #pragma once
 // The self-closing message dialog behind throwmsg: "Ok" ends it with 1; after
 // min(seconds, 31) seconds it closes itself with 0; 0 seconds never closes.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
-class thrower : public wxDialog {
+class thrower : public quorvant_dialog {
 public:
     thrower(wxWindow* parent, const wxString& text, int seconds);
     bool has_timer() const { return timer_.IsRunning(); }

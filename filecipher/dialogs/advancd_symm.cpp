@@ -3,7 +3,7 @@
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/cipher_settings.h"
 #include "filecipher/ciph_file.h"
 #include "filecipher/stream_common.h"
@@ -196,7 +196,7 @@ void advancd_symm::EndModal(int result)
     // The passphrase lives in the field only while the dialog is open.
     passphrase_field->ChangeValue(wxString());
     key_field->ChangeValue(wxString());
-    wxDialog::EndModal(result);
+    quorvant_dialog::EndModal(result);
 }
 
 void advancd_symm::OnAbort(wxCommandEvent&)

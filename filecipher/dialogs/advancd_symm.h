@@ -7,7 +7,7 @@
 // cleared when the dialog ends.
 #include "bignum/longnumber.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxCheckBox;
@@ -17,7 +17,7 @@ class wxSpinCtrl;
 class wxStaticText;
 class wxTextCtrl;
 
-class advancd_symm : public wxDialog {
+class advancd_symm : public quorvant_dialog {
 public:
     // Only the parent is used: any id, the default position and size.
     advancd_symm(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,

@@ -7,7 +7,7 @@
 #include "filecipher/cipher_settings.h"
 #include "session/frame_values.h"
 #include "bignum/longnumber.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/domain_files.h"
 #include "ecc/domain_list_file.h"
 #include "ecc/domainlist.h"

@@ -8,7 +8,7 @@
 #include <wx/stattext.h>
 
 gnupg_select::gnupg_select(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
+    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     SetName("gnupg_select");
     wxFont big(11, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
@@ -42,7 +42,7 @@ gnupg_select::gnupg_select(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     for (unsigned i = 1; i < 3; ++i)
         choice_->SetString(i, shown[i]);
     choice_->SetSelection(gnupg_preset_item());
-    finish_layout(this, grid);
+    finish_layout(grid);
 
     choice_->Bind(wxEVT_CHOICE, &gnupg_select::OnChoice, this);
     ok->Bind(wxEVT_BUTTON, &gnupg_select::OnApply, this);

@@ -15,7 +15,7 @@
 #include <wx/textctrl.h>
 
 gnupg_sign::gnupg_sign(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
+    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
 {
     SetName("gnupg_sign");
     auto* grid = new wxFlexGridSizer(3, dialog_border, dialog_border);
@@ -48,7 +48,7 @@ gnupg_sign::gnupg_sign(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     auto* sign = named_button(this, translated("Do Sign"), "sign", 11);
     sign->SetBackgroundColour(wxColour(189, 213, 247));
     grid->Add(sign);
-    finish_layout(this, grid);
+    finish_layout(grid);
 
     timer.Start(gpg_dialog_tick_ms);
     select->Bind(wxEVT_BUTTON, &gnupg_sign::OnSelectFile, this);

@@ -4,12 +4,12 @@
 // (0 when it had no key); a failed signing run switches GnuPG off and ends
 // it with 0, on which the menu disables its GnuPG items; without a private
 // key it ends itself with 0 at the first tick; the close box: wxID_CANCEL.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxTextCtrl;
 
-class gnupg_sign : public wxDialog {
+class gnupg_sign : public quorvant_dialog {
 public:
     gnupg_sign(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize);

@@ -16,7 +16,7 @@
 #include <wx/textctrl.h>
 
 gpg_add_pub::gpg_add_pub(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, wxID_ANY, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer_(this)
+    : quorvant_dialog(parent, wxID_ANY, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer_(this)
 {
     SetName("gpg_add_pub");
     auto* grid = new wxFlexGridSizer(2, dialog_border, dialog_border);
@@ -39,7 +39,7 @@ gpg_add_pub::gpg_add_pub(wxWindow* parent, wxWindowID, const wxPoint& pos, const
                         (wxWindow*)del, (wxWindow*)from_file, (wxWindow*)from_text, (wxWindow*)paste_,
                         (wxWindow*)sign, (wxWindow*)hint})
         grid->Add(w, 0, wxEXPAND);
-    finish_layout(this, grid);
+    finish_layout(grid);
 
     timer_.Start(gpg_dialog_tick_ms);
     use->Bind(wxEVT_BUTTON, &gpg_add_pub::OnUseSelected, this);

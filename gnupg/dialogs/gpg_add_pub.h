@@ -4,13 +4,13 @@
 // import from a file or from pasted armoured text, certify, export.
 // "Exit\nUse sel. key" and a double click end it with 1; without a public
 // key it ends itself with 0 at the first tick; the close box: wxID_CANCEL.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxListBox;
 class wxTextCtrl;
 
-class gpg_add_pub : public wxDialog {
+class gpg_add_pub : public quorvant_dialog {
 public:
     gpg_add_pub(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);

@@ -16,8 +16,8 @@
 int gpg_busy_after_ms = 700;
 
 gpg_busy::gpg_busy(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, translated("GnuPG"), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP)
+    : quorvant_dialog(parent, wxID_ANY, translated("GnuPG"), wxDefaultPosition, wxDefaultSize,
+                       wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP)
 {
     SetName("gpg_busy");
     auto* box = new wxBoxSizer(wxVERTICAL);
@@ -28,7 +28,7 @@ gpg_busy::gpg_busy(wxWindow* parent)
     box->Add(activity_, 0, wxEXPAND | wxBOTTOM, dialog_border);
     wxButton* stop = named_button(this, translated("Stop"), "stop", 10);
     box->Add(stop, 0, wxALIGN_RIGHT);
-    finish_layout(this, box);
+    finish_layout(box);
     stop->Bind(wxEVT_BUTTON, &gpg_busy::OnStop, this);
     // The close box stops GnuPG too; Escape does nothing.
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { stop_asked_ = true; });

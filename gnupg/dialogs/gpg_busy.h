@@ -6,11 +6,11 @@
 // kills GnuPG. Input to the other windows waits until the run has ended.
 #include "gnupg/gpg_runner.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxGauge;
 
-class gpg_busy : public wxDialog {
+class gpg_busy : public quorvant_dialog {
 public:
     explicit gpg_busy(wxWindow* parent);
     ~gpg_busy() override = default;

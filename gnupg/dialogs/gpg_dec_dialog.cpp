@@ -13,7 +13,7 @@
 #include <wx/textctrl.h>
 
 gpg_dec_dialog::gpg_dec_dialog(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, wxID_ANY, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE, "wxID_ANY")
+    : quorvant_dialog(parent, wxID_ANY, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE, "wxID_ANY")
 {
     auto* grid = new wxFlexGridSizer(3, dialog_border, dialog_border);
     grid->AddGrowableCol(1);
@@ -35,7 +35,7 @@ gpg_dec_dialog::gpg_dec_dialog(wxWindow* parent, wxWindowID, const wxPoint& pos,
     auto* decipher = named_button(this, translated("Do Decipher"), "ID_BUTTON4", 11);
     decipher->SetBackgroundColour(wxColour(189, 213, 247));
     grid->Add(decipher);
-    finish_layout(this, grid);
+    finish_layout(grid);
 
     exit->Bind(wxEVT_BUTTON, &gpg_dec_dialog::OnExit, this);
     select->Bind(wxEVT_BUTTON, &gpg_dec_dialog::OnSelectCipher, this);

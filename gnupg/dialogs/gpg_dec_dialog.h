@@ -3,11 +3,11 @@
 // plaintext (the cipher's name without ".gpg", ".asc" or ".pgp" proposed);
 // an existing plaintext is replaced only after a yes. "Exit/Cancel" ends it
 // with 0, the close box with wxID_CANCEL.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxTextCtrl;
 
-class gpg_dec_dialog : public wxDialog {
+class gpg_dec_dialog : public quorvant_dialog {
 public:
     gpg_dec_dialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);

@@ -14,7 +14,7 @@
 #include <wx/textctrl.h>
 
 gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
+    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
 {
     SetName("gpg_enc_dialog");
     auto* grid = new wxFlexGridSizer(3, dialog_border, dialog_border);
@@ -51,7 +51,7 @@ gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     auto* encipher = named_button(this, translated("Make GnuPG Cipher"), "ID_BUTTON3", 11);
     encipher->SetBackgroundColour(wxColour(197, 198, 252));
     grid->Add(encipher);
-    finish_layout(this, grid);
+    finish_layout(grid);
 
     timer.Start(gpg_dialog_tick_ms);
     exit->Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnExit, this);

@@ -4,12 +4,12 @@
 // existing cipher is never replaced. "Exit" ends it with 1; without a public
 // key it ends itself with 0 at the first tick; the close box and a failed
 // session guard: wxID_CANCEL.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxTextCtrl;
 
-class gpg_enc_dialog : public wxDialog {
+class gpg_enc_dialog : public quorvant_dialog {
 public:
     gpg_enc_dialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);

@@ -15,7 +15,7 @@
 #include <wx/stattext.h>
 
 gpg_manag_priv::gpg_manag_priv(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
+    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     SetName("gpg_manag_priv");
     auto* grid = new wxFlexGridSizer(2, dialog_border, dialog_border);
@@ -34,7 +34,7 @@ gpg_manag_priv::gpg_manag_priv(wxWindow* parent, wxWindowID id, const wxPoint& p
     for (wxWindow* w : {(wxWindow*)exit, (wxWindow*)heading, (wxWindow*)export_button, (wxWindow*)list_,
                         (wxWindow*)for_signing, (wxWindow*)del, (wxWindow*)import, (wxWindow*)make})
         grid->Add(w, 0, wxEXPAND);
-    finish_layout(this, grid);
+    finish_layout(grid);
     list_->SetFocus();
 
     exit->Bind(wxEVT_BUTTON, &gpg_manag_priv::OnSelect, this);
@@ -60,7 +60,7 @@ int gpg_manag_priv::ShowModal()
     // only the message.
     if (closing_)
         return wxID_CANCEL;
-    return wxDialog::ShowModal();
+    return quorvant_dialog::ShowModal();
 }
 
 void gpg_manag_priv::take_selection()

@@ -4,11 +4,11 @@
 // import, export, or make a new one. "Exit", "Select for\nsigning" and a
 // double click end it with 1; the close box with wxID_CANCEL. Without a
 // private key it says so and ShowModal returns wxID_CANCEL at once.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxListBox;
 
-class gpg_manag_priv : public wxDialog {
+class gpg_manag_priv : public quorvant_dialog {
 public:
     gpg_manag_priv(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);

@@ -14,7 +14,7 @@
 
 gpg_new_keyDialog::gpg_new_keyDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                      const wxSize& size)
-    : wxDialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
+    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     SetName("gpg_new_keyDialog");
     auto* box = new wxBoxSizer(wxVERTICAL);
@@ -55,7 +55,7 @@ gpg_new_keyDialog::gpg_new_keyDialog(wxWindow* parent, wxWindowID id, const wxPo
     labelled(translated("Passphrase again:"), pass2_);
     auto* make = named_button(this, translated("Go'n make\nkey"), "make", 0);
     box->Add(make, 0, wxTOP, dialog_border);
-    finish_layout(this, box);
+    finish_layout(box);
 
     make->Bind(wxEVT_BUTTON, &gpg_new_keyDialog::OnMake, this);
     cancel->Bind(wxEVT_BUTTON, &gpg_new_keyDialog::OnCancel, this);

@@ -3,13 +3,13 @@
 // and a passphrase typed twice. "Go'n make\nkey" ends it with 1 when GnuPG
 // made the key, 0 when it did not; "Cancel/Exit" with 0, the close box with
 // wxID_CANCEL. A mismatch or a refused field keeps it open.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxChoice;
 class wxSlider;
 class wxTextCtrl;
 
-class gpg_new_keyDialog : public wxDialog {
+class gpg_new_keyDialog : public quorvant_dialog {
 public:
     gpg_new_keyDialog(wxWindow* parent, wxWindowID id = wxID_ANY,
                       const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);

@@ -15,7 +15,7 @@
 #include <wx/textctrl.h>
 
 gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
+    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
 {
     SetName("gpg_verify");
     auto* grid = new wxFlexGridSizer(3, dialog_border, dialog_border);
@@ -61,7 +61,7 @@ gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     status_->ChangeValue(translated("Undetermined"));
     status_->SetBackgroundColour(neutral_colour);
     grid->Add(status_, 1, wxEXPAND);
-    finish_layout(this, grid);
+    finish_layout(grid);
 
     timer.Start(gpg_dialog_tick_ms);
     open->Bind(wxEVT_BUTTON, &gpg_verify::OnOpenDocument, this);

@@ -5,12 +5,12 @@
 // public key it ends itself with 0 at the first tick; the close box and a
 // failed session guard: wxID_CANCEL.
 #include <wx/colour.h>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxTextCtrl;
 
-class gpg_verify : public wxDialog {
+class gpg_verify : public quorvant_dialog {
 public:
     gpg_verify(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize);

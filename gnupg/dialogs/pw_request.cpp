@@ -9,7 +9,7 @@
 
 pw_request::pw_request(wxWindow* parent, const wxString& prompt, wxString& passphrase,
                        wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
+    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE | wxSTAY_ON_TOP),
       passphrase_(passphrase), timer_(this)
 {
     SetName("pw_request");
@@ -38,7 +38,7 @@ pw_request::pw_request(wxWindow* parent, const wxString& prompt, wxString& passp
     submit_button->SetFont(small);
     submit_button->SetName("submit");
     box->Add(submit_button, 0, wxALIGN_LEFT);
-    finish_layout(this, box);
+    finish_layout(box);
 
     field_->Bind(wxEVT_TEXT_ENTER, &pw_request::OnSubmit, this);
     submit_button->Bind(wxEVT_BUTTON, &pw_request::OnSubmit, this);

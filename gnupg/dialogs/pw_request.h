@@ -3,12 +3,12 @@
 // the caller's text and end with 1; the third tick of the 30-second timer
 // submits what was typed and ends with 0; the close box ends with the cancel
 // code and copies nothing. After a submit the field holds a filler.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxTextCtrl;
 
-class pw_request : public wxDialog {
+class pw_request : public quorvant_dialog {
 public:
     pw_request(wxWindow* parent, const wxString& prompt, wxString& passphrase,
                wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,

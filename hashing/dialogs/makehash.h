@@ -1,14 +1,14 @@
 #pragma once
 // The hash-a-file dialog: pick a file and a hash, see the hash as hex text and
 // get it written beside the file as "<path>.<hash name>".
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxChoice;
 class wxStaticText;
 class wxTextCtrl;
 
-class makehash : public wxDialog {
+class makehash : public quorvant_dialog {
 public:
     makehash(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize);

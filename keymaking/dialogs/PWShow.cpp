@@ -31,7 +31,7 @@ wxFont sans(int points)
 } // namespace
 
 PWShow::PWShow(wxString& text, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, translated("Show Private Key"), pos, size, wxDEFAULT_DIALOG_STYLE, "PWShow"),
+    : quorvant_dialog(parent, id, translated("Show Private Key"), pos, size, wxDEFAULT_DIALOG_STYLE, "PWShow"),
       text_(text), timer_(this, ID_TIMER1)
 {
     auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
@@ -56,7 +56,7 @@ PWShow::PWShow(wxString& text, wxWindow* parent, wxWindowID id, const wxPoint& p
     field_->SetForegroundColour(wxColour(120, 11, 11));
     field_->SetBackgroundColour(wxColour(246, 211, 211));
     grid->Add(field_, 1, wxALL | wxEXPAND, 5);
-    finish_layout(this, grid);
+    finish_layout(grid);
 
     cancel->Bind(wxEVT_BUTTON, &PWShow::OnCancel, this);
     update->Bind(wxEVT_BUTTON, &PWShow::OnExitAndUpdate, this);

@@ -4,12 +4,12 @@
 // the text back without its line breaks (result 1); "Exit and Cancel", the
 // close box and the time-out ("Timeout\nnothing changed!") leave the caller's
 // text as it was (0, the close box the toolkit's cancel id).
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxTextCtrl;
 
-class PWShow : public wxDialog {
+class PWShow : public quorvant_dialog {
 public:
     PWShow(wxString& text, wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
            const wxSize& size = wxDefaultSize);

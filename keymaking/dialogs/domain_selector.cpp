@@ -1,7 +1,7 @@
 #include "keymaking/dialogs/domain_selector.h"
 
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "filecipher/secrets_dir.h"
 #include "keymaking/domain_editor.h"
@@ -67,7 +67,7 @@ void set_domain_file_chooser(domain_file_chooser chooser)
 }
 
 DomainSelector::DomainSelector(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "DomainSelector")
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "DomainSelector")
 {
     button1_ = make_button(this, ID_BUTTON1, "ID_BUTTON1", "Ok/\naccept changes\nfor session", 10);
     button1_->SetBackgroundColour(wxColour(149, 250, 143));

@@ -6,14 +6,14 @@
 // index, -1 (no domain: no row, discarded, or the close box) or -2 (the list
 // changed order or size: open a fresh one).
 #include <functional>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxListBox;
 class wxStaticText;
 class wxTextCtrl;
 
-class DomainSelector : public wxDialog {
+class DomainSelector : public quorvant_dialog {
 public:
     DomainSelector(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);

@@ -6,7 +6,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "keymaking/dialogs/PWShow.h"
 #include "keymaking/dialogs/domain_selector.h"
@@ -104,7 +104,7 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     : timer_(this, ID_TIMER1)
 {
     idle.busy = 1;
-    armed_ = ensure_armed() && !quit_requested;
+    armed_ = armed_by([] { return ensure_armed() && !quit_requested; }, 0);
     if (!armed_)
         return;
     Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "ellip_ky_sav");
@@ -174,7 +174,7 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     grid->Add(pub_entry_button, 0, wxALL, 5);
     auto* export_button = button(this, ID_BUTTON7, "ID_BUTTON7", "Export Secret Key to File");
     grid->Add(export_button, 0, wxALL, 5);
-    finish_layout(this, grid);
+    finish_layout(grid);
     SetEscapeId(wxID_NONE);
 
     timer_.Start(idle_ms);
@@ -215,11 +215,6 @@ ellip_ky_sav::~ellip_ky_sav()
     timer_.Stop();
     if (secret_field_)
         secret_field_->ChangeValue(wxString('-', secret_field_->GetValue().length()));
-}
-
-int ellip_ky_sav::ShowModal()
-{
-    return armed_ ? wxDialog::ShowModal() : 0;
 }
 
 key_form ellip_ky_sav::read_form() const

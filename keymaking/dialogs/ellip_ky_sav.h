@@ -8,7 +8,7 @@
 #include "ecc/ellipdomain.h"
 #include "keymaking/key_form.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxButton;
@@ -16,12 +16,11 @@ class wxCheckBox;
 class wxStaticText;
 class wxTextCtrl;
 
-class ellip_ky_sav : public wxDialog {
+class ellip_ky_sav : public quorvant_dialog {
 public:
     ellip_ky_sav(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                  const wxSize& size = wxDefaultSize);
     ~ellip_ky_sav() override;
-    int ShowModal() override;
 
     void cancel(wxCommandEvent& event);
     void idle_tick(wxTimerEvent& event);

@@ -16,7 +16,7 @@
 
 Del_imp_priv::Del_imp_priv(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
 {
-    armed_ = ensure_armed();
+    armed_ = armed_by(ensure_armed, wxID_CANCEL);
     if (!armed_)
         return;
     idle_ticks = 0;
@@ -47,7 +47,7 @@ Del_imp_priv::Del_imp_priv(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
                                 wxSize(273, 27), 0, wxDefaultValidator, "Import private elliptic key from file");
     import->SetBackgroundColour(wxColour(252, 209, 209));
     grid->Add(import, 1, wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_BOTTOM, 5);
-    finish_layout(this, grid);
+    finish_layout(grid);
     del->Bind(wxEVT_BUTTON, &Del_imp_priv::delete_key, this);
     import->Bind(wxEVT_BUTTON, &Del_imp_priv::import_privkey, this);
     bind_common(exit_button);

@@ -24,7 +24,7 @@ wxButton* named_button(wxWindow* parent, const char* label, const char* name)
 
 DeletePubEllky::DeletePubEllky(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
 {
-    armed_ = ensure_armed();
+    armed_ = armed_by(ensure_armed, wxID_CANCEL);
     if (!armed_)
         return;
     idle_ticks = 0;
@@ -59,7 +59,7 @@ DeletePubEllky::DeletePubEllky(wxWindow* parent, wxWindowID id, const wxPoint& p
                         static_cast<wxWindow*>(down), static_cast<wxWindow*>(up), static_cast<wxWindow*>(bottom),
                         static_cast<wxWindow*>(top), static_cast<wxWindow*>(del), static_cast<wxWindow*>(list_)})
         grid->Add(w, 1, wxALL, 5);
-    finish_layout(this, grid);
+    finish_layout(grid);
     del->Bind(wxEVT_BUTTON, &DeletePubEllky::delete_key, this);
     export_button->Bind(wxEVT_BUTTON, &DeletePubEllky::export_pell, this);
     import_button->Bind(wxEVT_BUTTON, &DeletePubEllky::import_pell, this);

@@ -16,7 +16,7 @@ LoadEllKey::LoadEllKey(wxWindow* parent, ell_pubkey* target_key, wxWindowID id, 
                        const wxSize& size)
     : target(target_key), close_timer(this)
 {
-    armed_ = ensure_armed();
+    armed_ = armed_by(ensure_armed, wxID_CANCEL);
     if (!armed_)
         return;
     Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE);
@@ -40,7 +40,7 @@ LoadEllKey::LoadEllKey(wxWindow* parent, ell_pubkey* target_key, wxWindowID id, 
                              wxDefaultValidator, "key_list");
     key_list->SetForegroundColour(wxColour(7, 112, 15));
     grid->Add(key_list, 1, wxALL, 5);
-    finish_layout(this, grid);
+    finish_layout(grid);
     close_timer.Start(key_dialog_timing().public_picker);
     cancel_button->Bind(wxEVT_BUTTON, &LoadEllKey::cancel, this);
     load_button->Bind(wxEVT_BUTTON, &LoadEllKey::load_selected, this);
@@ -58,11 +58,6 @@ LoadEllKey::LoadEllKey(wxWindow* parent, ell_pubkey* target_key, wxWindowID id, 
 LoadEllKey::~LoadEllKey()
 {
     close_timer.Stop();
-}
-
-int LoadEllKey::ShowModal()
-{
-    return armed_ ? wxDialog::ShowModal() : wxID_CANCEL;
 }
 
 void LoadEllKey::close_dialog()

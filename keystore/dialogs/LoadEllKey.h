@@ -3,18 +3,17 @@
 // passed its checks, or leaves it exactly as it was. ShowModal returns the
 // cancel result every way out; the caller looks at its record.
 #include <vector>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class ell_pubkey;
 class wxListBox;
 
-class LoadEllKey : public wxDialog {
+class LoadEllKey : public quorvant_dialog {
 public:
     LoadEllKey(wxWindow* parent, ell_pubkey* target, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize);
     ~LoadEllKey() override;
-    int ShowModal() override;
 
 private:
     void cancel(wxCommandEvent&);

@@ -3,7 +3,7 @@
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/keyrecords.h"
 #include "ecc/key_tray.h"
 #include "keystore/dialogs/LoadEllKey.h"
@@ -31,7 +31,7 @@ wxButton* button(wxWindow* parent, const char* label)
 
 LoadSave_ell_pub::LoadSave_ell_pub(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
 {
-    armed_ = ensure_armed();
+    armed_ = armed_by(ensure_armed, wxID_CANCEL);
     if (!armed_)
         return;
     Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE);
@@ -66,18 +66,13 @@ LoadSave_ell_pub::LoadSave_ell_pub(wxWindow* parent, wxWindowID id, const wxPoin
     grid->Add(save, 1, wxALL, 5);
     grid->Add(retrieve, 1, wxALL, 5);
     grid->Add(import, 1, wxALL, 5);
-    finish_layout(this, grid);
+    finish_layout(grid);
     exit_button->Bind(wxEVT_BUTTON, &LoadSave_ell_pub::cancel, this);
     save->Bind(wxEVT_BUTTON, &LoadSave_ell_pub::save_locally, this);
     retrieve->Bind(wxEVT_BUTTON, &LoadSave_ell_pub::retrieve_locally, this);
     import->Bind(wxEVT_BUTTON, &LoadSave_ell_pub::import_pell, this);
     working_key.assign(&cur_pubkey);
     show_key();
-}
-
-int LoadSave_ell_pub::ShowModal()
-{
-    return armed_ ? wxDialog::ShowModal() : wxID_CANCEL;
 }
 
 void LoadSave_ell_pub::show_key()

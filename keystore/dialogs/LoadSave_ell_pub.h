@@ -4,15 +4,14 @@
 // from File" reads a ".pell". ShowModal returns the cancel result.
 #include "ecc/keyrecords.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxTextCtrl;
 
-class LoadSave_ell_pub : public wxDialog {
+class LoadSave_ell_pub : public quorvant_dialog {
 public:
     LoadSave_ell_pub(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                      const wxSize& size = wxDefaultSize);
-    int ShowModal() override;
 
 private:
     void cancel(wxCommandEvent&);

@@ -15,7 +15,7 @@
 ellky_load1::ellky_load1(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : timer_(this)
 {
-    armed_ = ensure_armed();
+    armed_ = armed_by(ensure_armed, 0);
     if (!armed_)
         return;
     Create(parent, id, wxEmptyString, pos, size, wxALWAYS_SHOW_SB, "id");
@@ -43,7 +43,7 @@ ellky_load1::ellky_load1(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
                           wxDefaultValidator, "ID_LISTBOX1");
     list_->SetForegroundColour(wxColour(161, 3, 3));
     grid->Add(list_, 1, wxALL | wxALIGN_CENTER, 5);
-    finish_layout(this, grid);
+    finish_layout(grid);
     timer_.Start(key_dialog_timing().private_picker);
     exit_button->Bind(wxEVT_BUTTON, &ellky_load1::exit, this);
     load_button->Bind(wxEVT_BUTTON, &ellky_load1::load_selected, this);
@@ -63,11 +63,6 @@ ellky_load1::ellky_load1(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
 ellky_load1::~ellky_load1()
 {
     timer_.Stop();
-}
-
-int ellky_load1::ShowModal()
-{
-    return armed_ ? wxDialog::ShowModal() : 0;
 }
 
 void ellky_load1::exit(wxCommandEvent&)

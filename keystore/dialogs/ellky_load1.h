@@ -3,17 +3,16 @@
 // result 1 after a load; 0 from "Exit/Cancel", the first timer tick or a
 // refused guard at construction.
 #include <vector>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxListBox;
 
-class ellky_load1 : public wxDialog {
+class ellky_load1 : public quorvant_dialog {
 public:
     ellky_load1(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);
     ~ellky_load1() override;
-    int ShowModal() override;
 
 private:
     void exit(wxCommandEvent&);

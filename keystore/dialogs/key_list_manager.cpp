@@ -7,26 +7,12 @@
 
 #include <wx/listbox.h>
 
-key_list_manager::key_list_manager()
-    : timer_(this)
-{
-}
-
-key_list_manager::~key_list_manager()
-{
-    timer_.Stop();
-}
-
-int key_list_manager::ShowModal()
-{
-    return armed_ ? wxDialog::ShowModal() : wxID_CANCEL;
-}
+key_list_manager::key_list_manager() = default;
 
 void key_list_manager::bind_common(wxWindow* exit_button)
 {
-    timer_.Start(key_dialog_timing().manager);
+    start_idle_limit(key_dialog_timing().manager, 20, [] { disarm(); });
     exit_button->Bind(wxEVT_BUTTON, &key_list_manager::exit, this);
-    Bind(wxEVT_TIMER, &key_list_manager::idle_tick, this);
 }
 
 void key_list_manager::fill(const std::vector<picker_row>& rows)
@@ -78,13 +64,7 @@ void key_list_manager::exit(wxCommandEvent&)
     EndModal(0);
 }
 
-void key_list_manager::idle_tick(wxTimerEvent&)
+bool key_list_manager::idle_held() const
 {
-    idle_ticks += 1;
-    if (idle_ticks > 20 && !nostop) {
-        timer_.Stop();
-        disarm();
-        if (IsModal())
-            EndModal(0);
-    }
+    return nostop;
 }

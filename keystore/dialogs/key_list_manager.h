@@ -4,19 +4,15 @@
 // and the start/selection/finish steps of every handler. Modal result 1
 // after a change (the opener shows it again), 0 from "Exit" and the idle close.
 #include <vector>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 #include "keystore/key_pickers.h"
 
 class wxListBox;
 
-class key_list_manager : public wxDialog {
+class key_list_manager : public quorvant_dialog {
 public:
-    ~key_list_manager() override;
-    int ShowModal() override;
-
-    int idle_ticks = 0;
     unsigned char nostop = 0;
 
 protected:
@@ -35,7 +31,5 @@ protected:
 
 private:
     void exit(wxCommandEvent&);
-    void idle_tick(wxTimerEvent&);
-
-    wxTimer timer_;
+    bool idle_held() const override;
 };

@@ -24,7 +24,7 @@ const int cell = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 
 Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* key_text_, bool* legacy_kdf_,
                        wxWindowID id, const wxPoint&, const wxSize&)
-    : wxDialog(parent, id, prompt, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id"),
+    : quorvant_dialog(parent, id, prompt, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id"),
       timeout_timer(this), key_text(key_text_), legacy_kdf(legacy_kdf_)
 {
     auto* grid = new wxFlexGridSizer(3, 0, 0);

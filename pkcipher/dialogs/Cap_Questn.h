@@ -8,7 +8,7 @@
 // result 0. At the fourth expiry of the tick (cap_question_period(), 30 s)
 // the same as Abort, then "timeout\ncancelling dialog!" for 2 s. The field
 // shows no characters and is overwritten once read. Callers go on only on 1.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxButton;
@@ -16,7 +16,7 @@ class wxCheckBox;
 class wxStaticText;
 class wxTextCtrl;
 
-class Cap_Questn : public wxDialog {
+class Cap_Questn : public quorvant_dialog {
 public:
     // key_text and legacy_kdf belong to the caller and must outlive the dialog.
     Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* key_text, bool* legacy_kdf,

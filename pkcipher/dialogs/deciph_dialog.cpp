@@ -3,10 +3,10 @@
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/cipher_settings.h"
+#include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/decipher_driver.h"
-#include "pkcipher/decipher_roads.h"
 #include "pkcipher/dialogs/pk_dialogs.h"
 #include "pkcipher/key_autoload.h"
 #include "pkcipher/pk_questions.h"
@@ -34,7 +34,7 @@ wxFont sans(int points)
 } // namespace
 
 deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
 {
     state.parent = this;
     state.request_close = [this] { close_soon(); };

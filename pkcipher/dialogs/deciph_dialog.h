@@ -5,7 +5,7 @@
 // plain functions of pkcipher/ on the dialog's decipher_state.
 #include "pkcipher/decipher_state.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxCheckBox;
@@ -13,7 +13,7 @@ class wxDropFilesEvent;
 class wxStaticText;
 class wxTextCtrl;
 
-class deciph_dialog : public wxDialog {
+class deciph_dialog : public quorvant_dialog {
 public:
     deciph_dialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                   const wxSize& size = wxDefaultSize);

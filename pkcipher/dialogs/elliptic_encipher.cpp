@@ -3,7 +3,7 @@
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "filecipher/cipher_settings.h"
 #include "filecipher/stream_common.h"
@@ -74,8 +74,8 @@ wxString hex_text(longnumber& v)
 } // namespace
 
 elliptic_encipher::elliptic_encipher(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
-               "wxID_ANY")
+    : quorvant_dialog(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                       "wxID_ANY")
 {
     install_pkcipher_dialogs();
     const bool armed = ensure_armed();

@@ -7,7 +7,7 @@
 #include "ecc/ellipdomain.h"
 #include "ecc/keyrecords.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxCheckBox;
@@ -16,7 +16,7 @@ class wxDropFilesEvent;
 class wxStaticText;
 class wxTextCtrl;
 
-class elliptic_encipher : public wxDialog {
+class elliptic_encipher : public quorvant_dialog {
 public:
     explicit elliptic_encipher(wxWindow* parent);
     ~elliptic_encipher() override;

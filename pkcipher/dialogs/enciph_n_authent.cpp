@@ -3,7 +3,7 @@
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellpoint.h"
 #include "filecipher/cipher_settings.h"
 #include "pkcipher/dialogs/pk_dialogs.h"
@@ -72,10 +72,9 @@ void set_output_folder_chooser(output_folder_chooser chooser)
 }
 
 enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : idle_timer()
 {
     armed_at_start_ = ensure_armed();
-    tick_count = 0;
+    idle_ticks = 0;
     busy = 1;
     install_pkcipher_dialogs();
     Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");
@@ -175,8 +174,7 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
     for (const sign_encipher_cipher& e : sign_encipher_ciphers)
         cipher_choice->Append(translated(e.label));
 
-    idle_timer.SetOwner(this);
-    idle_timer.Start(sign_encipher_idle_period());
+    start_idle_limit(sign_encipher_idle_period(), 40, [] { disarm(); });
 
     exit_button->Bind(wxEVT_BUTTON, &enciph_n_authent::exit, this);
     select_file_button->Bind(wxEVT_BUTTON, &enciph_n_authent::select_file, this);
@@ -186,7 +184,6 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
     sign_encipher_button->Bind(wxEVT_BUTTON, &enciph_n_authent::do_sign_n_enciph, this);
     nada_help_button->Bind(wxEVT_BUTTON, &enciph_n_authent::explain_nada, this);
     cipher_choice->Bind(wxEVT_CHOICE, &enciph_n_authent::cipher_chosen, this);
-    Bind(wxEVT_TIMER, &enciph_n_authent::idle_tick, this);
     file_field->DragAcceptFiles(true);
     file_field->Bind(wxEVT_DROP_FILES, &enciph_n_authent::drop_file, this);
 
@@ -210,35 +207,12 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
     busy = 0;
 }
 
-enciph_n_authent::~enciph_n_authent()
-{
-    idle_timer.Stop();
-}
-
-void enciph_n_authent::end_with(int result)
-{
-    idle_timer.Stop();
-    if (IsModal())
-        EndModal(result);
-    else
-        Close();
-}
-
 void enciph_n_authent::exit(wxCommandEvent&)
 {
     end_with(0);
 }
 
 void enciph_n_authent::cipher_chosen(wxCommandEvent&) {}
-
-void enciph_n_authent::idle_tick(wxTimerEvent&)
-{
-    ++tick_count;
-    if (tick_count > 40 && !busy) {
-        disarm();
-        end_with(0);
-    }
-}
 
 void enciph_n_authent::select_file(wxCommandEvent&)
 {
@@ -367,10 +341,5 @@ void enciph_n_authent::do_sign_n_enciph(wxCommandEvent&)
 
 int open_sign_encipher_dialog(wxWindow* parent)
 {
-    if (!ensure_armed())
-        return 0;
-    enciph_n_authent dialog(parent, -1);
-    if (!dialog.armed_at_start())
-        return 0;
-    return dialog.ShowModal();
+    return open_armed<enciph_n_authent>(ensure_armed, 0, parent, -1);
 }

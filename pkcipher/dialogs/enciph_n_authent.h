@@ -12,7 +12,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxButton;
@@ -22,11 +22,10 @@ class wxDropFilesEvent;
 class wxStaticText;
 class wxTextCtrl;
 
-class enciph_n_authent : public wxDialog {
+class enciph_n_authent : public quorvant_dialog {
 public:
     enciph_n_authent(wxWindow* parent, wxWindowID id = wxID_ANY,
                      const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);
-    ~enciph_n_authent() override;
 
     void exit(wxCommandEvent&);
     void select_file(wxCommandEvent&);
@@ -37,11 +36,11 @@ public:
     void do_sign_n_enciph(wxCommandEvent&);
     void explain_nada(wxCommandEvent&);
     void cipher_chosen(wxCommandEvent&);
-    void idle_tick(wxTimerEvent&);
 
     // False when the guard failed while it was built: the opener then does
     // not show it (no key was loaded).
     bool armed_at_start() const { return armed_at_start_; }
+    bool built() const { return armed_at_start_; }
 
     wxTextCtrl* output_field = nullptr;
     wxButton* select_signer_button = nullptr;
@@ -52,7 +51,6 @@ public:
     wxStaticText* title_label = nullptr;
     wxStaticText* hash_label = nullptr;
     wxTextCtrl* recipient_field = nullptr;
-    wxTimer idle_timer;
     wxTextCtrl* file_field = nullptr;
     wxStaticText* recipient_label = nullptr;
     wxButton* sign_encipher_button = nullptr;
@@ -67,12 +65,11 @@ public:
     wxButton* nada_help_button = nullptr;
     wxStaticText* cipher_label = nullptr;
     ell_pubkey recipient_key;
-    int32_t tick_count = 0;
-    uint8_t busy = 0;
+    // The idle ticks, counted from construction and never reset.
+    const int& tick_count = idle_ticks;
     uint8_t deterministic = 0;
 
 private:
-    void end_with(int result);
     bool armed_at_start_ = false;
 };
 

@@ -18,7 +18,7 @@ const wxWindowID Seedial::id_remix_button = wxWindow::NewControlId();
 const wxWindowID Seedial::id_sentence_field = wxWindow::NewControlId();
 
 Seedial::Seedial(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
 {
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     exit_button_ = new wxButton(this, id_exit_button, translated("Cancel/Exit"), wxDefaultPosition,

@@ -1,13 +1,13 @@
 #pragma once
 // Reseeding the random pool from a typed sentence: "Develop and exit" (or
 // Enter) mixes the sentence in; "Cancel/Exit" and the close box mix nothing.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxStaticText;
 class wxTextCtrl;
 
-class Seedial : public wxDialog {
+class Seedial : public quorvant_dialog {
 public:
     Seedial(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
             const wxSize& size = wxDefaultSize);

@@ -46,7 +46,7 @@ wxTextCtrl* field(wxWindow* parent, wxWindowID id, const char* name, int width, 
 } // namespace
 
 changPasphr::changPasphr(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog()
+    : quorvant_dialog()
 {
     ensure_armed(); // the menu command has just run it; it passes here
     Create(parent, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE, "id");

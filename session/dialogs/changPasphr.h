@@ -3,14 +3,14 @@
 // one on "Change Salt") and the stretch factor (1 to 100). Results: 1 after
 // a completed change; 0 after "Cancel/exit" or a failed re-encipherment; the
 // close box gives wxID_CANCEL. Its passphrase fields are wiped when it closes.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxSpinCtrl;
 class wxStaticText;
 class wxTextCtrl;
 
-class changPasphr : public wxDialog {
+class changPasphr : public quorvant_dialog {
 public:
     changPasphr(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);

@@ -25,7 +25,7 @@ wxFont sans(int points)
 } // namespace
 
 dom_mac::dom_mac(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
 {
     alert_text_ = new wxStaticText(this, id_alert_text, translated("ALERT!!  "));
     alert_text_->SetName("alert_text");

@@ -3,12 +3,12 @@
 // signature: 2 "Just accept changes", 1 "Check all domains thoroughly",
 // 0 "Ignore domain portfolio" (the default button), and wxID_CANCEL (5101)
 // from the close box. Each caller acts on the result itself.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxStaticText;
 
-class dom_mac : public wxDialog {
+class dom_mac : public quorvant_dialog {
 public:
     dom_mac(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
             const wxSize& size = wxDefaultSize);

@@ -21,7 +21,7 @@ const wxWindowID hatching::id_salt_field = wxWindow::NewControlId();
 const wxWindowID hatching::id_hatch_button = wxWindow::NewControlId();
 
 hatching::hatching(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
 {
     SetBackgroundColour(wxColour(222, 177, 177));
     heading_text_ = new wxStaticText(this, id_heading_text, translated("Select a passphrase"),

@@ -3,13 +3,13 @@
 // imprint" (or Enter in the repeat field) sets the passphrase. Results: 1
 // logged in under the new key; 0 empty passphrase, failed recoding, salt
 // files not written; wxID_CANCEL from the close box.
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxButton;
 class wxStaticText;
 class wxTextCtrl;
 
-class hatching : public wxDialog {
+class hatching : public quorvant_dialog {
 public:
     hatching(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize);

@@ -19,8 +19,8 @@ const wxWindowID mylogin::id_legacy_box = wxWindow::NewControlId();
 const wxWindowID mylogin::id_timer = wxWindow::NewControlId();
 
 mylogin::mylogin(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, translated("lgn"), pos, size,
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP, "id")
+    : quorvant_dialog(parent, id, translated("lgn"), pos, size,
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxSTAY_ON_TOP, "id")
 {
     auto* column = new wxBoxSizer(wxVERTICAL);
     prompt_text_ = new wxStaticText(this, id_prompt_text, translated("Type your Passphrase:"));

@@ -5,7 +5,7 @@
 // its first tick); wxID_CANCEL (5101) from the close box.
 #include "session/login.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxButton;
@@ -13,7 +13,7 @@ class wxCheckBox;
 class wxStaticText;
 class wxTextCtrl;
 
-class mylogin : public wxDialog {
+class mylogin : public quorvant_dialog {
 public:
     mylogin(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
             const wxSize& size = wxDefaultSize);

@@ -5,7 +5,7 @@
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "hashing/docpath.h"
 #include "session/frame_values.h"
@@ -65,7 +65,7 @@ void warn_no_signature()
 
 elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                  const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size)
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size)
 {
     // A failed guard builds nothing: the filler session key must not load keys.
     if (!ensure_armed()) {
@@ -324,10 +324,5 @@ void elliptic_verify::load_system_domain(wxCommandEvent&)
 
 int open_verify_dialog(wxWindow* parent)
 {
-    if (!ensure_armed())
-        return wxID_CANCEL;
-    elliptic_verify dialog(parent);
-    if (!dialog.built())
-        return wxID_CANCEL;
-    return dialog.ShowModal();
+    return open_armed<elliptic_verify>(ensure_armed, wxID_CANCEL, parent);
 }

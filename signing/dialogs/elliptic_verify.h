@@ -4,12 +4,12 @@
 // key buttons signing/key_handlers. A failed guard closes it at once.
 #include "ecc/keyrecords.h"
 
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 
 class wxDropFilesEvent;
 class wxTextCtrl;
 
-class elliptic_verify : public wxDialog {
+class elliptic_verify : public quorvant_dialog {
 public:
     elliptic_verify(wxWindow* parent, wxWindowID id = wxID_ANY,
                     const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize);

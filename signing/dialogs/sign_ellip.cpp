@@ -4,7 +4,7 @@
 #include "core/dialogs/ask_input.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/keyrecords.h"
 #include "hashing/docpath.h"
 #include "session/frame_values.h"
@@ -61,15 +61,14 @@ wxString ask_word()
 } // namespace
 
 sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size,
-               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
-      timer_(this)
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size,
+                       wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
 {
     if (!ensure_armed()) {
         SetReturnCode(0);
         return;
     }
-    busy_ = true;
+    busy = true;
     built_ = true;
     SetBackgroundColour(wxColour(248, 226, 226));
     auto* grid = new wxFlexGridSizer(3, 0, 0);
@@ -145,11 +144,10 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     other->Bind(wxEVT_BUTTON, &sign_ellip::select_other_key, this);
     create->Bind(wxEVT_BUTTON, &sign_ellip::create_signature, this);
     multiple->Bind(wxEVT_BUTTON, &sign_ellip::multiple_signatures, this);
-    Bind(wxEVT_TIMER, &sign_ellip::on_idle_tick, this);
     file_field_->DragAcceptFiles(true);
     file_field_->Bind(wxEVT_DROP_FILES, &sign_ellip::drop_file, this);
     SetSizerAndFit(grid);
-    timer_.Start(signing_idle_period());
+    start_idle_limit(signing_idle_period(), 30, [] { disarm(); });
 
     if (cur_privkey.id == translated(startup_key_label))
         load_remembered_privkey();
@@ -159,12 +157,11 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
         throwmsg(translated("Warning, could not find default keys domain"), 3);
     else
         precalc.start(sign_domain);
-    busy_ = false;
+    busy = false;
 }
 
 sign_ellip::~sign_ellip()
 {
-    timer_.Stop();
     if (precalc.started()) {
         throwmsg(translated("Obsolete Precalculation thread still running\nMust clean up!\n\nPlease "
                             "wait!"),
@@ -181,41 +178,30 @@ void sign_ellip::show_key()
     key_domain_field_->ChangeValue(cur_privkey.domname);
 }
 
-void sign_ellip::end_with(int result)
-{
-    timer_.Stop();
-    EndModal(result);
-}
-
 void sign_ellip::stop_and_close(wxCommandEvent&)
 {
     precalc.stop();
     end_with(1);
 }
 
-void sign_ellip::on_idle_tick(wxTimerEvent&)
+void sign_ellip::before_idle_close()
 {
-    ++idle_ticks;
-    if (idle_ticks <= 30 || busy_)
-        return;
     if (precalc.started()) {
         throwmsg(translated("Timeout"), 2);
         precalc.stop();
     }
-    disarm();
-    end_with(0);
 }
 
 void sign_ellip::select_file(wxCommandEvent&)
 {
-    busy_ = true;
+    busy = true;
     const std::vector<wxString> chosen = choose_signing_files(
         nullptr, translated("Open a file for signing"), start_folder(), "*", false);
     if (!chosen.empty()) {
         file_field_->ChangeValue(chosen.front());
         last_doc_dir = folder_part(chosen.front());
     }
-    busy_ = false;
+    busy = false;
 }
 
 void sign_ellip::drop_file(wxDropFilesEvent& event)
@@ -235,7 +221,7 @@ void sign_ellip::select_other_key(wxCommandEvent&)
         end_with(0);
         return;
     }
-    busy_ = true;
+    busy = true;
     pick_private_key(this);
     default_privkey_name = cur_privkey.id;
     show_key();
@@ -248,7 +234,7 @@ void sign_ellip::select_other_key(wxCommandEvent&)
         precalc.stop();
         precalc.start(sign_domain);
     }
-    busy_ = false;
+    busy = false;
 }
 
 void sign_ellip::create_signature(wxCommandEvent&)
@@ -257,7 +243,7 @@ void sign_ellip::create_signature(wxCommandEvent&)
         end_with(0);
         return;
     }
-    busy_ = true;
+    busy = true;
     const bool deterministic = deterministic_box_->GetValue();
     if (signer_key_usable(cur_privkey) && settle_signing_domain(sign_domain, cur_privkey)) {
         const wxString file = file_field_->GetLineText(0);
@@ -277,7 +263,7 @@ void sign_ellip::create_signature(wxCommandEvent&)
                 idle_ticks = 10;
         }
     }
-    busy_ = false;
+    busy = false;
 }
 
 void sign_ellip::multiple_signatures(wxCommandEvent&)
@@ -286,21 +272,21 @@ void sign_ellip::multiple_signatures(wxCommandEvent&)
         end_with(0);
         return;
     }
-    busy_ = true;
+    busy = true;
     const bool deterministic = deterministic_box_->GetValue();
     if (!signer_key_usable(cur_privkey)) {
-        busy_ = false;
+        busy = false;
         return;
     }
     const std::vector<wxString> files = choose_signing_files(
         this, translated("Select files for signing"), start_folder(), "*", true);
     if (files.empty()) { // a cancel says nothing
-        busy_ = false;
+        busy = false;
         return;
     }
     last_doc_dir = folder_part(files.back());
     if (!settle_signing_domain(sign_domain, cur_privkey)) {
-        busy_ = false;
+        busy = false;
         return;
     }
     const wxString hash = batch_sign_hash(hash_choice_->GetSelection());
@@ -318,15 +304,10 @@ void sign_ellip::multiple_signatures(wxCommandEvent&)
     progress.Update(int(files.size()) + 1);
     newsbox(batch_summary(o));
     idle_ticks = 10;
-    busy_ = false;
+    busy = false;
 }
 
 int open_sign_dialog(wxWindow* parent)
 {
-    if (!ensure_armed())
-        return 0;
-    sign_ellip dialog(parent);
-    if (!dialog.built())
-        return 0;
-    return dialog.ShowModal();
+    return open_armed<sign_ellip>(ensure_armed, 0, parent);
 }

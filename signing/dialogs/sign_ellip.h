@@ -8,7 +8,7 @@
 #include "signing/precalc_control.h"
 
 #include <cstdint>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxButton;
@@ -17,7 +17,7 @@ class wxChoice;
 class wxDropFilesEvent;
 class wxTextCtrl;
 
-class sign_ellip : public wxDialog {
+class sign_ellip : public quorvant_dialog {
 public:
     sign_ellip(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize);
@@ -29,21 +29,17 @@ public:
     void select_other_key(wxCommandEvent&);
     void create_signature(wxCommandEvent&);
     void multiple_signatures(wxCommandEvent&);
-    void on_idle_tick(wxTimerEvent&);
 
     // False when the guard failed in the constructor (nothing was built).
     bool built() const { return built_; }
-    uint32_t idle_ticks = 0;
     ephem_prec prec;
     ellipdomain sign_domain;
     precalc_control precalc{prec};
 
 private:
     void show_key();
-    void end_with(int result);
+    void before_idle_close() override;
 
-    wxTimer timer_;
-    bool busy_ = false;
     bool built_ = false;
     wxTextCtrl* file_field_ = nullptr;
     wxTextCtrl* key_id_field_ = nullptr;

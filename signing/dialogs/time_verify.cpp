@@ -4,7 +4,7 @@
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/stream_common.h"
 #include "hashing/docpath.h"
 #include "session/session_state.h"
@@ -37,7 +37,7 @@ wxString folder_part(const wxString& path)
 } // namespace
 
 time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size), timer_(this)
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size)
 {
     if (!ensure_armed()) {
         SetReturnCode(0);
@@ -108,7 +108,7 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     result_field_->SetForegroundColour(wxColour(20, 12, 12));
     cur_domain_field_ = field("", "ID_TEXTCTRL2", wxSize(119, 21), wxTE_READONLY);
     SetSizer(grid);
-    timer_.Start(timestamp_idle_period());
+    start_idle_limit(timestamp_idle_period(), 10, [] { disarm(); });
     grid->Fit(this);
     grid->SetSizeHints(this);
 
@@ -116,7 +116,6 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     select->Bind(wxEVT_BUTTON, &time_verify::select_file, this);
     key->Bind(wxEVT_BUTTON, &time_verify::pick_stored_key, this);
     verify->Bind(wxEVT_BUTTON, &time_verify::verify_stamping, this);
-    Bind(wxEVT_TIMER, &time_verify::idle_tick, this);
     stampee_field_->DragAcceptFiles(true);
     stampee_field_->Bind(wxEVT_DROP_FILES, &time_verify::file_dropped, this);
 
@@ -125,11 +124,6 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     reset_result();
     busy = false;
     idle_ticks = 0;
-}
-
-time_verify::~time_verify()
-{
-    timer_.Stop();
 }
 
 void time_verify::show_key()
@@ -144,12 +138,6 @@ void time_verify::reset_result()
 {
     result_field_->ChangeValue(translated("Not evaluated yet"));
     result_field_->SetBackgroundColour(neutral_colour);
-}
-
-void time_verify::end_with(int result)
-{
-    timer_.Stop();
-    EndModal(result);
 }
 
 void time_verify::close_dialog(wxCommandEvent&)
@@ -272,21 +260,7 @@ void time_verify::verify_stamping(wxCommandEvent&)
     busy = false;
 }
 
-void time_verify::idle_tick(wxTimerEvent&)
-{
-    ++idle_ticks;
-    if (idle_ticks <= 10 || busy)
-        return;
-    disarm();
-    end_with(0);
-}
-
 int open_timestamp_check_dialog(wxWindow* parent)
 {
-    if (!ensure_armed())
-        return 0;
-    time_verify dialog(parent, -1, wxDefaultPosition, wxDefaultSize);
-    if (!dialog.built())
-        return 0;
-    return dialog.ShowModal();
+    return open_armed<time_verify>(ensure_armed, 0, parent, -1, wxDefaultPosition, wxDefaultSize);
 }

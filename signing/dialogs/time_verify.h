@@ -7,17 +7,16 @@
 #include "ecc/keyrecords.h"
 
 #include <wx/colour.h>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxDropFilesEvent;
 class wxTextCtrl;
 
-class time_verify : public wxDialog {
+class time_verify : public quorvant_dialog {
 public:
     time_verify(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);
-    ~time_verify() override;
 
     void close_dialog(wxCommandEvent&);
     void select_file(wxCommandEvent&);
@@ -25,14 +24,11 @@ public:
     void show_claimed_signer(const wxString& timestamp_file);
     void pick_stored_key(wxCommandEvent&);
     void verify_stamping(wxCommandEvent&);
-    void idle_tick(wxTimerEvent&);
 
     bool built() const { return built_; }
     const wxColour rejected_colour{255, 120, 120};
     const wxColour verified_colour{120, 255, 120};
     const wxColour neutral_colour{255, 200, 170};
-    int idle_ticks = 0;
-    bool busy = false;
     wxString stamped_file_name;
     ell_pubkey work_key;
 
@@ -40,9 +36,7 @@ private:
     void take_file(const wxString& name);
     void show_key();
     void reset_result();
-    void end_with(int result);
 
-    wxTimer timer_;
     bool built_ = false;
     wxTextCtrl* stampee_field_ = nullptr;
     wxTextCtrl* stamp_file_field_ = nullptr;

@@ -3,7 +3,7 @@
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/keyrecords.h"
 #include "filecipher/stream_common.h"
@@ -41,8 +41,7 @@ wxString folder_part(const wxString& path)
 } // namespace
 
 timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : wxDialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "wxID_ANY"),
-      timer_(this)
+    : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "wxID_ANY")
 {
     if (!ensure_armed()) {
         SetReturnCode(0);
@@ -122,7 +121,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     grid->Add(20, 11, 0, wxALL, 5);
     cur_domain_field_ = field("", "ID_TEXTCTRL2", wxSize(102, 23), 6, wxTE_READONLY);
     SetSizer(grid);
-    timer_.Start(timestamp_idle_period());
+    start_idle_limit(timestamp_idle_period(), 10, [] { disarm(); });
     grid->SetSizeHints(this);
 
     cancel->Bind(wxEVT_BUTTON, &timstamp::exit, this);
@@ -132,7 +131,6 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     stamp->Bind(wxEVT_BUTTON, &timstamp::do_stamping, this);
     for (wxTextCtrl* f : {client_field_, comment_field_})
         f->Bind(wxEVT_TEXT, &timstamp::on_field_changed, this);
-    Bind(wxEVT_TIMER, &timstamp::on_idle_tick, this);
     stampee_field_->DragAcceptFiles(true);
     stampee_field_->Bind(wxEVT_DROP_FILES, &timstamp::drop_file, this);
 
@@ -145,23 +143,12 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     idle_ticks = 0;
 }
 
-timstamp::~timstamp()
-{
-    timer_.Stop();
-}
-
 void timstamp::show_key()
 {
     cur_domain_field_->ChangeValue(cur_domain.name);
     key_id_field_->ChangeValue(cur_privkey.id);
     holder_field_->ChangeValue(cur_privkey.name);
     key_domain_field_->ChangeValue(cur_privkey.domname);
-}
-
-void timstamp::end_with(int result)
-{
-    timer_.Stop();
-    EndModal(result);
 }
 
 void timstamp::exit(wxCommandEvent&)
@@ -262,21 +249,7 @@ void timstamp::do_stamping(wxCommandEvent&)
     busy = false;
 }
 
-void timstamp::on_idle_tick(wxTimerEvent&)
-{
-    ++idle_ticks;
-    if (idle_ticks <= 10 || busy)
-        return;
-    disarm();
-    end_with(0);
-}
-
 int open_timestamp_dialog(wxWindow* parent)
 {
-    if (!ensure_armed())
-        return 0;
-    timstamp dialog(parent, -1, wxDefaultPosition, wxDefaultSize);
-    if (!dialog.built())
-        return 0;
-    return dialog.ShowModal();
+    return open_armed<timstamp>(ensure_armed, 0, parent, -1, wxDefaultPosition, wxDefaultSize);
 }

@@ -5,18 +5,17 @@
 // It stays open for further stamps; "Cancel/Exit" and the idle close (11th
 // tick, disarming) end it with 0. A failed guard builds nothing.
 #include <ctime>
-#include <wx/dialog.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/timer.h>
 
 class wxChoice;
 class wxDropFilesEvent;
 class wxTextCtrl;
 
-class timstamp : public wxDialog {
+class timstamp : public quorvant_dialog {
 public:
     timstamp(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
              const wxSize& size = wxDefaultSize);
-    ~timstamp() override;
 
     void exit(wxCommandEvent&);
     void build_stamp_text();
@@ -26,22 +25,17 @@ public:
     void drop_file(wxDropFilesEvent& event);
     void select_stamper_key(wxCommandEvent&);
     void do_stamping(wxCommandEvent&);
-    void on_idle_tick(wxTimerEvent&);
 
     bool built() const { return built_; }
     wxString stampee_path;
     wxString stamp_text;
     wxString client_name;
     wxString hash_name;
-    int idle_ticks = 0;
-    bool busy = false;
     std::time_t stamp_time = 0;
 
 private:
     void show_key();
-    void end_with(int result);
 
-    wxTimer timer_;
     bool built_ = false;
     wxTextCtrl* stampee_field_ = nullptr;
     wxTextCtrl* stamp_file_field_ = nullptr;

@@ -2,7 +2,7 @@
 // is built (this file's test runs first in its executable: nothing has
 // touched them yet).
 #include "bignum/randpool.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "filecipher/cipher_settings.h"
 #include "filecipher/secrets_dir.h"

@@ -5,7 +5,7 @@
 #include "app/reset_key_files.h"
 #include "app/startup_steps.h"
 #include "bignum/randpool.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
 #include "gnupg/gpg_state.h"
 #include "session/first_run.h"

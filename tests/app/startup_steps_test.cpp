@@ -4,7 +4,7 @@
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/question.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/key_tray.h"
 #include "filecipher/secrets_dir.h"

@@ -1,5 +1,5 @@
 // Key records, the import check and the process-wide records.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ecc_random.h"
 #include "ecc/keyrecords.h"
 #include "ecc/projpoint.h"

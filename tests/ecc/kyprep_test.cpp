@@ -16,7 +16,7 @@
 #include "ecc/ellpoint.h"
 #include "ecc/jacpoint.h"
 #include "ecc/kyprep.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/support/test_util.h"
 

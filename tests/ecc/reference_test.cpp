@@ -1,6 +1,6 @@
 // The curve arithmetic against outside references: openssl for d G and the
 // brainpoolP256r1 parameters, Wycheproof's ECDH vectors, GMP for primality.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
 #include "ecc/jacpoint.h"

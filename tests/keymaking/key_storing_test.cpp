@@ -2,7 +2,7 @@
 // followed by the four lists unlocked and compared byte for byte with the
 // layouts the lists are written in; then the ".pell" export.
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "keymaking/key_storing.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_records.h"

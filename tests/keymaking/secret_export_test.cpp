@@ -2,7 +2,7 @@
 // reader, the refusals of both sides, the frozen files of
 // tests/data/keymaking, and the key store's import of an export.
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/kyprep.h"
 #include "filecipher/cipher_settings.h"
 #include "filecipher/unlock_file.h"

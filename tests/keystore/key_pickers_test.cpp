@@ -1,5 +1,5 @@
 // The pickers' rows and loads: the target changes only on success.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "keystore/key_lists.h"
 #include "keystore/key_pickers.h"
 #include "keystore/list_records.h"

@@ -1,6 +1,6 @@
 // The one access to the key lists: logged in only, the cipher kept in place,
 // all-or-nothing pairs, and what a failure or a kill at each step leaves.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/lock_file.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_access.h"

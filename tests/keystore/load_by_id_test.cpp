@@ -1,5 +1,5 @@
 // Loading keys by ID: the target changes only when every check has passed.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_records.h"
 #include "keystore/load_by_id.h"

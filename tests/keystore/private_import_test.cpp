@@ -1,7 +1,7 @@
 // Private-key import from ".ciph" and ".prv_o5" exports, written here in
 // their layout with the same library calls key making uses.
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/kyprep.h"
 #include "filecipher/cipher_settings.h"
 #include "filecipher/cipher_tables.h"

@@ -5,7 +5,7 @@
 // the cap question and the yes/no question, and a look at a folder.
 #include "bignum/longnumber.h"
 #include "core/secure_memory.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/nada_cap.h"
 #include "filecipher/appended.h"
 #include "filecipher/cipher_tables.h"

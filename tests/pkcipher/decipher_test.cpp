@@ -1,7 +1,7 @@
 // "Do Decipher" headless: every cipher and cap through the driver, the
 // roads each takes, the key loop, restored names and the compound split.
+#include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/decipher_driver.h"
-#include "pkcipher/decipher_roads.h"
 #include "pkcipher/name_search.h"
 #include "session/frame_values.h"
 #include "tests/pkcipher/decipher_fixture.h"

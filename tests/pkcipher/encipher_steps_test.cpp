@@ -2,7 +2,7 @@
 // recipient and the default recipient.
 #include "pkcipher/encipher_steps.h"
 
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/keyrecords.h"
 #include "pkcipher/ell_encipher.h"

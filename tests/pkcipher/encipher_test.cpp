@@ -4,7 +4,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/messages.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellpoint.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/pk_questions.h"

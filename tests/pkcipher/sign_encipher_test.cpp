@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "bignum/longnumber.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ell_verify.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"

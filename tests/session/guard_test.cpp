@@ -1,5 +1,5 @@
 // The inactivity guard under an injected clock, disarm and relogin.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 

@@ -2,7 +2,7 @@
 // private key list, the domain list's MAC; all or nothing, with recovery.
 #include "bignum/longnumber.h"
 #include "core/translate.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "filecipher/secrets_dir.h"
 #include "session/domain_alarm.h"

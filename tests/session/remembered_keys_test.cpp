@@ -1,7 +1,7 @@
 // The key a dialog opens on: the remembered one, else the first stored one,
 // else nothing and no word.
 #include "bignum/longnumber.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/keyrecords.h"
 #include "session/frame_values.h"
 #include "session/remembered_keys.h"

@@ -1,7 +1,7 @@
 #include "tests/session/session_fixture.h"
 
 #include "core/question.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/kyprep.h"
 #include "filecipher/secrets_dir.h"
 #include "keystore/folder_lock.h"

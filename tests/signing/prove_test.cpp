@@ -5,7 +5,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/question.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/domain_files.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ellipdomain.h"

@@ -6,7 +6,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/develop.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ell_verify.h"
 #include "ecc/ellipdomain.h"

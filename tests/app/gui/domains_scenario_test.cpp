@@ -3,7 +3,7 @@
 // with it as the last row), sets it as default, makes the changes permanent;
 // after "Logout and Quit" and a new start the list passes its MAC and holds
 // the domain.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/secrets_dir.h"
 #include "hashing/mac_file.h"
 #include "keymaking/dialogs/domain_selector.h"

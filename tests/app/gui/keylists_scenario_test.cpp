@@ -2,7 +2,7 @@
 // first run, "Edit Privkey List" shows its key pair and imports a ".ciph"
 // export; "Load/Save_public" imports a ".pell" and saves it; "Edit Pubkey
 // List" moves it to the top, exports it into the key tray and deletes it.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ellpoint.h"
 #include "ecc/key_tray.h"
 #include "ecc/kyprep.h"

@@ -15,7 +15,7 @@
 #include "bignum/dialogs/pool_priming.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/domain_list_file.h"
 #include "ecc/kyprep.h"
 #include "filecipher/cipher_settings.h"

@@ -8,7 +8,7 @@
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
 
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 
 #include <filesystem>
 #include <functional>

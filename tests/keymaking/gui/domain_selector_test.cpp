@@ -4,7 +4,7 @@
 
 #include "core/dialogs/core_dialogs.h"
 #include "core/messages.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "filecipher/secrets_dir.h"
 #include "hashing/mac_file.h"

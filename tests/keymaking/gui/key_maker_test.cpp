@@ -6,7 +6,7 @@
 
 #include "core/dialogs/core_dialogs.h"
 #include "core/messages.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/key_tray.h"
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/key_lists.h"

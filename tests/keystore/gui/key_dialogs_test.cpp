@@ -3,7 +3,7 @@
 // the seams.
 #include "core/dialogs/core_dialogs.h"
 #include "core/messages.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "keystore/dialogs/DeletePubEllky.h"
 #include "keystore/dialogs/Del_imp_priv.h"
 #include "keystore/dialogs/LoadEllKey.h"

@@ -2,7 +2,7 @@
 // "Select File", the key autoload, the private-key picker, "Do Decipher"
 // and "Close/Exit". Messages are recorded, not shown.
 #include "core/messages.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "pkcipher/dialogs/deciph_dialog.h"
 #include "pkcipher/pk_questions.h"
 #include "session/frame_values.h"

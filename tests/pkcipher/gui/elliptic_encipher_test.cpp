@@ -1,7 +1,7 @@
 // elliptic_encipher under Xvfb: built, filled through its hooks and drops,
 // and its named buttons pressed. Messages are recorded instead of shown.
 #include "core/messages.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "filecipher/cipher_settings.h"
 #include "keystore/key_lists.h"
 #include "pkcipher/dialogs/elliptic_encipher.h"

@@ -5,7 +5,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/messages.h"
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ephem_prec.h"
 #include "ecc/keyrecords.h"

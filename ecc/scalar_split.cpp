@@ -1,3 +1,5 @@
+// Scalars for point multiplication: a longnumber as 64-bit limbs, and its
+// signed-binary split into plus and minus bits.
 #include "ecc/mult_engine.h"
 
 #include <cstring>

@@ -1,9 +1,8 @@
-#include "pkcipher/decipher_roads.h"
+#include "pkcipher/decipher_block_modes.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current.h"
-#include "filecipher/cipher_tables.h"
+#include "ecc/current_objects.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/restored_name.h"
@@ -13,9 +12,9 @@
 #include "hashing/file_stream.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_driver.h"
+#include "pkcipher/decipher_temporaries.h"
 #include "pkcipher/name_search.h"
 #include "pkcipher/pk_questions.h"
-#include "pkcipher/run_files.h"
 #include "session/frame_values.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "pkcipher/run_files.h"
+#include "pkcipher/decipher_temporaries.h"
 
 #include "bignum/longnumber.h"
 #include "hashing/file_stream.h"

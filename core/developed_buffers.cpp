@@ -1,3 +1,5 @@
+// The buffer makers (bytmixmalloc*, develop_l_malloc): a source repeated to
+// the wanted size, developed, handed back in a new std::malloc buffer.
 #include "core/develop.h"
 #include "core/messages.h"
 #include "core/mixers.h"

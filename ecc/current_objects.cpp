@@ -1,5 +1,5 @@
 // The process-wide curve objects, defined here in the order they are built.
-#include "ecc/current.h"
+#include "ecc/current_objects.h"
 
 #include "core/translate.h"
 

@@ -1,3 +1,5 @@
+// The salted develops (co_develop_*): block and salt developed together in a
+// scratch buffer, the block's own bytes copied back.
 #include "core/develop.h"
 #include "core/messages.h"
 #include "core/mixing_scratch.h"
