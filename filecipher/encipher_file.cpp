@@ -14,7 +14,7 @@ namespace {
 
 bool encipher_block_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
                          int h, int chaining, const wxString& name, bool progress,
-                         const wxString* outpath)
+                         const wxString* outpath, uint64_t lead)
 {
     const bool aes = is_aes(name);
     if (h < 26 && !aes)
@@ -58,7 +58,7 @@ bool encipher_block_file(const std::string& path, const unsigned char* key, int 
         return false;
 
     staged_output out;
-    if (!out.open(outpath ? *outpath : wpath + suffix, wpath))
+    if (!out.open(outpath ? *outpath : wpath + suffix, wpath, lead))
         return false;
     // The length was measured at the start, so a short read means the file shrank under us.
     exact_reader reader{in};
@@ -82,15 +82,16 @@ bool encipher_file(const std::string& path, const unsigned char* key, int keylen
     case cipher_body::chimera:
         return encipher_file_cntmode(wpath, key, keylen, r, h, 2, name, progress);
     default:
-        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, nullptr);
+        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, nullptr, 0);
     }
 }
 
 bool encipher_file_to(const std::string& path, const wxString& outpath, const unsigned char* key,
-                      int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress)
+                      int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress,
+                      uint64_t lead)
 {
     if (cipher_body_of(name) == cipher_body::block || cipher_body_of(name) == cipher_body::unknown)
-        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, &outpath);
+        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, &outpath, lead);
     return encipher_file_cntmode_to(wxString(path.c_str(), wxConvLibc), outpath, key, keylen, r, h, 2,
-                                    name, progress);
+                                    name, progress, lead);
 }

@@ -9,6 +9,7 @@
 // The cipher is written to a temporary file and renamed into place only when
 // complete: on any failure an existing file of that name stays as it was.
 // The plain file is never changed.
+#include <cstdint>
 #include <string>
 #include <wx/string.h>
 
@@ -21,9 +22,12 @@ bool encipher_file(const std::string& path, const unsigned char* key, int keylen
                    int h, int chaining, const wxString& name, bool progress);
 
 // encipher_file into outpath in place of the path followed by the suffix (the
-// callers that stage a body under a temporary name of their own).
+// callers that stage a body under a temporary name of their own). The body
+// starts at byte lead of outpath; the room before it reads as zeros, left
+// for the caller to fill (a header written after the body).
 bool encipher_file_to(const std::string& path, const wxString& outpath, const unsigned char* key,
-                      int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress);
+                      int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress,
+                      uint64_t lead = 0);
 
 // The longest path the block modes take, in bytes.
 constexpr size_t block_path_limit = 398;

@@ -6,6 +6,7 @@
 #include "hashing/file_stream.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,7 +39,19 @@ bool staged_output::open(const wxString& target, const wxString& source)
         return false;
     fd_ = fd;
     temp_ = name.data();
-    written_ = kicked_ = 0;
+    written_ = kicked_ = lead_ = 0;
+    return true;
+}
+
+bool staged_output::open(const wxString& target, const wxString& source, uint64_t lead)
+{
+    if (!open(target, source))
+        return false;
+    if (lead > uint64_t(INT64_MAX) || ::lseek(fd_, off_t(lead), SEEK_SET) != off_t(lead)) {
+        discard();
+        return false;
+    }
+    lead_ = lead;
     return true;
 }
 
@@ -51,7 +64,7 @@ bool staged_output::write(const void* bytes, size_t n)
         return false;
     }
     written_ += n;
-    kick_writeback(fd_, 0, written_, kicked_);
+    kick_writeback(fd_, lead_, written_, kicked_);
     return true;
 }
 

@@ -22,6 +22,10 @@ public:
     // "The output would replace the input file!\nAborting."), or no temporary
     // can be made in that folder.
     bool open(const wxString& target, const wxString& source);
+    // open, with the first lead bytes of the file left for the caller to fill
+    // later (a header whose room is known before the body): the writes start
+    // at lead. The room reads as zeros until then.
+    bool open(const wxString& target, const wxString& source, uint64_t lead);
     bool is_open() const { return fd_ >= 0; }
 
     // Writes all n bytes; false (and every later write false) on any error.
@@ -39,6 +43,7 @@ private:
     bool failed_ = false;
     uint64_t written_ = 0;
     uint64_t kicked_ = 0;
+    uint64_t lead_ = 0;
     std::string target_;
     std::string temp_;
 };

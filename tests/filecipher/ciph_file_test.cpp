@@ -521,3 +521,33 @@ TEST(ciph_file, an_existing_file_of_the_stored_name_is_kept_as_old)
     EXPECT_EQ(entries(dir.path()),
               (std::vector<std::string>{"hello.txt", "hello.txt_ciph", "hello.txt_old", "hello.txt_old1"}));
 }
+
+// The header is written into the room left before the body: nothing of the
+// room stays zero, and a target that cannot be replaced leaves only what was
+// there before (no body, no header, no temporary).
+TEST(ciph_file, the_header_fills_its_room_and_a_failed_rename_leaves_nothing)
+{
+    for (int row : {0, 11, 12, 15, 17}) {
+        SCOPED_TRACE(row);
+        fixture f(70000);
+        ASSERT_EQ(ciph_encipher(request_for(f.plain, row, 0, true)), ciph_outcome::written);
+        const std::string bytes = read_bytes(f.cipher);
+        const size_t end = bytes.find("end_header_info::");
+        ASSERT_NE(end, std::string::npos);
+        const std::string header = bytes.substr(0, end);
+        EXPECT_EQ(header.find('\0'), std::string::npos);
+        ciph_header head;
+        ASSERT_EQ(read_ciph_header(header, head), ciph_read::ok);
+        EXPECT_TRUE(head.has_mac && head.has_plsc);
+        std::filesystem::remove(f.cipher);
+
+        std::filesystem::create_directory(f.cipher);
+        write_bytes(f.cipher + "/kept", "kept");
+        message_log log;
+        EXPECT_EQ(ciph_encipher(request_for(f.plain, row, 0, true)), ciph_outcome::join_failed);
+        EXPECT_TRUE(log.has("T20:Error!\nFailed to create ciph-file from components")) << log.all();
+        EXPECT_EQ(entries(f.dir.path()), (std::vector<std::string>{"notes.txt", "notes.txt_ciph"}));
+        EXPECT_EQ(entries(f.cipher), (std::vector<std::string>{"kept"}));
+        EXPECT_EQ(read_bytes(f.plain), f.text);
+    }
+}
