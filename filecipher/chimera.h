@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <wx/string.h>
 
+class file_growth;
+
 constexpr int chimera_block = 512;
 
 struct chimera_keyset {
@@ -46,7 +48,7 @@ bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int 
 // The same into outpath, the body from byte lead on.
 bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
-                               uint64_t lead = 0);
+                               uint64_t lead = 0, file_growth* growth = nullptr);
 // Deciphers the body from offset: "_ff" cut 3, ".ciph"/"_ciph" cut 5, any
 // other ending refused with "unknown filename marker! \n aborting (2)".
 // Paths above 401 bytes are refused.

@@ -13,6 +13,7 @@
 #include "filecipher/header_files.h"
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
+#include "hashing/file_stream.h"
 #include "hashing/sha2_adapter.h"
 
 #include <algorithm>
@@ -20,8 +21,38 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
+
+// A task on a thread of its own, joined when the object goes; with no
+// thread to be had (or asked not to), running() is false and nothing runs.
+class background_mac {
+public:
+    template <class Task>
+    background_mac(bool wanted, Task&& task)
+    {
+        if (!wanted)
+            return;
+        try {
+            thread_ = std::thread(std::forward<Task>(task));
+        } catch (const std::system_error&) {
+        }
+    }
+    ~background_mac()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    background_mac(const background_mac&) = delete;
+    background_mac& operator=(const background_mac&) = delete;
+    bool running() const { return thread_.joinable(); }
+
+private:
+    std::thread thread_;
+};
 
 const ciph_row ciph_rows[ciph_row_count] = {
     {"AES", "aes", "_ae", 16, 1, 0, "sha2"},
@@ -413,17 +444,39 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
     // The body is staged under a name of our own: a user's "notes.txt_lc"
     // is neither overwritten nor deleted.
     work_file body;
-    if (room > UINT32_MAX || !body.make(f + translated(row->suffix)) ||
-        !encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length), row->p, row->r, row->h, 1,
-                          name, true, room)) {
+    longnumber mac(8), bound(8);
+    bool enciphered = room <= UINT32_MAX && body.make(f + translated(row->suffix));
+    // The MAC hash reads the body behind its writer on a thread of its own,
+    // so that the two take the time of the slower; its value counts only
+    // for a body of the length it was told.
+    uint64_t body_length = 0;
+    const bool follow = enciphered && enciphered_length(name, row->h, file_length(f), body_length);
+    bool followed = false;
+    {
+        file_growth growth;
+        background_mac mac_thread(follow, [&] {
+            const std::string reach = growth.name();
+            if (reach.empty())
+                return;
+            follow_growth scope(growth, reach, room + body_length);
+            followed = header_mac(mac, wxString(reach.c_str(), wxConvLibc), mac_key, row->h, hash, uint32_t(room));
+        });
+        enciphered = enciphered && encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length),
+                                                    row->p, row->r, row->h, 1, name, true, room,
+                                                    mac_thread.running() ? &growth : nullptr);
+        // Wakes a hash still waiting for a body that never started.
+        growth.ended(false);
+    }
+    show_queued_messages();
+    if (!enciphered) {
         mac_key.clear();
         newsbox(translated("enciphering FAILED!"));
         return ciph_outcome::stopped;
     }
     throwmsg(translated("enciphered"), 1);
 
-    longnumber mac(8), bound(8);
-    const bool computed = header_mac(mac, body.name(), mac_key, row->h, hash, uint32_t(room)) &&
+    followed = followed && file_length(body.name()) == room + body_length;
+    const bool computed = (followed || header_mac(mac, body.name(), mac_key, row->h, hash, uint32_t(room))) &&
                           ciph_bound_mac(mac, mac_key, name, bound);
     mac_key.clear();
     if (!computed)

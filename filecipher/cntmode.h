@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <wx/string.h>
 
+class file_growth;
+
 // The algorithm number of a counter-mode name: "F_cnt_1c" 9, "F_cnt_1d" 10,
 // "G_wrb_8y" 11, "flight" 15, "flightx" 16; 0 for any other name.
 unsigned cntmode_number(const wxString& cipher_name);
@@ -51,7 +53,7 @@ bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int k
 // the room before it left for the caller (staged_output::open).
 bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key,
                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
-                              uint64_t lead = 0);
+                              uint64_t lead = 0, file_growth* growth = nullptr);
 
 // Deciphers the body from offset in path into outpath, with worker threads.
 bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,

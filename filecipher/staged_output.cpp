@@ -43,7 +43,7 @@ bool staged_output::open(const wxString& target, const wxString& source)
     return true;
 }
 
-bool staged_output::open(const wxString& target, const wxString& source, uint64_t lead)
+bool staged_output::open(const wxString& target, const wxString& source, uint64_t lead, file_growth* growth)
 {
     if (!open(target, source))
         return false;
@@ -52,7 +52,17 @@ bool staged_output::open(const wxString& target, const wxString& source, uint64_
         return false;
     }
     lead_ = lead;
+    growth_ = growth;
+    if (growth_)
+        growth_->started(fd_);
     return true;
+}
+
+void staged_output::end_growth(bool complete)
+{
+    if (growth_)
+        growth_->ended(complete);
+    growth_ = nullptr;
 }
 
 bool staged_output::write(const void* bytes, size_t n)
@@ -61,9 +71,12 @@ bool staged_output::write(const void* bytes, size_t n)
         return false;
     if (!write_all(fd_, bytes, n)) {
         failed_ = true;
+        end_growth(false);
         return false;
     }
     written_ += n;
+    if (growth_)
+        growth_->grew(lead_ + written_);
     kick_writeback(fd_, lead_, written_, kicked_);
     return true;
 }
@@ -128,11 +141,13 @@ bool staged_output::commit()
     if (!ok)
         ::unlink(temp_.c_str());
     temp_.clear();
+    end_growth(ok);
     return ok;
 }
 
 void staged_output::discard()
 {
+    end_growth(false);
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

@@ -551,3 +551,25 @@ TEST(ciph_file, the_header_fills_its_room_and_a_failed_rename_leaves_nothing)
         EXPECT_EQ(read_bytes(f.plain), f.text);
     }
 }
+
+// The body's length is known before it is written (the MAC hash follows the
+// writer up to it): every row, short and long plaintexts.
+TEST(ciph_file, every_body_has_the_length_told_before_it_is_written)
+{
+    temp_dir dir;
+    const std::vector<unsigned char> key = test_key(int(ciph_key_length), 3);
+    for (int row = 0; row < ciph_row_count; ++row) {
+        const ciph_row& r = *ciph_row_at(row);
+        for (size_t n : {size_t(0), size_t(1), size_t(31), size_t(1000), size_t(70001)}) {
+            SCOPED_TRACE(std::string(r.name) + " " + std::to_string(n));
+            write_bytes(dir.file("plain"), pattern(n, 4));
+            ASSERT_TRUE(encipher_file_to(dir.file("plain"), dir.file("body"), key.data(), int(key.size()), r.p, r.r,
+                                         r.h, 1, r.name, false));
+            uint64_t told = 0;
+            ASSERT_TRUE(enciphered_length(r.name, r.h, n, told));
+            EXPECT_EQ(read_bytes(dir.file("body")).size(), told);
+        }
+    }
+    uint64_t told = 0;
+    EXPECT_FALSE(enciphered_length("no such cipher", 512, 10, told));
+}
