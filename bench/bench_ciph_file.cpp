@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     std::printf("\n_ciph encipherment of %zu MiB (MB/s; ratio over openssl enc -aes-256-cbc -pbkdf2 on the same "
                 "file):\n",
                 the_file().size >> 20);
-    std::printf("  AES        %8.1f  %.2f (target 0.3)\n", rates["AES"], ratio("AES", "openssl"));
+    std::printf("  AES        %8.1f  %.2f (target 0.7)\n", rates["AES"], ratio("AES", "openssl"));
     std::printf("  Threefish  %8.1f  %.2f\n", rates["Threefish"], ratio("Threefish", "openssl"));
     std::printf("  F_cnt_1c   %8.1f  %.2f\n", rates["F_cnt_1c"], ratio("F_cnt_1c", "openssl"));
     // The limit is the slower of body and MAC: the lower of their rates.

@@ -11,9 +11,11 @@
 #include "tests/filecipher/stream_test_util.h"
 #include "tests/support/test_util.h"
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace header_test;
 
@@ -572,4 +574,29 @@ TEST(ciph_file, every_body_has_the_length_told_before_it_is_written)
     }
     uint64_t told = 0;
     EXPECT_FALSE(enciphered_length("no such cipher", 512, 10, told));
+}
+
+// A write that fails midway (a file size limit the body runs into) stops the
+// encipherment: the MAC hash following the body gives up with it, and no
+// body, header or cipher file is left.
+TEST(ciph_file, a_body_write_failing_midway_leaves_nothing)
+{
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (int row : {0, 11, 12, 17}) {
+        SCOPED_TRACE(row);
+        fixture f(400000);
+        struct rlimit low = before;
+        low.rlim_cur = 200000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+        message_log log;
+        const ciph_outcome outcome = ciph_encipher(request_for(f.plain, row, 0, true));
+        setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(outcome, ciph_outcome::stopped);
+        EXPECT_TRUE(log.has("N:enciphering FAILED!")) << log.all();
+        EXPECT_EQ(entries(f.dir.path()), (std::vector<std::string>{"notes.txt"}));
+        EXPECT_EQ(read_bytes(f.plain), f.text);
+    }
+    std::signal(SIGXFSZ, old_handler);
 }
