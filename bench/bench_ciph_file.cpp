@@ -1,6 +1,6 @@
 // "_ciph" encipherment of a whole file beside `openssl enc -aes-256-cbc
-// -pbkdf2` on the same file in the same run: "aes", "Threefish" and
-// "F_cnt_1c" at stretch 40 (key derivation, body, MAC over the body, header),
+// -pbkdf2` on the same file in the same run: "aes", "Threefish", "F_cnt_1c"
+// and "G_wrb_8y" at stretch 40 (key derivation, body, MAC over the body, header),
 // all on one file of QUORVANT_BENCH_MIB MiB (default 256). Each row's body
 // cipher alone and its MAC hash alone over that body are timed too: the
 // row's time can go no lower than the slower of the two. Every file sits in
@@ -128,6 +128,9 @@ void BM_body_threefish(benchmark::State& state) { body_run(state, 11, the_file()
 void BM_mac_threefish(benchmark::State& state) { mac_run(state, 11, the_file()); }
 void BM_body_f_cnt_1c(benchmark::State& state) { body_run(state, 12, the_file()); }
 void BM_mac_f_cnt_1c(benchmark::State& state) { mac_run(state, 12, the_file()); }
+void BM_ciph_g_wrb_8y(benchmark::State& state) { ciph_run(state, 14, the_file()); }
+void BM_body_g_wrb_8y(benchmark::State& state) { body_run(state, 14, the_file()); }
+void BM_mac_g_wrb_8y(benchmark::State& state) { mac_run(state, 14, the_file()); }
 
 BENCHMARK(BM_openssl_aes_256_cbc_pbkdf2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ciph_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -139,6 +142,10 @@ BENCHMARK(BM_body_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(BM_mac_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_body_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mac_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The slowest MAC hash of the table: one run each.
+BENCHMARK(BM_ciph_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_body_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mac_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -160,7 +167,7 @@ int main(int argc, char** argv)
     std::printf("  F_cnt_1c   %8.1f  %.2f\n", rates["F_cnt_1c"], ratio("F_cnt_1c", "openssl"));
     // The limit is the slower of body and MAC: the lower of their rates.
     std::printf("\nrow over the slower of its body and its MAC alone (MB/s: row, body, MAC; ratio):\n");
-    for (const char* row : {"AES", "Threefish", "F_cnt_1c"}) {
+    for (const char* row : {"AES", "Threefish", "F_cnt_1c", "G_wrb_8y"}) {
         const std::string r = row;
         const double limit = std::min(rates[r + " body"], rates[r + " MAC"]);
         std::printf("  %-10s %8.1f %8.1f %8.1f  %.2f\n", row, rates[r], rates[r + " body"], rates[r + " MAC"],
