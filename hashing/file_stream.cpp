@@ -59,7 +59,11 @@ std::string file_growth::name()
 {
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [this] { return started_ || ended_; });
-    return started_ ? "/proc/self/fd/" + std::to_string(fd_) : std::string();
+    if (!started_)
+        return std::string();
+    const std::string reach = "/proc/self/fd/" + std::to_string(fd_);
+    // Without /proc there is no name to follow the file by.
+    return ::access(reach.c_str(), R_OK) == 0 ? reach : std::string();
 }
 
 bool file_growth::await_beyond(uint64_t at)

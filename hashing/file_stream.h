@@ -30,7 +30,8 @@ public:
     // reader waiting for a file that was never started. Only the first call counts.
     void ended(bool complete);
     // Waits for the start; then the name that reaches the file for as long
-    // as this object lives; empty when the writing ended before it started.
+    // as this object lives; empty when the writing ended before it started
+    // or the file has no such name here (no /proc).
     std::string name();
     // Waits until the file holds more than at bytes or the writing ended;
     // false when it failed or was never started.
