@@ -1,13 +1,18 @@
 // "_ciph" encipherment of a whole file beside `openssl enc -aes-256-cbc
-// -pbkdf2` on the same file in the same run: "aes", "Threefish" and
-// "F_cnt_1c" at stretch 40 (key derivation, body, MAC over the body, join),
-// all on one file of QUORVANT_BENCH_MIB MiB (default 256). Every file sits in
+// -pbkdf2` on the same file in the same run: "aes", "Threefish", "F_cnt_1c"
+// and "G_wrb_8y" at stretch 40 (key derivation, body, MAC over the body, header),
+// all on one file of QUORVANT_BENCH_MIB MiB (default 256). Each row's body
+// cipher alone and its MAC hash alone over that body are timed too: the
+// row's time can go no lower than the slower of the two. Every file sits in
 // the page cache for both; the cipher files are flushed before they are
 // renamed into place, and openssl's output is flushed too (sync FILE).
 #include "core/gui_mode.h"
 #include "core/messages.h"
+#include "bignum/longnumber.h"
 #include "ecc/current_objects.h"
 #include "filecipher/ciph_file.h"
+#include "filecipher/encipher_file.h"
+#include "filecipher/header_files.h"
 
 #include "bench/file_bench_util.h"
 
@@ -30,7 +35,7 @@ const message_sink quiet_sink = {quiet_news, quiet_thrown};
 
 const bench_file& the_file()
 {
-    static bench_file f("ciph", bench_file_bytes(), {"_ciph", ".ossl"});
+    static bench_file f("ciph", bench_file_bytes(), {"_ciph", ".ossl", ".body"});
     return f;
 }
 
@@ -82,14 +87,65 @@ void ciph_run(benchmark::State& state, int row, const bench_file& f)
     state.SetLabel(label);
 }
 
+// The row's body cipher alone, into the file's ".body" (kept for the MAC run).
+void body_run(benchmark::State& state, int row, const bench_file& f)
+{
+    const ciph_row& r = *ciph_row_at(row);
+    std::vector<unsigned char> key(ciph_key_length);
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<unsigned char>(i * 7 + 1);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!encipher_file_to(f.path, f.path + ".body", key.data(), int(key.size()), r.p, r.r, r.h, 1, r.name,
+                              false))
+            state.SkipWithError("encipher_file_to failed");
+        record(state, std::string(r.choice) + " body", double(f.size), seconds_since(start));
+    }
+}
+
+// The row's MAC hash alone over the body body_run left.
+void mac_run(benchmark::State& state, int row, const bench_file& f)
+{
+    const ciph_row& r = *ciph_row_at(row);
+    longnumber key(8);
+    key.makerandom(r.h);
+    key.setsize(1);
+    for (auto _ : state) {
+        longnumber mac(8);
+        const auto start = std::chrono::steady_clock::now();
+        if (!header_mac(mac, f.path + ".body", key, r.h, r.mac_hash, 0))
+            state.SkipWithError("header_mac failed");
+        record(state, std::string(r.choice) + " MAC", double(f.size), seconds_since(start));
+    }
+}
+
 void BM_ciph_aes(benchmark::State& state) { ciph_run(state, 0, the_file()); }
 void BM_ciph_threefish(benchmark::State& state) { ciph_run(state, 11, the_file()); }
 void BM_ciph_f_cnt_1c(benchmark::State& state) { ciph_run(state, 12, the_file()); }
+void BM_body_aes(benchmark::State& state) { body_run(state, 0, the_file()); }
+void BM_mac_aes(benchmark::State& state) { mac_run(state, 0, the_file()); }
+void BM_body_threefish(benchmark::State& state) { body_run(state, 11, the_file()); }
+void BM_mac_threefish(benchmark::State& state) { mac_run(state, 11, the_file()); }
+void BM_body_f_cnt_1c(benchmark::State& state) { body_run(state, 12, the_file()); }
+void BM_mac_f_cnt_1c(benchmark::State& state) { mac_run(state, 12, the_file()); }
+void BM_ciph_g_wrb_8y(benchmark::State& state) { ciph_run(state, 14, the_file()); }
+void BM_body_g_wrb_8y(benchmark::State& state) { body_run(state, 14, the_file()); }
+void BM_mac_g_wrb_8y(benchmark::State& state) { mac_run(state, 14, the_file()); }
 
 BENCHMARK(BM_openssl_aes_256_cbc_pbkdf2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ciph_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ciph_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ciph_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_body_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mac_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_body_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mac_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_body_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mac_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The slowest MAC hash of the table: one run each.
+BENCHMARK(BM_ciph_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_body_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mac_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -106,8 +162,16 @@ int main(int argc, char** argv)
     std::printf("\n_ciph encipherment of %zu MiB (MB/s; ratio over openssl enc -aes-256-cbc -pbkdf2 on the same "
                 "file):\n",
                 the_file().size >> 20);
-    std::printf("  AES        %8.1f  %.2f (target 0.3)\n", rates["AES"], ratio("AES", "openssl"));
+    std::printf("  AES        %8.1f  %.2f (target 0.7)\n", rates["AES"], ratio("AES", "openssl"));
     std::printf("  Threefish  %8.1f  %.2f\n", rates["Threefish"], ratio("Threefish", "openssl"));
     std::printf("  F_cnt_1c   %8.1f  %.2f\n", rates["F_cnt_1c"], ratio("F_cnt_1c", "openssl"));
+    // The limit is the slower of body and MAC: the lower of their rates.
+    std::printf("\nrow over the slower of its body and its MAC alone (MB/s: row, body, MAC; ratio):\n");
+    for (const char* row : {"AES", "Threefish", "F_cnt_1c", "G_wrb_8y"}) {
+        const std::string r = row;
+        const double limit = std::min(rates[r + " body"], rates[r + " MAC"]);
+        std::printf("  %-10s %8.1f %8.1f %8.1f  %.2f\n", row, rates[r], rates[r + " body"], rates[r + " MAC"],
+                    limit > 0 ? rates[r] / limit : 0.0);
+    }
     return 0;
 }

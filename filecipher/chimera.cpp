@@ -162,7 +162,8 @@ bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int 
 }
 
 bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                               uint64_t lead, file_growth* growth)
 {
     if (!arguments_fit(h, cipher_name))
         return false;
@@ -171,7 +172,7 @@ bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, co
         input_check::ok)
         return false;
     staged_output out;
-    if (!out.open(outpath, path))
+    if (!out.open(outpath, path, lead, growth))
         return false;
     chimera_keyset keys;
     int failed = 0;

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <wx/string.h>
 
+class file_growth;
+
 constexpr int chimera_block = 512;
 
 struct chimera_keyset {
@@ -43,9 +45,10 @@ bool chimera_keystream(const threefish_key& k1, const unsigned char* k2, stream_
 // ("error 1 in tolvafish call"), h other than 512 and paths above 398 bytes.
 bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h,
                             int e, const wxString& cipher_name, bool progress);
-// The same into outpath.
+// The same into outpath, the body from byte lead on.
 bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress);
+                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                               uint64_t lead = 0, file_growth* growth = nullptr);
 // Deciphers the body from offset: "_ff" cut 3, ".ciph"/"_ciph" cut 5, any
 // other ending refused with "unknown filename marker! \n aborting (2)".
 // Paths above 401 bytes are refused.

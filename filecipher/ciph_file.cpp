@@ -13,6 +13,7 @@
 #include "filecipher/header_files.h"
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
+#include "hashing/file_stream.h"
 #include "hashing/sha2_adapter.h"
 
 #include <algorithm>
@@ -20,8 +21,38 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
+
+// A task on a thread of its own, joined when the object goes; with no
+// thread to be had (or asked not to), running() is false and nothing runs.
+class background_mac {
+public:
+    template <class Task>
+    background_mac(bool wanted, Task&& task)
+    {
+        if (!wanted)
+            return;
+        try {
+            thread_ = std::thread(std::forward<Task>(task));
+        } catch (const std::system_error&) {
+        }
+    }
+    ~background_mac()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    background_mac(const background_mac&) = delete;
+    background_mac& operator=(const background_mac&) = delete;
+    bool running() const { return thread_.joinable(); }
+
+private:
+    std::thread thread_;
+};
 
 const ciph_row ciph_rows[ciph_row_count] = {
     {"AES", "aes", "_ae", 16, 1, 0, "sha2"},
@@ -386,49 +417,98 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
             return ciph_outcome::stopped;
     }
     const wxString name = translated(row->name);
-    // The body is staged under a name of our own: a user's "notes.txt_lc"
-    // is neither overwritten nor deleted.
-    work_file body;
-    if (!body.make(f + translated(row->suffix)) ||
-        !encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length), row->p, row->r, row->h, 1,
-                          name, true)) {
-        newsbox(translated("enciphering FAILED!"));
-        return ciph_outcome::stopped;
-    }
-    throwmsg(translated("enciphered"), 1);
-
     longnumber nonce(8);
     nonce.makerandom(48);
     nonce.setsize(1);
-    longnumber mac_key(8), mac(8);
+    longnumber mac_key(8);
     if (!ciph_mac_key(key.value, nonce, row->h, mac_key)) {
         throwmsg(translated("error in co_develop_ln2)"), 4);
         return ciph_outcome::stopped;
     }
     const wxString hash = translated(row->mac_hash);
-    longnumber bound(8);
-    const bool computed = header_mac(mac, body.name(), mac_key, row->h, hash, 0) &&
+    const std::string terminator = utf8_of(header_terminator());
+    // Everything before the body is known now but the MAC's digits: the body
+    // is written behind room for a header whose MAC has all its 96 digits,
+    // and the header goes into that room afterwards.
+    const auto header_with = [&](const std::string& mac_hex) {
+        std::string header = "salt: " + utf8_of(request.salt_hex) + " \n";
+        header += "algo: " + utf8_of(name) + " \n";
+        header += "stretch: " + std::to_string(request.stretch) + " " + utf8_of(stretch_domain.name) + " \n";
+        header += "MAC: " + utf8_of(hash) + "  " + mac_hex + " \n";
+        header += "nonce: " + utf8_of(hex_of(nonce)) + " \n";
+        if (request.camouflage)
+            header += "plsc: " + utf8_of(plsc) + " \n";
+        return header;
+    };
+    const uint64_t room = header_with(std::string(96, '0')).size() + terminator.size() + uint64_t(count);
+    // The body is staged under a name of our own: a user's "notes.txt_lc"
+    // is neither overwritten nor deleted.
+    work_file body;
+    longnumber mac(8), bound(8);
+    bool enciphered = room <= UINT32_MAX && body.make(f + translated(row->suffix));
+    // The MAC hash reads the body behind its writer on a thread of its own,
+    // so that the two take the time of the slower; its value counts only
+    // for a body of the length it was told.
+    uint64_t body_length = 0;
+    const bool follow = enciphered && enciphered_length(name, row->h, file_length(f), body_length);
+    bool followed = false;
+    {
+        file_growth growth;
+        background_mac mac_thread(follow, [&] {
+            const std::string reach = growth.name();
+            if (reach.empty())
+                return;
+            follow_growth scope(growth, reach, room + body_length);
+            followed = header_mac(mac, wxString(reach.c_str(), wxConvLibc), mac_key, row->h, hash, uint32_t(room));
+        });
+        enciphered = enciphered && encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length),
+                                                    row->p, row->r, row->h, 1, name, true, room,
+                                                    mac_thread.running() ? &growth : nullptr);
+        // Wakes a hash still waiting for a body that never started.
+        growth.ended(false);
+    }
+    show_queued_messages();
+    if (!enciphered) {
+        mac_key.clear();
+        newsbox(translated("enciphering FAILED!"));
+        return ciph_outcome::stopped;
+    }
+    throwmsg(translated("enciphered"), 1);
+
+    followed = followed && file_length(body.name()) == room + body_length;
+    const bool computed = (followed || header_mac(mac, body.name(), mac_key, row->h, hash, uint32_t(room))) &&
                           ciph_bound_mac(mac, mac_key, name, bound);
     mac_key.clear();
     if (!computed)
         return ciph_outcome::stopped;
-
-    std::string header = "salt: " + utf8_of(request.salt_hex) + " \n";
-    header += "algo: " + utf8_of(name) + " \n";
-    header += "stretch: " + std::to_string(request.stretch) + " " + utf8_of(stretch_domain.name) + " \n";
-    header += "MAC: " + utf8_of(hash) + "  " + utf8_of(hex_of(bound)) + " \n";
-    header += "nonce: " + utf8_of(hex_of(nonce)) + " \n";
-    if (request.camouflage)
-        header += "plsc: " + utf8_of(plsc) + " \n";
-    // The header file lies beside the target under a name of its own.
-    work_file head;
-    if (!head.make(header_file_base(f), &header)) {
-        newsbox(translated("Error! opening prepend-file failed!?!"));
-        return ciph_outcome::stopped;
-    }
-    if (!splice_files_term(head.name(), body.name(), f + translated("_ciph"), header_terminator(), count)) {
-        throwmsg(translated("Error!\nFailed to create ciph-file from components"), 20);
-        return ciph_outcome::join_failed;
+    const std::string header = header_with(utf8_of(hex_of(bound)));
+    const wxString target = f + translated("_ciph");
+    if (header.size() + terminator.size() + uint64_t(count) == room) {
+        std::string front = header + terminator;
+        for (int i = 0; i < count; ++i) {
+            const int b = random_pool.getbyte();
+            if (b < 0) {
+                throwmsg(translated("Error!\nFailed to create ciph-file from components"), 20);
+                return ciph_outcome::join_failed;
+            }
+            front += char(static_cast<unsigned char>(b));
+        }
+        if (same_file(target, f) || !body.fill_front(front) || !body.rename_to(target)) {
+            throwmsg(translated("Error!\nFailed to create ciph-file from components"), 20);
+            return ciph_outcome::join_failed;
+        }
+    } else {
+        // A MAC with leading zero bytes has fewer digits: the header is
+        // shorter than its room, and the file is joined from the pieces.
+        work_file head;
+        if (!head.make(header_file_base(f), &header)) {
+            newsbox(translated("Error! opening prepend-file failed!?!"));
+            return ciph_outcome::stopped;
+        }
+        if (!splice_files_term(head.name(), body.name(), target, header_terminator(), count, room)) {
+            throwmsg(translated("Error!\nFailed to create ciph-file from components"), 20);
+            return ciph_outcome::join_failed;
+        }
     }
     throwmsg(translated("salted and stretched cipher *_ciph created \nnext to original file!"), 2);
     return ciph_outcome::written;

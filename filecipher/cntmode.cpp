@@ -61,7 +61,8 @@ bool run_cnt_body(stream_input& in, staged_output& out, stream_counter& counter,
 
 bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
                   const wxString& cipher_name, bool progress, bool threaded,
-                  const wxString* outpath = nullptr)
+                  const wxString* outpath = nullptr, uint64_t lead = 0,
+                  file_growth* growth = nullptr)
 {
     if (!block_length_fits(h, e))
         return false;
@@ -75,7 +76,7 @@ bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, in
         return false;
     }
     staged_output out;
-    if (!out.open(outpath ? *outpath : path + translated(entry->suffix), path))
+    if (!out.open(outpath ? *outpath : path + translated(entry->suffix), path, lead, growth))
         return false;
     const size_t hb = size_t(h);
     const uint64_t length = in.length();
@@ -221,14 +222,15 @@ bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int k
 }
 
 bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                              int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+                              int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                              uint64_t lead, file_growth* growth)
 {
     if (cipher_name == translated("threefish"))
-        return threefish_encipher_file_to(path, outpath, key, keylen, r, h, e, cipher_name, progress);
+        return threefish_encipher_file_to(path, outpath, key, keylen, r, h, e, cipher_name, progress, lead, growth);
     if (cipher_name == translated("chimera"))
-        return encipher_tolvafishfish_to(path, outpath, key, keylen, r, h, e, cipher_name, progress);
+        return encipher_tolvafishfish_to(path, outpath, key, keylen, r, h, e, cipher_name, progress, lead, growth);
     const bool threaded = cipher_name != translated("flight") && cipher_name != translated("flightx");
-    return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, threaded, &outpath);
+    return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, threaded, &outpath, lead, growth);
 }
 
 bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,

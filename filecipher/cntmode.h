@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <wx/string.h>
 
+class file_growth;
+
 // The algorithm number of a counter-mode name: "F_cnt_1c" 9, "F_cnt_1d" 10,
 // "G_wrb_8y" 11, "flight" 15, "flightx" 16; 0 for any other name.
 unsigned cntmode_number(const wxString& cipher_name);
@@ -47,9 +49,11 @@ bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int k
                            int e, const wxString& cipher_name, bool progress);
 
 // Either of them into outpath in place of path + suffix (the threaded form
-// for "F_cnt_1c", "F_cnt_1d" and "G_wrb_8y").
+// for "F_cnt_1c", "F_cnt_1d" and "G_wrb_8y"); the body starts at byte lead,
+// the room before it left for the caller (staged_output::open).
 bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                              int keylen, int r, int h, int e, const wxString& cipher_name, bool progress);
+                              int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                              uint64_t lead = 0, file_growth* growth = nullptr);
 
 // Deciphers the body from offset in path into outpath, with worker threads.
 bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,

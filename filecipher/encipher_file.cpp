@@ -3,10 +3,12 @@
 #include "core/translate.h"
 #include "filecipher/block_body.h"
 #include "filecipher/cipher_tables.h"
+#include "filecipher/chimera.h"
 #include "filecipher/cntmode.h"
 #include "filecipher/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "filecipher/stream_engine.h"
+#include "filecipher/threefish_file.h"
 
 #include <optional>
 
@@ -14,7 +16,7 @@ namespace {
 
 bool encipher_block_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
                          int h, int chaining, const wxString& name, bool progress,
-                         const wxString* outpath)
+                         const wxString* outpath, uint64_t lead, file_growth* growth)
 {
     const bool aes = is_aes(name);
     if (h < 26 && !aes)
@@ -58,7 +60,7 @@ bool encipher_block_file(const std::string& path, const unsigned char* key, int 
         return false;
 
     staged_output out;
-    if (!out.open(outpath ? *outpath : wpath + suffix, wpath))
+    if (!out.open(outpath ? *outpath : wpath + suffix, wpath, lead, growth))
         return false;
     // The length was measured at the start, so a short read means the file shrank under us.
     exact_reader reader{in};
@@ -82,15 +84,44 @@ bool encipher_file(const std::string& path, const unsigned char* key, int keylen
     case cipher_body::chimera:
         return encipher_file_cntmode(wpath, key, keylen, r, h, 2, name, progress);
     default:
-        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, nullptr);
+        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, nullptr, 0, nullptr);
     }
 }
 
 bool encipher_file_to(const std::string& path, const wxString& outpath, const unsigned char* key,
-                      int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress)
+                      int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress,
+                      uint64_t lead, file_growth* growth)
 {
     if (cipher_body_of(name) == cipher_body::block || cipher_body_of(name) == cipher_body::unknown)
-        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, &outpath);
+        return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, &outpath, lead, growth);
     return encipher_file_cntmode_to(wxString(path.c_str(), wxConvLibc), outpath, key, keylen, r, h, 2,
-                                    name, progress);
+                                    name, progress, lead, growth);
+}
+
+bool enciphered_length(const wxString& name, int h, uint64_t plain, uint64_t& out)
+{
+    if (h < 1 || plain > uint64_t(INT64_MAX) - 1024)
+        return false;
+    block_layout layout;
+    switch (cipher_body_of(name)) {
+    case cipher_body::block:
+        // "aes" has 16-byte blocks whatever h is; the others two halves of h.
+        if (!block_layout_of(int64_t(plain), is_aes(name) ? 16 : 2 * h, layout))
+            return false;
+        out = layout.length;
+        return true;
+    case cipher_body::counter_threaded:
+    case cipher_body::counter_single:
+        out = uint64_t(h) + plain; // the IV block, then the data
+        return true;
+    case cipher_body::threefish:
+        out = uint64_t(threefish_block) + plain;
+        return true;
+    case cipher_body::chimera:
+        out = uint64_t(chimera_block) + plain;
+        return true;
+    case cipher_body::unknown:
+        break;
+    }
+    return false;
 }

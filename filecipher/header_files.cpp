@@ -73,6 +73,18 @@ bool work_file::rename_to(const wxString& target)
     return true;
 }
 
+bool work_file::fill_front(const std::string& bytes)
+{
+    if (narrow_.empty())
+        return false;
+    const int fd = ::open(narrow_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
 bool work_file::rename_keeping_existing(const wxString& target, wxString& kept_as)
 {
     const std::string to = narrow_file_name(target);

@@ -31,6 +31,9 @@ public:
     const wxString& name() const { return name_; }
     // Renames onto target (replacing what is there); the file is then no longer ours.
     bool rename_to(const wxString& target);
+    // Writes bytes over the file's first bytes.size() bytes (the room left
+    // before a body) and flushes the file to disk; false on any failed step.
+    bool fill_front(const std::string& bytes);
     // Renames onto target without replacing anything: a file already there is
     // first kept under a free "_old" name (keep_existing_file), named in
     // kept_as. False, this file still ours, when either step fails.

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t copy_chunk = size_t(1) << 16;
 
 bool splice(const wxString& pilot, const wxString& trailing, const wxString& target,
-            const wxString* terminator, int count)
+            const wxString* terminator, int count, uint64_t trailing_offset)
 {
     stream_input head;
     if (!head.open(pilot)) {
@@ -46,7 +46,7 @@ bool splice(const wxString& pilot, const wxString& trailing, const wxString& tar
             ok = out.write(&c, 1);
         }
     }
-    ok = ok && copy_into(tail, 0, out) && out.commit();
+    ok = ok && copy_into(tail, trailing_offset, out) && out.commit();
     if (!ok) {
         out.discard();
         newsbox(translated("targetfile could not be written"));
@@ -70,13 +70,13 @@ wchar_t byte_char(unsigned char c)
 
 bool splice_files(const wxString& pilot, const wxString& trailing, const wxString& target)
 {
-    return splice(pilot, trailing, target, nullptr, 0);
+    return splice(pilot, trailing, target, nullptr, 0, 0);
 }
 
 bool splice_files_term(const wxString& pilot, const wxString& trailing, const wxString& target,
-                       const wxString& terminator, int count)
+                       const wxString& terminator, int count, uint64_t trailing_offset)
 {
-    return splice(pilot, trailing, target, &terminator, count);
+    return splice(pilot, trailing, target, &terminator, count, trailing_offset);
 }
 
 bool seekterm(const wxString& path, const wxString& terminator, int& pos, unsigned limit)

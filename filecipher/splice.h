@@ -6,15 +6,16 @@
 // The target is written through a unique temporary in its folder, every write
 // and the close checked, and renamed into place only when complete: a failure
 // leaves an existing target as it was and no partial file.
+#include <cstdint>
 #include <wx/string.h>
 
 // pilot's bytes, then trailing's. True when the target holds both.
 bool splice_files(const wxString& pilot, const wxString& trailing, const wxString& target);
 
 // pilot's bytes, the terminator as UTF-8 (nothing for an empty one), count
-// bytes drawn from random_pool, then trailing's bytes.
+// bytes drawn from random_pool, then trailing's bytes from trailing_offset on.
 bool splice_files_term(const wxString& pilot, const wxString& trailing, const wxString& target,
-                       const wxString& terminator, int count);
+                       const wxString& terminator, int count, uint64_t trailing_offset = 0);
 
 // The first occurrence of terminator that starts before limit (at 0 also for
 // limit 0) and ends within the file: pos := the offset just past it. A file

@@ -7,6 +7,7 @@
 #include "hashing/temporary_files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -38,8 +39,30 @@ bool staged_output::open(const wxString& target, const wxString& source)
     temp_ = name;
     // What a killed writer of this target left behind (perhaps plaintext).
     remove_stale_temporaries(target_, temp_);
-    written_ = kicked_ = 0;
+    written_ = kicked_ = lead_ = 0;
     return true;
+}
+
+bool staged_output::open(const wxString& target, const wxString& source, uint64_t lead, file_growth* growth)
+{
+    if (!open(target, source))
+        return false;
+    if (lead > uint64_t(INT64_MAX) || ::lseek(fd_, off_t(lead), SEEK_SET) != off_t(lead)) {
+        discard();
+        return false;
+    }
+    lead_ = lead;
+    growth_ = growth;
+    if (growth_)
+        growth_->started(fd_);
+    return true;
+}
+
+void staged_output::end_growth(bool complete)
+{
+    if (growth_)
+        growth_->ended(complete);
+    growth_ = nullptr;
 }
 
 bool staged_output::write(const void* bytes, size_t n)
@@ -48,10 +71,13 @@ bool staged_output::write(const void* bytes, size_t n)
         return false;
     if (!write_all(fd_, bytes, n)) {
         failed_ = true;
+        end_growth(false);
         return false;
     }
     written_ += n;
-    kick_writeback(fd_, 0, written_, kicked_);
+    if (growth_)
+        growth_->grew(lead_ + written_);
+    kick_writeback(fd_, lead_, written_, kicked_);
     return true;
 }
 
@@ -115,11 +141,13 @@ bool staged_output::commit()
     if (!ok)
         ::unlink(temp_.c_str());
     temp_.clear();
+    end_growth(ok);
     return ok;
 }
 
 void staged_output::discard()
 {
+    end_growth(false);
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;

@@ -10,6 +10,8 @@
 #include <string>
 #include <wx/string.h>
 
+class file_growth;
+
 class staged_output {
 public:
     staged_output() = default;
@@ -22,6 +24,12 @@ public:
     // "The output would replace the input file!\nAborting."), or no temporary
     // can be made in that folder.
     bool open(const wxString& target, const wxString& source);
+    // open, with the first lead bytes of the file left for the caller to fill
+    // later (a header whose room is known before the body): the writes start
+    // at lead. The room reads as zeros until then. growth, when given, hears
+    // of the temporary, of every write and of the end (a hash reading the
+    // body behind the writer).
+    bool open(const wxString& target, const wxString& source, uint64_t lead, file_growth* growth = nullptr);
     bool is_open() const { return fd_ >= 0; }
 
     // Writes all n bytes; false (and every later write false) on any error.
@@ -35,10 +43,14 @@ public:
     const std::string& temp_name() const { return temp_; }
 
 private:
+    void end_growth(bool complete);
+
     int fd_ = -1;
     bool failed_ = false;
     uint64_t written_ = 0;
     uint64_t kicked_ = 0;
+    uint64_t lead_ = 0;
+    file_growth* growth_ = nullptr;
     std::string target_;
     std::string temp_;
 };

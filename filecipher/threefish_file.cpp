@@ -152,7 +152,8 @@ bool threefish_encipher_file(const wxString& path, const unsigned char* key, int
 }
 
 bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                                uint64_t lead, file_growth* growth)
 {
     if (!arguments_fit(h, cipher_name))
         return false;
@@ -160,7 +161,7 @@ bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, c
     if (open_stream_input(path, path_limit, in, "File does not exist!!\nAborting.") != input_check::ok)
         return false;
     staged_output out;
-    if (!out.open(outpath, path))
+    if (!out.open(outpath, path, lead, growth))
         return false;
     threefish_file_key tf;
     if (!threefish_file_key_load(key, keylen, tf))

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <wx/string.h>
 
+class file_growth;
+
 constexpr int threefish_block = 128;
 
 // A Threefish-1024 key record in locked memory, wiped when it goes.
@@ -53,9 +55,10 @@ bool threefish_body_decipher(stream_input& in, staged_output& out, const unsigne
 // h other than 128 and paths above 398 bytes.
 bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h,
                              int e, const wxString& cipher_name, bool progress);
-// The same into outpath.
+// The same into outpath, the body from byte lead on.
 bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress);
+                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                                uint64_t lead = 0, file_growth* growth = nullptr);
 // Deciphers the body from offset: "_tf" cut 3, ".ciph"/"_ciph" cut 5, any
 // other ending refused with "unknown filename marker! \n aborting (2)".
 bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,

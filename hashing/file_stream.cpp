@@ -7,6 +7,82 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+struct followed {
+    file_growth* growth = nullptr;
+    std::string name;
+    uint64_t final_length = 0;
+};
+thread_local followed following;
+
+} // namespace
+
+file_growth::~file_growth()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void file_growth::started(int fd)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (started_ || ended_)
+        return;
+    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    started_ = fd_ >= 0;
+    // Without the copy there is nothing to follow.
+    ended_ = !started_;
+    changed_.notify_all();
+}
+
+void file_growth::grew(uint64_t length)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (ended_)
+        return;
+    length_ = length;
+    changed_.notify_all();
+}
+
+void file_growth::ended(bool complete)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if (ended_)
+        return;
+    ended_ = true;
+    complete_ = complete && started_;
+    changed_.notify_all();
+}
+
+std::string file_growth::name()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [this] { return started_ || ended_; });
+    if (!started_)
+        return std::string();
+    const std::string reach = "/proc/self/fd/" + std::to_string(fd_);
+    // Without /proc there is no name to follow the file by.
+    return ::access(reach.c_str(), R_OK) == 0 ? reach : std::string();
+}
+
+bool file_growth::await_beyond(uint64_t at)
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return ended_ || length_ > at; });
+    return length_ > at || complete_;
+}
+
+follow_growth::follow_growth(file_growth& growth, const std::string& name, uint64_t final_length)
+{
+    following = followed{&growth, name, final_length};
+}
+
+follow_growth::~follow_growth()
+{
+    following = followed{};
+}
+
 std::string narrow_file_name(const wxString& name)
 {
     const wxCharBuffer narrow = name.mb_str(wxConvLibc);
@@ -46,6 +122,9 @@ bool file_stream::open(const char* narrow_name)
     fd_ = fd;
     pos_ = end_ = 0;
     eof_ = failed_ = false;
+    file_pos_ = 0;
+    growth_ = following.growth && following.name == narrow_name ? following.growth : nullptr;
+    final_length_ = following.final_length;
     return true;
 }
 
@@ -55,6 +134,7 @@ void file_stream::close()
         ::close(fd_);
     fd_ = -1;
     pos_ = end_ = 0;
+    growth_ = nullptr;
 }
 
 bool file_stream::length(uint64_t& out) const
@@ -62,7 +142,7 @@ bool file_stream::length(uint64_t& out) const
     struct stat st;
     if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    out = static_cast<uint64_t>(st.st_size);
+    out = growth_ ? final_length_ : static_cast<uint64_t>(st.st_size);
     return true;
 }
 
@@ -72,9 +152,16 @@ bool file_stream::refill()
     if (fd_ < 0 || eof_ || failed_)
         return false;
     for (;;) {
+        // A followed file is read only as far as the writer has got; one that
+        // failed is a failed read.
+        if (growth_ && file_pos_ < final_length_ && !growth_->await_beyond(file_pos_)) {
+            failed_ = true;
+            return false;
+        }
         ssize_t got = ::read(fd_, buf_.get(), read_ahead);
         if (got > 0) {
             end_ = static_cast<size_t>(got);
+            file_pos_ += uint64_t(got);
             return true;
         }
         if (got == 0) {

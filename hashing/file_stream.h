@@ -2,11 +2,59 @@
 // Reading a file front to back for the hashes. The hashes take the small steps
 // their formats fix (a byte of the offset, a block, a 4,000-byte chunk); this
 // layer reads ahead in large blocks so that those steps cost no system call each.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <wx/string.h>
+
+// A file another thread is still writing front to back, so that a hash can
+// read it behind the writer: the writer says where the file is, how many
+// bytes it holds so far and when it is done; a reader waits for them.
+class file_growth {
+public:
+    file_growth() = default;
+    ~file_growth();
+    file_growth(const file_growth&) = delete;
+    file_growth& operator=(const file_growth&) = delete;
+
+    // The file is open for writing on fd (its first bytes may be still to
+    // come). A copy of fd is kept, so that the file stays reachable under
+    // name() whatever it is renamed to.
+    void started(int fd);
+    // The file holds its first length bytes.
+    void grew(uint64_t length);
+    // No more bytes come; complete false: the writing failed. Also wakes a
+    // reader waiting for a file that was never started. Only the first call counts.
+    void ended(bool complete);
+    // Waits for the start; then the name that reaches the file for as long
+    // as this object lives; empty when the writing ended before it started
+    // or the file has no such name here (no /proc).
+    std::string name();
+    // Waits until the file holds more than at bytes or the writing ended;
+    // false when it failed or was never started.
+    bool await_beyond(uint64_t at);
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    int fd_ = -1;
+    uint64_t length_ = 0;
+    bool started_ = false, ended_ = false, complete_ = false;
+};
+
+// While it lives, a file_stream this thread opens on name reads it as the
+// growing file: length() says final_length, and reads wait for the writer
+// instead of ending early.
+class follow_growth {
+public:
+    follow_growth(file_growth& growth, const std::string& name, uint64_t final_length);
+    ~follow_growth();
+    follow_growth(const follow_growth&) = delete;
+    follow_growth& operator=(const follow_growth&) = delete;
+};
 
 class file_stream {
 public:
@@ -42,6 +90,9 @@ private:
     bool refill();
 
     int fd_ = -1;
+    file_growth* growth_ = nullptr; // set for a followed file
+    uint64_t final_length_ = 0;
+    uint64_t file_pos_ = 0;         // bytes read from the file so far
     std::unique_ptr<unsigned char[]> buf_;
     size_t pos_ = 0;
     size_t end_ = 0;

@@ -11,9 +11,11 @@
 #include "tests/filecipher/stream_test_util.h"
 #include "tests/support/test_util.h"
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace header_test;
 
@@ -520,4 +522,81 @@ TEST(ciph_file, an_existing_file_of_the_stored_name_is_kept_as_old)
     EXPECT_FALSE(log.has("N:Attention, File with orig name already exists\nkept it as " + hello + "_old2"));
     EXPECT_EQ(entries(dir.path()),
               (std::vector<std::string>{"hello.txt", "hello.txt_ciph", "hello.txt_old", "hello.txt_old1"}));
+}
+
+// The header is written into the room left before the body: nothing of the
+// room stays zero, and a target that cannot be replaced leaves only what was
+// there before (no body, no header, no temporary).
+TEST(ciph_file, the_header_fills_its_room_and_a_failed_rename_leaves_nothing)
+{
+    for (int row : {0, 11, 12, 15, 17}) {
+        SCOPED_TRACE(row);
+        fixture f(70000);
+        ASSERT_EQ(ciph_encipher(request_for(f.plain, row, 0, true)), ciph_outcome::written);
+        const std::string bytes = read_bytes(f.cipher);
+        const size_t end = bytes.find("end_header_info::");
+        ASSERT_NE(end, std::string::npos);
+        const std::string header = bytes.substr(0, end);
+        EXPECT_EQ(header.find('\0'), std::string::npos);
+        ciph_header head;
+        ASSERT_EQ(read_ciph_header(header, head), ciph_read::ok);
+        EXPECT_TRUE(head.has_mac && head.has_plsc);
+        std::filesystem::remove(f.cipher);
+
+        std::filesystem::create_directory(f.cipher);
+        write_bytes(f.cipher + "/kept", "kept");
+        message_log log;
+        EXPECT_EQ(ciph_encipher(request_for(f.plain, row, 0, true)), ciph_outcome::join_failed);
+        EXPECT_TRUE(log.has("T20:Error!\nFailed to create ciph-file from components")) << log.all();
+        EXPECT_EQ(entries(f.dir.path()), (std::vector<std::string>{"notes.txt", "notes.txt_ciph"}));
+        EXPECT_EQ(entries(f.cipher), (std::vector<std::string>{"kept"}));
+        EXPECT_EQ(read_bytes(f.plain), f.text);
+    }
+}
+
+// The body's length is known before it is written (the MAC hash follows the
+// writer up to it): every row, short and long plaintexts.
+TEST(ciph_file, every_body_has_the_length_told_before_it_is_written)
+{
+    temp_dir dir;
+    const std::vector<unsigned char> key = test_key(int(ciph_key_length), 3);
+    for (int row = 0; row < ciph_row_count; ++row) {
+        const ciph_row& r = *ciph_row_at(row);
+        for (size_t n : {size_t(0), size_t(1), size_t(31), size_t(1000), size_t(70001)}) {
+            SCOPED_TRACE(std::string(r.name) + " " + std::to_string(n));
+            write_bytes(dir.file("plain"), pattern(n, 4));
+            ASSERT_TRUE(encipher_file_to(dir.file("plain"), dir.file("body"), key.data(), int(key.size()), r.p, r.r,
+                                         r.h, 1, r.name, false));
+            uint64_t told = 0;
+            ASSERT_TRUE(enciphered_length(r.name, r.h, n, told));
+            EXPECT_EQ(read_bytes(dir.file("body")).size(), told);
+        }
+    }
+    uint64_t told = 0;
+    EXPECT_FALSE(enciphered_length("no such cipher", 512, 10, told));
+}
+
+// A write that fails midway (a file size limit the body runs into) stops the
+// encipherment: the MAC hash following the body gives up with it, and no
+// body, header or cipher file is left.
+TEST(ciph_file, a_body_write_failing_midway_leaves_nothing)
+{
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    for (int row : {0, 11, 12, 17}) {
+        SCOPED_TRACE(row);
+        fixture f(400000);
+        struct rlimit low = before;
+        low.rlim_cur = 200000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+        message_log log;
+        const ciph_outcome outcome = ciph_encipher(request_for(f.plain, row, 0, true));
+        setrlimit(RLIMIT_FSIZE, &before);
+        EXPECT_EQ(outcome, ciph_outcome::stopped);
+        EXPECT_TRUE(log.has("N:enciphering FAILED!")) << log.all();
+        EXPECT_EQ(entries(f.dir.path()), (std::vector<std::string>{"notes.txt"}));
+        EXPECT_EQ(read_bytes(f.plain), f.text);
+    }
+    std::signal(SIGXFSZ, old_handler);
 }

@@ -2,6 +2,7 @@
 // cutting a file at an offset.
 #include "filecipher/file_tail.h"
 #include "filecipher/splice.h"
+#include "filecipher/staged_output.h"
 #include "tests/filecipher/stream_test_util.h"
 #include "tests/support/test_util.h"
 
@@ -47,6 +48,52 @@ TEST(splice, pieces_byte_for_byte)
     EXPECT_TRUE(log.lines().empty()) << log.all();
     EXPECT_EQ(folder_entries(dir.path()),
               (std::vector<std::string>{"f1", "f2", "pilot", "plain_target", "target", "trailing"}));
+}
+
+TEST(splice, the_trailing_file_from_an_offset)
+{
+    message_log log;
+    temp_dir dir;
+    const std::string tail = pattern_bytes(300000, 4); // more than one copy step
+    write_bytes(dir.file("pilot"), "head\n");
+    write_bytes(dir.file("trailing"), tail);
+    for (uint64_t offset : {uint64_t(0), uint64_t(1), uint64_t(1999), uint64_t(262145), uint64_t(tail.size()),
+                            uint64_t(tail.size() + 7)}) {
+        SCOPED_TRACE(offset);
+        ASSERT_TRUE(splice_files_term(dir.file("pilot"), dir.file("trailing"), dir.file("target"), "::", 3, offset));
+        const std::string got = read_bytes(dir.file("target"));
+        const std::string rest = offset < tail.size() ? tail.substr(size_t(offset)) : std::string();
+        ASSERT_EQ(got.size(), 5 + 2 + 3 + rest.size());
+        EXPECT_EQ(got.substr(0, 7), "head\n::");
+        EXPECT_EQ(got.substr(10), rest);
+    }
+    EXPECT_TRUE(log.lines().empty()) << log.all();
+}
+
+// A body written behind room left for its header: the room reads as zeros
+// until filled, the body lies behind it, and a discarded file leaves nothing.
+TEST(staged_output, room_before_the_body)
+{
+    temp_dir dir;
+    write_bytes(dir.file("source"), "s");
+    const std::string body = pattern_bytes(100000, 5);
+    {
+        staged_output out;
+        ASSERT_TRUE(out.open(dir.file("target"), dir.file("source"), 1234));
+        ASSERT_TRUE(out.write(body.data(), body.size()));
+        ASSERT_TRUE(out.commit());
+    }
+    EXPECT_EQ(read_bytes(dir.file("target")), std::string(1234, '\0') + body);
+    {
+        staged_output out;
+        ASSERT_TRUE(out.open(dir.file("other"), dir.file("source"), 77));
+        ASSERT_TRUE(out.write(body.data(), body.size()));
+        out.discard();
+    }
+    // The output naming its source is still refused.
+    staged_output same;
+    EXPECT_FALSE(same.open(dir.file("source"), dir.file("source"), 10));
+    EXPECT_EQ(folder_entries(dir.path()), (std::vector<std::string>{"source", "target"}));
 }
 
 TEST(splice, failures_leave_the_target_as_it_was)
