@@ -1,6 +1,7 @@
 #include "ecc/guarded_files.h"
 
 #include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -106,6 +107,8 @@ new_output::refusal new_output::create(const std::string& narrow_path, const str
     if (fd < 0)
         return refusal::not_created;
     temp_ = temp.data();
+    // What a killed run left beside the same file.
+    remove_temporaries_of_earlier_runs(path_, temp_);
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
         ::close(fd);

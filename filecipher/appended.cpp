@@ -9,6 +9,7 @@
 #include "filecipher/decipher_file.h"
 #include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -99,7 +100,10 @@ std::string private_temp_beside(const wxString& path, const char* ending)
     if (fd < 0)
         return std::string();
     ::close(fd);
-    return name.data();
+    const std::string made = name.data();
+    // What a killed run left under the same ending (perhaps plaintext).
+    remove_temporaries_of_earlier_runs(made.substr(0, made.size() - 7), made);
+    return made;
 }
 
 // Streams a deciphered payload file through the split that names the plain file.

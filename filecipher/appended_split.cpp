@@ -6,6 +6,7 @@
 #include "filecipher/staged_output.h"
 #include "filecipher/stream_engine.h"
 #include "hashing/file_stream.h"
+#include "hashing/temporary_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +61,8 @@ bool appended_split::make(std::string& path, const char* ending, int& fd)
     if (fd < 0)
         return false;
     path = name.data();
+    // What a killed run left under the same ending (perhaps plaintext).
+    remove_temporaries_of_earlier_runs(path.substr(0, path.size() - 7), path);
     return true;
 }
 

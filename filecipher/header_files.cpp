@@ -8,6 +8,7 @@
 #include "filecipher/stream_common.h"
 #include "hashing/file_stream.h"
 #include "hashing/hash_by_name.h"
+#include "hashing/temporary_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,6 +50,8 @@ bool work_file::make(const wxString& base, const std::string* bytes)
         return false;
     narrow_ = name.data();
     name_ = wxString(narrow_.c_str(), wxConvLibc);
+    // A work file a killed run left beside its base (perhaps plaintext).
+    remove_temporaries_of_earlier_runs(narrow, narrow_);
     bool ok = true;
     for (size_t done = 0; bytes && ok && done < bytes->size();) {
         const ssize_t w = ::write(fd, bytes->data() + done, bytes->size() - done);

@@ -8,10 +8,27 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Taken as the program loads: a file last written before it was left by an
+// earlier run, never by a writer of this one.
+timespec realtime_now()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return t;
+}
+const timespec process_start = realtime_now();
+
+bool written_before_start(const struct stat& st)
+{
+    return st.st_mtim.tv_sec < process_start.tv_sec ||
+           (st.st_mtim.tv_sec == process_start.tv_sec && st.st_mtim.tv_nsec < process_start.tv_nsec);
+}
 
 bool six_alnum(const char* tail)
 {
@@ -34,22 +51,23 @@ bool temporary_name(const char* entry, const std::string& head)
     return std::strncmp(entry, head.c_str(), head.size()) == 0 && six_alnum(entry + head.size());
 }
 
-// Removed only when no writer holds it, and only the file that was checked.
-void remove_if_stale(const std::string& path)
+// Removed only when no writer holds it (and, with earlier_only, when it was
+// last written before this run began), and only the file that was checked.
+void remove_if_stale(const std::string& path, bool earlier_only)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
     struct stat held, named;
     if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+        (!earlier_only || written_before_start(held)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)
         ::unlink(path.c_str());
     ::close(fd); // the lock goes with it
 }
 
 // prefix: what goes before an entry's name to make its path ("" or "<folder>/").
-void sweep(const std::string& prefix, const std::string& head, const std::string& keep)
+void sweep(const std::string& prefix, const std::string& head, const std::string& keep, bool earlier_only = false)
 {
     DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
     if (!dir)
@@ -64,7 +82,7 @@ void sweep(const std::string& prefix, const std::string& head, const std::string
     }
     ::closedir(dir);
     for (const std::string& path : found)
-        remove_if_stale(path);
+        remove_if_stale(path, earlier_only);
 }
 
 } // namespace
@@ -95,13 +113,27 @@ int make_held_temporary(const std::string& target, std::string& name)
     return -1;
 }
 
-void remove_stale_temporaries(const std::string& target, const std::string& keep)
+namespace {
+
+void sweep_of(const std::string& target, const std::string& keep, bool earlier_only)
 {
     const size_t slash = target.rfind('/');
     const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (!base.empty())
-        sweep(prefix, base + ".", keep);
+        sweep(prefix, base + ".", keep, earlier_only);
+}
+
+} // namespace
+
+void remove_stale_temporaries(const std::string& target, const std::string& keep)
+{
+    sweep_of(target, keep, false);
+}
+
+void remove_temporaries_of_earlier_runs(const std::string& target, const std::string& keep)
+{
+    sweep_of(target, keep, true);
 }
 
 void remove_stale_temporaries_in(const std::string& folder)

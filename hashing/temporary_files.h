@@ -13,6 +13,11 @@ int make_held_temporary(const std::string& target, std::string& name);
 // no running writer holds, keep excepted.
 void remove_stale_temporaries(const std::string& target, const std::string& keep = std::string());
 
-// The same for every such file in folder, whatever its target: for the
+// The same for the work files of writers that hold no lock on them: only
+// those last written before this run of the program began (a kill ended
+// their writer; a writer of this run is never older), keep excepted.
+void remove_temporaries_of_earlier_runs(const std::string& target, const std::string& keep = std::string());
+
+// The same as remove_stale_temporaries for every such file in folder, whatever its target: for the
 // program's own folders, at start-up.
 void remove_stale_temporaries_in(const std::string& folder);
