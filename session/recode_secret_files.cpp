@@ -15,7 +15,7 @@
 #include "keystore/recode_staging.h"
 #include "keystore/secret_lists.h"
 #include "session/session_state.h"
-#include "session/session_switches.h"
+#include "keystore/key_lists.h" // secret_files_locked
 
 #include <cstdio>
 #include <wx/filefn.h>

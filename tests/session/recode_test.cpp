@@ -8,7 +8,7 @@
 #include "session/domain_alarm.h"
 #include "session/recode_secret_files.h"
 #include "keystore/recode_staging.h"
-#include "session/session_switches.h"
+#include "keystore/key_lists.h" // secret_files_locked
 #include "tests/session/recode_fixture.h"
 
 #include <gtest/gtest.h>
