@@ -26,16 +26,37 @@ add_library(mbedcrypto INTERFACE)
 target_link_libraries(mbedcrypto INTERFACE ${MBEDCRYPTO_LIB})
 target_include_directories(mbedcrypto INTERFACE ${MBEDTLS_INCLUDE})
 
+# Splits the *.cpp under DIR, sub-folders included, into those in a "dialogs"
+# or "gui" folder (window code) and the rest (code that needs no display).
+# A top-level "program" folder holds an executable's own sources and is left out.
+function(quorvant_split_sources dir window_folder out_plain out_window)
+  file(GLOB_RECURSE _all CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(_plain)
+  set(_window)
+  foreach(f IN LISTS _all)
+    file(RELATIVE_PATH _rel ${dir} ${f})
+    if(_rel MATCHES "^program/")
+      continue()
+    elseif(_rel MATCHES "(^|/)${window_folder}/")
+      list(APPEND _window ${f})
+    else()
+      list(APPEND _plain ${f})
+    endif()
+  endforeach()
+  set(${out_plain} ${_plain} PARENT_SCOPE)
+  set(${out_window} ${_window} PARENT_SCOPE)
+endfunction()
+
 # quorvant_folder(NAME DEPS a b ... GUI_DEPS c d ...)
-# Builds quorvant_NAME from the folder's *.cpp (computing code, wxBase only) and,
-# when dialogs/ has sources, quorvant_NAME_gui from dialogs/*.cpp.
+# Builds quorvant_NAME from the folder's *.cpp in it and its sub-folders
+# (computing code, wxBase only) and, when a dialogs/ folder has sources,
+# quorvant_NAME_gui from those.
 function(quorvant_folder name)
   cmake_parse_arguments(Q "" "" "DEPS;GUI_DEPS" ${ARGN})
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  quorvant_split_sources(${CMAKE_CURRENT_SOURCE_DIR} dialogs _src _gui)
   add_library(quorvant_${name} STATIC ${_src})
   target_include_directories(quorvant_${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(quorvant_${name} PUBLIC wx::base ${Q_DEPS})
-  file(GLOB _gui CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dialogs/*.cpp)
   if(_gui)
     add_library(quorvant_${name}_gui STATIC ${_gui})
     target_link_libraries(quorvant_${name}_gui PUBLIC quorvant_${name} wx::gui ${Q_GUI_DEPS})
