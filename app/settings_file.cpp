@@ -5,7 +5,7 @@
 #include "filecipher/cipher_settings.h"
 #include "hashing/docpath.h"
 #include "hashing/proof_hashes.h"
-#include "hashing/replace_file.h"
+#include "core/files/replace_file.h"
 #include "session/frame_values.h"
 
 #include <cerrno>

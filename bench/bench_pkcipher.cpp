@@ -20,7 +20,6 @@
 #include "keystore/key_lists.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
-#include "hashing/file_stream.h"
 #include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/ell_encipher.h"

@@ -6,7 +6,7 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "hashing/replace_file.h"
+#include "core/files/replace_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #include "ecc/guarded_files.h"
 
-#include "hashing/file_stream.h"
-#include "hashing/temporary_files.h"
+#include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,86 +9,15 @@
 #include <unistd.h>
 #include <vector>
 
-FILE* open_regular_file(const wxString& path, struct stat& st, read_refusal& why)
-{
-    return open_regular_file(narrow_file_name(path), st, why);
-}
-
-FILE* open_regular_file(const std::string& name, struct stat& st, read_refusal& why)
-{
-    why = read_refusal::not_opened;
-    if (name.empty())
-        return nullptr;
-    // O_NONBLOCK: opening a FIFO with no writer returns at once, and the
-    // status check below turns it away before anything is read.
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return nullptr;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        why = read_refusal::not_regular;
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return nullptr;
-    }
-    why = read_refusal::none;
-    return f;
-}
-
-read_refusal read_regular_file(const wxString& path, size_t max_bytes, std::string& bytes)
-{
-    bytes.clear();
-    struct stat st;
-    read_refusal why;
-    FILE* f = open_regular_file(path, st, why);
-    if (!f)
-        return why;
-    if (st.st_size < 0 || (unsigned long long)st.st_size > max_bytes) {
-        std::fclose(f);
-        return read_refusal::too_large;
-    }
-    bytes.reserve((size_t)st.st_size);
-    std::vector<char> chunk(1 << 16);
-    size_t got;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
-        if (bytes.size() + got > max_bytes) {
-            std::fclose(f);
-            bytes.clear();
-            return read_refusal::too_large;
-        }
-        bytes.append(chunk.data(), got);
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        bytes.clear();
-        return read_refusal::not_read;
-    }
-    return read_refusal::none;
-}
-
 new_output::refusal new_output::create(const wxString& path, const struct stat* input)
 {
     return create(narrow_file_name(path), input);
 }
 
-new_output::refusal new_output::create(const std::string& narrow_path, const struct stat* input)
+new_output::refusal new_output::create(const std::string& narrow_name, const struct stat* input)
 {
     discard();
-    path_ = narrow_path;
+    path_ = narrow_name;
     if (path_.empty())
         return refusal::not_created;
     struct stat st;
@@ -99,16 +28,12 @@ new_output::refusal new_output::create(const std::string& narrow_path, const str
         if (input && st.st_dev == input->st_dev && st.st_ino == input->st_ino)
             return refusal::is_input;
     }
-    std::vector<char> temp(path_.begin(), path_.end());
-    for (char c : std::string(".XXXXXX"))
-        temp.push_back(c);
-    temp.push_back('\0');
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // O_EXCL, mode 0600
-    if (fd < 0)
+    // Also removes what a killed run left beside the same file.
+    const int fd = make_unheld_temporary(path_, temp_);
+    if (fd < 0) {
+        temp_.clear();
         return refusal::not_created;
-    temp_ = temp.data();
-    // What a killed run left beside the same file.
-    remove_temporaries_of_earlier_runs(path_, temp_);
+    }
     file_ = ::fdopen(fd, "wb");
     if (!file_) {
         ::close(fd);

@@ -1,31 +1,16 @@
 #pragma once
-// The file code's two guards. Files that come from outside are read only when
-// they are regular files (a FIFO, a device or a folder is refused at once,
-// without blocking). A file this code makes is written to a new private
-// temporary file in the output's folder and takes the output's name only when
-// it is complete, so a failure never touches what was there before.
+// The file code's two guards: files that come from outside are read only when
+// they are regular files (core/files/regular_files.h). A file this code makes
+// is written to a new private temporary file in the output's folder and takes
+// the output's name only when it is complete, so a failure never touches what
+// was there before.
+#include "core/files/regular_files.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <wx/string.h>
-
-enum class read_refusal {
-    none,
-    not_opened,  // missing, not allowed, or a name the file system cannot hold
-    not_regular, // a FIFO, a device, a socket or a folder
-    too_large,   // longer than the caller's limit
-    not_read,    // a read failed
-};
-
-// Opens a regular file for reading; its status in st. Null with why set otherwise.
-// The narrow form takes a name already in the file system's encoding.
-FILE* open_regular_file(const wxString& path, struct stat& st, read_refusal& why);
-FILE* open_regular_file(const std::string& narrow_path, struct stat& st, read_refusal& why);
-
-// The whole of a regular file of at most max_bytes into bytes (also when it
-// grows while it is read).
-read_refusal read_regular_file(const wxString& path, size_t max_bytes, std::string& bytes);
 
 // One output file in the making; a discarded or failed one leaves no trace.
 class new_output {
@@ -44,7 +29,7 @@ public:
     // input: the status of the file the output is made from, or null. An
     // existing regular file at path is replaced only by commit().
     refusal create(const wxString& path, const struct stat* input);
-    refusal create(const std::string& narrow_path, const struct stat* input);
+    refusal create(const std::string& narrow_name, const struct stat* input);
     FILE* file() const { return file_; }
     // Flush, sync, close, rename onto the output name. False when any step
     // failed: the temporary file is gone and the output name untouched.

@@ -5,8 +5,8 @@
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
-#include "hashing/replace_file.h"
+#include "core/files/file_reader.h"
+#include "core/files/replace_file.h"
 
 #include <cerrno>
 #include <cmath>

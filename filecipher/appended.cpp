@@ -8,8 +8,8 @@
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/stream_common.h"
-#include "hashing/file_stream.h"
-#include "hashing/temporary_files.h"
+#include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 
 #include <cstdlib>
 #include <fcntl.h>

@@ -7,7 +7,6 @@
 #include "filecipher/cntmode.h"
 #include "filecipher/cntmode_workers.h"
 #include "filecipher/keystream_blocks.h"
-#include "hashing/file_stream.h"
 
 
 namespace {

@@ -1,85 +1,8 @@
 #include "filecipher/appended_output.h"
+#include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-append_output::~append_output()
-{
-    rollback();
-}
-
-bool append_output::open(const wxString& path)
-{
-    rollback();
-    failed_ = false;
-    const std::string narrow = narrow_file_name(path);
-    if (narrow.empty())
-        return false;
-    int fd;
-    do {
-        fd = ::open(narrow.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    if (end < 0) {
-        ::close(fd);
-        return false;
-    }
-    fd_ = fd;
-    start_ = uint64_t(end);
-    written_ = kicked_ = 0;
-    return true;
-}
-
-bool append_output::write(const void* bytes, size_t n)
-{
-    if (fd_ < 0 || failed_)
-        return false;
-    if (!write_all(fd_, bytes, n)) {
-        failed_ = true;
-        return false;
-    }
-    written_ += n;
-    kick_writeback(fd_, start_, written_, kicked_);
-    return true;
-}
-
-bool append_output::commit()
-{
-    if (fd_ < 0)
-        return false;
-    if (failed_ || ::fsync(fd_) != 0) {
-        rollback();
-        return false;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-}
-
-void append_output::rollback()
-{
-    if (fd_ < 0)
-        return;
-    (void)::ftruncate(fd_, off_t(start_));
-    (void)::fsync(fd_);
-    ::close(fd_);
-    fd_ = -1;
-}
 
 bool joined_input::open(const wxString& first, const wxString& second)
 {

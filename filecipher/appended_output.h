@@ -1,40 +1,16 @@
 #pragma once
 // The two ends of an appended cipher's stream that are not plain files:
-// the cipher file it is added to (all or nothing: a failed call cuts the file
-// back to its length before the call) and the header file followed by the
-// plain file, read as one stream of their lengths measured at the start.
-#include "filecipher/staged_output.h"
+// the cipher file it is added to (an append_output) and the header file
+// followed by the plain file, read as one stream of their lengths measured
+// at the start.
+#include "core/files/append_output.h"
+#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <wx/string.h>
-
-class append_output {
-public:
-    append_output() = default;
-    ~append_output();
-    append_output(const append_output&) = delete;
-    append_output& operator=(const append_output&) = delete;
-
-    // A regular file only (a FIFO or device is never opened for blocking writes).
-    bool open(const wxString& path);
-    // Writes all n bytes at the end; false (and every later write false) on error.
-    bool write(const void* bytes, size_t n);
-    // Flushes to disk and closes; on failure the file is cut back. True when
-    // everything written is in the file.
-    bool commit();
-    // Cuts the file back to its length at open and closes it.
-    void rollback();
-    uint64_t start_length() const { return start_; }
-
-private:
-    int fd_ = -1;
-    bool failed_ = false;
-    uint64_t start_ = 0;
-    uint64_t written_ = 0, kicked_ = 0;
-};
 
 class joined_input;
 // Checks the cipher, header and plain files (each with its message) and opens

@@ -3,10 +3,10 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/restored_name.h"
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
 #include "filecipher/stream_engine.h"
-#include "hashing/file_stream.h"
-#include "hashing/temporary_files.h"
+#include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,5 @@
 #include "filecipher/ciph_file.h"
+#include "core/files/file_names.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/develop.h"
@@ -13,7 +14,7 @@
 #include "filecipher/header_files.h"
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_reader.h"
 #include "hashing/sha2_adapter.h"
 
 #include <algorithm>
@@ -127,7 +128,7 @@ bool read_salt(const std::string& token, longnumber& salt)
 uint64_t file_length(const wxString& path)
 {
     struct stat st;
-    const std::string n = narrow_path(path);
+    const std::string n = narrow_file_name(path);
     return !n.empty() && ::stat(n.c_str(), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
 }
 
@@ -195,9 +196,9 @@ bool decipher_body(const wxString& path, int64_t offset, const ciph_row& row, co
     // The plaintext is made under a name of its own; a file of the stored
     // name is then kept as "_old", never overwritten.
     work_file plain;
-    const std::string narrow_in = narrow_path(path);
-    if (narrow_in.empty() || narrow_path(out).empty() || offset > INT32_MAX || !plain.make(out) ||
-        !decipher_file(int32_t(offset), narrow_in, narrow_path(plain.name()), key.bytes.data(),
+    const std::string narrow_in = narrow_file_name(path);
+    if (narrow_in.empty() || narrow_file_name(out).empty() || offset > INT32_MAX || !plain.make(out) ||
+        !decipher_file(int32_t(offset), narrow_in, narrow_file_name(plain.name()), key.bytes.data(),
                        int(ciph_key_length), row.p, row.r, row.h, 1, translated(row.name), true)) {
         newsbox(translated("deciphering FAILED!"));
         return false;
@@ -393,7 +394,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
         newsbox(translated("filename too long, aborting"));
         return ciph_outcome::stopped;
     }
-    const std::string narrow = narrow_path(f);
+    const std::string narrow = narrow_file_name(f);
     if (narrow.empty())
         return ciph_outcome::stopped;
     longnumber salt(8);

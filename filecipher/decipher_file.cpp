@@ -5,7 +5,7 @@
 #include "filecipher/chimera.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/cntmode.h"
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "filecipher/threefish_file.h"
 #include "filecipher/write_behind.h"

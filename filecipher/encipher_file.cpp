@@ -5,7 +5,7 @@
 #include "filecipher/cipher_tables.h"
 #include "filecipher/chimera.h"
 #include "filecipher/cntmode.h"
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "filecipher/stream_engine.h"
 #include "filecipher/threefish_file.h"

@@ -1,4 +1,5 @@
 #include "filecipher/filename_cipher.h"
+#include "core/files/file_names.h"
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -22,13 +23,13 @@ wxString join(const wxString& folder, const wxString& name)
 
 bool rename_keeping(const wxString& from, const wxString& to)
 {
-    const std::string a = narrow_path(from), b = narrow_path(to);
+    const std::string a = narrow_file_name(from), b = narrow_file_name(to);
     return !a.empty() && !b.empty() && ::rename_no_replace(a, b);
 }
 
 bool exists(const wxString& path)
 {
-    const std::string n = narrow_path(path);
+    const std::string n = narrow_file_name(path);
     return !n.empty() && ::access(n.c_str(), F_OK) == 0;
 }
 

@@ -1,4 +1,5 @@
 #include "filecipher/header_cipher_file.h"
+#include "core/files/file_names.h"
 #include "bignum/longnumber.h"
 #include "core/develop.h"
 #include "core/messages.h"
@@ -130,7 +131,7 @@ int create_ciph_file(const wxString& plain_path, const wxString& target_path, co
         newsbox(translated("filename too long, aborting"));
         return -1;
     }
-    const std::string narrow = narrow_path(plain_path);
+    const std::string narrow = narrow_file_name(plain_path);
     secure_bytes k;
     if (narrow.empty() || !cph_cipher_key(key, key_length, k))
         return -1;
@@ -268,7 +269,7 @@ int decipher_ciph_file(const wxString& cipher_path, const wxString& output_path,
                  4);
     }
     secure_bytes k;
-    const std::string narrow_in = narrow_path(cipher_path), narrow_out = narrow_path(output_path);
+    const std::string narrow_in = narrow_file_name(cipher_path), narrow_out = narrow_file_name(output_path);
     if (!cph_cipher_key(key, key_length, k) || narrow_in.empty() || narrow_out.empty() ||
         !decipher_file(int32_t(offset), narrow_in, narrow_out, k.data(), int(k.size()), row->p, row->r,
                        row->h, 1, name, true)) {

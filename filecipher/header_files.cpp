@@ -6,9 +6,9 @@
 #include "filecipher/restored_name.h"
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/hash_by_name.h"
-#include "hashing/temporary_files.h"
+#include "core/files/temporary_files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,11 +23,6 @@
 wxString header_terminator()
 {
     return translated("end_header_info::");
-}
-
-std::string narrow_path(const wxString& path)
-{
-    return narrow_file_name(path);
 }
 
 work_file::~work_file()

@@ -2,7 +2,7 @@
 // What the cipher files with a text header share: the terminator, the
 // staged body file, joining header and body, finding the header's end, and
 // reading the header's tokens with their widths.
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
 
 #include <cstdint>
 #include <string>
@@ -81,9 +81,6 @@ wxString token_text(const std::string& token);
 
 // The hex text of a value as longnumber::to_hex writes it (most significant first).
 wxString hex_of(longnumber& value);
-
-// The locale's 8-bit form of a path; empty when it has none.
-std::string narrow_path(const wxString& path);
 
 // The MAC of the file's bytes from offset on: get_lonu_keyed_hash under the
 // key with block length h and the hash name, cut to its 48 low bytes. False

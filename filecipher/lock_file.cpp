@@ -4,7 +4,7 @@
 #include "filecipher/stream_common.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/encipher_file.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 
 #include <unistd.h>
 

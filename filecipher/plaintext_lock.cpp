@@ -1,4 +1,5 @@
 #include "filecipher/plaintext_lock.h"
+#include "core/files/file_names.h"
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -17,13 +18,13 @@ wxString locked_form(const wxString& path)
 
 bool exists(const wxString& path)
 {
-    const std::string n = narrow_path(path);
+    const std::string n = narrow_file_name(path);
     return !n.empty() && ::access(n.c_str(), F_OK) == 0;
 }
 
 bool delete_file(const wxString& path)
 {
-    const std::string n = narrow_path(path);
+    const std::string n = narrow_file_name(path);
     return !n.empty() && ::unlink(n.c_str()) == 0;
 }
 

@@ -1,5 +1,5 @@
 #include "filecipher/restored_name.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 
 #include <cerrno>
 #include <cstdio>

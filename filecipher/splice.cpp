@@ -2,7 +2,7 @@
 #include "bignum/randpool.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 
 #include <climits>

@@ -1,6 +1,8 @@
 #include "filecipher/stream_common.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
+#include "core/files/regular_files.h"
+#include "core/files/staged_output.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -69,7 +71,7 @@ wxString cut_path(const wxString& path, size_t n)
 {
     std::string narrow = narrow_file_name(path);
     narrow.resize(narrow.size() > n ? narrow.size() - n : 0);
-    return wxString(narrow.c_str(), wxConvLibc);
+    return wide_file_name(narrow);
 }
 
 stream_input::~stream_input()
@@ -78,33 +80,17 @@ stream_input::~stream_input()
         ::close(fd_);
 }
 
-bool regular_file_exists(const wxString& path)
-{
-    const std::string narrow = narrow_file_name(path);
-    struct stat st;
-    return !narrow.empty() && ::stat(narrow.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool stream_input::open(const wxString& path)
 {
-    const std::string narrow = narrow_file_name(path);
-    if (narrow.empty())
-        return false;
-    int fd;
-    // Non-blocking, so that a FIFO put in the file's place cannot stall us.
-    do {
-        fd = ::open(narrow.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd < 0 && errno == EINTR);
+    struct stat st;
+    read_refusal why;
+    const int fd = open_regular(narrow_file_name(path), O_RDONLY, st, why);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (st.st_size < 0) {
         ::close(fd);
         return false;
     }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     fd_ = fd;
     length_ = uint64_t(st.st_size);
     return true;
@@ -143,4 +129,28 @@ size_t stream_chunk_blocks(int h)
     const size_t step = size_t(1) << 18;
     const size_t hb = h > 0 ? size_t(h) : 1;
     return step / hb > 0 ? step / hb : 1;
+}
+
+bool copy_into(stream_input& in, uint64_t offset, staged_output& out)
+{
+    if (offset >= in.length())
+        return true;
+    if (!in.seek(offset))
+        return false;
+    secure_bytes chunk(size_t(1) << 18);
+    if (chunk.empty())
+        return false;
+    uint64_t left = in.length() - offset;
+    while (left > 0) {
+        const size_t want = left < chunk.size() ? size_t(left) : chunk.size();
+        size_t got = 0;
+        if (!in.read(chunk.data(), want, got))
+            return false;
+        if (got == 0)
+            break; // the file shrank: what is there is copied
+        if (!out.write(chunk.data(), got))
+            return false;
+        left -= got;
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the stream file ciphers share: the counter they run, the progress
 // window they show, the name endings they strip, and the file streaming.
+#include "core/files/regular_files.h"
 #include "core/progress.h"
 #include "core/secure_memory.h"
 
@@ -76,8 +77,10 @@ private:
     uint64_t length_ = 0;
 };
 
-// True when path names an existing regular file (what the ciphers accept).
-bool regular_file_exists(const wxString& path);
+class staged_output;
+// Copies in from offset to the length measured at its open into out; a file
+// that shrank since is copied as far as it goes. False on a read or write error.
+bool copy_into(stream_input& in, uint64_t offset, staged_output& out);
 
 // Blocks per read or write step for block length h (about 256 KiB a step).
 size_t stream_chunk_blocks(int h);

@@ -1,7 +1,7 @@
 #pragma once
 // The one loop every stream file cipher runs: full blocks in large steps, each
 // XORed with its keystream block, then the tail of exactly the measured length.
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "core/messages.h"
 #include "core/mixing_scratch.h"

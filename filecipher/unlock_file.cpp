@@ -4,7 +4,7 @@
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/lock_file.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 
 #include <unistd.h>
 

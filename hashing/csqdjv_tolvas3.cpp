@@ -5,7 +5,7 @@
 #include "core/mixers.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_reader.h"
 #include "hashing/hash_common.h"
 #include "hashing/own_hashes.h"
 

@@ -9,7 +9,7 @@
 #include "core/progress.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_reader.h"
 #include "hashing/hash_common.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "hashing/file_digests.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/hash_common.h"
 #include "hashing/sha2_adapter.h"
 

@@ -8,7 +8,7 @@
 #include "core/translate.h"
 #include "hashing/develop_family.h"
 #include "hashing/file_digests.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_reader.h"
 #include "hashing/hash_common.h"
 #include "hashing/own_hashes.h"
 

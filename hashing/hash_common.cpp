@@ -3,7 +3,7 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_reader.h"
 
 void index_pad(unsigned char* block, uint32_t m, uint32_t n)
 {

@@ -3,10 +3,10 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/proof_hashes.h"
-#include "hashing/replace_file.h"
+#include "core/files/replace_file.h"
 
 #include <wx/filefn.h>
 

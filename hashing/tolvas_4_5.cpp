@@ -7,7 +7,7 @@
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_reader.h"
 #include "hashing/hash_common.h"
 #include "hashing/own_hashes.h"
 

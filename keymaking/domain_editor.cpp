@@ -6,7 +6,7 @@
 #include "ecc/domain_list_file.h"
 #include "ecc/domain_test.h"
 #include "hashing/mac_file.h"
-#include "hashing/replace_file.h"
+#include "core/files/replace_file.h"
 #include "session/domain_alarm.h"
 #include "session/maintainer_signature.h"
 

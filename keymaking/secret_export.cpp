@@ -1,4 +1,5 @@
 #include "keymaking/secret_export.h"
+#include "core/files/file_names.h"
 
 #include "bignum/longnumber.h"
 #include "core/messages.h"
@@ -36,7 +37,7 @@ public:
     // 1 made; 0 the name exists; -1 any other failure.
     int make(const wxString& path)
     {
-        const std::string n = narrow_path(path);
+        const std::string n = narrow_file_name(path);
         if (n.empty())
             return -1;
         const int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

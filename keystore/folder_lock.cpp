@@ -2,7 +2,7 @@
 
 #include "core/translate.h"
 #include "filecipher/secrets_dir.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include "core/translate.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "keystore/key_fields.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_access.h"

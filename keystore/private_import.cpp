@@ -1,4 +1,5 @@
 #include "keystore/private_import.h"
+#include "core/files/file_names.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
@@ -109,7 +110,7 @@ private:
 // Overwrites the deciphered record before its file goes.
 void blank_out(const wxString& path)
 {
-    const std::string narrow = narrow_path(path);
+    const std::string narrow = narrow_file_name(path);
     const int fd = narrow.empty() ? -1 : ::open(narrow.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
@@ -238,7 +239,7 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
     work_file plain;
     own_file locked;
     if (!plain.make(key_list_path("import")) ||
-        !locked.make(narrow_path(plain.name() + suffix), body)) {
+        !locked.make(narrow_file_name(plain.name() + suffix), body)) {
         wipe_string(body);
         key.clear();
         newsbox(translated("Error! could not make a temporary file in the secrets folder"));

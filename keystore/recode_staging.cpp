@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 
 #include <cerrno>
 #include <cstdio>

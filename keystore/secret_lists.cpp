@@ -7,7 +7,7 @@
 #include "filecipher/plaintext_lock.h"
 #include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

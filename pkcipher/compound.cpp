@@ -5,7 +5,7 @@
 #include "core/translate.h"
 #include "filecipher/restored_name.h"
 #include "filecipher/splice.h"
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "filecipher/appended.h"
 #include "filecipher/header_files.h"
 #include "filecipher/splice.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/pk_questions.h"

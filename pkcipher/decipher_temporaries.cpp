@@ -1,7 +1,7 @@
 #include "pkcipher/decipher_temporaries.h"
 
 #include "bignum/longnumber.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 
 #include <cerrno>
 #include <fcntl.h>

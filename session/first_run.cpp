@@ -6,7 +6,6 @@
 #include "core/translate.h"
 #include "ecc/current_objects.h"
 #include "ecc/kyprep.h"
-#include "hashing/file_stream.h"
 #include "keystore/key_lists.h"
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"

@@ -5,7 +5,7 @@
 #include "ecc/current_objects.h"
 #include "ecc/ell_verify.h"
 #include "ecc/signature_file.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/proof_hashes.h"
 
 #include <sys/stat.h>

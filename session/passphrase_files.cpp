@@ -3,8 +3,8 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/secrets_dir.h"
-#include "hashing/file_stream.h"
-#include "hashing/replace_file.h"
+#include "core/files/file_names.h"
+#include "core/files/replace_file.h"
 #include "keystore/key_lists.h"
 #include "session/session_state.h"
 

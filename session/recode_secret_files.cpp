@@ -5,7 +5,7 @@
 #include "core/translate.h"
 #include "ecc/current_objects.h"
 #include "filecipher/secrets_dir.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "session/maintainer_signature.h"

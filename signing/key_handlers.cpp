@@ -8,7 +8,7 @@
 #include "ecc/domain_test.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/keyrecords.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
 #include "keystore/list_store.h"

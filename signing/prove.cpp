@@ -9,7 +9,7 @@
 #include "ecc/keyrecords.h"
 #include "ecc/sign_threads.h"
 #include "ecc/signature_file.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/proof_hashes.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "ecc/ephem_prec.h"
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/proof_hashes.h"
 #include "session/frame_values.h"
 #include "signing/precalc_control.h"

@@ -12,7 +12,7 @@
 #include "filecipher/header_files.h"
 #include "filecipher/restored_name.h"
 #include "filecipher/stream_common.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/proof_hashes.h"
 #include "signing/prove.h"
 #include "signing/timestamp_file.h"

@@ -13,7 +13,7 @@
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
 #include "hashing/file_digests.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_names.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"
 #include "hashing/proof_hashes.h"

@@ -2,7 +2,7 @@
 // cutting a file at an offset.
 #include "filecipher/file_tail.h"
 #include "filecipher/splice.h"
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
 #include "tests/filecipher/stream_test_util.h"
 #include "tests/support/test_util.h"
 

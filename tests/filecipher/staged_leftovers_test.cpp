@@ -1,8 +1,8 @@
 // A cipher or plaintext output cut short by a kill leaves its temporary;
 // the next output to the same file removes it.
 #include "filecipher/header_files.h"
-#include "filecipher/staged_output.h"
-#include "hashing/file_stream.h"
+#include "core/files/staged_output.h"
+#include "core/files/file_names.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the finished file, and a writer that fails or never starts ends the hash
 // with false instead of leaving it waiting.
 #include "bignum/longnumber.h"
-#include "hashing/file_stream.h"
+#include "core/files/file_reader.h"
 #include "hashing/hash_by_name.h"
 #include "tests/support/test_bytes.h"
 #include "tests/support/test_util.h"

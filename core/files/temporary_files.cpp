@@ -1,4 +1,4 @@
-#include "hashing/temporary_files.h"
+#include "core/files/temporary_files.h"
 
 #include <cctype>
 #include <cerrno>
@@ -87,14 +87,33 @@ void sweep(const std::string& prefix, const std::string& head, const std::string
 
 } // namespace
 
+int make_temporary(const std::string& base, std::string& name)
+{
+    if (base.empty())
+        return -1;
+    std::vector<char> temp(base.begin(), base.end());
+    for (char c : std::string(".XXXXXX"))
+        temp.push_back(c);
+    temp.push_back('\0');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // O_EXCL, mode 0600
+    if (fd >= 0)
+        name = temp.data();
+    return fd;
+}
+
+int make_unheld_temporary(const std::string& base, std::string& name)
+{
+    const int fd = make_temporary(base, name);
+    if (fd >= 0)
+        remove_temporaries_of_earlier_runs(base, name);
+    return fd;
+}
+
 int make_held_temporary(const std::string& target, std::string& name)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        std::vector<char> temp(target.begin(), target.end());
-        for (char c : std::string(".XXXXXX"))
-            temp.push_back(c);
-        temp.push_back('\0');
-        const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // O_EXCL, mode 0600
+        std::string temp;
+        const int fd = make_temporary(target, temp);
         if (fd < 0)
             return -1;
         // A sweep may have taken it between its making and this lock: then
@@ -105,7 +124,7 @@ int make_held_temporary(const std::string& target, std::string& name)
         struct stat st;
         // No locks on this file system: the temporary stays unlocked, as before.
         if (r != 0 || (::fstat(fd, &st) == 0 && st.st_nlink > 0)) {
-            name = temp.data();
+            name = temp;
             return fd;
         }
         ::close(fd);

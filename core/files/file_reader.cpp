@@ -1,4 +1,4 @@
-#include "hashing/file_stream.h"
+#include "core/files/file_reader.h"
 
 #include <cerrno>
 #include <cstring>
@@ -81,14 +81,6 @@ follow_growth::follow_growth(file_growth& growth, const std::string& name, uint6
 follow_growth::~follow_growth()
 {
     following = followed{};
-}
-
-std::string narrow_file_name(const wxString& name)
-{
-    const wxCharBuffer narrow = name.mb_str(wxConvLibc);
-    if (!narrow.data() || (narrow.length() == 0 && !name.empty()))
-        return std::string();
-    return std::string(narrow.data(), narrow.length());
 }
 
 file_stream::~file_stream()

@@ -1,7 +1,9 @@
 #pragma once
-// Reading a file front to back for the hashes. The hashes take the small steps
-// their formats fix (a byte of the offset, a block, a 4,000-byte chunk); this
-// layer reads ahead in large blocks so that those steps cost no system call each.
+// Reading a file front to back. Readers take the small steps their formats fix
+// (a byte of the offset, a block, a 4,000-byte chunk); this layer reads ahead
+// in large blocks so that those steps cost no system call each.
+#include "core/files/file_names.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +101,3 @@ private:
     bool eof_ = false;
     bool failed_ = false;
 };
-
-// The 8-bit form of a file name in the current locale's multibyte encoding;
-// empty when the name cannot be expressed in it (an empty name opens nothing).
-std::string narrow_file_name(const wxString& name);

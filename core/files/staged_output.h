@@ -5,6 +5,9 @@
 // and only then is the temporary renamed over the target. Until that moment an
 // existing file of the target's name stays as it was; on any failure, and when
 // the object goes away uncommitted, the temporary is removed.
+#include "core/files/file_names.h"
+#include "core/files/write_all.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,8 +38,10 @@ public:
     // Writes all n bytes; false (and every later write false) on any error.
     bool write(const void* bytes, size_t n);
 
-    // Flushes, closes and renames into place; false (temporary removed) on failure.
-    bool commit();
+    // Flushes to the disk (unless to_disk is false: for files that can
+    // always be made again), closes and renames into place; false (temporary
+    // removed) on failure.
+    bool commit(bool to_disk = true);
     // Closes and removes the temporary; the target is untouched.
     void discard();
 
@@ -54,21 +59,3 @@ private:
     std::string target_;
     std::string temp_;
 };
-
-// True when both names lead to one file: the same 8-bit path, or, when both
-// exist, the same device and inode (links and other spellings of one path).
-bool same_file(const wxString& a, const wxString& b);
-
-// The 8-bit length of a path in the locale's encoding; -1 when it has no such form.
-long narrow_path_length(const wxString& path);
-
-class stream_input;
-// Copies in from offset to the length measured at its open into out; a file
-// that shrank since is copied as far as it goes. False on a read or write error.
-bool copy_into(stream_input& in, uint64_t offset, staged_output& out);
-
-// Writes all n bytes to fd, going on after EINTR and short writes; false on any error.
-bool write_all(int fd, const void* bytes, size_t n);
-// Starts the disk writing of what fd got since kicked (offsets from base)
-// every few MiB, so that the flush at the end finds little left.
-void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked);

@@ -1,10 +1,10 @@
-#include "filecipher/staged_output.h"
+#include "core/files/staged_output.h"
+#include "core/files/file_names.h"
+#include "core/files/file_reader.h"
+#include "core/files/temporary_files.h"
+#include "core/files/write_all.h"
 #include "core/messages.h"
-#include "core/secure_memory.h"
 #include "core/translate.h"
-#include "filecipher/stream_common.h"
-#include "hashing/file_stream.h"
-#include "hashing/temporary_files.h"
 
 #include <cerrno>
 #include <climits>
@@ -81,60 +81,11 @@ bool staged_output::write(const void* bytes, size_t n)
     return true;
 }
 
-bool copy_into(stream_input& in, uint64_t offset, staged_output& out)
-{
-    if (offset >= in.length())
-        return true;
-    if (!in.seek(offset))
-        return false;
-    secure_bytes chunk(size_t(1) << 18);
-    if (chunk.empty())
-        return false;
-    uint64_t left = in.length() - offset;
-    while (left > 0) {
-        const size_t want = left < chunk.size() ? size_t(left) : chunk.size();
-        size_t got = 0;
-        if (!in.read(chunk.data(), want, got))
-            return false;
-        if (got == 0)
-            break; // the file shrank: what is there is copied
-        if (!out.write(chunk.data(), got))
-            return false;
-        left -= got;
-    }
-    return true;
-}
-
-bool write_all(int fd, const void* bytes, size_t n)
-{
-    const char* p = static_cast<const char*>(bytes);
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, p + done, n - done);
-        if (w > 0)
-            done += size_t(w);
-        else if (w < 0 && errno == EINTR)
-            continue;
-        else
-            return false;
-    }
-    return true;
-}
-
-void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked)
-{
-    const uint64_t step = uint64_t(8) << 20;
-    if (written - kicked < step)
-        return;
-    (void)::sync_file_range(fd, off64_t(base + kicked), off64_t(written - kicked), SYNC_FILE_RANGE_WRITE);
-    kicked = written;
-}
-
-bool staged_output::commit()
+bool staged_output::commit(bool to_disk)
 {
     if (fd_ < 0)
         return false;
-    bool ok = !failed_ && ::fsync(fd_) == 0;
+    bool ok = !failed_ && (!to_disk || ::fsync(fd_) == 0);
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
     ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
@@ -156,23 +107,4 @@ void staged_output::discard()
         ::unlink(temp_.c_str());
         temp_.clear();
     }
-}
-
-bool same_file(const wxString& a, const wxString& b)
-{
-    const std::string na = narrow_file_name(a), nb = narrow_file_name(b);
-    if (!na.empty() && na == nb)
-        return true;
-    struct stat sa, sb;
-    if (na.empty() || nb.empty() || ::stat(na.c_str(), &sa) != 0 || ::stat(nb.c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-long narrow_path_length(const wxString& path)
-{
-    if (path.empty())
-        return 0;
-    const std::string narrow = narrow_file_name(path);
-    return narrow.empty() ? -1 : long(narrow.size());
 }

@@ -1,7 +1,7 @@
 // The staged writers' temporaries: one a killed writer left is removed the
 // next time its target is written; one a running writer holds is not.
-#include "hashing/replace_file.h"
-#include "hashing/temporary_files.h"
+#include "core/files/replace_file.h"
+#include "core/files/temporary_files.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

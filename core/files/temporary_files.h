@@ -5,6 +5,15 @@
 // with plaintext in it: it is removed the next time that target is written.
 #include <string>
 
+// Makes a new private file "<base>.XXXXXX" (O_EXCL, mode 0600, close-on-exec)
+// and gives its path in name; -1 when none can be made. It is not locked.
+int make_temporary(const std::string& base, std::string& name);
+
+// make_temporary for a writer that holds no lock on its work file, and then
+// removes what a killed earlier run left under the same base (see
+// remove_temporaries_of_earlier_runs).
+int make_unheld_temporary(const std::string& base, std::string& name);
+
 // Makes the temporary beside target (O_EXCL, mode 0600) and locks it; its
 // path in name. -1 when none can be made.
 int make_held_temporary(const std::string& target, std::string& name);

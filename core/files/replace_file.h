@@ -1,9 +1,9 @@
 #pragma once
-// Replacing a file that must not be lost half-written: the bytes go to a new
-// temporary file in the same folder (O_EXCL, mode 0600), every write, the
-// flush to disk and the close are checked, and only then is it renamed over
-// the old file. On any failure the temporary file is removed and the old file
-// stays as it was.
+// Replacing a file that must not be lost half-written, in one call: the bytes
+// go through a staged_output (a new temporary file in the same folder, O_EXCL,
+// mode 0600; every write, the flush to disk and the close checked; renamed
+// over the old file only then). On any failure the temporary file is removed
+// and the old file stays as it was.
 #include <string>
 #include <wx/string.h>
 

@@ -1,0 +1,69 @@
+#include "core/files/append_output.h"
+#include "core/files/file_names.h"
+#include "core/files/regular_files.h"
+#include "core/files/write_all.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+append_output::~append_output()
+{
+    rollback();
+}
+
+bool append_output::open(const wxString& path)
+{
+    rollback();
+    failed_ = false;
+    struct stat st;
+    read_refusal why;
+    const int fd = open_regular(narrow_file_name(path), O_WRONLY, st, why);
+    if (fd < 0)
+        return false;
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    start_ = uint64_t(end);
+    written_ = kicked_ = 0;
+    return true;
+}
+
+bool append_output::write(const void* bytes, size_t n)
+{
+    if (fd_ < 0 || failed_)
+        return false;
+    if (!write_all(fd_, bytes, n)) {
+        failed_ = true;
+        return false;
+    }
+    written_ += n;
+    kick_writeback(fd_, start_, written_, kicked_);
+    return true;
+}
+
+bool append_output::commit()
+{
+    if (fd_ < 0)
+        return false;
+    if (failed_ || ::fsync(fd_) != 0) {
+        rollback();
+        return false;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+}
+
+void append_output::rollback()
+{
+    if (fd_ < 0)
+        return;
+    (void)::ftruncate(fd_, off_t(start_));
+    (void)::fsync(fd_);
+    ::close(fd_);
+    fd_ = -1;
+}

@@ -1,0 +1,43 @@
+#include "core/files/write_all.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+bool write_all(int fd, const void* bytes, size_t n)
+{
+    const char* p = static_cast<const char*>(bytes);
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t w = ::write(fd, p + done, n - done);
+        if (w > 0)
+            done += size_t(w);
+        else if (w < 0 && errno == EINTR)
+            continue;
+        else
+            return false;
+    }
+    return true;
+}
+
+void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked)
+{
+    const uint64_t step = uint64_t(8) << 20;
+    if (written - kicked < step)
+        return;
+    (void)::sync_file_range(fd, off64_t(base + kicked), off64_t(written - kicked), SYNC_FILE_RANGE_WRITE);
+    kicked = written;
+}
+
+bool write_new_file(const std::string& path, const void* bytes, size_t n)
+{
+    const int fd = path.empty() ? -1
+                                : ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = write_all(fd, bytes, n) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
