@@ -1,4 +1,6 @@
 #include "app/settings_file.h"
+#include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
@@ -209,15 +211,12 @@ void read_settings_bytes(const std::string& bytes)
 
 void read_settings(const wxString& path)
 {
-    // Non-blocking open: a FIFO or device put in its place must not hang the start.
-    const int fd = open(path.fn_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A FIFO or device put in its place must not hang the start.
+    struct stat st;
+    read_refusal why;
+    const int fd = open_regular(narrow_file_name(path), O_RDONLY, st, why);
     if (fd < 0)
         return;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return;
-    }
     std::string bytes;
     char buf[8192];
     while (bytes.size() < settings_read_limit) {

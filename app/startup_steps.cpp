@@ -1,4 +1,5 @@
 #include "app/startup_steps.h"
+#include "core/files/file_names.h"
 
 #include "app/settings_file.h"
 #include "bignum/longnumber.h"
@@ -46,7 +47,7 @@ wxString choose_key_tray()
 // the folders above it that this program makes are nobody else's business.
 bool make_private_folders(const wxString& path)
 {
-    const std::string p(path.fn_str());
+    const std::string p = narrow_file_name(path);
     for (size_t slash = p.find('/', 1);; slash = p.find('/', slash + 1)) {
         const std::string part = slash == std::string::npos ? p : p.substr(0, slash);
         if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)

@@ -1,6 +1,9 @@
 // longnumber file form "lonufil": the significant bytes, least significant
 // first, then four zero bytes.
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
+#include "core/files/regular_files.h"
+#include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
@@ -20,48 +23,21 @@ namespace {
 
 constexpr size_t lonufil_limit = 60000;
 
-std::string native_path(const wxString& path)
-{
-    const wxScopedCharBuffer p = path.fn_str();
-    return p.data() ? std::string(p.data()) : std::string();
-}
-
-bool write_all(int fd, const unsigned char* p, size_t n)
-{
-    while (n) {
-        const ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= size_t(k);
-    }
-    return true;
-}
-
 } // namespace
 
 int longnumber::save_lonufil(const wxString& path)
 {
     setsize(1);
-    const std::string target = native_path(path);
     // Written beside the target and renamed over it, so that a failed write
-    // never leaves a cut file in its place.
-    std::string temp = target + ".XXXXXX";
-    int fd = target.empty() ? -1 : ::mkstemp(&temp[0]);
-    if (fd < 0) {
+    // never leaves a cut file in its place; a temporary a killed save left
+    // goes at the next save to the same file.
+    staged_output out;
+    if (!out.open(path, wxString())) {
         newsbox(translated("lonufil \n not opened for writing error\n for: ") + path);
         return 0;
     }
     const unsigned char zeros[4] = {0, 0, 0, 0};
-    bool ok = write_all(fd, digits, len) && write_all(fd, zeros, 4);
-    ok = (::fsync(fd) == 0) && ok;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        ::unlink(temp.c_str());
+    if (!out.write(digits, len) || !out.write(zeros, 4) || !out.commit()) {
         newsbox(translated("lonufil write error\n for: ") + path);
         return 0;
     }
@@ -70,7 +46,7 @@ int longnumber::save_lonufil(const wxString& path)
 
 int longnumber::load_lonufil(const wxString& path)
 {
-    const std::string source = native_path(path);
+    const std::string source = narrow_file_name(path);
     // Only a regular file is a number file: a FIFO would block the reader and
     // a device never ends. The type is checked before opening (opening some
     // devices acts on them) and again on the descriptor; O_NONBLOCK keeps the
@@ -84,14 +60,11 @@ int longnumber::load_lonufil(const wxString& path)
         newsbox(translated("lonufil \n not a regular file\n for: ") + path);
         return 0;
     }
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    read_refusal why;
+    const int fd = open_regular(source, O_RDONLY, st, why);
     if (fd < 0) {
-        newsbox(translated("lonufil \n not opened for reading error\n for: ") + path);
-        return 0;
-    }
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        newsbox(translated("lonufil \n not a regular file\n for: ") + path);
+        newsbox(why == read_refusal::not_regular ? translated("lonufil \n not a regular file\n for: ") + path
+                                                 : translated("lonufil \n not opened for reading error\n for: ") + path);
         return 0;
     }
     if (size_t(st.st_size) > lonufil_limit) {

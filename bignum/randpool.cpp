@@ -1,5 +1,6 @@
 // The random pool: state, draws, mixing, priming and the pool file.
 #include "bignum/randpool.h"
+#include "core/files/file_names.h"
 #include "core/develop.h"
 #include "core/keyed_develop.h"
 #include "core/gui_mode.h"
@@ -108,7 +109,7 @@ longnumber tag_number(unsigned char tag)
 // running digest and developed, the middle kept (k_develop_f4 number 11).
 bool file_digest(const wxString& path, unsigned char* digest, uint64_t& total)
 {
-    FILE* f = std::fopen(path.fn_str(), "rb");
+    FILE* f = std::fopen(narrow_file_name(path).c_str(), "rb");
     if (!f)
         return false;
     // Large files take seconds: show how far the reading is.

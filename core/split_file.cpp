@@ -1,9 +1,13 @@
 #include "core/split_file.h"
+#include "core/files/file_names.h"
+#include "core/files/file_reader.h"
+#include "core/files/write_all.h"
 #include "core/messages.h"
 #include "core/translate.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,19 +17,17 @@ namespace {
 
 constexpr size_t chunk_size = 1 << 20;
 
-struct file_closer {
-    void operator()(FILE* f) const { if (f) std::fclose(f); }
-};
-
-FILE* open_file(const wxString& path, const char* mode)
+// An output file, made or emptied as fopen's "wb" would.
+int create_output(const wxString& path)
 {
-    return std::fopen(path.fn_str(), mode);
+    const std::string name = narrow_file_name(path);
+    return name.empty() ? -1 : ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
 // Reads a file in large chunks and lets a search hand unused bytes back.
 class chunk_reader {
 public:
-    explicit chunk_reader(FILE* f) : f_(f) {}
+    explicit chunk_reader(file_stream& f) : f_(f) {}
 
     // Appends up to one chunk to buf; false at the end of the file or on error.
     bool read_more(std::string& buf)
@@ -37,9 +39,9 @@ public:
         }
         size_t old = buf.size();
         buf.resize(old + chunk_size);
-        size_t got = std::fread(&buf[old], 1, chunk_size, f_);
+        size_t got = f_.read(&buf[old], chunk_size);
         buf.resize(old + got);
-        if (got == 0 && std::ferror(f_))
+        if (got == 0 && f_.failed())
             failed_ = true;
         return got > 0;
     }
@@ -47,21 +49,22 @@ public:
     bool failed() const { return failed_; }
 
 private:
-    FILE* f_;
+    file_stream& f_;
     std::string pending_;
     bool failed_ = false;
 };
 
 enum class seek_result { found, not_found, write_failed, read_failed };
 
-bool write_all(FILE* out, const char* p, size_t n)
+// Writes to out, or drops the bytes when out is -1.
+bool put(int out, const char* p, size_t n)
 {
-    return !out || n == 0 || std::fwrite(p, 1, n, out) == n;
+    return out < 0 || write_all(out, p, n);
 }
 
-// Copies bytes up to the marker into out (or drops them when out is null) and
+// Copies bytes up to the marker into out (or drops them when out is -1) and
 // consumes the marker. total_seen counts the bytes read, marker included.
-seek_result copy_until(chunk_reader& in, FILE* out, const std::string& marker, size_t& total_seen)
+seek_result copy_until(chunk_reader& in, int out, const std::string& marker, size_t& total_seen)
 {
     std::string buf;
     const size_t m = marker.size();
@@ -72,7 +75,7 @@ seek_result copy_until(chunk_reader& in, FILE* out, const std::string& marker, s
         auto hit = std::search(buf.begin() + scanned, buf.end(), search);
         if (hit != buf.end()) {
             size_t pos = size_t(hit - buf.begin());
-            if (!write_all(out, buf.data(), pos))
+            if (!put(out, buf.data(), pos))
                 return seek_result::write_failed;
             total_seen += pos + m;
             in.unread(buf.substr(pos + m));
@@ -81,7 +84,7 @@ seek_result copy_until(chunk_reader& in, FILE* out, const std::string& marker, s
         if (!more) {
             if (in.failed())
                 return seek_result::read_failed;
-            if (!write_all(out, buf.data(), buf.size()))
+            if (!put(out, buf.data(), buf.size()))
                 return seek_result::write_failed;
             total_seen += buf.size();
             return seek_result::not_found;
@@ -89,7 +92,7 @@ seek_result copy_until(chunk_reader& in, FILE* out, const std::string& marker, s
         // Keep the last m-1 bytes: a marker may straddle two chunks.
         size_t keep = std::min(buf.size(), m - 1);
         size_t flush = buf.size() - keep;
-        if (!write_all(out, buf.data(), flush))
+        if (!put(out, buf.data(), flush))
             return seek_result::write_failed;
         total_seen += flush;
         buf.erase(0, flush);
@@ -97,19 +100,30 @@ seek_result copy_until(chunk_reader& in, FILE* out, const std::string& marker, s
     }
 }
 
-bool copy_rest(chunk_reader& in, FILE* out)
+bool copy_rest(chunk_reader& in, int out)
 {
     std::string buf;
     while (in.read_more(buf)) {
-        if (!write_all(out, buf.data(), buf.size()))
+        if (!put(out, buf.data(), buf.size()))
             return false;
         buf.clear();
     }
-    return !in.failed() && std::fflush(out) == 0;
+    return !in.failed();
 }
 
+// An output descriptor that is closed on every way out.
+struct output_fd {
+    int fd = -1;
+    ~output_fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 struct split_files {
-    std::unique_ptr<FILE, file_closer> src, head, tail;
+    file_stream src;
+    output_fd head, tail;
     std::unique_ptr<chunk_reader> reader;
 };
 
@@ -117,29 +131,29 @@ struct split_files {
 bool open_split_files(const wxString& source, const wxString& head, const wxString& tail,
                       split_files& f)
 {
-    f.src.reset(open_file(source, "rb"));
-    if (!f.src) {
+    if (!f.src.open(source)) {
         newsbox(translated("could not open file to split"));
         return false;
     }
-    f.reader = std::make_unique<chunk_reader>(f.src.get());
-    f.head.reset(open_file(split_output_path(source, head), "wb"));
-    if (!f.head) {
+    f.reader = std::make_unique<chunk_reader>(f.src);
+    f.head.fd = create_output(split_output_path(source, head));
+    if (f.head.fd < 0) {
         newsbox(translated("could not open splicehead file"));
         return false;
     }
-    f.tail.reset(open_file(split_output_path(source, tail), "wb"));
-    if (!f.tail) {
+    f.tail.fd = create_output(split_output_path(source, tail));
+    if (f.tail.fd < 0) {
         newsbox(translated("could not open splicetail file"));
         return false;
     }
     return true;
 }
 
-bool close_checked(std::unique_ptr<FILE, file_closer>& f)
+bool close_checked(output_fd& f)
 {
-    FILE* raw = f.release();
-    return raw && std::fclose(raw) == 0;
+    const int fd = f.fd;
+    f.fd = -1;
+    return fd >= 0 && ::close(fd) == 0;
 }
 
 void warn_tail()
@@ -178,7 +192,7 @@ bool split_head(const wxString& source, const wxString& head, const wxString& ta
 {
     if (!open_split_files(source, head, tail, f))
         return false;
-    r = copy_until(*f.reader, f.head.get(), marker, seen);
+    r = copy_until(*f.reader, f.head.fd, marker, seen);
     if (r == seek_result::write_failed || r == seek_result::read_failed || !close_checked(f.head)) {
         warn_head();
         return false;
@@ -188,7 +202,7 @@ bool split_head(const wxString& source, const wxString& head, const wxString& ta
 
 bool finish_tail(split_files& f)
 {
-    if (!copy_rest(*f.reader, f.tail.get()) || !close_checked(f.tail)) {
+    if (!copy_rest(*f.reader, f.tail.fd) || !close_checked(f.tail)) {
         warn_tail();
         return false;
     }
@@ -232,7 +246,7 @@ bool split_file2(const wxString& source, const wxString& head, const wxString& t
         throwmsg(translated("Warning, Splitmarker 1 not found"), 1);
         return false;
     }
-    if (copy_until(*f.reader, nullptr, m2, seen) != seek_result::found) {
+    if (copy_until(*f.reader, -1, m2, seen) != seek_result::found) {
         throwmsg(translated("Warning, Restartmarker not found"), 1);
         return false;
     }

@@ -1,6 +1,7 @@
 // Lifting a NADA cap: the head is decapped byte by byte through a sliding
 // window until the window holds the end mark.
 #include "ecc/nada_cap.h"
+#include "core/files/file_names.h"
 #include "ecc/guarded_files.h"
 
 #include "core/messages.h"
@@ -15,7 +16,7 @@ namespace {
 bool exists(const wxString& path)
 {
     struct stat st;
-    return ::stat(path.fn_str(), &st) == 0;
+    return ::stat(narrow_file_name(path).c_str(), &st) == 0;
 }
 
 // The two files of one decap. The decap file is written to a temporary file

@@ -1,4 +1,5 @@
 #include "ecc/rsakey.h"
+#include "core/files/file_names.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
@@ -27,13 +28,14 @@ int round_trip_test_number(power raise)
 // message shown.
 int write_text(const wxString& path, const std::string& text, const char* failure)
 {
-    FILE* f = std::fopen(path.fn_str(), "w");
+    const std::string name = narrow_file_name(path);
+    FILE* f = std::fopen(name.c_str(), "w");
     bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f)
         ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
         if (f)
-            std::remove(path.fn_str());
+            std::remove(name.c_str());
         newsbox(translated(failure));
         return 0;
     }

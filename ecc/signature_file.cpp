@@ -6,6 +6,7 @@
 #include "core/question.h"
 #include "core/translate.h"
 #include "core/files/file_reader.h"
+#include "core/files/regular_files.h"
 #include "core/files/replace_file.h"
 
 #include <cerrno>
@@ -143,18 +144,10 @@ signature_read read_signature_fields(const wxString& path, const signature_width
                                                  : signature_read::open_error;
     // Opened without blocking and checked again on the descriptor: a FIFO or
     // a device must not hang the reader.
-    const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    read_refusal why;
+    std::FILE* in = open_regular_file(narrow, st, why);
+    if (!in)
         return signature_read::open_error;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return signature_read::open_error;
-    }
-    std::FILE* in = ::fdopen(fd, "r");
-    if (!in) {
-        ::close(fd);
-        return signature_read::open_error;
-    }
     const signature_read result = read_signature_stream(in, widths, out);
     std::fclose(in);
     return result;

@@ -92,17 +92,12 @@ std::string private_temp_beside(const wxString& path, const char* ending)
     const std::string base = narrow_file_name(path);
     if (base.empty())
         return std::string();
-    std::vector<char> name(base.begin(), base.end());
-    for (const char* c = ending; *c; ++c)
-        name.push_back(*c);
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    std::string made;
+    // Also removes what a killed run left under the same ending (perhaps plaintext).
+    const int fd = make_unheld_temporary(base + ending, made);
     if (fd < 0)
         return std::string();
     ::close(fd);
-    const std::string made = name.data();
-    // What a killed run left under the same ending (perhaps plaintext).
-    remove_temporaries_of_earlier_runs(made.substr(0, made.size() - 7), made);
     return made;
 }
 
@@ -111,7 +106,7 @@ bool split_payload(const std::string& payload, const wxString& cipher_path, wxSt
                    bool keep_unnamed)
 {
     stream_input in;
-    if (!in.open(wxString(payload.c_str(), wxConvLibc)))
+    if (!in.open(wide_file_name(payload)))
         return false;
     appended_split split(cipher_path, false, keep_unnamed);
     if (!split.open())
@@ -152,7 +147,7 @@ bool decipher_appended_block(uint32_t offset, const wxString& cipher_path, wxStr
         return true;
     }
     // The payload is plaintext: a private temporary of our own, never a fixed name.
-    const std::string payload = cipher.empty() ? std::string() : private_temp_beside(cipher_path, "_pl.XXXXXX");
+    const std::string payload = cipher.empty() ? std::string() : private_temp_beside(cipher_path, "_pl");
     if (payload.empty() || !decipher_block_body(int64_t(offset), cipher, payload, key, keylen, p, r, h,
                                                 chaining, cipher_name, progress, unknown)) {
         throwmsg(failed, 1);

@@ -25,11 +25,6 @@ void close_quietly(int& fd)
     fd = -1;
 }
 
-wxString wide(const std::string& narrow)
-{
-    return wxString(narrow.c_str(), wxConvLibc);
-}
-
 } // namespace
 
 appended_split::appended_split(const wxString& cipher_path, bool threaded, bool keep_unnamed)
@@ -51,19 +46,9 @@ bool appended_split::make(std::string& path, const char* ending, int& fd)
     const std::string base = narrow_file_name(cipher_);
     if (base.empty())
         return false;
-    std::vector<char> name(base.begin(), base.end());
-    for (const char* c = ending; *c; ++c)
-        name.push_back(*c);
-    for (char c : std::string(".XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    fd = mkostemp(name.data(), O_CLOEXEC); // O_EXCL, mode 0600
-    if (fd < 0)
-        return false;
-    path = name.data();
-    // What a killed run left under the same ending (perhaps plaintext).
-    remove_temporaries_of_earlier_runs(path.substr(0, path.size() - 7), path);
-    return true;
+    // Also removes what a killed run left under the same ending (perhaps plaintext).
+    fd = make_unheld_temporary(base + ending, path);
+    return fd >= 0;
 }
 
 bool appended_split::open()
@@ -174,7 +159,7 @@ bool appended_split::finish_named(wxString& output_name)
         unreadable();
         return false;
     }
-    const wxString plain = wide(hp_);
+    const wxString plain = wide_file_name(hp_);
     wxString target;
     if (!output_name.empty()) {
         if (same_file(output_name, cipher_)) {
@@ -187,7 +172,7 @@ bool appended_split::finish_named(wxString& output_name)
             return false;
         }
     } else {
-        const std::vector<wxString> reserved = {wide(hl_), plain, cipher_ + "_hl", cipher_ + "_hp"};
+        const std::vector<wxString> reserved = {wide_file_name(hl_), plain, cipher_ + "_hl", cipher_ + "_hp"};
         if (!restored_file_name(scanner_.token(), cipher_, reserved, target)) {
             unreadable();
             return false;

@@ -460,7 +460,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
             if (reach.empty())
                 return;
             follow_growth scope(growth, reach, room + body_length);
-            followed = header_mac(mac, wxString(reach.c_str(), wxConvLibc), mac_key, row->h, hash, uint32_t(room));
+            followed = header_mac(mac, wide_file_name(reach), mac_key, row->h, hash, uint32_t(room));
         });
         enciphered = enciphered && encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length),
                                                     row->p, row->r, row->h, 1, name, true, room,

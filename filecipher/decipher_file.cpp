@@ -1,4 +1,5 @@
 #include "filecipher/decipher_file.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/block_body.h"
@@ -20,11 +21,6 @@ bool read_exact(stream_input& in, unsigned char* dst, size_t n)
     return in.read(dst, n, got) && got == n;
 }
 
-wxString wide(const std::string& narrow)
-{
-    return wxString(narrow.c_str(), wxConvLibc);
-}
-
 } // namespace
 
 bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, block_plain_sink& sink,
@@ -35,7 +31,7 @@ bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, bl
     if (h <= 25 && !aes)
         return false;
     stream_input in;
-    if (offset < 0 || !in.open(wide(cipher_path)) || static_cast<uint64_t>(offset) > in.length() ||
+    if (offset < 0 || !in.open(wide_file_name(cipher_path)) || static_cast<uint64_t>(offset) > in.length() ||
         !in.seek(static_cast<uint64_t>(offset)))
         return false;
     if (cipher_body_of(cipher_name) != cipher_body::block) {
@@ -118,7 +114,7 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
     const bool aes = is_aes(cipher_name);
     if (h <= 25 && !aes)
         return false;
-    const wxString wcipher = wide(cipher_path), wplain = wide(plain_path);
+    const wxString wcipher = wide_file_name(cipher_path), wplain = wide_file_name(plain_path);
     stream_input in;
     if (offset < 0 || !in.open(wcipher) || static_cast<uint64_t>(offset) > in.length())
         return false;
@@ -149,16 +145,16 @@ bool decipher_file(int32_t offset, const std::string& cipher_path, const std::st
     const uint32_t start = static_cast<uint32_t>(offset);
     switch (body) {
     case cipher_body::counter_threaded:
-        return decipher_file_cntmode_mt(start, wide(cipher_path), wide(plain_path), key, key_len, r, h,
+        return decipher_file_cntmode_mt(start, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r, h,
                                         2, cipher_name, progress);
     case cipher_body::counter_single:
-        return decipher_file_cntmode_to(start, wide(cipher_path), wide(plain_path), key, key_len, r, h,
+        return decipher_file_cntmode_to(start, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r, h,
                                         2, cipher_name, progress);
     case cipher_body::threefish:
-        return threefish_decipher_file_to(start, wide(cipher_path), wide(plain_path), key, key_len, r,
+        return threefish_decipher_file_to(start, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r,
                                           h, 2, cipher_name, progress);
     case cipher_body::chimera:
-        return decipher_tolvafishfish_to(start, wide(cipher_path), wide(plain_path), key, key_len, r, h,
+        return decipher_tolvafishfish_to(start, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r, h,
                                          2, cipher_name, progress);
     default:
         return decipher_block_body(offset, cipher_path, plain_path, key, key_len, p, r, h, cbc,
@@ -175,7 +171,7 @@ bool decipher_locked_file(const std::string& cipher_path, const unsigned char* k
     const size_t cut = cipher_name == translated("Tolvas_l") ? 2 : 3;
     const std::string plain_path =
         cipher_path.size() > cut ? cipher_path.substr(0, cipher_path.size() - cut) : std::string();
-    const wxString wcipher = wide(cipher_path), wplain = wide(plain_path);
+    const wxString wcipher = wide_file_name(cipher_path), wplain = wide_file_name(plain_path);
     switch (cipher_body_of(cipher_name)) {
     case cipher_body::counter_threaded:
         return decipher_file_cntmode_mt(0, wcipher, wplain, key, key_len, r, h, 2, cipher_name, progress);

@@ -1,4 +1,5 @@
 #include "filecipher/encipher_file.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/block_body.h"
@@ -23,7 +24,7 @@ bool encipher_block_file(const std::string& path, const unsigned char* key, int 
         return false;
     if (path.size() > block_path_limit)
         return false;
-    const wxString wpath(path.c_str(), wxConvLibc);
+    const wxString wpath = wide_file_name(path);
     if (!regular_file_exists(wpath)) {
         throwmsg(translated("File does not exist!!\nAborting."), 2);
         return false;
@@ -74,7 +75,7 @@ bool encipher_block_file(const std::string& path, const unsigned char* key, int 
 bool encipher_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
                    int h, int chaining, const wxString& name, bool progress)
 {
-    const wxString wpath(path.c_str(), wxConvLibc);
+    const wxString wpath = wide_file_name(path);
     switch (cipher_body_of(name)) {
     case cipher_body::counter_threaded:
         // 2: the stream encipherers store their IV enciphered.
@@ -94,7 +95,7 @@ bool encipher_file_to(const std::string& path, const wxString& outpath, const un
 {
     if (cipher_body_of(name) == cipher_body::block || cipher_body_of(name) == cipher_body::unknown)
         return encipher_block_file(path, key, keylen, p, r, h, chaining, name, progress, &outpath, lead, growth);
-    return encipher_file_cntmode_to(wxString(path.c_str(), wxConvLibc), outpath, key, keylen, r, h, 2,
+    return encipher_file_cntmode_to(wide_file_name(path), outpath, key, keylen, r, h, 2,
                                     name, progress, lead, growth);
 }
 

@@ -36,25 +36,14 @@ bool work_file::make(const wxString& base, const std::string* bytes)
     const std::string narrow = narrow_file_name(base);
     if (narrow.empty())
         return false;
-    std::vector<char> name(narrow.begin(), narrow.end());
-    for (char c : std::string(".XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    const int fd = mkostemp(name.data(), O_CLOEXEC); // O_EXCL, mode 0600
-    if (fd < 0)
+    // Also removes a work file a killed run left beside its base (perhaps plaintext).
+    const int fd = make_unheld_temporary(narrow, narrow_);
+    if (fd < 0) {
+        narrow_.clear();
         return false;
-    narrow_ = name.data();
-    name_ = wxString(narrow_.c_str(), wxConvLibc);
-    // A work file a killed run left beside its base (perhaps plaintext).
-    remove_temporaries_of_earlier_runs(narrow, narrow_);
-    bool ok = true;
-    for (size_t done = 0; bytes && ok && done < bytes->size();) {
-        const ssize_t w = ::write(fd, bytes->data() + done, bytes->size() - done);
-        if (w > 0)
-            done += size_t(w);
-        else if (!(w < 0 && errno == EINTR))
-            ok = false;
     }
+    name_ = wide_file_name(narrow_);
+    bool ok = !bytes || write_all(fd, bytes->data(), bytes->size());
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         remove();

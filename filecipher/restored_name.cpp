@@ -127,7 +127,7 @@ bool keep_existing_file(const wxString& target, wxString* kept_as)
             continue;
         if (rename_no_replace(narrow, old)) {
             if (kept_as)
-                *kept_as = wxString(old.c_str(), wxConvLibc);
+                *kept_as = wide_file_name(old);
             return true;
         }
         if (errno != EEXIST)

@@ -1,4 +1,5 @@
 #include "gnupg/gpg_doc_steps.h"
+#include "core/files/file_names.h"
 #include "core/translate.h"
 #include "gnupg/gpg_doccmds.h"
 
@@ -32,13 +33,14 @@ wxString gpg_start_folder(const wxString& last_dir, const wxString& fallback)
 bool gpg_file_exists(const wxString& path)
 {
     struct stat sb;
-    return !path.empty() && stat(path.fn_str(), &sb) == 0 && !S_ISDIR(sb.st_mode);
+    return stat(narrow_file_name(path).c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode);
 }
 
 bool gpg_same_file(const wxString& a, const wxString& b)
 {
     struct stat sa, sb;
-    if (a.empty() || b.empty() || stat(a.fn_str(), &sa) != 0 || stat(b.fn_str(), &sb) != 0)
+    if (a.empty() || b.empty() || stat(narrow_file_name(a).c_str(), &sa) != 0 ||
+        stat(narrow_file_name(b).c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }

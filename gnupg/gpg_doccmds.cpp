@@ -1,4 +1,6 @@
 #include "gnupg/gpg_doccmds.h"
+#include "core/files/temporary_files.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "gnupg/gpg_detect.h"
@@ -34,7 +36,7 @@ int limit_for(std::initializer_list<wxString> paths)
     long long ms = gpg_time_limit_ms;
     for (const wxString& p : paths) {
         struct stat sb;
-        if (stat(p.fn_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+        if (stat(narrow_file_name(p).c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
             ms += (long long)(sb.st_size / (10 * 1000 * 1000)) * 1000;
     }
     return ms > 0x7fffffff ? 0x7fffffff : int(ms);
@@ -43,12 +45,12 @@ int limit_for(std::initializer_list<wxString> paths)
 // A temporary file with a unique name (O_EXCL, 0600) beside the target.
 wxString temp_beside(const wxString& target)
 {
-    std::string tmpl = std::string(target.fn_str()) + ".XXXXXX";
-    int fd = mkstemp(tmpl.data());
+    std::string name;
+    const int fd = make_temporary(narrow_file_name(target), name);
     if (fd < 0)
         return wxString();
     close(fd);
-    return wxString(tmpl.c_str(), *wxConvFileName);
+    return wide_file_name(name);
 }
 
 } // namespace
@@ -162,9 +164,9 @@ bool gpg_sign_detached(const wxString& signer_id, const wxString& doc_path,
     wxArrayString in, out, err;
     gpg_run_pw(argv, in, out, err, translated("SIG_CREATED"), {}, limit_for({doc_path}));
     const bool good = gpg_process.succeeded() && has_status(status_lines(out), "SIG_CREATED");
-    if (good && std::rename(temp.fn_str(), sig_path.fn_str()) == 0)
+    if (good && std::rename(narrow_file_name(temp).c_str(), narrow_file_name(sig_path).c_str()) == 0)
         return true;
-    unlink(temp.fn_str());
+    unlink(narrow_file_name(temp).c_str());
     if (good)
         throwmsg(translated("could not write\n") + sig_path, 3);
     else if (gpg_bad_passphrase(out, err))
@@ -187,10 +189,10 @@ bool gpg_decipher(const wxString& cipher_path, const wxString& plain_path)
     std::vector<gpg_status> st = status_lines(out);
     bool good = gpg_process.succeeded() && has_status(st, "DECRYPTION_OKAY") &&
                 !has_status(st, "DECRYPTION_FAILED") && !has_status(st, "BADMDC");
-    if (good && std::rename(temp.fn_str(), plain_path.fn_str()) == 0)
+    if (good && std::rename(narrow_file_name(temp).c_str(), narrow_file_name(plain_path).c_str()) == 0)
         return true;
     // Nothing deciphered stays behind when it cannot take the target's place.
-    unlink(temp.fn_str());
+    unlink(narrow_file_name(temp).c_str());
     if (good)
         throwmsg(translated("could not write\n") + plain_path, 3);
     if (!good && gpg_bad_passphrase(out, err))

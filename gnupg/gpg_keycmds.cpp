@@ -1,4 +1,5 @@
 #include "gnupg/gpg_keycmds.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "gnupg/gpg_detect.h"
@@ -100,7 +101,7 @@ void add_loopback(gpg_argv& argv)
 bool file_not_empty(const wxString& path)
 {
     struct stat sb;
-    return stat(path.fn_str(), &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0;
+    return stat(narrow_file_name(path).c_str(), &sb) == 0 && S_ISREG(sb.st_mode) && sb.st_size > 0;
 }
 
 bool has_control(const wxString& s)

@@ -27,24 +27,3 @@ wxString key_list_path(const char* name)
 {
     return secrets_dir + "/" + translated(name);
 }
-
-std::FILE* open_regular_file(const wxString& path)
-{
-    const std::string narrow = narrow_file_name(path);
-    if (narrow.empty())
-        return nullptr;
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const int fd = ::open(narrow.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* f = ::fdopen(fd, "r");
-    if (!f)
-        ::close(fd);
-    return f;
-}

@@ -9,6 +9,7 @@
 //   "e_ell_Keyfile.kyf"   public keys        at rest + "_cph"  "G_wrb_8y"
 //                                            (or the older + "_c3")
 #include "bignum/longnumber.h"
+#include "core/files/regular_files.h"
 
 #include <cstdio>
 #include <wx/string.h>
@@ -33,8 +34,3 @@ extern const char* const public_key_list;    // "e_ell_Keyfile.kyf"
 
 // secrets_dir + "/" + the translated name.
 wxString key_list_path(const char* name);
-
-// Opens a regular file for reading ("r"); nullptr for a missing file, a
-// FIFO, a device or a folder, so that a planted special file cannot hang
-// or feed a reader.
-std::FILE* open_regular_file(const wxString& path);

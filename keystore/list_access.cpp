@@ -83,7 +83,9 @@ bool read_rest(std::FILE* f, std::string& out)
 bool read_whole(const std::string& path, std::string& out)
 {
     out.clear();
-    std::FILE* f = open_regular_file(wxString(path.c_str(), wxConvLibc));
+    struct stat st;
+    read_refusal why;
+    std::FILE* f = open_regular_file(path, st, why);
     if (!f)
         return false;
     const bool ok = read_rest(f, out);

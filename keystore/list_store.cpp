@@ -6,6 +6,7 @@
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
 #include "core/files/file_names.h"
+#include "core/files/write_all.h"
 #include "keystore/key_fields.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_access.h"
@@ -34,33 +35,10 @@ bool refuse(const wxString& problem)
     return true;
 }
 
-bool write_all(int fd, const char* bytes, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // A new plaintext that must not replace anything (O_EXCL, 0600).
 bool create_new_file(const wxString& path, const char* bytes)
 {
-    const std::string narrow = narrow_file_name(path);
-    const int fd = narrow.empty() ? -1
-                                  : ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                           0600);
-    bool ok = fd >= 0 && write_all(fd, bytes, std::strlen(bytes)) && ::fsync(fd) == 0;
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
-    if (!ok && fd >= 0)
-        ::unlink(narrow.c_str());
-    return ok;
+    return write_new_file(narrow_file_name(path), bytes, std::strlen(bytes));
 }
 
 bool regular(const wxString& path)

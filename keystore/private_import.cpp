@@ -1,4 +1,5 @@
 #include "keystore/private_import.h"
+#include "core/files/write_all.h"
 #include "core/files/file_names.h"
 
 #include "core/messages.h"
@@ -86,14 +87,7 @@ public:
         if (fd < 0)
             return false;
         path_ = path;
-        bool ok = true;
-        for (size_t done = 0; ok && done < bytes.size();) {
-            const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-            if (w > 0)
-                done += size_t(w);
-            else if (!(w < 0 && errno == EINTR))
-                ok = false;
-        }
+        const bool ok = write_all(fd, bytes.data(), bytes.size());
         return (::close(fd) == 0) && ok;
     }
     void remove()
@@ -118,10 +112,10 @@ void blank_out(const wxString& path)
     ::lseek(fd, 0, SEEK_SET);
     const std::string zeros(4096, '\0');
     for (off_t done = 0; size > 0 && done < size;) {
-        const ssize_t w = ::write(fd, zeros.data(), size_t(std::min<off_t>(size - done, off_t(zeros.size()))));
-        if (w <= 0)
+        const size_t n = size_t(std::min<off_t>(size - done, off_t(zeros.size())));
+        if (!write_all(fd, zeros.data(), n))
             break;
-        done += w;
+        done += off_t(n);
     }
     ::fsync(fd);
     ::close(fd);

@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/files/file_names.h"
+#include "core/files/write_all.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -70,31 +71,10 @@ bool sync_dir(const std::string& dir)
     return sync_path(dir, O_RDONLY | O_DIRECTORY);
 }
 
-bool write_all(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 // A new file (O_EXCL, 0600) with exactly these bytes, flushed to the disk.
 bool write_new(const std::string& path, const std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        ::unlink(path.c_str());
-    return ok;
+    return write_new_file(path, bytes.data(), bytes.size());
 }
 
 bool copy_regular(const std::string& from, const std::string& to)
@@ -318,7 +298,7 @@ bool recode_staging::open()
 
 wxString recode_staging::path_of(const std::string& name) const
 {
-    return wxString(join(dir_, name).c_str(), wxConvLibc);
+    return wide_file_name(join(dir_, name));
 }
 
 bool recode_staging::in_folder(const std::string& name) const

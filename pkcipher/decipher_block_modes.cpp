@@ -1,4 +1,5 @@
 #include "pkcipher/decipher_block_modes.h"
+#include "core/files/regular_files.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
@@ -25,13 +26,6 @@
 #include <vector>
 
 namespace {
-
-bool regular_file(const wxString& path)
-{
-    struct stat st;
-    const std::string narrow = narrow_file_name(path);
-    return !narrow.empty() && ::stat(narrow.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 void refuse_missing_file()
 {
@@ -409,7 +403,7 @@ bool decipher_plain(decipher_state& s, const wxString& field_text, bool enforce)
     if (!guard(s))
         return false;
     s.cipher_file = absolute_path(field_text);
-    if (!regular_file(s.cipher_file)) {
+    if (!regular_file_exists(s.cipher_file)) {
         refuse_missing_file();
         return false;
     }
@@ -449,7 +443,7 @@ bool decipher_plain(decipher_state& s, const wxString& field_text, bool enforce)
 
 bool decipher_decapped(decipher_state& s, wxString cipher_path, bool enforce)
 {
-    if (!regular_file(cipher_path)) {
+    if (!regular_file_exists(cipher_path)) {
         refuse_missing_file();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "pkcipher/decipher_driver.h"
+#include "core/files/regular_files.h"
 
 #include "core/messages.h"
 #include "core/secure_memory.h"
@@ -32,13 +33,6 @@ const std::vector<decipher_row> rows = {
     {"flight", decipher_way::own, 480, 1, 2},    {"flightx", decipher_way::own, 480, 1, 2},
     {"threefish", decipher_way::own, 128, 0, 0}, {"chimera", decipher_way::own, 512, 1, 2},
 };
-
-bool regular_file(const wxString& path)
-{
-    struct stat st;
-    const std::string narrow = narrow_file_name(path);
-    return !narrow.empty() && ::stat(narrow.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // One decap of the cipher file's head into a snippet of our own (a new
 // file, O_EXCL and 0600, beside the cipher file; never "<cipher>decap"
@@ -172,7 +166,7 @@ bool do_decipher(decipher_state& s, const wxString& field_text, bool enforce)
         refuse_long_path();
         return false;
     }
-    if (!regular_file(s.cipher_file)) {
+    if (!regular_file_exists(s.cipher_file)) {
         throwmsg(translated("file to decipher does not exist!\nDo Nothing."), 3);
         return false;
     }

@@ -1,4 +1,5 @@
 #include "pkcipher/sign_encipher.h"
+#include "core/files/regular_files.h"
 
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
@@ -30,13 +31,6 @@
 #include <wx/filename.h>
 
 namespace {
-
-bool is_regular(const wxString& path)
-{
-    const std::string narrow = narrow_file_name(path);
-    struct stat st;
-    return !narrow.empty() && ::stat(narrow.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool is_there(const wxString& path)
 {
@@ -148,7 +142,7 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
         absolute.MakeAbsolute();
         document = absolute.GetFullPath();
     }
-    if (document.empty() || !is_regular(document)) {
+    if (document.empty() || !regular_file_exists(document)) {
         throwmsg(translated("file to encipher does not exist!\nDo Nothing."), 3);
         return sign_encipher_end::refused;
     }

@@ -1,29 +1,18 @@
 #include "session/maintainer_signature.h"
+#include "core/files/regular_files.h"
 
 #include "bignum/longnumber.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
 #include "ecc/ell_verify.h"
 #include "ecc/signature_file.h"
-#include "core/files/file_names.h"
 #include "hashing/proof_hashes.h"
 
 #include <sys/stat.h>
 
-namespace {
-
-// A regular file only: a FIFO or a device must not stall the start-up.
-bool regular_file(const std::string& narrow)
-{
-    struct stat st;
-    return !narrow.empty() && ::stat(narrow.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
-
 bool check_maintainer_signature(const wxString& path)
 {
-    if (path.length() > maintainer_path_limit || !regular_file(narrow_file_name(path)))
+    if (path.length() > maintainer_path_limit || !regular_file_exists(path))
         return false;
     signature_fields fields;
     if (read_signature_fields(path + translated(".ecsm"), verify_signature_widths, fields) !=

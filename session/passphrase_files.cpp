@@ -5,6 +5,7 @@
 #include "filecipher/secrets_dir.h"
 #include "core/files/file_names.h"
 #include "core/files/replace_file.h"
+#include "core/files/write_all.h"
 #include "keystore/key_lists.h"
 #include "session/session_state.h"
 
@@ -26,20 +27,6 @@ std::string utf8_of(const wxString& text)
 {
     const wxScopedCharBuffer utf8 = text.utf8_str();
     return std::string(utf8.data(), utf8.length());
-}
-
-bool write_all(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -148,12 +135,13 @@ bool write_salt_file(const wxString& salt_hex, int factor)
 bool append_old_salt(const wxString& salt_hex)
 {
     const std::string path = narrow_file_name(old_salts_file_path());
+    const std::string record = old_salt_record(salt_hex);
     int fd = path.empty() ? -1
                           : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
                                                      O_CLOEXEC, 0600);
     struct stat st;
     bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0 &&
-              write_all(fd, old_salt_record(salt_hex)) && ::fsync(fd) == 0;
+              write_all(fd, record.data(), record.size()) && ::fsync(fd) == 0;
     if (fd >= 0 && ::close(fd) != 0)
         ok = false;
     if (!ok)

@@ -1,4 +1,5 @@
 #include "core/dialogs/dropped_file.h"
+#include "core/files/regular_files.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
@@ -14,8 +15,7 @@ wxString single_dropped_file(const wxDropFilesEvent& event)
         return wxString();
     }
     const wxString path = event.GetFiles()[0];
-    struct stat st;
-    if (path.empty() || ::stat(path.fn_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!regular_file_exists(path)) {
         throwmsg(translated("File does not exist\nDrop rejected!"), 5);
         return wxString();
     }

@@ -35,6 +35,13 @@ int open_regular(const std::string& name, int flags, struct stat& st, read_refus
     return fd;
 }
 
+FILE* open_regular_file(const wxString& path)
+{
+    struct stat st;
+    read_refusal why;
+    return open_regular_file(narrow_file_name(path), st, why);
+}
+
 FILE* open_regular_file(const wxString& path, struct stat& st, read_refusal& why)
 {
     return open_regular_file(narrow_file_name(path), st, why);

@@ -25,6 +25,7 @@ int open_regular(const std::string& narrow_name, int flags, struct stat& st, rea
 
 // Opens a regular file for reading; its status in st. Null with why set otherwise.
 // The narrow form takes a name already in the file system's encoding.
+FILE* open_regular_file(const wxString& path);
 FILE* open_regular_file(const wxString& path, struct stat& st, read_refusal& why);
 FILE* open_regular_file(const std::string& narrow_name, struct stat& st, read_refusal& why);
 

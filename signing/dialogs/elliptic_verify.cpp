@@ -1,4 +1,5 @@
 #include "signing/dialogs/elliptic_verify.h"
+#include "core/files/regular_files.h"
 
 #include "bignum/longnumber.h"
 #include "core/dialogs/dropped_file.h"
@@ -32,12 +33,6 @@ wxFont sans(int points, bool bold = false)
 {
     return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
                   bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, "Sans");
-}
-
-bool exists(const wxString& path)
-{
-    struct stat st;
-    return !path.empty() && ::stat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 wxString hex_of(const longnumber& n)
@@ -202,7 +197,7 @@ void elliptic_verify::take_file(const wxString& chosen, bool dropped)
         if (answer != 1) {
             // "No" takes the signed file's name; a closed question changes nothing.
             const wxString shorter = name.Left(name.length() - 5);
-            if (answer != 0 || !exists(shorter))
+            if (answer != 0 || !regular_file_exists(shorter))
                 return;
             name = shorter;
         }
@@ -215,7 +210,7 @@ void elliptic_verify::take_file(const wxString& chosen, bool dropped)
     file_field_->ChangeValue(file_name);
     sig_field_->ChangeValue(sig_file_name);
     reset_result();
-    if (exists(sig_file_name))
+    if (regular_file_exists(sig_file_name))
         last_doc_dir = wxFileName(file_name).GetPath(wxPATH_GET_VOLUME);
     else
         warn_no_signature();
@@ -250,7 +245,7 @@ void elliptic_verify::file_entered(wxCommandEvent&)
     const wxString name = file_field_->GetValue();
     sig_field_->ChangeValue(name + translated(".ecsg"));
     reset_result();
-    if (exists(name + translated(".ecsg")))
+    if (regular_file_exists(name + translated(".ecsg")))
         last_doc_dir = wxFileName(name).GetPath(wxPATH_GET_VOLUME);
     else
         warn_no_signature();

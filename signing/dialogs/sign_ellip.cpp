@@ -1,4 +1,5 @@
 #include "signing/dialogs/sign_ellip.h"
+#include "core/files/regular_files.h"
 
 #include "core/dialogs/dropped_file.h"
 #include "core/dialogs/ask_input.h"
@@ -35,12 +36,6 @@ wxFont sans(int points)
 wxString folder_part(const wxString& path)
 {
     return wxFileName(path).GetPath(wxPATH_GET_VOLUME);
-}
-
-bool exists(const wxString& path)
-{
-    struct stat st;
-    return ::stat(path.fn_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 wxString start_folder()
@@ -247,7 +242,7 @@ void sign_ellip::create_signature(wxCommandEvent&)
     const bool deterministic = deterministic_box_->GetValue();
     if (signer_key_usable(cur_privkey) && settle_signing_domain(sign_domain, cur_privkey)) {
         const wxString file = file_field_->GetLineText(0);
-        if (!exists(file)) {
+        if (!regular_file_exists(file)) {
             throwmsg(translated("File to sign does not exist\naborting"), 4);
         } else {
             const wxString hash = single_sign_hash(hash_choice_->GetSelection());
