@@ -2,12 +2,12 @@
 #include "core/files/file_names.h"
 #include "core/files/regular_files.h"
 
+#include "core/files/replace_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/cipher_settings.h"
 #include "hashing/docpath.h"
 #include "hashing/proof_hashes.h"
-#include "core/files/replace_file.h"
 #include "session/frame_values.h"
 
 #include <cerrno>

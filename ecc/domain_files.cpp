@@ -4,9 +4,9 @@
 #include "ecc/guarded_files.h"
 #include "ecc/key_tray.h"
 
+#include "core/files/replace_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "core/files/replace_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,9 +6,9 @@
 
 #include "ecc/guarded_files.h"
 
+#include "core/files/replace_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "core/files/replace_file.h"
 
 #include <string>
 

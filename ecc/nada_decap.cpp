@@ -1,7 +1,7 @@
 // Lifting a NADA cap: the head is decapped byte by byte through a sliding
 // window until the window holds the end mark.
-#include "ecc/nada_cap.h"
 #include "core/files/file_names.h"
+#include "ecc/nada_cap.h"
 #include "ecc/guarded_files.h"
 
 #include "core/messages.h"

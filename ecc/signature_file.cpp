@@ -2,12 +2,12 @@
 
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
-#include "core/messages.h"
-#include "core/question.h"
-#include "core/translate.h"
 #include "core/files/file_reader.h"
 #include "core/files/regular_files.h"
 #include "core/files/replace_file.h"
+#include "core/messages.h"
+#include "core/question.h"
+#include "core/translate.h"
 
 #include <cerrno>
 #include <cmath>

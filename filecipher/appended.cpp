@@ -1,4 +1,6 @@
 #include "filecipher/appended.h"
+#include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/appended_cntmode.h"
@@ -8,8 +10,6 @@
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/stream_common.h"
-#include "core/files/file_names.h"
-#include "core/files/temporary_files.h"
 
 #include <cstdlib>
 #include <fcntl.h>

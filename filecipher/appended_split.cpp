@@ -1,12 +1,12 @@
 #include "filecipher/appended_split.h"
+#include "core/files/file_names.h"
+#include "core/files/staged_output.h"
+#include "core/files/temporary_files.h"
 #include "filecipher/appended_output.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/restored_name.h"
-#include "core/files/staged_output.h"
 #include "filecipher/stream_engine.h"
-#include "core/files/file_names.h"
-#include "core/files/temporary_files.h"
 
 #include <cerrno>
 #include <cstdio>

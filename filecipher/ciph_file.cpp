@@ -1,8 +1,9 @@
 #include "filecipher/ciph_file.h"
-#include "core/files/file_names.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/develop.h"
+#include "core/files/file_names.h"
+#include "core/files/file_reader.h"
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/secure_memory.h"
@@ -14,7 +15,6 @@
 #include "filecipher/header_files.h"
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
-#include "core/files/file_reader.h"
 #include "hashing/sha2_adapter.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "filecipher/file_tail.h"
+#include "core/files/file_names.h"
+#include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
-#include "core/files/file_names.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "filecipher/filename_cipher.h"
-#include "core/files/file_names.h"
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/header_files.h"

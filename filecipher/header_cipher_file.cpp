@@ -1,7 +1,7 @@
 #include "filecipher/header_cipher_file.h"
-#include "core/files/file_names.h"
 #include "bignum/longnumber.h"
 #include "core/develop.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/translate.h"

@@ -1,14 +1,14 @@
 #include "filecipher/header_files.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
+#include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/restored_name.h"
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
-#include "core/files/file_names.h"
 #include "hashing/hash_by_name.h"
-#include "core/files/temporary_files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
 #include "filecipher/lock_file.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/stream_common.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/encipher_file.h"
-#include "core/files/file_names.h"
 
 #include <unistd.h>
 

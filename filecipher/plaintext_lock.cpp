@@ -1,6 +1,6 @@
 #include "filecipher/plaintext_lock.h"
-#include "core/files/file_names.h"
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/header_cipher_file.h"

@@ -1,8 +1,8 @@
 #include "filecipher/splice.h"
 #include "bignum/randpool.h"
+#include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 
 #include <climits>

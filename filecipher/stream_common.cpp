@@ -1,8 +1,8 @@
 #include "filecipher/stream_common.h"
-#include "core/translate.h"
 #include "core/files/file_names.h"
 #include "core/files/regular_files.h"
 #include "core/files/staged_output.h"
+#include "core/translate.h"
 
 #include <cerrno>
 #include <fcntl.h>

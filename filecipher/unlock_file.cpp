@@ -1,10 +1,10 @@
 #include "filecipher/unlock_file.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/lock_file.h"
-#include "core/files/file_names.h"
 
 #include <unistd.h>
 

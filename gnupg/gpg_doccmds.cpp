@@ -1,6 +1,6 @@
 #include "gnupg/gpg_doccmds.h"
-#include "core/files/temporary_files.h"
 #include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "gnupg/gpg_detect.h"

@@ -2,6 +2,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/develop.h"
+#include "core/files/file_reader.h"
 #include "core/keyed_develop.h"
 #include "core/mixers.h"
 #include "core/memblo.h"
@@ -9,7 +10,6 @@
 #include "core/progress.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
-#include "core/files/file_reader.h"
 #include "hashing/hash_common.h"
 
 #include <algorithm>

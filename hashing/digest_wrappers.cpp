@@ -1,10 +1,10 @@
 // The wrappers that hand a file digest or MAC over as a longnumber.
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "hashing/file_digests.h"
-#include "core/files/file_names.h"
 #include "hashing/hash_common.h"
 #include "hashing/sha2_adapter.h"
 

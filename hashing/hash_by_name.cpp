@@ -2,13 +2,13 @@
 
 #include "bignum/longnumber.h"
 #include "core/develop.h"
+#include "core/files/file_reader.h"
 #include "core/keyed_develop.h"
 #include "core/mixers.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "hashing/develop_family.h"
 #include "hashing/file_digests.h"
-#include "core/files/file_reader.h"
 #include "hashing/hash_common.h"
 #include "hashing/own_hashes.h"
 

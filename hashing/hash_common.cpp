@@ -1,9 +1,9 @@
 #include "hashing/hash_common.h"
 
 #include "bignum/longnumber.h"
+#include "core/files/file_reader.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "core/files/file_reader.h"
 
 void index_pad(unsigned char* block, uint32_t m, uint32_t n)
 {

@@ -1,12 +1,12 @@
 #include "hashing/mac_file.h"
 
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
+#include "core/files/replace_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "core/files/file_names.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/proof_hashes.h"
-#include "core/files/replace_file.h"
 
 #include <wx/filefn.h>
 

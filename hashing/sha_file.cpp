@@ -1,7 +1,7 @@
 // SHA-256/224 and SHA-512/384 of a file from an offset, through mbed TLS.
+#include "core/files/file_reader.h"
 #include "core/secure_memory.h"
 #include "hashing/file_digests.h"
-#include "core/files/file_reader.h"
 #include "hashing/sha2_adapter.h"
 
 #include <cstring>

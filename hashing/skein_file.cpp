@@ -1,10 +1,10 @@
 // Skein of a file from an offset, and its MAC with a key.
+#include "core/files/file_reader.h"
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "hashing/file_digests.h"
-#include "core/files/file_reader.h"
 #include "primitives/skein.h"
 
 #include <optional>

@@ -1,12 +1,12 @@
 #include "keymaking/domain_editor.h"
 
+#include "core/files/replace_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/domain_files.h"
 #include "ecc/domain_list_file.h"
 #include "ecc/domain_test.h"
 #include "hashing/mac_file.h"
-#include "core/files/replace_file.h"
 #include "session/domain_alarm.h"
 #include "session/maintainer_signature.h"
 

@@ -1,8 +1,8 @@
 #include "keystore/folder_lock.h"
 
+#include "core/files/file_names.h"
 #include "core/translate.h"
 #include "filecipher/secrets_dir.h"
-#include "core/files/file_names.h"
 
 #include <cerrno>
 #include <fcntl.h>

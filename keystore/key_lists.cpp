@@ -1,8 +1,8 @@
 #include "keystore/key_lists.h"
 
+#include "core/files/file_names.h"
 #include "core/translate.h"
 #include "filecipher/secrets_dir.h"
-#include "core/files/file_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

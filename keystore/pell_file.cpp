@@ -1,10 +1,10 @@
 #include "keystore/pell_file.h"
 
+#include "core/files/file_names.h"
+#include "core/files/replace_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/keyrecords.h"
-#include "core/files/file_names.h"
-#include "core/files/replace_file.h"
 #include "keystore/key_fields.h"
 #include "keystore/key_lists.h"
 #include "keystore/kid_usage.h"

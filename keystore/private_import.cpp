@@ -1,6 +1,6 @@
 #include "keystore/private_import.h"
-#include "core/files/write_all.h"
 #include "core/files/file_names.h"
+#include "core/files/write_all.h"
 
 #include "core/messages.h"
 #include "core/translate.h"

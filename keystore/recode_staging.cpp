@@ -1,9 +1,9 @@
 #include "keystore/recode_staging.h"
 
-#include "core/messages.h"
-#include "core/translate.h"
 #include "core/files/file_names.h"
 #include "core/files/write_all.h"
+#include "core/messages.h"
+#include "core/translate.h"
 
 #include <cerrno>
 #include <cstdio>

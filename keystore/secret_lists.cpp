@@ -1,13 +1,13 @@
 #include "keystore/secret_lists.h"
 
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
 #include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
-#include "core/files/file_names.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 // The signed-document compound: its signature block, the join and the two splits.
 #include "pkcipher/cipher_formats.h"
 
+#include "core/files/staged_output.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "filecipher/restored_name.h"
 #include "filecipher/splice.h"
-#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 
 #include <cstring>

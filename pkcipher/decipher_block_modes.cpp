@@ -1,6 +1,8 @@
 #include "pkcipher/decipher_block_modes.h"
 #include "core/files/regular_files.h"
 
+#include "core/files/file_names.h"
+#include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
@@ -8,9 +10,7 @@
 #include "filecipher/decipher_file.h"
 #include "filecipher/restored_name.h"
 #include "filecipher/splice.h"
-#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
-#include "core/files/file_names.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/decipher_temporaries.h"

@@ -1,6 +1,7 @@
 #include "pkcipher/decipher_driver.h"
 #include "core/files/regular_files.h"
 
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
@@ -10,7 +11,6 @@
 #include "filecipher/appended.h"
 #include "filecipher/header_files.h"
 #include "filecipher/splice.h"
-#include "core/files/file_names.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/pk_questions.h"

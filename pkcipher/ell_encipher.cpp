@@ -3,6 +3,7 @@
 
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
+#include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
@@ -14,7 +15,6 @@
 #include "ecc/nada_cap.h"
 #include "filecipher/appended.h"
 #include "filecipher/header_files.h"
-#include "core/files/staged_output.h"
 #include "filecipher/stream_common.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/pk_questions.h"

@@ -3,6 +3,8 @@
 
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
+#include "core/files/file_reader.h"
+#include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
@@ -18,8 +20,6 @@
 #include "filecipher/header_files.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/splice.h"
-#include "core/files/staged_output.h"
-#include "core/files/file_reader.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/pk_questions.h"
 #include "session/frame_values.h"

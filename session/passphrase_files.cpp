@@ -1,11 +1,11 @@
 #include "session/passphrase_files.h"
 
-#include "core/messages.h"
-#include "core/translate.h"
-#include "filecipher/secrets_dir.h"
 #include "core/files/file_names.h"
 #include "core/files/replace_file.h"
 #include "core/files/write_all.h"
+#include "core/messages.h"
+#include "core/translate.h"
+#include "filecipher/secrets_dir.h"
 #include "keystore/key_lists.h"
 #include "session/session_state.h"
 

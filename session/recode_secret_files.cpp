@@ -1,11 +1,11 @@
 #include "session/recode_secret_files.h"
 
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
 #include "filecipher/secrets_dir.h"
-#include "core/files/file_names.h"
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "session/maintainer_signature.h"

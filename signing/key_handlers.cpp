@@ -1,6 +1,7 @@
 #include "signing/key_handlers.h"
 
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
@@ -8,7 +9,6 @@
 #include "ecc/domain_test.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/keyrecords.h"
-#include "core/files/file_names.h"
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
 #include "keystore/list_store.h"

@@ -1,6 +1,7 @@
 #include "signing/sign_file.h"
 
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
@@ -9,7 +10,6 @@
 #include "ecc/ephem_prec.h"
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
-#include "core/files/file_names.h"
 #include "hashing/proof_hashes.h"
 #include "session/frame_values.h"
 #include "signing/precalc_control.h"

@@ -1,6 +1,7 @@
 #include "signing/timestamp_check.h"
 
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/split_file.h"
 #include "core/translate.h"
@@ -12,7 +13,6 @@
 #include "filecipher/header_files.h"
 #include "filecipher/restored_name.h"
 #include "filecipher/stream_common.h"
-#include "core/files/file_names.h"
 #include "hashing/proof_hashes.h"
 #include "signing/prove.h"
 #include "signing/timestamp_file.h"

@@ -2,6 +2,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/develop.h"
+#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/ell_sign.h"
@@ -13,7 +14,6 @@
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
 #include "hashing/file_digests.h"
-#include "core/files/file_names.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"
 #include "hashing/proof_hashes.h"

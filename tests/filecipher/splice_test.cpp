@@ -1,8 +1,8 @@
 // Splicing files behind a terminator, finding the terminator again, and
 // cutting a file at an offset.
+#include "core/files/staged_output.h"
 #include "filecipher/file_tail.h"
 #include "filecipher/splice.h"
-#include "core/files/staged_output.h"
 #include "tests/filecipher/stream_test_util.h"
 #include "tests/support/test_util.h"
 
