@@ -5,6 +5,7 @@
 // the output's name only when it is complete, so a failure never touches what
 // was there before.
 #include "core/files/regular_files.h"
+#include "core/files/staged_output.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -12,7 +13,8 @@
 #include <sys/stat.h>
 #include <wx/string.h>
 
-// One output file in the making; a discarded or failed one leaves no trace.
+// One output file in the making, written through stdio onto a staged
+// output; a discarded or failed one leaves no trace.
 class new_output {
 public:
     enum class refusal {
@@ -38,7 +40,6 @@ public:
     void discard();
 
 private:
-    std::string path_;
-    std::string temp_;
-    FILE* file_ = nullptr;
+    staged_output staged_;
+    FILE* file_ = nullptr; // writes to staged_'s temporary
 };

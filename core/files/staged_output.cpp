@@ -23,14 +23,23 @@ staged_output::~staged_output()
 bool staged_output::open(const wxString& target, const wxString& source)
 {
     discard();
-    failed_ = false;
-    target_ = narrow_file_name(target);
-    if (target_.empty())
+    const std::string narrow = narrow_file_name(target);
+    if (narrow.empty())
         return false;
     if (same_file(target, source)) {
         throwmsg(translated("The output would replace the input file!\nAborting."), 5);
         return false;
     }
+    return open_narrow(narrow);
+}
+
+bool staged_output::open_narrow(const std::string& target)
+{
+    discard();
+    failed_ = false;
+    target_ = target;
+    if (target_.empty())
+        return false;
     std::string name;
     const int fd = make_held_temporary(target_, name); // O_EXCL, mode 0600
     if (fd < 0)

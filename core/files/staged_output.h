@@ -33,7 +33,12 @@ public:
     // of the temporary, of every write and of the end (a hash reading the
     // body behind the writer).
     bool open(const wxString& target, const wxString& source, uint64_t lead, file_growth* growth = nullptr);
+    // open for a target already in its 8-bit form, with no source to compare.
+    bool open_narrow(const std::string& target);
     bool is_open() const { return fd_ >= 0; }
+    // The temporary's descriptor, for a writer that wraps it (in stdio) and
+    // flushes its own buffer before commit; -1 when not open.
+    int fd() const { return fd_; }
 
     // Writes all n bytes; false (and every later write false) on any error.
     bool write(const void* bytes, size_t n);
