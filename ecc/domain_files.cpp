@@ -132,9 +132,12 @@ int readhex_rev(FILE* file, unsigned char* dst, int n)
     text_scan scan(file);
     std::string pair;
     int count = 0;
-    while (count < n && scan.token_cut(pair, 2) && pair.size() == 2 && is_hex((unsigned char)pair[0]) &&
-           is_hex((unsigned char)pair[1]))
-        dst[count++] = (unsigned char)(hex_value((unsigned char)pair[0]) * 16 + hex_value((unsigned char)pair[1]));
+    while (count < n && scan.token_cut(pair, 2) && pair.size() == 2) {
+        const int hi = (unsigned char)pair[0], lo = (unsigned char)pair[1];
+        if (!is_hex(hi) || !is_hex(lo))
+            break;
+        dst[count++] = (unsigned char)(hex_value(hi) * 16 + hex_value(lo));
+    }
     std::reverse(dst, dst + count);
     return count;
 }

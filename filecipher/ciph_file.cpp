@@ -350,7 +350,8 @@ ciph_read read_ciph_header(const std::string& header, ciph_header& out)
     if (!in.literal("algo: ") || !in.token_cut(out.algo, 400))
         return ciph_read::no_algo;
     in.skip_space();
-    if (!in.literal("stretch: ") || in.integer(out.stretch) != text_scan::number_read::value || out.stretch < 0 || out.stretch > stretch_limit)
+    if (!in.literal("stretch: ") || in.integer(out.stretch) != text_scan::number_read::value ||
+        out.stretch < 0 || out.stretch > stretch_limit)
         return ciph_read::no_stretch;
     in.skip_space();
     if (!in.token_cut(out.domain, 400))

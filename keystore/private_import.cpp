@@ -183,7 +183,7 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
             return 0;
         }
         cipher = token_text(algo);
-        if (!scan.literal("stretch:") || (scan.skip_space(), scan.integer(stretch) != text_scan::number_read::value) || stretch < 0 ||
+        if (!scan.literal("stretch:") || scan.integer(stretch) != text_scan::number_read::value || stretch < 0 ||
             stretch > private_export_stretch_limit) {
             throwmsg(translated("error reading stretch"), 4);
             return 0;
