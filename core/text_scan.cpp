@@ -207,6 +207,12 @@ bool text_scan::line_end_ahead() const
     return false;
 }
 
+void text_scan::back(size_t n)
+{
+    if (!stream())
+        read_ = n > read_ ? 0 : read_ - n;
+}
+
 std::string before_nul(const std::string& token)
 {
     return token.substr(0, token.find('\0'));

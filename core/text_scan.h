@@ -64,6 +64,9 @@ public:
     // Nothing is read.
     bool ahead(const char* text) const;
     bool line_end_ahead() const;
+    // Bytes in memory only (a stream stays): steps back n bytes, to the start
+    // at most, so that what was read is read again.
+    void back(size_t n);
 
     // Bytes read so far (by this scanner).
     size_t position() const { return read_; }

@@ -297,6 +297,17 @@ TEST(text_scan, literals_and_looking_ahead)
     ASSERT_TRUE(bounded.token_cut(out, 100));
     EXPECT_EQ(out, "ab");
 
+    // Stepping back reads a token again; never before the start.
+    const std::string keys = "a: cryptpath: x";
+    text_scan again(keys);
+    ASSERT_TRUE(again.literal("a: ") && again.token_cut(out, 20));
+    EXPECT_EQ(out, "cryptpath:");
+    again.back(11);
+    EXPECT_TRUE(again.literal(" cryptpath: ") && again.token_cut(out, 20));
+    EXPECT_EQ(out, "x");
+    again.back(100);
+    EXPECT_EQ(again.position(), 0u);
+
     // A stream shows one byte ahead only: no multi-byte look-ahead there.
     std::string text = "\nMODUL:";
     file_ptr f = stream_of(text);
