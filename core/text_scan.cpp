@@ -57,21 +57,48 @@ bool text_scan::literal(const char* text)
     return true;
 }
 
-text_scan::token_read text_scan::token(std::string& out, size_t limit)
+size_t text_scan::span(size_t limit) const
 {
+    size_t n = 0;
+    while (n < limit && read_ + n < size_ && !is_space((unsigned char)data_[read_ + n]))
+        ++n;
+    return n;
+}
+
+bool text_scan::read_token(std::string& out, size_t limit)
+{
+    if (!stream()) {
+        const size_t n = span(limit);
+        out.assign(data_ + read_, n);
+        read_ += n;
+        return n > 0;
+    }
+    // Room for the whole token first: a secret value grows in no buffer that
+    // is then let go unwiped.
     out.clear();
-    skip_space();
+    out.reserve(limit < token_room ? limit : token_room);
     int c;
-    while ((c = get()) != EOF && !is_space(c)) {
-        if (out.size() == limit) {
+    while (out.size() < limit && (c = get()) != EOF) {
+        if (is_space(c)) {
             unget(c);
-            out.clear();
-            return token_read::too_long;
+            break;
         }
         out.push_back(char(c));
     }
-    unget(c);
-    return out.empty() ? token_read::absent : token_read::value;
+    return !out.empty();
+}
+
+text_scan::token_read text_scan::token(std::string& out, size_t limit)
+{
+    skip_space();
+    if (!read_token(out, limit))
+        return token_read::absent;
+    const int next = peek();
+    if (next != EOF && !is_space(next)) {
+        out.clear();
+        return token_read::too_long;
+    }
+    return token_read::value;
 }
 
 bool text_scan::token_cut(std::string& out, size_t width)
@@ -79,16 +106,7 @@ bool text_scan::token_cut(std::string& out, size_t width)
     skip_space();
     if (width == 0 || peek() == EOF)
         return false;
-    out.clear();
-    int c;
-    while (out.size() < width && (c = get()) != EOF) {
-        if (is_space(c)) {
-            unget(c);
-            break;
-        }
-        out.push_back(char(c));
-    }
-    return true;
+    return read_token(out, width);
 }
 
 size_t text_scan::fields(const char* pattern, std::string* const* values, size_t count)

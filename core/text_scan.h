@@ -72,10 +72,16 @@ public:
     size_t position() const { return read_; }
 
 private:
+    // Reads 0 to limit bytes that are not white space into out.
+    bool read_token(std::string& out, size_t limit);
+    // In memory: how many bytes ahead, up to limit, are not white space.
+    size_t span(size_t limit) const;
     int get();
     void unget(int c);
     int peek();
     bool stream() const { return in_ != nullptr; }
+
+    static constexpr size_t token_room = 64 * 1024;
 
     const char* data_ = nullptr;
     size_t size_ = 0;
