@@ -4,6 +4,7 @@
 
 #include "core/files/replace_file.h"
 #include "core/messages.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "filecipher/cipher_settings.h"
 #include "hashing/docpath.h"
@@ -41,11 +42,6 @@ int index_in(const wxString& token, const char* const* table, int count)
     return -1;
 }
 
-bool is_blank(unsigned char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // The value's token; "empty" (with a message) when it would not read back.
 std::string text_token(const wxString& value, const char* key)
 {
@@ -55,7 +51,7 @@ std::string text_token(const wxString& value, const char* key)
     const std::string bytes = converted.data() ? std::string(converted.data(), converted.length()) : std::string();
     bool one_token = !bytes.empty() && bytes.size() <= settings_token_limit;
     for (const unsigned char c : bytes)
-        one_token = one_token && !is_blank(c);
+        one_token = one_token && !text_scan::is_space(c);
     if (one_token)
         return bytes;
     throwmsg(translated("The setting ") + key +
@@ -64,46 +60,13 @@ std::string text_token(const wxString& value, const char* key)
     return "empty";
 }
 
-// The reader's position in the file's bytes, with the matching rules of the
-// format: a blank in a key matches any run of whitespace (also none), other
-// characters match themselves, and a mismatch leaves the position on the
-// byte that did not match.
-class settings_scanner {
-public:
-    explicit settings_scanner(const std::string& bytes) : b_(bytes) {}
-
-    // Reads key (with its blanks) and the token after it.
-    bool read(const char* key, std::string& token)
-    {
-        for (const char* k = key; *k; ++k) {
-            if (*k == ' ') {
-                skip_blanks();
-                continue;
-            }
-            if (pos_ >= b_.size() || b_[pos_] != *k)
-                return false;
-            ++pos_;
-        }
-        skip_blanks();
-        const size_t start = pos_;
-        while (pos_ < b_.size() && pos_ - start < settings_token_limit && !is_blank(b_[pos_]))
-            ++pos_;
-        if (pos_ == start)
-            return false;
-        token.assign(b_, start, pos_ - start);
-        return true;
-    }
-    void back(size_t n) { pos_ = n > pos_ ? 0 : pos_ - n; }
-
-private:
-    void skip_blanks()
-    {
-        while (pos_ < b_.size() && is_blank(b_[pos_]))
-            ++pos_;
-    }
-    const std::string& b_;
-    size_t pos_ = 0;
-};
+// A key (a blank in it matches any run of white space, also none; a mismatch
+// leaves the reader on the byte that did not match) and the token after it,
+// cut at the token limit as the settings have always been read.
+bool read_key(text_scan& in, const char* key, std::string& token)
+{
+    return in.literal(key) && in.token_cut(token, settings_token_limit);
+}
 
 // A text value from its token: "empty" stands for the empty text.
 wxString text_value(const std::string& token)
@@ -150,10 +113,10 @@ bool write_settings(const wxString& path)
 
 void read_settings_bytes(const std::string& bytes)
 {
-    settings_scanner in(bytes);
+    text_scan in(bytes);
     std::string token;
 
-    if (in.read(" docpath: ", token))
+    if (read_key(in, " docpath: ", token))
         docpath = wxString::FromUTF8(token.data(), token.size());
     else
         throwmsg(translated("Could not read docpath parameter!"), 2);
@@ -168,20 +131,20 @@ void read_settings_bytes(const std::string& bytes)
         throwmsg(translated("docpath info missing"), 1);
     }
 
-    if (in.read(" cryptpath: ", token))
+    if (read_key(in, " cryptpath: ", token))
         cryptpath = text_value(token);
     else
         throwmsg(translated("cryptpath still empty!"), 1);
-    if (in.read(" pubkey: ", token))
+    if (read_key(in, " pubkey: ", token))
         default_pubkey_name = text_value(token);
     else
         throwmsg(translated("default public key still empty!"), 1);
-    if (in.read(" privkey: ", token))
+    if (read_key(in, " privkey: ", token))
         default_privkey_name = text_value(token);
     else
         throwmsg(translated("default private key still empty!"), 1);
 
-    if (in.read(" def_cip: ", token)) {
+    if (read_key(in, " def_cip: ", token)) {
         const int i = settings_cipher_index(wxString::FromUTF8(token.data(), token.size()));
         if (i < 0) {
             throwmsg(translated("Warning, could not assign default cipher."), 3);
@@ -191,7 +154,7 @@ void read_settings_bytes(const std::string& bytes)
     } else
         throwmsg(translated("default cipher still undetermined!"), 1);
 
-    if (in.read(" def_hash: ", token)) {
+    if (read_key(in, " def_hash: ", token)) {
         const int i = settings_hash_index(wxString::FromUTF8(token.data(), token.size()));
         if (i < 0) {
             throwmsg(translated("Warning, could not assign default hash."), 3);

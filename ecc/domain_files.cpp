@@ -1,5 +1,5 @@
 #include "ecc/domain_files.h"
-#include "ecc/domain_scan.h"
+#include "core/text_scan.h"
 #include "ecc/domain_test.h"
 #include "ecc/guarded_files.h"
 #include "ecc/key_tray.h"
@@ -49,7 +49,7 @@ enum class number_read { read, too_long };
 // where the next keyword begins (left unread: the ".ell" form has no token
 // between a number and the next keyword). complete: the file does not end
 // inside the number (a line end or a terminating token follows its last byte).
-number_read read_number(domain_scanner& scan, const char* next_keyword, std::vector<unsigned char>& bytes,
+number_read read_number(text_scan& scan, const char* next_keyword, std::vector<unsigned char>& bytes,
                         bool& complete)
 {
     bytes.clear();
@@ -66,7 +66,7 @@ number_read read_number(domain_scanner& scan, const char* next_keyword, std::vec
             complete = true;
             return number_read::read;
         }
-        scan.token(pair, 2);
+        scan.token_cut(pair, 2);
         const bool is_pair = pair.size() == 2 && is_hex((unsigned char)pair[0]) && is_hex((unsigned char)pair[1]);
         if (!is_pair) {
             // A lone hex digit at the very end is a byte cut in half.
@@ -127,23 +127,16 @@ bool refused(read_refusal why)
 
 int readhex_rev(FILE* file, unsigned char* dst, int n)
 {
+    // A byte token is two bytes at most; a longer one is cut there, as the
+    // ".elps" form has always been read.
+    text_scan scan(file);
+    std::string pair;
     int count = 0;
-    while (count < n) {
-        int c;
-        while ((c = std::getc(file)) != EOF && domain_scanner::is_space(c)) {
-        }
-        if (c == EOF)
+    while (count < n && scan.token_cut(pair, 2) && pair.size() == 2) {
+        const int hi = (unsigned char)pair[0], lo = (unsigned char)pair[1];
+        if (!is_hex(hi) || !is_hex(lo))
             break;
-        // The token: this character and, unless it is white space, the next.
-        const int first = c;
-        int second = std::getc(file);
-        if (second != EOF && domain_scanner::is_space(second)) {
-            std::ungetc(second, file);
-            second = EOF;
-        }
-        if (second == EOF || !is_hex(first) || !is_hex(second))
-            break;
-        dst[count++] = (unsigned char)(hex_value(first) * 16 + hex_value(second));
+        dst[count++] = (unsigned char)(hex_value(hi) * 16 + hex_value(lo));
     }
     std::reverse(dst, dst + count);
     return count;
@@ -177,10 +170,11 @@ int read_domfile(ellipdomain& target, const wxString& path)
     std::string text;
     if (refused(read_regular_file(path, domfile_max_file_bytes, text)))
         return 0;
-    domain_scanner scan(text);
+    // Tokens are cut at their width, as the domain files have always been read.
+    text_scan scan(text);
 
     std::string name;
-    if (!scan.literal("ID:") || !scan.token(name, domfile_max_name_bytes) ||
+    if (!scan.literal("ID:") || !scan.token_cut(name, domfile_max_name_bytes) ||
         name.find('\0') != std::string::npos || wxString::FromUTF8(name.data(), name.size()).empty()) {
         newsbox(translated("error, could not read name"));
         return 0;

@@ -1,7 +1,7 @@
 // The domain-list file ("ellipse_list.els", and the single-domain ".els"
 // export): writer and tolerant reader side by side.
 #include "ecc/domain_files.h"
-#include "ecc/domain_scan.h"
+#include "core/text_scan.h"
 #include "ecc/domain_list_file.h"
 
 #include "ecc/guarded_files.h"
@@ -14,6 +14,8 @@
 
 namespace {
 
+// A longer token is cut at this width, its rest read as the next token: the
+// list has always been read so.
 const size_t list_token_width = domain_list_token_bytes;
 
 bool is_hex(char c)
@@ -24,7 +26,7 @@ bool is_hex(char c)
 bool has_space(const std::string& s)
 {
     for (char c : s)
-        if (domain_scanner::is_space((unsigned char)c))
+        if (text_scan::is_space((unsigned char)c))
             return true;
     return false;
 }
@@ -83,17 +85,17 @@ void reject(const wxString& name, const char* why)
 
 // Reads one record (after its "ID:") into work. failed: a keyword or value is
 // missing; rejected: the record was read but cannot be used.
-record_read read_record(domain_scanner& scan, ellipdomain& work)
+record_read read_record(text_scan& scan, ellipdomain& work)
 {
     static const char* const keywords[6] = {"MODUL:", "coeff_A:", "coeff_B:",
                                             "q_MODUL:", "X0:", "Y0:"};
     std::string name;
-    if (!scan.token(name, list_token_width))
+    if (!scan.token_cut(name, list_token_width))
         return record_read::failed;
     std::string values[6];
     for (int i = 0; i < 6; ++i) {
         scan.skip_space();
-        if (!scan.literal(keywords[i]) || !scan.token(values[i], list_token_width))
+        if (!scan.literal(keywords[i]) || !scan.token_cut(values[i], list_token_width))
             return record_read::failed;
     }
     const wxString wname = wxString::FromUTF8(name.data(), name.size());
@@ -177,14 +179,14 @@ int read_list(domainlist& list, const wxString& path, bool show_messages)
         newsbox(translated("could not open domain-list file"));
         return 0;
     }
-    domain_scanner scan(text);
+    text_scan scan(text);
     // Compared as UTF-8 bytes: the same as decoding each token first.
     const std::string id_word = utf8_text(translated("ID:")), end_word = utf8_text(translated("END"));
     ellipdomain work;
     int result = 0;
     std::string token;
     for (;;) {
-        if (!scan.token(token, list_token_width))
+        if (!scan.token_cut(token, list_token_width))
             return read_failed(result);
         if (token == id_word)
             break;
@@ -196,7 +198,7 @@ int read_list(domainlist& list, const wxString& path, bool show_messages)
         if (r == record_read::added)
             result = list.add(&work, show_messages);
         for (;;) {
-            if (!scan.token(token, list_token_width))
+            if (!scan.token_cut(token, list_token_width))
                 return read_failed(result);
             if (token == id_word)
                 break;

@@ -7,6 +7,7 @@
 #include "core/files/replace_file.h"
 #include "core/messages.h"
 #include "core/question.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 
 #include <cerrno>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 const char* const known_signature_hashes[21] = {
     "Csqdjv_3_7", "sha2",      "Tolvas_3",   "Tolvas_4",  "Tolvas_5",  "Tolvas_x2", "Tolvas_x5",
@@ -57,15 +57,16 @@ bool body_text(const wxString& domain, longnumber& r, longnumber& s, const wxStr
     return true;
 }
 
-// One field as "<keyword> %<width>s ": the keyword's letters must match (the
-// blank in it skips any white space), then a token of at most width bytes.
-bool scan_field(std::FILE* in, const char* keyword, size_t width, std::string& out)
+// One field: the keyword's letters must match (a blank in it skips any white
+// space), then a token cut at width bytes and ended at a NUL, then white
+// space; as the signature files have always been read.
+bool scan_field(text_scan& in, const char* keyword, size_t width, std::string& out)
 {
-    std::vector<char> buf(width + 1, '\0');
-    const std::string pattern = std::string(keyword) + " %" + std::to_string(width) + "s ";
-    if (std::fscanf(in, pattern.c_str(), buf.data()) != 1)
+    std::string value;
+    if (!in.literal(keyword) || !in.token_cut(value, width))
         return false;
-    out.assign(buf.data());
+    in.skip_space();
+    out = before_nul(value);
     return true;
 }
 
@@ -158,13 +159,14 @@ signature_read read_signature_stream(std::FILE* in, const signature_widths& widt
 {
     out = signature_fields();
     signature_read result = signature_read::ok;
-    if (!scan_field(in, "Domnam:", widths.domain, out.domain))
+    text_scan scan(in);
+    if (!scan_field(scan, "Domnam:", widths.domain, out.domain))
         result = signature_read::domain_error;
-    else if (!scan_field(in, "r:", widths.number, out.r))
+    else if (!scan_field(scan, "r:", widths.number, out.r))
         result = signature_read::r_error;
-    else if (!scan_field(in, "s:", widths.number, out.s))
+    else if (!scan_field(scan, "s:", widths.number, out.s))
         result = signature_read::s_error;
-    else if (!scan_field(in, "Hash:", widths.hash, out.hash))
+    else if (!scan_field(scan, "Hash:", widths.hash, out.hash))
         result = signature_read::hash_error;
     return result;
 }

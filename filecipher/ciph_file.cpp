@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/secure_memory.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
 #include "ecc/kyprep.h"
@@ -342,33 +343,35 @@ bool ciph_camouflage_recover(const wxString& hex, longnumber& camouflage_key, in
 
 ciph_read read_ciph_header(const std::string& header, ciph_header& out)
 {
-    header_scanner in(header);
-    if (!in.literal("salt: ") || !in.token(400, out.salt))
+    // Tokens are cut at their width, as the headers have always been read.
+    text_scan in(header);
+    if (!in.literal("salt: ") || !in.token_cut(out.salt, 400))
         return ciph_read::no_salt;
     in.skip_space();
-    if (!in.literal("algo: ") || !in.token(400, out.algo))
+    if (!in.literal("algo: ") || !in.token_cut(out.algo, 400))
         return ciph_read::no_algo;
     in.skip_space();
-    if (!in.literal("stretch: ") || !in.integer(out.stretch) || out.stretch < 0 || out.stretch > stretch_limit)
+    if (!in.literal("stretch: ") || in.integer(out.stretch) != text_scan::number_read::value ||
+        out.stretch < 0 || out.stretch > stretch_limit)
         return ciph_read::no_stretch;
     in.skip_space();
-    if (!in.token(400, out.domain))
+    if (!in.token_cut(out.domain, 400))
         return ciph_read::no_domain;
     in.skip_space();
-    if (!in.token(10, out.mac_token))
+    if (!in.token_cut(out.mac_token, 10))
         return ciph_read::broken;
     in.skip_space();
     out.has_mac = out.mac_token == utf8_of(translated("MAC:"));
     if (!out.has_mac)
         return ciph_read::ok;
-    if (!in.token(400, out.mac_hash))
+    if (!in.token_cut(out.mac_hash, 400))
         return ciph_read::no_mac_type;
-    if (!in.token(1000, out.mac_value))
+    if (!in.token_cut(out.mac_value, 1000))
         return ciph_read::no_mac_value;
-    if (!in.literal(" nonce: ") || !in.token(1000, out.nonce))
+    if (!in.literal(" nonce: ") || !in.token_cut(out.nonce, 1000))
         return ciph_read::no_nonce;
     in.skip_space();
-    out.has_plsc = in.literal(" plsc: ") && in.token(1000, out.plsc);
+    out.has_plsc = in.literal(" plsc: ") && in.token_cut(out.plsc, 1000);
     return ciph_read::ok;
 }
 

@@ -4,6 +4,7 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/question.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "filecipher/cipher_settings.h"
 #include "filecipher/decipher_file.h"
@@ -97,19 +98,20 @@ bool cph_mac_key(const unsigned char* key, int key_length, longnumber& nonce, in
 
 cph_read read_cph_header(const std::string& header, cph_header& out)
 {
-    header_scanner in(header);
-    if (!in.literal("algo: ") || !in.token(400, out.algo))
+    // Tokens are cut at their width, as the headers have always been read.
+    text_scan in(header);
+    if (!in.literal("algo: ") || !in.token_cut(out.algo, 400))
         return cph_read::no_algo;
-    if (!in.token(10, out.mac_token))
+    if (!in.token_cut(out.mac_token, 10))
         return cph_read::broken;
     in.skip_space();
     if (out.mac_token != utf8_of(translated("MAC:")))
         return cph_read::no_mac_line;
-    if (!in.token(400, out.mac_hash))
+    if (!in.token_cut(out.mac_hash, 400))
         return cph_read::no_mac_type;
-    if (!in.token(2000, out.mac_value))
+    if (!in.token_cut(out.mac_value, 2000))
         return cph_read::no_mac_value;
-    if (!in.literal(" nonce: ") || !in.token(2000, out.nonce))
+    if (!in.literal(" nonce: ") || !in.token_cut(out.nonce, 2000))
         return cph_read::no_nonce;
     return cph_read::ok;
 }

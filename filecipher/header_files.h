@@ -1,7 +1,7 @@
 #pragma once
 // What the cipher files with a text header share: the terminator, the
 // staged body file, joining header and body, finding the header's end, and
-// reading the header's tokens with their widths.
+// the text of the header's tokens (read with core/text_scan.h).
 #include "core/files/staged_output.h"
 
 #include <cstdint>
@@ -56,25 +56,6 @@ wxString header_file_base(const wxString& target, const wxString& prefix = wxStr
 enum class header_search { found, not_found, not_opened };
 header_search find_header_end(const wxString& path, unsigned limit, int64_t& body_offset,
                               std::string& header);
-
-// Formatted reading of a header held in memory, as the header lines are
-// read: a blank in a pattern skips any white space (none too), other pattern
-// characters must match; a token is 1 to width characters without white
-// space. Nothing is read past the end of the bytes.
-class header_scanner {
-public:
-    explicit header_scanner(const std::string& bytes) : s_(bytes) {}
-    bool literal(const char* pattern);
-    bool token(size_t width, std::string& out);
-    // A %i field: optional sign, then 0x hexadecimal, 0 octal or decimal.
-    // False when no digit is there or the value leaves int.
-    bool integer(int& value);
-    void skip_space();
-
-private:
-    const std::string& s_;
-    size_t pos_ = 0;
-};
 
 // A token's text from UTF-8 (empty for invalid UTF-8).
 wxString token_text(const std::string& token);

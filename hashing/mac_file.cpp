@@ -4,6 +4,7 @@
 #include "core/files/file_names.h"
 #include "core/files/replace_file.h"
 #include "core/messages.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/proof_hashes.h"
@@ -17,13 +18,15 @@ void thrown(const char* text, int seconds)
     throwmsg(translated(text), seconds);
 }
 
-// One "<keyword>: <value>" with the formatted reader's tolerance for whitespace.
-bool read_value(std::FILE* in, const char* format, std::string& out)
+// One "<keyword>: <value>": white space around the keyword is skipped, the
+// value is cut at 4000 bytes and ends at a NUL, as the file has always been
+// read.
+bool read_value(text_scan& in, const char* keyword, std::string& out)
 {
-    char value[4001];
-    if (std::fscanf(in, format, value) != 1)
+    std::string value;
+    if (!in.literal(keyword) || !in.token_cut(value, 4000))
         return false;
-    out = value;
+    out = before_nul(value);
     return true;
 }
 
@@ -31,11 +34,12 @@ bool read_value(std::FILE* in, const char* format, std::string& out)
 
 int read_mac_fields(std::FILE* in, mac_fields& out)
 {
-    if (!read_value(in, " MAC: %4000s", out.mac))
+    text_scan scan(in);
+    if (!read_value(scan, " MAC:", out.mac))
         return 1;
-    if (!read_value(in, " h_algo: %4000s", out.hash_name))
+    if (!read_value(scan, " h_algo:", out.hash_name))
         return 2;
-    if (!read_value(in, " c_algo: %4000s", out.cipher_name))
+    if (!read_value(scan, " c_algo:", out.cipher_name))
         return 3;
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "keystore/list_records.h"
 
-#include <cctype>
-#include <cstring>
+#include "core/text_scan.h"
+#include "keystore/list_access.h"
 
 const char* const blank_list_bytes = "  ";
 
@@ -47,26 +47,27 @@ std::vector<name_entry> read_name_list(std::FILE* in, const name_list_reader& re
     std::vector<name_entry> entries;
     if (!in)
         return entries;
-    // The pattern, with %n after the name so that a skipped name is seen too.
-    const std::string name_conv = reader.name_width ? "%" + std::to_string(reader.name_width) + "s" : "%*s";
-    const std::string pattern = " id: %" + std::to_string(reader.id_width) + "s Name: " + name_conv + "%n" +
+    // A blank before or after the line end skips the same white space, so
+    // blank_at_end reads like the line end alone.
+    const std::string name_field = reader.name_width ? "%" + std::to_string(reader.name_width) + "s" : "%*s";
+    const std::string pattern = " id: %" + std::to_string(reader.id_width) + "s Name: " + name_field +
                                 (reader.blank_at_end ? " \n" : "\n");
-    std::vector<char> id(reader.id_width + 1), name(reader.name_width + 1);
+    text_scan scan(in);
+    std::string id, name;
+    std::string* const values[] = {&id, &name};
     for (;;) {
-        id[0] = 0;
-        name[0] = 0;
-        int after_name = -1;
-        const int got = reader.name_width ? std::fscanf(in, pattern.c_str(), id.data(), name.data(), &after_name)
-                                          : std::fscanf(in, pattern.c_str(), id.data(), &after_name);
+        id.clear();
+        name.clear();
+        const size_t got = scan.fields(pattern.c_str(), values, 2);
         if (got < 1)
             break;
-        const bool whole = after_name >= 0;
-        entries.push_back({id.data(), name.data(), whole});
+        const bool whole = got == 2;
+        entries.push_back({before_nul(id), before_nul(name), whole});
         if (!whole)
             break;
     }
-    std::memset(id.data(), 0, id.size());
-    std::memset(name.data(), 0, name.size());
+    wipe_bytes(id);
+    wipe_bytes(name);
     return entries;
 }
 
@@ -103,34 +104,25 @@ const record_reader decipher_key_reader =
 namespace {
 
 // One head: 1 read (id filled), 0 no head here, -1 the end of the input.
-int read_head(std::FILE* in, const record_reader& reader, std::vector<char>& id)
+int read_head(std::FILE* in, const record_reader& reader, std::string& id)
 {
+    std::string* const value[] = {&id};
     for (;;) {
         // White space before a head is what the pattern skips anyway.
-        int c;
-        while ((c = std::getc(in)) != EOF && std::isspace(c))
-            ;
-        if (c == EOF)
+        text_scan(in).skip_space();
+        if (std::feof(in) || std::ferror(in))
             return -1;
-        std::ungetc(c, in);
         const long at = std::ftell(in);
         if (at < 0)
             return -1;
-        id[0] = 0;
-        const int got = std::fscanf(in, reader.head, id.data());
-        if (got == 1)
+        if (text_scan(in).fields(reader.head, value, 1) == 1)
             return 1;
-        if (got == EOF || std::feof(in))
+        if (std::feof(in) || std::ferror(in))
             return -1;
         // Stray text: one byte further, and try again.
         if (std::fseek(in, at, SEEK_SET) != 0 || std::getc(in) == EOF)
             return -1;
     }
-}
-
-void wipe(std::vector<char>& buf)
-{
-    std::memset(buf.data(), 0, buf.size());
 }
 
 } // namespace
@@ -139,35 +131,38 @@ bool find_record(std::FILE* in, const std::string& wanted, const record_reader& 
 {
     if (!in || wanted.empty())
         return false;
-    std::vector<char> id(reader.head_width + 1), scratch(reader.width + 1);
+    std::string id, scratch;
+    std::string* const skipped[] = {&scratch};
     bool found = false;
     while (read_head(in, reader, id) == 1) {
-        if (wanted == id.data()) {
+        if (wanted == before_nul(id)) {
             found = true;
             break;
         }
+        text_scan scan(in);
         for (const char* skip : reader.skips)
-            std::fscanf(in, skip, scratch.data());
+            scan.fields(skip, skipped, 1);
     }
-    wipe(id);
-    wipe(scratch);
+    wipe_bytes(id);
+    wipe_bytes(scratch);
     return found;
 }
 
 int read_record_fields(std::FILE* in, const record_reader& reader, std::vector<std::string>& out)
 {
     out.clear();
-    std::vector<char> buf(reader.width + 1);
+    text_scan scan(in);
+    std::string value;
+    std::string* const values[] = {&value};
     int failed = -1;
     for (size_t i = 0; i < reader.fields.size(); ++i) {
-        buf[0] = 0;
-        if (std::fscanf(in, reader.fields[i], buf.data()) != 1) {
+        if (scan.fields(reader.fields[i], values, 1) != 1) {
             failed = int(i);
             break;
         }
-        out.push_back(buf.data());
+        out.push_back(before_nul(value));
     }
-    wipe(buf);
+    wipe_bytes(value);
     return failed;
 }
 
@@ -177,21 +172,21 @@ bool read_all_records(std::FILE* in, const record_reader& reader, std::vector<st
     out.clear();
     if (!in)
         return true;
-    std::vector<char> id(reader.head_width + 1);
+    std::string id;
     while (read_head(in, reader, id) == 1) {
-        std::vector<std::string> record{id.data()};
+        std::vector<std::string> record{before_nul(id)};
         std::vector<std::string> fields;
         const int failed = read_record_fields(in, reader, fields);
         if (failed >= 0) {
             if (failed_field)
                 *failed_field = failed;
             out.clear();
-            wipe(id);
+            wipe_bytes(id);
             return false;
         }
         record.insert(record.end(), fields.begin(), fields.end());
         out.push_back(std::move(record));
     }
-    wipe(id);
+    wipe_bytes(id);
     return true;
 }

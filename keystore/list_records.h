@@ -1,9 +1,10 @@
 #pragma once
 // The record syntax of the four key lists: the forms the writers produce and
-// the readers, each with its own pattern and widths. Readers scan with
-// formatted input into buffers of their width: a token longer than the width
-// is split there, its rest taken as the next input, so writers store only
-// tokens within the narrowest reader (keystore/key_fields.h).
+// the readers, each with its own pattern and widths. Readers scan their
+// patterns with text_scan::fields, as the lists have always been read: a token
+// longer than the width is split there, its rest taken as the next input, and
+// a value ends at a NUL; so writers store only tokens within the narrowest
+// reader (keystore/key_fields.h).
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -3,13 +3,13 @@
 #include "core/files/file_names.h"
 #include "core/files/replace_file.h"
 #include "core/messages.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "ecc/keyrecords.h"
 #include "keystore/key_fields.h"
 #include "keystore/key_lists.h"
 #include "keystore/kid_usage.h"
 
-#include <vector>
 #include <wx/filefn.h>
 
 namespace {
@@ -21,9 +21,9 @@ bool path_too_long(const wxString& path, size_t limit)
     return path.length() > limit || narrow_file_name(path).size() > 2 * limit + 2;
 }
 
-wxString decoded(const char* token)
+wxString decoded(const std::string& token)
 {
-    return wxString::FromUTF8(token);
+    return wxString::FromUTF8(token.data(), token.size());
 }
 
 int malformed(std::FILE* f)
@@ -84,18 +84,25 @@ int load_pell(ell_pubkey& target, const wxString& path)
     std::FILE* f = open_regular_file(path);
     if (!f)
         return malformed(nullptr);
-    static const char* const patterns[] = {"ID_of_key: %300s ", "Name_of_Keyholder: %300s ",
-                                           "EllipCurve_Domain_Name: %300s ", "Ax: %600s ", "Ay: %600s "};
-    std::vector<char> token(601);
+    // Each value is cut at its width and ends at a NUL, as the file has
+    // always been read: a cut one leaves its rest where the next keyword
+    // should be, so the key does not load.
+    static const struct {
+        const char* keyword;
+        size_t width;
+    } fields[] = {{"ID_of_key:", 300}, {"Name_of_Keyholder:", 300}, {"EllipCurve_Domain_Name:", 300},
+                  {"Ax:", 600}, {"Ay:", 600}};
+    text_scan scan(f);
+    std::string token;
     wxString texts[3];
     longnumber xy[2] = {longnumber(8), longnumber(8)};
     for (int i = 0; i < 5; ++i) {
-        token[0] = 0;
-        if (std::fscanf(f, patterns[i], token.data()) != 1)
+        if (!scan.literal(fields[i].keyword) || !scan.token_cut(token, fields[i].width))
             return malformed(f);
+        scan.skip_space();
         if (i < 3) {
-            texts[i] = decoded(token.data());
-        } else if (!xy[i - 3].from_hex(decoded(token.data()))) {
+            texts[i] = decoded(before_nul(token));
+        } else if (!xy[i - 3].from_hex(decoded(before_nul(token)))) {
             // No hex digit: the parser has said so; no key is made of it.
             std::fclose(f);
             return 0;

@@ -3,6 +3,7 @@
 #include "core/files/write_all.h"
 
 #include "core/messages.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
 #include "ecc/current_objects.h"
@@ -121,12 +122,13 @@ void blank_out(const wxString& path)
     ::close(fd);
 }
 
-bool keyword_token(header_scanner& scan, const char* keyword, size_t width, std::string& out)
+// Tokens are cut at their width, as the export has always been read.
+bool keyword_token(text_scan& scan, const char* keyword, size_t width, std::string& out)
 {
     if (!scan.literal(keyword))
         return false;
     scan.skip_space();
-    if (!scan.token(width, out))
+    if (!scan.token_cut(out, width))
         return false;
     scan.skip_space();
     return true;
@@ -165,7 +167,7 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
         const std::string head = file.substr(0, at);
         body = file.substr(at + marker.size());
         wipe_string(file);
-        header_scanner scan(head);
+        text_scan scan(head);
         std::string salt_hex, algo, domain_name;
         if (!keyword_token(scan, "salt:", 400, salt_hex) || !salt.from_hex(token_text(salt_hex))) {
             throwmsg(translated("error reading salt"), 4);
@@ -176,13 +178,13 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
             return 0;
         }
         cipher = token_text(algo);
-        if (!scan.literal("stretch:") || (scan.skip_space(), !scan.integer(stretch)) || stretch < 0 ||
+        if (!scan.literal("stretch:") || scan.integer(stretch) != text_scan::number_read::value || stretch < 0 ||
             stretch > private_export_stretch_limit) {
             throwmsg(translated("error reading stretch"), 4);
             return 0;
         }
         scan.skip_space();
-        if (!scan.token(400, domain_name)) {
+        if (!scan.token_cut(domain_name, 400)) {
             throwmsg(translated("error reading stretch_ell id"), 4);
             return 0;
         }
@@ -256,7 +258,7 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
         newsbox(translated("Error! opening unlocked Importfile failed!?!"));
         return 0;
     }
-    header_scanner scan(record);
+    text_scan scan(record);
     std::string id, name, domain, d_hex;
     const bool whole = keyword_token(scan, "id:", 400, id) && keyword_token(scan, "fullnam:", 400, name) &&
                        keyword_token(scan, "domnam:", 400, domain) && keyword_token(scan, "d:", 2046, d_hex);

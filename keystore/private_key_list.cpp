@@ -6,16 +6,17 @@
 namespace {
 
 // 0: absent, 1: read, -1: too long.
-int field(token_scan& scan, const char* keyword, std::string& out, size_t limit)
+int field(text_scan& scan, const char* keyword, std::string& out, size_t limit)
 {
+    scan.skip_space();
     if (!scan.literal(keyword))
         return 0;
     switch (scan.token(out, limit)) {
-    case token_scan::got::value:
+    case text_scan::token_read::value:
         return 1;
-    case token_scan::got::too_long:
+    case text_scan::token_read::too_long:
         return -1;
-    case token_scan::got::absent:
+    case text_scan::token_read::absent:
         break;
     }
     return 0;
@@ -40,8 +41,9 @@ key_list_status recode_d(const std::string& d_text, const longnumber& new_key,
 
 } // namespace
 
-key_record_read read_private_key_record(token_scan& scan, private_key_record& out)
+key_record_read read_private_key_record(text_scan& scan, private_key_record& out)
 {
+    scan.skip_space();
     if (scan.at_end())
         return key_record_read::end;
     struct {
@@ -65,7 +67,7 @@ key_record_read read_private_key_record(token_scan& scan, private_key_record& ou
 key_list_result convert_private_key_list(std::FILE* in, std::string& out, const longnumber& new_key,
                                          const longnumber& old_key)
 {
-    token_scan scan(in);
+    text_scan scan(in);
     std::string rewritten;
     int converted = 0;
     for (;;) {

@@ -7,7 +7,7 @@
 // session key with "Csqdjv_3_7", lower-case hex, most significant byte first.
 // The rewritten list holds one line per key:
 //   " id: %s Name: %s DomainName: %s d: %s \n"
-#include "keystore/token_scan.h"
+#include "core/text_scan.h"
 
 #include <string>
 
@@ -30,7 +30,7 @@ enum class key_record_read {
     too_long,   // a field over its limit
 };
 
-key_record_read read_private_key_record(token_scan& scan, private_key_record& out);
+key_record_read read_private_key_record(text_scan& scan, private_key_record& out);
 
 enum class key_list_status {
     done,

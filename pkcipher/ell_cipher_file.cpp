@@ -4,6 +4,7 @@
 
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
@@ -125,18 +126,19 @@ std::vector<unsigned char> ell_header_cap_bytes(const wxString& text)
 
 int scan_ell_header(const std::string& bytes, ell_header_tokens& out)
 {
-    header_scanner s(bytes);
+    // Tokens are cut at their width, as the headers have always been read.
+    text_scan s(bytes);
     ell_header_tokens t;
     int n = 0;
-    if (s.literal("kid: ") && s.token(header_key_id_width, t.key_id)) {
+    if (s.literal("kid: ") && s.token_cut(t.key_id, header_key_id_width)) {
         ++n;
-        if (s.literal(" domnam: ") && s.token(header_domain_width, t.domain_name)) {
+        if (s.literal(" domnam: ") && s.token_cut(t.domain_name, header_domain_width)) {
             ++n;
-            if (s.literal(" Bx: ") && s.token(header_coordinate_width, t.bx)) {
+            if (s.literal(" Bx: ") && s.token_cut(t.bx, header_coordinate_width)) {
                 ++n;
-                if (s.literal(" By: ") && s.token(header_coordinate_width, t.by)) {
+                if (s.literal(" By: ") && s.token_cut(t.by, header_coordinate_width)) {
                     ++n;
-                    if (s.literal(" algo: ") && s.token(header_cipher_width, t.cipher_name))
+                    if (s.literal(" algo: ") && s.token_cut(t.cipher_name, header_cipher_width))
                         ++n;
                 }
             }
@@ -272,9 +274,10 @@ metainfo_read read_metainfo(const std::string& plain_start, std::string& token, 
     if (block_length <= metainfo_lead_length)
         return metainfo_read::no_name;
     const std::string rest = plain_start.substr(metainfo_lead_length, at - metainfo_lead_length);
-    header_scanner s(rest);
+    // Tokens are cut at their width, as the headers have always been read.
+    text_scan s(rest);
     std::string t;
-    if (!s.literal(" fnam: ") || !s.token(metainfo_token_width, t))
+    if (!s.literal(" fnam: ") || !s.token_cut(t, metainfo_token_width))
         return metainfo_read::no_name;
     token = t;
     return metainfo_read::ok;

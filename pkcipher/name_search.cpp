@@ -1,5 +1,6 @@
 #include "pkcipher/name_search.h"
 
+#include "core/text_scan.h"
 #include "filecipher/header_files.h"
 #include "pkcipher/cipher_formats.h"
 
@@ -11,9 +12,10 @@ bool scan_at(const std::string& head, size_t at, std::string& token)
     if (at >= head.size())
         return false;
     const std::string rest = head.substr(at);
-    header_scanner s(rest);
+    // Tokens are cut at their width, as the headers have always been read.
+    text_scan s(rest);
     std::string t;
-    if (!s.literal(" fnam: ") || !s.token(metainfo_token_width, t))
+    if (!s.literal(" fnam: ") || !s.token_cut(t, metainfo_token_width))
         return false;
     token = t;
     return true;

@@ -4,6 +4,7 @@
 #include "core/files/replace_file.h"
 #include "core/files/write_all.h"
 #include "core/messages.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "filecipher/secrets_dir.h"
 #include "keystore/key_lists.h"
@@ -96,24 +97,28 @@ salt_reading read_salt_file()
     std::FILE* f = open_regular_file(path);
     if (!f)
         return result;
-    char salt[101] = {};
-    if (std::fscanf(f, " salt:%100s", salt) != 1) {
+    // The salt is cut at 100 bytes and ends at a NUL, as the file has always
+    // been read; a cut salt leaves its rest where the factor should be.
+    text_scan scan(f);
+    std::string salt;
+    if (!scan.literal(" salt:") || !scan.token_cut(salt, 100)) {
         throwmsg(translated("error,\nsalt number could not be read !?"), 10);
-        salt[0] = '\0';
+        salt.clear();
     }
-    result.salt_text = wxString::FromUTF8(salt);
+    result.salt_text = wxString::FromUTF8(before_nul(salt).c_str());
     if (!login_salt.from_hex(result.salt_text)) {
         newsbox(translated("Fatal Error!\nLoading Salt failed!!\nNo access without correct salt!"));
         result.no_salt = true;
     }
     int factor = 0;
-    if (std::fscanf(f, " stretchfactor: %i ", &factor) == 1) {
-        if (unsigned(factor) - 1u <= 399u) {
-            stretchfactor = factor;
-        } else {
-            throwmsg(translated("warning,\nunreasonable Stretchfactor declared!\nassuming 1"), 3);
-            stretchfactor = 1;
-        }
+    const text_scan::number_read got =
+        scan.literal(" stretchfactor:") ? scan.integer(factor) : text_scan::number_read::absent;
+    // A factor past int is declared but unreasonable, never another number.
+    if (got == text_scan::number_read::value && unsigned(factor) - 1u <= 399u) {
+        stretchfactor = factor;
+    } else if (got != text_scan::number_read::absent) {
+        throwmsg(translated("warning,\nunreasonable Stretchfactor declared!\nassuming 1"), 3);
+        stretchfactor = 1;
     } else {
         throwmsg(translated("warning,\nStretchfactor not specified!\nassuming 1"), 3);
         stretchfactor = 1;

@@ -4,6 +4,7 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/split_file.h"
+#include "core/text_scan.h"
 #include "core/translate.h"
 #include "ecc/ell_verify.h"
 #include "ecc/ellipdomain.h"
@@ -17,7 +18,6 @@
 #include "signing/prove.h"
 #include "signing/timestamp_file.h"
 
-#include <cctype>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -33,54 +33,12 @@ struct file_closer {
 };
 using file_ptr = std::unique_ptr<std::FILE, file_closer>;
 
-// Formatted reading as " %Ns" and literal patterns do it, on a stream.
-class token_reader {
-public:
-    explicit token_reader(std::FILE* in) : in_(in) {}
-
-    void skip_space()
-    {
-        int c;
-        while ((c = std::getc(in_)) != EOF && std::isspace(c))
-            ;
-        if (c != EOF)
-            std::ungetc(c, in_);
-    }
-    // A token of 1 to width bytes after white space; false at the end.
-    bool token(size_t width, std::string& out)
-    {
-        skip_space();
-        out.clear();
-        int c;
-        while (out.size() < width && (c = std::getc(in_)) != EOF) {
-            if (std::isspace(c)) {
-                std::ungetc(c, in_);
-                break;
-            }
-            out.push_back(char(c));
-        }
-        return !out.empty();
-    }
-    // " keyword" : white space, then the keyword's bytes exactly.
-    bool keyword(const wxString& word)
-    {
-        skip_space();
-        const wxScopedCharBuffer w = word.utf8_str();
-        for (size_t i = 0; i < w.length(); ++i) {
-            const int c = std::getc(in_);
-            if (c == EOF)
-                return false;
-            if (c != static_cast<unsigned char>(w.data()[i])) {
-                std::ungetc(c, in_);
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    std::FILE* in_;
-};
+// White space, then the keyword's bytes (a time-stamp keyword has no blank).
+bool keyword(text_scan& in, const wxString& word)
+{
+    in.skip_space();
+    return in.literal(word.utf8_str());
+}
 
 wxString text_of(const std::string& token)
 {
@@ -114,44 +72,45 @@ void reject(stamp_check_result& result)
 
 void read_stamp_data(std::FILE* in, stamp_data& out)
 {
-    token_reader rd(in);
+    // Tokens are cut at their width, as the time-stamp files have always been read.
+    text_scan rd(in);
     std::string t, u;
     constexpr size_t w = 500;
-    if (!rd.token(w, t) || !rd.token(w, u)) {
+    if (!rd.token_cut(t, w) || !rd.token_cut(u, w)) {
         throwmsg(translated("b_b read error"), 2);
         return;
     }
-    if (!rd.keyword(translated("Timestamping")) || !rd.token(w, t)) {
+    if (!keyword(rd, translated("Timestamping")) || !rd.token_cut(t, w)) {
         throwmsg(translated("filename read error"), 2);
         return;
     }
     out.file = text_of(t);
-    while (rd.token(w, t) && !is_word(t, "for"))
+    while (rd.token_cut(t, w) && !is_word(t, "for"))
         ; // further words of the file name
-    if (!rd.token(w, t)) {
+    if (!rd.token_cut(t, w)) {
         throwmsg(translated("client read error"), 2);
         return;
     }
     out.client = text_of(t);
-    while (rd.token(w, t) && !is_word(t, "at:"))
+    while (rd.token_cut(t, w) && !is_word(t, "at:"))
         ;
-    if (!rd.token(w, t)) {
+    if (!rd.token_cut(t, w)) {
         throwmsg(translated("date read error 2"), 2);
         return;
     }
     out.date = text_of(t);
-    if (!rd.token(w, t)) {
+    if (!rd.token_cut(t, w)) {
         throwmsg(translated("timeread error"), 2);
         return;
     }
     out.time = text_of(t);
-    if (!rd.token(w, t)) {
+    if (!rd.token_cut(t, w)) {
         throwmsg(translated("zone read error"), 2);
         return;
     }
     out.zone = text_of(t);
     for (;;) {
-        if (!rd.token(w, t)) {
+        if (!rd.token_cut(t, w)) {
             throwmsg(translated("incomple time file, \naborting read!"), 3);
             return;
         }
@@ -159,17 +118,17 @@ void read_stamp_data(std::FILE* in, stamp_data& out)
             break;
         out.zone += "_" + text_of(t); // a zone written with blanks
     }
-    if (!rd.token(w, t)) {
+    if (!rd.token_cut(t, w)) {
         throwmsg(translated("stampername read error, \naborting read"), 2);
         return;
     }
     out.stamper = text_of(t);
-    if (!rd.keyword(translated("using_key:")) || !rd.token(w, t)) {
+    if (!keyword(rd, translated("using_key:")) || !rd.token_cut(t, w)) {
         throwmsg(translated("stamper key ID read error, \naborting read"), 2);
         return;
     }
     out.key_id = text_of(t);
-    if (!rd.keyword(translated("Comment:")) || !rd.token(1000, t)) {
+    if (!keyword(rd, translated("Comment:")) || !rd.token_cut(t, 1000)) {
         throwmsg(translated("Comment read error\naborting read"), 2);
         return;
     }
@@ -191,11 +150,11 @@ claimed_signer_read read_claimed_signer(const wxString& timestamp_file, wxString
         newsbox(translated("file opening error"));
         return claimed_signer_read::not_opened;
     }
-    token_reader rd(in.get());
+    text_scan rd(in.get());
     std::string t;
     constexpr size_t w = 1000;
     for (int i = 1; i <= 20; ++i) {
-        if (!rd.token(w, t)) {
+        if (!rd.token_cut(t, w)) {
             throwmsg(translated("warning:\nCould not read claimed signer name!"), 3);
             return claimed_signer_read::too_short;
         }
@@ -206,7 +165,7 @@ claimed_signer_read read_claimed_signer(const wxString& timestamp_file, wxString
     if (!is_word(t, "by")) {
         bool found = false;
         for (int i = 21; i <= 50 && !found; ++i) {
-            if (!rd.token(w, t))
+            if (!rd.token_cut(t, w))
                 break;
             found = i <= 49 && is_word(t, "by");
         }
@@ -217,7 +176,7 @@ claimed_signer_read read_claimed_signer(const wxString& timestamp_file, wxString
         }
         unread = "warning:\nCould still not read claimed signer name!";
     }
-    if (!rd.token(w, t)) {
+    if (!rd.token_cut(t, w)) {
         throwmsg(translated(unread), 3);
         name = translated("unknown");
         return claimed_signer_read::named;

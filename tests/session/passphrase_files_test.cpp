@@ -55,6 +55,9 @@ TEST(salt_file, reader_cases)
         {"401", " salt:0a0b \n stretchfactor: 401 \n", true, false, "0a0b", 1, "unreasonable Stretchfactor"},
         {"0", " salt:0a0b \n stretchfactor: 0 \n", true, false, "0a0b", 1, "unreasonable Stretchfactor"},
         {"negative", " salt:0a0b \n stretchfactor: -3 \n", true, false, "0a0b", 1, "unreasonable Stretchfactor"},
+        // Past int: unreasonable, never the value cut to 32 bits (400 here).
+        {"factor past int", " salt:0a0b \n stretchfactor: 4294967696 \n", true, false, "0a0b", 1,
+         "unreasonable Stretchfactor"},
         {"no factor", " salt:0a0b \n", true, false, "0a0b", 1, "Stretchfactor not specified"},
         {"odd digit count", " salt:abc \n stretchfactor: 2 \n", true, false, "0abc", 2, ""},
         {"salt over 100 characters", " salt:" + long_salt + " \n stretchfactor: 9 \n", true, false,
