@@ -2,9 +2,9 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "filecipher/globals.h"
 #include "filecipher/header_files.h"
 #include "filecipher/restored_name.h"
-#include "filecipher/secrets_dir.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "gnupg/gpg_keycmds.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_detect.h"
 #include "gnupg/gpg_keylist.h"
 #include "gnupg/gpg_runner.h"

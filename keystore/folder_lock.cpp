@@ -1,7 +1,7 @@
 #include "keystore/folder_lock.h"
 
 #include "core/translate.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
 #include "hashing/file_stream.h"
 
 #include <cerrno>

@@ -6,6 +6,7 @@
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
 #include "hashing/file_stream.h"
+#include "keystore/globals.h"
 #include "keystore/key_fields.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_access.h"

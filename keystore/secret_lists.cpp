@@ -3,9 +3,9 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "filecipher/globals.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
-#include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
 #include "hashing/file_stream.h"
 

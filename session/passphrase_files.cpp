@@ -2,10 +2,11 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
 #include "hashing/file_stream.h"
 #include "hashing/replace_file.h"
 #include "keystore/key_lists.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <cerrno>
