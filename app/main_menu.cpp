@@ -6,7 +6,9 @@
 #include "core/translate.h"
 #include "ecc/domain_test.h"
 #include "ecc/ellipdomain.h"
-#include "gnupg/gpg_state.h"
+#include "gnupg/globals.h"
+#include "keystore/globals.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <wx/version.h>

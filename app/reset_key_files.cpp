@@ -1,5 +1,6 @@
 #include "app/reset_key_files.h"
 
+#include "keystore/globals.h"
 #include "session/first_run.h"
 #include "session/session_state.h"
 

@@ -6,10 +6,10 @@
 #include "core/messages.h"
 #include "core/text_scan.h"
 #include "core/translate.h"
-#include "filecipher/cipher_settings.h"
-#include "hashing/docpath.h"
+#include "filecipher/globals.h"
+#include "hashing/globals.h"
 #include "hashing/proof_hashes.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 
 #include <cerrno>
 #include <fcntl.h>

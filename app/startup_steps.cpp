@@ -2,18 +2,20 @@
 #include "core/files/file_names.h"
 
 #include "app/settings_file.h"
+#include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
-#include "ecc/key_tray.h"
-#include "filecipher/secrets_dir.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/mac_file.h"
+#include "keystore/globals.h"
 #include "session/domain_alarm.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "session/maintainer_signature.h"
 
 #include <cerrno>

@@ -2,6 +2,8 @@
 // The main window's start-up, as plain steps the frame runs in order (and
 // tests run without a window). Every step that returns false is fatal: the
 // frame then closes itself and runs no further step.
+#include "keystore/globals.h"
+
 #include <functional>
 #include <wx/string.h>
 

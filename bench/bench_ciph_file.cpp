@@ -6,10 +6,10 @@
 // row's time can go no lower than the slower of the two. Every file sits in
 // the page cache for both; the cipher files are flushed before they are
 // renamed into place, and openssl's output is flushed too (sync FILE).
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/messages.h"
 #include "bignum/longnumber.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "filecipher/ciph_file.h"
 #include "filecipher/encipher_file.h"
 #include "filecipher/header_files.h"

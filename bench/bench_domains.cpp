@@ -1,6 +1,6 @@
 // The domain tests per built-in domain, the NADA-cap keystream and reading a
 // long domain-list file.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "ecc/domain_list_file.h"
 #include "ecc/domain_test.h"
 #include "ecc/nada_cap.h"

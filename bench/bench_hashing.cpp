@@ -5,7 +5,7 @@
 // (throughput ratio, above 1 is faster than the tool).
 #include "bench/scratch_files.h"
 #include "bignum/longnumber.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "hashing/file_digests.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"

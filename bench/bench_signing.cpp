@@ -20,14 +20,14 @@
 #include <openssl/x509.h>
 
 #include "bench/scratch_files.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ell_verify.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
 #include "ecc/ephem_prec.h"
+#include "ecc/globals.h"
 #include "ecc/kyprep.h"
-#include "ecc/current_objects.h"
 #include "ecc/signature_file.h"
 #include "signing/prove.h"
 

@@ -2,7 +2,7 @@
 // What the file cipher benchmarks share: their start and end, a folder of
 // their own, the large input file of a fixed pattern and a reporter that
 // keeps every name's best rate for the closing table.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>

@@ -9,8 +9,8 @@
 // signature's digest, a whole-file splice (a run makes three: compound,
 // body plaintext, cipher file), the "aes" body).
 #include "bench/file_bench_util.h"
-#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "filecipher/encipher_file.h"
 #include "filecipher/splice.h"

@@ -1,6 +1,7 @@
 // longnumber: random values from the pool, the one-way developments of a
 // number, and the keyed at-rest transform.
 #include "bignum/longnumber.h"
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 #include "core/algo_number.h"
 #include "core/develop.h"

@@ -1,5 +1,6 @@
 // The random pool: state, draws, mixing, priming and the pool file.
 #include "bignum/randpool.h"
+#include "bignum/globals.h"
 #include "core/develop.h"
 #include "core/files/file_names.h"
 #include "core/keyed_develop.h"

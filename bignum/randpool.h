@@ -153,5 +153,3 @@ private:
     uint64_t forks_seen_ = 0;  // the process's fork count at the last reseed
     std::atomic<unsigned char> needs_init_{1};
 };
-
-extern randpool random_pool;

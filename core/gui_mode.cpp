@@ -1,8 +1,6 @@
 #include "core/gui_mode.h"
 #include <thread>
 
-unsigned char gui_mode = 1;
-
 namespace {
 // Static initialisation runs on the process's first thread, which becomes the toolkit's.
 const std::thread::id gui_thread_id = std::this_thread::get_id();

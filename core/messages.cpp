@@ -1,4 +1,5 @@
 #include "core/messages.h"
+#include "core/globals.h"
 #include "core/gui_mode.h"
 
 #include <cstdio>

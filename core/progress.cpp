@@ -1,4 +1,5 @@
 #include "core/progress.h"
+#include "core/globals.h"
 #include "core/gui_mode.h"
 
 namespace {

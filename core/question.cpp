@@ -1,4 +1,5 @@
 #include "core/question.h"
+#include "core/globals.h"
 #include "core/gui_mode.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
-// The process-wide curve objects, defined here in the order they are built.
 #include "ecc/current_objects.h"
 
 #include "core/translate.h"
+#include "ecc/globals.h"
 
 const uint32_t startup_key_scalar = 73;
 const char* const startup_key_label = "73";
@@ -13,14 +13,6 @@ const char* const maintainer_point_y_hex =
     "0b1c78fbdbabe7dfe092794a040e14132c924a3655d23d8a2864196035f2f8a7";
 const char* const maintainer_key_id = "master_01";
 const char* const maintainer_name = "Quorvant_maintainers";
-
-ellipdomain cur_domain;
-ellipdomain stretch_domain;
-// Built before the toolkit exists, so without the doubling worker (same point).
-ell_privkey cur_privkey(startup_key_scalar, cur_domain, startup_key_label, startup_key_label, 0);
-ell_pubkey cur_pubkey;
-ell_pubkey maint_pubkey;
-domainlist domain_list;
 
 int setup_maintainer_key()
 {

@@ -1,18 +1,7 @@
 #pragma once
-// The process-wide curve objects, built before main in this order:
-// cur_domain, stretch_domain, the key records, then domain_list.
-#include "ecc/domainlist.h"
-#include "ecc/ellipdomain.h"
-#include "ecc/keyrecords.h"
-
-#include <wx/string.h>
-
-extern ellipdomain cur_domain;     // "p256r1" until the user picks another default
-extern ellipdomain stretch_domain; // "p256r1"; the start-up sets "stretchdom_253"
-extern ell_privkey cur_privkey;    // the start-up key (publicly known) until a real key is loaded
-extern ell_pubkey cur_pubkey;      // the "Trivial" placeholder until another party's key is picked
-extern ell_pubkey maint_pubkey;    // set by setup_maintainer_key
-extern domainlist domain_list;     // empty until the domain-list file is read
+// The start-up key, the placeholder word and the maintainer's key: the
+// constants the current curve objects (ecc/globals.h) start from.
+#include <cstdint>
 
 // The start-up key: scalar, and its ID and holder's name (one text).
 extern const uint32_t startup_key_scalar;

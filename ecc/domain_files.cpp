@@ -1,8 +1,8 @@
 #include "ecc/domain_files.h"
 #include "core/text_scan.h"
 #include "ecc/domain_test.h"
+#include "ecc/globals.h"
 #include "ecc/guarded_files.h"
-#include "ecc/key_tray.h"
 
 #include "core/files/replace_file.h"
 #include "core/messages.h"

@@ -11,6 +11,7 @@
 // started afresh the first time the child multiplies.
 #include "ecc/mult_engine.h"
 
+#include "core/globals.h"
 #include "core/gui_mode.h"
 #include "core/messages.h"
 #include "core/translate.h"

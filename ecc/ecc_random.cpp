@@ -1,5 +1,6 @@
 #include "ecc/ecc_random.h"
 
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 #include "core/secure_memory.h"
 

@@ -3,7 +3,7 @@
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"

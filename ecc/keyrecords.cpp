@@ -7,8 +7,8 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
+#include "ecc/globals.h"
 #include "ecc/jacpoint.h"
 #include "ecc/modular.h"
 #include "ecc/projpoint.h"

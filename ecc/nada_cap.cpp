@@ -4,6 +4,7 @@
 #include "core/develop.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "ecc/globals.h"
 #include "ecc/kyprep.h"
 
 #include <cstring>

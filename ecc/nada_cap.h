@@ -12,6 +12,7 @@
 #include "ecc/keyrecords.h"
 
 #include "core/secure_memory.h"
+#include "ecc/globals.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "ecc/rsa_random.h"
 
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 
 bool rsa_random_bytes(unsigned char* out, size_t count)

@@ -1,5 +1,6 @@
 #include "ecc/signature_file.h"
 
+#include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/files/file_reader.h"

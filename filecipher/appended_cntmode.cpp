@@ -5,8 +5,8 @@
 #include "filecipher/appended_split.h"
 #include "filecipher/chimera.h"
 #include "filecipher/cntmode.h"
+#include "filecipher/cntmode_block.h"
 #include "filecipher/cntmode_workers.h"
-#include "filecipher/keystream_blocks.h"
 
 
 namespace {

@@ -1,4 +1,5 @@
 #include "filecipher/block_body.h"
+#include "bignum/globals.h"
 #include "core/algo_number.h"
 #include "core/feistel.h"
 #include "bignum/randpool.h"

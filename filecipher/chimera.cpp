@@ -3,7 +3,6 @@
 #include "core/feistel.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/keystream_blocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -203,4 +202,12 @@ bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxSt
                                const wxString& cipher_name, bool progress)
 {
     return decipher_ff(offset, path, &outpath, key, keylen, h, e, cipher_name, progress);
+}
+
+bool chimera_blocks::make(size_t blocks, unsigned char* out)
+{
+    for (size_t b = 0; b < blocks; ++b)
+        if (!chimera_keystream(*keys_.k1.get(), keys_.k2.data(), c1_, c2_, out + b * size_t(chimera_block)))
+            return false;
+    return true;
 }

@@ -8,6 +8,7 @@
 // T(c1 + 4j + 3) and B_j = bytes 512 ... 1023 of dev_flight_w(K2 || c2 + j,
 // addend 1); c1 = IV[0 .. 127] + 1 (mod 2^1024), c2 = IV + 1 (mod 2^4096).
 #include "filecipher/stream_common.h"
+#include "filecipher/stream_engine.h"
 #include "filecipher/threefish_file.h"
 
 #include <cstdint>
@@ -40,6 +41,23 @@ bool chimera_counters(const unsigned char* iv, stream_counter& c1, stream_counte
 // and c2 by 1. False when dev_flight_w fails.
 bool chimera_keystream(const threefish_key& k1, const unsigned char* k2, stream_counter& c1,
                        stream_counter& c2, unsigned char* destination);
+
+// Keystream blocks on the calling thread, as chimera_keystream makes them.
+class chimera_blocks : public keystream_sync {
+public:
+    chimera_blocks(const chimera_keyset& keys, stream_counter& c1, stream_counter& c2)
+        : keys_(keys), c1_(c1), c2_(c2)
+    {
+    }
+
+protected:
+    bool make(size_t blocks, unsigned char* out) override;
+
+private:
+    const chimera_keyset& keys_;
+    stream_counter& c1_;
+    stream_counter& c2_;
+};
 
 // Enciphers path into path + "_ff". Refuses a name other than "chimera"
 // ("error 1 in tolvafish call"), h other than 512 and paths above 398 bytes.

@@ -1,13 +1,9 @@
 #include "filecipher/cntmode.h"
-#include "core/feistel.h"
-#include "core/keyed_develop.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/chimera.h"
 #include "filecipher/cntmode_workers.h"
-#include "filecipher/keystream_blocks.h"
 #include "filecipher/threefish_file.h"
-#include <cstring>
 
 namespace {
 
@@ -176,31 +172,6 @@ wxString cntmode_suffix(const wxString& cipher_name)
 {
     const cnt_entry* e = find_cnt(cipher_name);
     return e ? translated(e->suffix) : wxString();
-}
-
-bool cntmode_iv_block(iv_direction direction, int h, const unsigned char* key, int keylen, int e,
-                      unsigned number, const unsigned char* source, unsigned char* destination)
-{
-    if (h < 1)
-        return false;
-    if (e < 1) {
-        for (int i = 0; i < h; ++i)
-            destination[i] = source[i];
-        return true;
-    }
-    const int rounds = direction == iv_direction::forward ? 4 : -4;
-    return dofeistel(h, keylen, source, destination, key, rounds, e, 0, nullptr, number);
-}
-
-bool cntmode_keystream(const stream_counter& counter, int h, const unsigned char* key, int keylen, int r,
-                       unsigned number, unsigned char* destination)
-{
-    if (h < 1 || counter.size() < size_t(h))
-        return false;
-    std::memcpy(destination, counter.bytes(), size_t(h));
-    // 10 and 13 give the same bytes; 13 starts no threads for every block.
-    const unsigned algo = number == 10 ? 13 : number;
-    return k_develop_f4(h, destination, 0, nullptr, keylen, key, r, algo);
 }
 
 bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, int keylen, int r, int h,

@@ -11,6 +11,7 @@
 // written through staged_output: a failure leaves no output file and an
 // existing file of the output's name as it was. The threaded (_mt) and the
 // plain functions write and read the same bytes.
+#include "filecipher/cntmode_block.h"
 #include "filecipher/stream_common.h"
 
 #include <cstdint>
@@ -23,20 +24,6 @@ class file_growth;
 unsigned cntmode_number(const wxString& cipher_name);
 // The suffix of a counter-mode name ("_1c" ...); empty for any other name.
 wxString cntmode_suffix(const wxString& cipher_name);
-
-// The IV block: forward, destination = dofeistel of the h source bytes with
-// the key, 4 rounds, round parameter e, the number; backward the same with 4
-// rounds back. With e below 1 a plain copy either way. False when the Feistel
-// step fails (the destination is then not to be used).
-bool cntmode_iv_block(iv_direction direction, int h, const unsigned char* key, int keylen, int e,
-                      unsigned number, const unsigned char* source, unsigned char* destination);
-
-// One keystream block: the counter's low h bytes followed by the key bytes,
-// developed by k_develop_f4 with parameter r and the number; destination gets
-// the h bytes from keylen / 2 on. Number 10 is computed as 13 (the same bytes
-// without threads of its own). False when the development fails.
-bool cntmode_keystream(const stream_counter& counter, int h, const unsigned char* key, int keylen,
-                       int r, unsigned number, unsigned char* destination);
 
 // Enciphers path into path + suffix, the keystream from four worker threads.
 // Paths above 598 bytes are refused.

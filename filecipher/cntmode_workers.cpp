@@ -1,7 +1,7 @@
 #include "filecipher/cntmode_workers.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/cntmode.h"
+#include "filecipher/cntmode_block.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,9 +3,9 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "filecipher/globals.h"
 #include "filecipher/header_files.h"
 #include "filecipher/restored_name.h"
-#include "filecipher/secrets_dir.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -6,11 +6,10 @@
 #include "core/question.h"
 #include "core/text_scan.h"
 #include "core/translate.h"
-#include "filecipher/cipher_settings.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/encipher_file.h"
+#include "filecipher/globals.h"
 #include "filecipher/header_files.h"
-#include "filecipher/secrets_dir.h"
 #include "filecipher/splice.h"
 #include "filecipher/stream_common.h"
 

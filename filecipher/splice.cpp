@@ -1,4 +1,5 @@
 #include "filecipher/splice.h"
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 #include "core/files/staged_output.h"
 #include "core/messages.h"

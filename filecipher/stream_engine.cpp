@@ -1,4 +1,5 @@
 #include "filecipher/stream_engine.h"
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 #include "core/messages.h"
 #include "core/translate.h"

@@ -2,7 +2,6 @@
 #include "core/develop.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/keystream_blocks.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -190,4 +189,18 @@ bool threefish_decipher_file_to(uint32_t offset, const wxString& path, const wxS
                                 const wxString& cipher_name, bool progress)
 {
     return decipher_tf(offset, path, &outpath, key, keylen, h, e, cipher_name, progress);
+}
+
+bool threefish_blocks::make(size_t blocks, unsigned char* out)
+{
+    // The counter values first, then all of them enciphered in place in one
+    // call, which runs several blocks side by side: the bytes of
+    // threefish_keystream block by block.
+    const size_t tb = size_t(threefish_block);
+    for (size_t b = 0; b < blocks; ++b) {
+        std::memcpy(out + b * tb, counter_.bytes(), tb);
+        counter_.increment();
+    }
+    threefish_encrypt_1024_blocks(&key_, out, out, blocks);
+    return true;
 }

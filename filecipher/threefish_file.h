@@ -5,6 +5,7 @@
 // else the IV), then the data XORed with the encryptions of IV + 1, IV + 2, ...
 // (mod 2^1024). No length, padding or check value.
 #include "filecipher/stream_common.h"
+#include "filecipher/stream_engine.h"
 #include "primitives/threefish.h"
 
 #include <cstdint>
@@ -42,6 +43,19 @@ bool threefish_counter(const unsigned char* iv, stream_counter& counter);
 // One 128-byte keystream block: the encryption of the counter, which then
 // advances by one.
 void threefish_keystream(const threefish_key& key, stream_counter& counter, unsigned char* destination);
+
+// Keystream blocks on the calling thread, as threefish_keystream makes them.
+class threefish_blocks : public keystream_sync {
+public:
+    threefish_blocks(const threefish_key& key, stream_counter& counter) : key_(key), counter_(counter) {}
+
+protected:
+    bool make(size_t blocks, unsigned char* out) override;
+
+private:
+    const threefish_key& key_;
+    stream_counter& counter_;
+};
 
 class stream_input;
 class staged_output;

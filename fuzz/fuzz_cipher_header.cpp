@@ -3,7 +3,7 @@
 // head is decapped "intrinsic" with a fixed point, and the snippet read).
 // Nothing may appear in the folder but the input, and a read that succeeds
 // must leave a point on the working domain's curve.
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/nada_cap.h"
 #include "fuzz/fuzz_util.h"
 #include "pkcipher/decipher_state.h"

@@ -2,7 +2,7 @@
 // bytes, no crash, every name that enters the list is fit for a file name, and
 // every domain that enters the list can be written back and read again to the
 // same list.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "ecc/domain_files.h"
 #include "ecc/domain_list_file.h"
 

@@ -2,9 +2,9 @@
 // form): no crash, and a domain is either read whole with its base point on
 // the curve and a name fit for a file name, or the target is left exactly as
 // it was. What it read, the ".ell" writer exports and the reader reads back.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "ecc/domain_files.h"
-#include "ecc/key_tray.h"
+#include "ecc/globals.h"
 
 #include <cstdio>
 #include <cstdlib>

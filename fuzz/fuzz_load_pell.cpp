@@ -1,6 +1,6 @@
 // load_pell on arbitrary file contents: no crash, and a refused file leaves
 // the target record exactly as it was.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/messages.h"
 #include "ecc/keyrecords.h"
 #include "keystore/pell_file.h"

@@ -1,7 +1,7 @@
 // Outside input into longnumber: hex text and lonufil files. Neither may
 // crash, and a refused input must leave the value as it was.
 #include "bignum/longnumber.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The private-key export reader on arbitrary file contents, as ".prv_o5" and
 // as ".ciph": no crash, a refusal leaves the record empty, and the secrets
 // folder holds nothing afterwards (every temporary removed).
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/messages.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
 #include "keystore/private_import.h"
 
 #include <cstdio>

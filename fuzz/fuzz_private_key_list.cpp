@@ -1,6 +1,6 @@
 // The private key list reader and converter on arbitrary bytes, under two keys.
 #include "bignum/longnumber.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/messages.h"
 #include "keystore/private_key_list.h"
 

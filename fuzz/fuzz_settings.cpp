@@ -1,11 +1,11 @@
 // The settings reader on arbitrary bytes; whatever it reads, the writer's
 // text of those values reads back to the same values.
 #include "app/settings_file.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/messages.h"
-#include "filecipher/cipher_settings.h"
-#include "hashing/docpath.h"
-#include "session/frame_values.h"
+#include "filecipher/globals.h"
+#include "hashing/globals.h"
+#include "session/globals.h"
 
 #include <cstdlib>
 #include <string>

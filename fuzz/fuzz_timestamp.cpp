@@ -2,7 +2,7 @@
 // the claimed-signer reader, and the whole check of a small stamped file
 // with the bytes as its ".ects"; the check must leave nothing in the folder.
 #include "bignum/longnumber.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "fuzz/fuzz_util.h"
 #include "signing/timestamp_check.h"

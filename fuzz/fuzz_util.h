@@ -1,7 +1,7 @@
 #pragma once
 // What the file fuzz targets share: silent messages and a look at what a
 // call left in its folder.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/messages.h"
 
 #include <dirent.h>

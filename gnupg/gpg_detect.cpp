@@ -1,6 +1,7 @@
 #include "gnupg/gpg_detect.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"
 

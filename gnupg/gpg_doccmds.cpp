@@ -3,6 +3,7 @@
 #include "core/files/temporary_files.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_detect.h"
 #include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"

@@ -1,7 +1,7 @@
 #include "gnupg/gpg_key_steps.h"
 #include "core/translate.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_keycmds.h"
-#include "gnupg/gpg_keylist.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_detect.h"
 #include "gnupg/gpg_keylist.h"
 #include "gnupg/gpg_runner.h"

@@ -1,16 +1,10 @@
 #include "gnupg/gpg_keylist.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"
 #include "gnupg/gpg_status.h"
-
-wxArrayString priv_keyids, priv_uids, priv_algos, priv_keylens, priv_keylines, priv_fprs;
-wxArrayString pub_keyids, pub_uids, pub_algos, pub_keylens, pub_keylines;
-int sel_priv_index = 0;
-wxString sel_priv_keyid;
-int sel_pub_index = 0;
-wxString sel_pub_keyid;
 
 namespace {
 

@@ -1,16 +1,8 @@
 #pragma once
-// GnuPG's private and public keys as process-wide arrays: entry i of every
-// array of one side describes the same key; the display lines feed the list
-// boxes. Every call lists anew; nothing is stored on disk.
+// GnuPG's private and public key listings, into the process-wide arrays of
+// gnupg/globals.h.
 #include <wx/arrstr.h>
 #include <wx/string.h>
-
-extern wxArrayString priv_keyids, priv_uids, priv_algos, priv_keylens, priv_keylines, priv_fprs;
-extern wxArrayString pub_keyids, pub_uids, pub_algos, pub_keylens, pub_keylines;
-extern int sel_priv_index;
-extern wxString sel_priv_keyid;
-extern int sel_pub_index;
-extern wxString sel_pub_keyid;
 
 // Splits at runs of the separator; empty fields vanish. Returns the item count.
 int splitstring(const wxString& text, wxArrayString& items, wxUniChar separator);

@@ -2,7 +2,7 @@
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
-#include "gnupg/gpg_state.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_status.h"
 
 #include <cerrno>
@@ -18,8 +18,6 @@
 #include <unistd.h>
 
 extern char** environ;
-
-gpg_child_record gpg_process;
 
 namespace {
 

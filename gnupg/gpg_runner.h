@@ -32,7 +32,6 @@ struct gpg_child_record {
     bool stopped = false;    // killed because the wait watcher asked for it
     bool succeeded() const { return pid != 0 && exited && exit_status == 0; }
 };
-extern gpg_child_record gpg_process;
 
 // Where passphrases come from: gets the prompt (with GnuPG's hint) and the
 // run's passphrase, which holds the previous answer of the run (empty at

@@ -1,20 +1,7 @@
 #include "gnupg/gpg_state.h"
 #include "core/messages.h"
 #include "core/translate.h"
-
-wxString gpg_prefix = "none ";
-bool gpg_probed = false;
-bool gpg1_found = false;
-bool gpg2_found = false;
-wxString gpg1_program;
-wxString gpg2_program;
-
-int gpg_time_limit_ms = 120000;
-int gpg_keygen_time_limit_ms = 900000;
-// Far above any listing or verification GnuPG prints, far below what would
-// strain memory (a kept line costs about four times its bytes).
-size_t gpg_output_limit_bytes = size_t(32) << 20;
-size_t gpg_output_limit_lines = 200000;
+#include "gnupg/globals.h"
 
 wxString gpg_program()
 {

@@ -1,11 +1,12 @@
 #include "keymaking/key_form.h"
 
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
+#include "ecc/globals.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/files/file_names.h"
 #include "core/translate.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
 
 #include <cerrno>
 #include <fcntl.h>

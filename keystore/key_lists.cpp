@@ -2,21 +2,11 @@
 
 #include "core/files/file_names.h"
 #include "core/translate.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-longnumber session_key = [] {
-    longnumber key(8);
-    key.set_secret();
-    return key;
-}();
-
-unsigned char secret_files_locked = 1;
-
-unsigned char logged_in = 0;
 
 const char* const private_name_list = "ell_knamfile.knf";
 const char* const private_key_list = "ell_Keyfile.kyf";

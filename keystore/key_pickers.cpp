@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "keystore/key_fields.h"
 #include "keystore/key_lists.h"

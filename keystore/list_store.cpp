@@ -7,6 +7,7 @@
 #include "core/translate.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
+#include "keystore/globals.h"
 #include "keystore/key_fields.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_access.h"

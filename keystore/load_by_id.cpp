@@ -2,10 +2,10 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
+#include "keystore/globals.h"
 #include "keystore/key_fields.h"
-#include "keystore/key_lists.h"
 #include "keystore/list_access.h"
 #include "keystore/list_records.h"
 

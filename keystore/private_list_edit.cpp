@@ -3,6 +3,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
+#include "ecc/keyrecords.h"
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
 #include "keystore/list_access.h"

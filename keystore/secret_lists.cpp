@@ -4,9 +4,9 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "filecipher/globals.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
-#include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
 
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/restored_name.h"
@@ -16,7 +16,7 @@
 #include "pkcipher/decipher_temporaries.h"
 #include "pkcipher/name_search.h"
 #include "pkcipher/pk_questions.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 
 #include <cerrno>
 #include <climits>

@@ -6,7 +6,7 @@
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/nada_cap.h"
 #include "filecipher/appended.h"
 #include "filecipher/header_files.h"

@@ -2,11 +2,11 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "filecipher/header_files.h"
 #include "keystore/load_by_id.h"
 #include "pkcipher/cipher_formats.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <sys/stat.h>

@@ -2,6 +2,7 @@
 // layout and metainfo block.
 #include "pkcipher/cipher_formats.h"
 
+#include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/text_scan.h"

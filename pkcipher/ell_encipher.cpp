@@ -1,6 +1,7 @@
 // "Do Encipher": one file enciphered for a public key.
 #include "pkcipher/ell_encipher.h"
 
+#include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/files/staged_output.h"
@@ -8,9 +9,9 @@
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ellpoint.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "ecc/nada_cap.h"
 #include "filecipher/appended.h"

@@ -2,14 +2,14 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "keystore/load_by_id.h"
 #include "keystore/pell_file.h"
 #include "pkcipher/ell_encipher.h"
 #include "pkcipher/pk_questions.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 
 int encipher_preset_entry(int index)
 {

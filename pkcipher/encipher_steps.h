@@ -3,6 +3,8 @@
 // proposed cipher-file name, the recipient key from a ".pell" file or from
 // the stored default, and the NADA explanation. elliptic_encipher calls them
 // and shows what they hand back.
+#include "filecipher/globals.h"
+
 #include <wx/string.h>
 
 class ell_pubkey;

@@ -1,6 +1,7 @@
 #include "pkcipher/sign_encipher.h"
 #include "core/files/regular_files.h"
 
+#include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/files/file_reader.h"
@@ -9,9 +10,9 @@
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ellpoint.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "ecc/nada_cap.h"
 #include "ecc/signature_file.h"
@@ -22,7 +23,7 @@
 #include "filecipher/splice.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/pk_questions.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -11,6 +11,9 @@
 // document (O_EXCL, 0600, random endings), removed on every way out; the
 // cipher file is written through a temporary and a rename, so an existing
 // file of that name is replaced only by a complete one.
+#include "filecipher/globals.h"
+#include "session/globals.h"
+
 #include <wx/string.h>
 
 class ell_pubkey;

@@ -3,7 +3,9 @@
 #include "pkcipher/sign_encipher.h"
 
 #include "core/translate.h"
+#include "filecipher/globals.h"
 #include "hashing/proof_hashes.h"
+#include "session/globals.h"
 
 const sign_encipher_hash sign_encipher_hashes[sign_encipher_hash_count] = {
     {"sha256 (32 byte)", "sha2"},

@@ -1,5 +1,7 @@
 #pragma once
 // One login dialog's attempts: the plain steps behind mylogin's "Login".
+#include "keystore/globals.h"
+
 #include <wx/string.h>
 
 enum class login_outcome {

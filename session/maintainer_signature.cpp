@@ -3,8 +3,8 @@
 
 #include "bignum/longnumber.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
 #include "ecc/ell_verify.h"
+#include "ecc/globals.h"
 #include "ecc/signature_file.h"
 #include "hashing/proof_hashes.h"
 

@@ -6,8 +6,9 @@
 #include "core/messages.h"
 #include "core/text_scan.h"
 #include "core/translate.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
 #include "keystore/key_lists.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <cerrno>

@@ -4,10 +4,11 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
-#include "filecipher/secrets_dir.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
+#include "session/globals.h"
 #include "session/maintainer_signature.h"
 #include "keystore/folder_lock.h"
 #include "keystore/list_access.h"
@@ -15,7 +16,7 @@
 #include "keystore/recode_staging.h"
 #include "keystore/secret_lists.h"
 #include "session/session_state.h"
-#include "keystore/key_lists.h" // secret_files_locked
+#include "keystore/globals.h"
 
 #include <cstdio>
 #include <wx/filefn.h>

@@ -1,10 +1,10 @@
 #include "session/remembered_keys.h"
 
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "keystore/key_pickers.h"
 #include "keystore/load_by_id.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 
 #include <vector>
 

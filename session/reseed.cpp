@@ -1,8 +1,10 @@
 #include "session/reseed.h"
 
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 void reseed_from_text(const wxString& text)

@@ -3,7 +3,11 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/kyprep.h"
+#include "filecipher/globals.h"
+#include "keystore/globals.h"
+#include "session/globals.h"
 #include "session/passphrase_files.h"
 
 #include <ctime>
@@ -11,25 +15,13 @@
 
 namespace {
 
-longnumber secret_number()
-{
-    longnumber n(8);
-    n.set_secret();
-    return n;
-}
-
 session_clock installed_clock;
 login_dialog_fn installed_login;
 std::function<void()> before_disarm;
 
 } // namespace
 
-int32_t last_activity_time = 0;
 const int32_t inactivity_limit = 900;
-unsigned char quit_requested = 0;
-longnumber login_salt = secret_number();
-int32_t stretchfactor = 1;
-longnumber scratch_longnumber = secret_number();
 
 void set_session_clock(session_clock clock)
 {

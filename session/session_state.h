@@ -4,18 +4,11 @@
 // before it touches anything secret. GUI thread only.
 #include "core/wipe_text.h" // wipe_text
 #include "bignum/longnumber.h"
-#include "filecipher/cipher_settings.h" // login_key_length
-#include "keystore/key_lists.h"          // session_key, secret_files_locked, logged_in
 
 #include <cstdint>
 #include <functional>
 
-extern int32_t last_activity_time;      // seconds since the epoch, 32-bit
 extern const int32_t inactivity_limit;  // 900 seconds
-extern unsigned char quit_requested;    // set when a re-login was refused
-extern longnumber login_salt;           // read from "salt.txt"; locked memory
-extern int32_t stretchfactor;           // stretching rounds, 1 to 400
-extern longnumber scratch_longnumber;   // the reseeding's developed sentence; locked memory
 
 // 1 when armed (perhaps after a fresh login); 0 when it could not be re-armed
 // (quit_requested is then 1). More than inactivity_limit seconds since the

@@ -4,16 +4,16 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
 #include "ecc/domain_files.h"
 #include "ecc/domain_test.h"
 #include "ecc/ellipdomain.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
 #include "keystore/list_store.h"
 #include "keystore/pell_file.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "signing/prove.h"
 
 #include <sys/stat.h>

@@ -4,14 +4,14 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ephem_prec.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
 #include "hashing/proof_hashes.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "signing/precalc_control.h"
 
 #include <sys/stat.h>

@@ -4,6 +4,8 @@
 // precalculated (or a deterministic) key written to "<file>.ecsg", and the
 // batch. They show their messages through core and ask through core's
 // question; the dialogs only gather the inputs.
+#include "session/globals.h"
+
 #include <vector>
 #include <wx/string.h>
 

@@ -17,6 +17,7 @@
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"
 #include "hashing/proof_hashes.h"
+#include "session/globals.h"
 #include "signing/prove.h"
 #include "signing/sign_file.h"
 #include "signing/stamp_text.h"

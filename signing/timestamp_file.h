@@ -11,6 +11,8 @@
 // timestamp file under unique names (O_EXCL, 0600) and are gone on every
 // way out; the timestamp file itself is written through a temporary and a
 // rename, so a failed join leaves an older one whole.
+#include "session/globals.h"
+
 #include <functional>
 #include <string>
 #include <vector>

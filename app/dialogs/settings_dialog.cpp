@@ -2,10 +2,10 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/cipher_settings.h"
-#include "hashing/docpath.h"
+#include "filecipher/globals.h"
+#include "hashing/globals.h"
 #include "hashing/proof_hashes.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <wx/button.h>

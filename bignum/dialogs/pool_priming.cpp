@@ -1,6 +1,7 @@
 #include "bignum/dialogs/pool_priming.h"
 #include "core/dialogs/ask_input.h"
 #include "core/dialogs/dialog_base.h"
+#include "core/globals.h"
 #include "core/gui_mode.h"
 #include "core/translate.h"
 

@@ -3,9 +3,9 @@
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
-#include "filecipher/cipher_settings.h"
+#include "ecc/globals.h"
 #include "filecipher/ciph_file.h"
+#include "filecipher/globals.h"
 #include "filecipher/stream_common.h"
 
 #include <algorithm>

@@ -4,10 +4,11 @@
 #include "core/translate.h"
 #include "gnupg/dialogs/gpg_dialog_support.h"
 #include "gnupg/dialogs/gpg_manag_priv.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_doc_steps.h"
 #include "gnupg/gpg_keylist.h"
 #include "gnupg/gpg_state.h"
-#include "hashing/docpath.h"
+#include "hashing/globals.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>

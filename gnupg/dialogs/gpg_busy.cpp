@@ -1,8 +1,10 @@
 #include "gnupg/dialogs/gpg_busy.h"
 #include "core/dialogs/dialog_base.h"
+#include "core/globals.h"
 #include "core/gui_mode.h"
 #include "core/translate.h"
 #include "gnupg/dialogs/gpg_dialog_support.h"
+#include "gnupg/globals.h"
 
 #include <chrono>
 #include <memory>
@@ -12,8 +14,6 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
-
-int gpg_busy_after_ms = 700;
 
 gpg_busy::gpg_busy(wxWindow* parent)
     : quorvant_dialog(parent, wxID_ANY, translated("GnuPG"), wxDefaultPosition, wxDefaultSize,

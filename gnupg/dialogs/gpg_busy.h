@@ -25,9 +25,5 @@ private:
     bool stop_asked_ = false;
 };
 
-// How long a run goes on before the window shows (short runs show nothing);
-// tests set 0.
-extern int gpg_busy_after_ms;
-
 // The wait watcher behind the window: true while the run may go on.
 bool gpg_busy_watch(gpg_wait_phase phase);

@@ -3,7 +3,7 @@
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/cipher_settings.h"
+#include "filecipher/globals.h"
 #include "gnupg/dialogs/gpg_dialog_support.h"
 #include "gnupg/gpg_doc_steps.h"
 

@@ -2,6 +2,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "gnupg/dialogs/gpg_add_pub.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_keylist.h"
 
 #include <wx/button.h>
@@ -15,8 +16,6 @@ namespace {
 gpg_file_chooser file_chooser;
 std::function<bool()> session_guard;
 } // namespace
-
-int gpg_dialog_tick_ms = 1000;
 
 void set_gpg_file_chooser(gpg_file_chooser chooser)
 {

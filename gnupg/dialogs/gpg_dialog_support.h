@@ -23,9 +23,6 @@ using gpg_file_chooser = std::function<wxString(const gpg_file_request&)>;
 void set_gpg_file_chooser(gpg_file_chooser chooser);
 wxString choose_gpg_file(const gpg_file_request& request);
 
-// The tick of the dialogs' closing timers (1000 ms; tests shorten it).
-extern int gpg_dialog_tick_ms;
-
 // The inactivity guard the frame installs (ensure_armed, then quit_requested
 // clear); without one the handlers go on.
 void set_gpg_session_guard(std::function<bool()> guard);

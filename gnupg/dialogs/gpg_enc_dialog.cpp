@@ -2,11 +2,11 @@
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/cipher_settings.h"
+#include "filecipher/globals.h"
 #include "gnupg/dialogs/gpg_add_pub.h"
 #include "gnupg/dialogs/gpg_dialog_support.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_doc_steps.h"
-#include "gnupg/gpg_keylist.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>

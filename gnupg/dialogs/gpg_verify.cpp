@@ -5,9 +5,9 @@
 #include "core/translate.h"
 #include "gnupg/dialogs/gpg_add_pub.h"
 #include "gnupg/dialogs/gpg_dialog_support.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_doc_steps.h"
-#include "gnupg/gpg_keylist.h"
-#include "hashing/docpath.h"
+#include "hashing/globals.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>

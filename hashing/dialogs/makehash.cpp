@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "hashing/docpath.h"
+#include "hashing/globals.h"
 #include "hashing/make_hash.h"
 
 #include <wx/button.h>

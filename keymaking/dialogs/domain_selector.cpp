@@ -2,10 +2,10 @@
 
 #include "core/translate.h"
 #include "ecc/current_objects.h"
-#include "ecc/key_tray.h"
-#include "filecipher/secrets_dir.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
 #include "keymaking/domain_editor.h"
-#include "keystore/key_lists.h"
+#include "keystore/globals.h"
 #include "session/dialogs/dom_mac.h"
 
 #include <initializer_list>

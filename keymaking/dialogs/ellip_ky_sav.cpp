@@ -7,13 +7,14 @@
 #include "core/translate.h"
 #include "core/wipe_text.h"
 #include "ecc/current_objects.h"
-#include "ecc/key_tray.h"
+#include "ecc/globals.h"
 #include "keymaking/dialogs/PWShow.h"
 #include "keymaking/dialogs/domain_selector.h"
 #include "keymaking/key_storing.h"
 #include "keymaking/secret_export.h"
 #include "keystore/dialogs/ellky_load1.h"
 #include "keystore/dialogs/key_dialog_seams.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <wx/button.h>

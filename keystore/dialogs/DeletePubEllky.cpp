@@ -3,7 +3,7 @@
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/key_tray.h"
+#include "ecc/globals.h"
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/key_pickers.h"
 #include "keystore/public_list_edit.h"

@@ -1,7 +1,7 @@
 #include "keystore/dialogs/key_dialog_seams.h"
 
 #include "core/translate.h"
-#include "ecc/key_tray.h"
+#include "ecc/globals.h"
 
 #include <wx/filedlg.h>
 #include <wx/textdlg.h>

@@ -3,14 +3,14 @@
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
-#include "filecipher/cipher_settings.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
 #include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/dialogs/pk_dialogs.h"
 #include "pkcipher/key_autoload.h"
 #include "pkcipher/pk_questions.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <wx/busyinfo.h>

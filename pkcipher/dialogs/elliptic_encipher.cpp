@@ -4,14 +4,14 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
-#include "ecc/key_tray.h"
-#include "filecipher/cipher_settings.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
 #include "filecipher/stream_common.h"
 #include "pkcipher/dialogs/pk_dialogs.h"
 #include "pkcipher/ell_encipher.h"
 #include "pkcipher/encipher_steps.h"
 #include "pkcipher/pk_questions.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <wx/busyinfo.h>

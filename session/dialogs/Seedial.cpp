@@ -1,8 +1,10 @@
 #include "session/dialogs/Seedial.h"
 
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 #include "core/translate.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
+#include "keystore/globals.h"
 #include "session/reseed.h"
 #include "session/session_state.h"
 

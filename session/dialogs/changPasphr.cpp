@@ -2,6 +2,7 @@
 
 #include "core/translate.h"
 #include "session/dialogs/dialog_fonts.h"
+#include "session/globals.h"
 #include "session/passphrase_change.h"
 #include "session/session_state.h"
 

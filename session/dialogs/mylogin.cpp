@@ -1,6 +1,7 @@
 #include "session/dialogs/mylogin.h"
 
 #include "core/translate.h"
+#include "keystore/globals.h"
 #include "session/passphrase_files.h"
 #include "session/session_state.h"
 

@@ -1,7 +1,7 @@
 #include "session/dialogs/session_dialogs.h"
 
 #include "core/dialogs/ask_input.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "session/dialogs/dom_mac.h"
 #include "session/dialogs/mylogin.h"
 #include "session/domain_alarm.h"

@@ -1,15 +1,15 @@
 // The process-wide objects as the program finds them before its main window
 // is built (this file's test runs first in its executable: nothing has
 // touched them yet).
+#include "bignum/globals.h"
 #include "bignum/randpool.h"
 #include "ecc/current_objects.h"
-#include "ecc/key_tray.h"
-#include "filecipher/cipher_settings.h"
-#include "filecipher/secrets_dir.h"
-#include "gnupg/gpg_state.h"
-#include "hashing/docpath.h"
-#include "keystore/key_lists.h"
-#include "session/frame_values.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
+#include "gnupg/globals.h"
+#include "hashing/globals.h"
+#include "keystore/globals.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // the reader's edge cases, and the writer's safe replacement.
 #include "app/settings_file.h"
 #include "core/translate.h"
-#include "filecipher/cipher_settings.h"
-#include "hashing/docpath.h"
-#include "session/frame_values.h"
+#include "filecipher/globals.h"
+#include "hashing/globals.h"
+#include "session/globals.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

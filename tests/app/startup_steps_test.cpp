@@ -1,16 +1,18 @@
 // The start-up's plain steps: the folders, the domain list and the pool
 // around the login, headless in a temporary HOME and working folder.
 #include "app/startup_steps.h"
+#include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/question.h"
 #include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
-#include "ecc/key_tray.h"
-#include "filecipher/secrets_dir.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
+#include "hashing/globals.h"
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "tests/support/test_util.h"
 
 #include <climits>

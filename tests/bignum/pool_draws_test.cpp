@@ -1,5 +1,6 @@
 // The random pool's draws: priming before the first draw, statistics,
 // mixing, two threads at once, and the random longnumber values.
+#include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "tests/support/test_util.h"

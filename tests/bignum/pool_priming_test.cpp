@@ -1,7 +1,7 @@
 // Priming the pool, and the pool file: load, advance-and-rewrite, save.
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/messages.h"
 #include "tests/support/test_util.h"
 

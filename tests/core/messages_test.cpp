@@ -1,3 +1,4 @@
+#include "core/globals.h"
 #include "core/gui_mode.h"
 #include "core/message_gravity.h"
 #include "core/messages.h"

@@ -1,5 +1,5 @@
 // The yes/no question for computing code, without a display.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/question.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Single-domain files: readhex_rev, the ".elps" reader with its repair of a
 // broken base point, load_domfile and the ".ell" writer.
 #include "ecc/domain_files.h"
-#include "ecc/key_tray.h"
+#include "ecc/globals.h"
 
 #include "tests/ecc/domfile_util.h"
 #include "tests/support/test_util.h"

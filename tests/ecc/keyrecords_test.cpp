@@ -1,6 +1,7 @@
 // Key records, the import check and the process-wide records.
 #include "ecc/current_objects.h"
 #include "ecc/ecc_random.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "ecc/projpoint.h"
 #include "tests/ecc/ecc_test_util.h"

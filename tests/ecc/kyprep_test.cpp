@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/develop.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/progress.h"
 #include "core/secure_memory.h"
 #include "ecc/ellipdomain.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ell_verify.h"

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/globals.h"
 #include "core/gui_mode.h"
 #include "core/messages.h"
 #include "core/progress.h"

@@ -1,7 +1,7 @@
 // Salted-and-stretched cipher files ("_ciph"): the worked example, every row,
 // camouflage, tampering, the older header and the Part's other cases.
 #include "bignum/longnumber.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/kyprep.h"
 #include "filecipher/ciph_file.h"
 #include "filecipher/encipher_file.h"

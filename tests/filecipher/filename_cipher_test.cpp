@@ -2,7 +2,7 @@
 // recovered names that would move the file, and the built-in self-test.
 #include "bignum/longnumber.h"
 #include "filecipher/filename_cipher.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
 #include "tests/filecipher/header_test_util.h"
 #include "tests/filecipher/stream_test_util.h"
 #include "tests/support/test_util.h"

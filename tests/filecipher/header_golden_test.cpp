@@ -3,7 +3,7 @@
 // QUORVANT_WRITE_GOLDEN=<tests/data folder> writes them once; never again
 // after files exist that depend on them.
 #include "bignum/longnumber.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "filecipher/ciph_file.h"
 #include "filecipher/header_cipher_file.h"
 #include "tests/filecipher/block_test_util.h"

@@ -1,8 +1,8 @@
 // The GnuPG dialogs' decisions as plain functions: proposals, refusals and
 // the key fields, without a display and (mostly) without GnuPG.
+#include "gnupg/globals.h"
 #include "gnupg/gpg_doc_steps.h"
 #include "gnupg/gpg_key_steps.h"
-#include "gnupg/gpg_keylist.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Status lines, colon fields and the key-list parsers, fed by a fake gpg.
+#include "gnupg/globals.h"
 #include "gnupg/gpg_keylist.h"
-#include "gnupg/gpg_state.h"
 #include "gnupg/gpg_status.h"
 #include "tests/gnupg/fake_programs.h"
 #include "tests/support/test_util.h"

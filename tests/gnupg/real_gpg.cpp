@@ -1,7 +1,7 @@
 #include "tests/gnupg/real_gpg.h"
 #include "gnupg/gpg_keylist.h"
 #include "gnupg/gpg_runner.h"
-#include "gnupg/gpg_state.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_status.h"
 
 #include <cstdlib>

@@ -1,4 +1,5 @@
 // The key listings and the key and document commands against GnuPG 1.4 and 2.2.
+#include "gnupg/globals.h"
 #include "gnupg/gpg_detect.h"
 #include "gnupg/gpg_doccmds.h"
 #include "gnupg/gpg_keycmds.h"

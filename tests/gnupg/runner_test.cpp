@@ -1,4 +1,5 @@
 // The child-process runner against small fake programs.
+#include "gnupg/globals.h"
 #include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"
 #include "tests/gnupg/fake_programs.h"

@@ -4,7 +4,7 @@
 #include "keymaking/domain_editor.h"
 
 #include "bignum/longnumber.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/ell_sign.h"
 #include "ecc/domain_list_file.h"
 #include "hashing/mac_file.h"

@@ -1,7 +1,7 @@
 // The key-making dialog's work on its fields: d to A and the extension, a
 // new key, the domain choice, the idle count and the private-key view's join.
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "keymaking/key_form.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/support/test_util.h"

@@ -4,7 +4,7 @@
 #include "core/translate.h"
 #include "ecc/current_objects.h"
 #include "keymaking/key_storing.h"
-#include "keystore/key_lists.h"
+#include "keystore/globals.h"
 #include "keystore/list_records.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/keystore/store_fixture.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Records and domains the key-store tests build their lists from.
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "keystore/list_records.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/test_util.h"

@@ -1,6 +1,6 @@
 // The pickers' rows and loads: the target changes only on success.
-#include "ecc/current_objects.h"
-#include "keystore/key_lists.h"
+#include "ecc/globals.h"
+#include "keystore/globals.h"
 #include "keystore/key_pickers.h"
 #include "keystore/list_records.h"
 #include "tests/keystore/key_fixtures.h"

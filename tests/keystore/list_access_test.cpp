@@ -1,8 +1,8 @@
 // The one access to the key lists: logged in only, the cipher kept in place,
 // all-or-nothing pairs, and what a failure or a kill at each step leaves.
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "filecipher/lock_file.h"
-#include "keystore/key_lists.h"
+#include "keystore/globals.h"
 #include "keystore/list_access.h"
 #include "keystore/list_records.h"
 #include "keystore/list_store.h"

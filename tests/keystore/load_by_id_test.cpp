@@ -1,6 +1,6 @@
 // Loading keys by ID: the target changes only when every check has passed.
-#include "ecc/current_objects.h"
-#include "keystore/key_lists.h"
+#include "ecc/globals.h"
+#include "keystore/globals.h"
 #include "keystore/list_records.h"
 #include "keystore/load_by_id.h"
 #include "tests/keystore/key_fixtures.h"

@@ -1,5 +1,5 @@
 // The ".pell" public-key file: both writers, the reader, and what it refuses.
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_records.h"
 #include "keystore/pell_file.h"

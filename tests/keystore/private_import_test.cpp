@@ -1,12 +1,12 @@
 // Private-key import from ".ciph" and ".prv_o5" exports, written here in
 // their layout with the same library calls key making uses.
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/kyprep.h"
-#include "filecipher/cipher_settings.h"
 #include "filecipher/cipher_tables.h"
+#include "filecipher/globals.h"
 #include "filecipher/lock_file.h"
-#include "keystore/key_lists.h"
+#include "keystore/globals.h"
 #include "keystore/list_records.h"
 #include "keystore/private_import.h"
 #include "tests/keystore/key_fixtures.h"

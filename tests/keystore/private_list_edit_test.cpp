@@ -1,5 +1,5 @@
 // The private list manager's delete and the public "Save Locally".
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_records.h"
 #include "keystore/private_list_edit.h"

@@ -1,5 +1,5 @@
 // The public-key list manager's changes: moves, delete, export, import.
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "keystore/key_lists.h"
 #include "keystore/list_records.h"
 #include "keystore/public_list_edit.h"

@@ -2,11 +2,11 @@
 
 #include "bignum/longnumber.h"
 #include "ecc/keyrecords.h"
+#include "filecipher/globals.h"
 #include "filecipher/lock_file.h"
 #include "filecipher/plaintext_lock.h"
-#include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
-#include "keystore/key_lists.h"
+#include "keystore/globals.h"
 #include "keystore/list_records.h"
 
 #include <algorithm>

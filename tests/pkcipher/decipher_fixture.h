@@ -5,15 +5,16 @@
 // the cap question and the yes/no question, and a look at a folder.
 #include "bignum/longnumber.h"
 #include "core/secure_memory.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/nada_cap.h"
 #include "filecipher/appended.h"
 #include "filecipher/cipher_tables.h"
-#include "keystore/key_lists.h"
+#include "keystore/globals.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_state.h"
 #include "pkcipher/ell_encipher.h"
 #include "pkcipher/pk_questions.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 #include "tests/support/test_util.h"
 

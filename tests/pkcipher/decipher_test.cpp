@@ -1,9 +1,12 @@
 // "Do Decipher" headless: every cipher and cap through the driver, the
 // roads each takes, the key loop, restored names and the compound split.
+#include "ecc/current_objects.h"
+#include "ecc/globals.h"
+#include "keystore/globals.h"
 #include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/name_search.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "tests/pkcipher/decipher_fixture.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/keystore/key_fixtures.h"

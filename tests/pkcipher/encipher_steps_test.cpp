@@ -2,12 +2,12 @@
 // recipient and the default recipient.
 #include "pkcipher/encipher_steps.h"
 
-#include "ecc/current_objects.h"
 #include "ecc/ellipdomain.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "pkcipher/ell_encipher.h"
 #include "pkcipher/pk_questions.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/pkcipher/pk_test_util.h"
 #include "tests/support/test_util.h"

@@ -4,8 +4,8 @@
 
 #include "bignum/longnumber.h"
 #include "core/messages.h"
-#include "ecc/current_objects.h"
 #include "ecc/ellpoint.h"
+#include "ecc/globals.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/pk_questions.h"
 #include "tests/ecc/ecc_test_util.h"

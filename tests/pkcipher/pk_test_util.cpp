@@ -3,8 +3,9 @@
 #include "ecc/ellpoint.h"
 #include "ecc/nada_cap.h"
 #include "filecipher/appended.h"
-#include "keystore/key_lists.h"
+#include "keystore/globals.h"
 #include "pkcipher/cipher_formats.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 #include "tests/support/test_util.h"
 

@@ -2,6 +2,7 @@
 // its login, and a second instance is refused (or waits) until it is free.
 #include "core/question.h"
 #include "keystore/folder_lock.h"
+#include "keystore/globals.h"
 #include "session/login.h"
 #include "session/passphrase_change.h"
 #include "session/recode_secret_files.h"

@@ -1,5 +1,7 @@
 // The inactivity guard under an injected clock, disarm and relogin.
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
+#include "keystore/globals.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 

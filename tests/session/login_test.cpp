@@ -1,6 +1,8 @@
 // Login attempts: wrong passphrases, the legacy road and its recoding.
 #include "core/translate.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
+#include "keystore/globals.h"
+#include "session/globals.h"
 #include "session/login.h"
 #include "session/passphrase_files.h"
 #include "keystore/recode_staging.h"

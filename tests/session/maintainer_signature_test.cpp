@@ -1,10 +1,10 @@
 // The maintainer-signature check with a test key pair in maint_pubkey, and
 // with a signature that openssl made on "stretchdom_253".
 #include "bignum/longnumber.h"
-#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ell_verify.h"
 #include "ecc/ellpoint.h"
+#include "ecc/globals.h"
 #include "ecc/sign_hash.h"
 #include "ecc/signature_file.h"
 #include "hashing/proof_hashes.h"

@@ -1,4 +1,5 @@
 // "salt.txt", its reader, the check value and "paphr_hash.tolva".
+#include "session/globals.h"
 #include "session/passphrase_files.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"

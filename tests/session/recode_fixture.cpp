@@ -1,7 +1,7 @@
 #include "tests/session/recode_fixture.h"
 
+#include "filecipher/globals.h"
 #include "filecipher/lock_file.h"
-#include "filecipher/secrets_dir.h"
 #include "filecipher/unlock_file.h"
 #include "hashing/mac_file.h"
 #include "keystore/secret_lists.h"

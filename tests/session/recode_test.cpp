@@ -2,13 +2,13 @@
 // private key list, the domain list's MAC; all or nothing, with recovery.
 #include "bignum/longnumber.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/ell_sign.h"
-#include "filecipher/secrets_dir.h"
+#include "filecipher/globals.h"
 #include "session/domain_alarm.h"
 #include "session/recode_secret_files.h"
 #include "keystore/recode_staging.h"
-#include "keystore/key_lists.h" // secret_files_locked
+#include "keystore/globals.h"
 #include "tests/session/recode_fixture.h"
 
 #include <gtest/gtest.h>

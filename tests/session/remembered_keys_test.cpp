@@ -2,8 +2,9 @@
 // else nothing and no word.
 #include "bignum/longnumber.h"
 #include "ecc/current_objects.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "session/remembered_keys.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/test_util.h"

@@ -1,6 +1,6 @@
 // Reseeding the random pool from typed text.
+#include "session/globals.h"
 #include "session/reseed.h"
-#include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "ecc/ell_sign.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ephem_prec.h"
-#include "ecc/key_tray.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
 #include "keystore/load_by_id.h"

@@ -13,7 +13,7 @@
 #include "ecc/sign_hash.h"
 #include "ecc/signature_file.h"
 #include "hashing/proof_hashes.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "signing/precalc_control.h"
 #include "signing/sign_file.h"
 #include "tests/ecc/sign_openssl.h"

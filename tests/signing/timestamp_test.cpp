@@ -6,11 +6,11 @@
 
 #include "bignum/longnumber.h"
 #include "core/develop.h"
-#include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ell_verify.h"
 #include "ecc/ellipdomain.h"
 #include "ecc/ephem_prec.h"
+#include "ecc/globals.h"
 #include "ecc/keyrecords.h"
 #include "ecc/signature_file.h"
 #include "hashing/hash_by_name.h"

@@ -1,6 +1,6 @@
 // Dialog tests: a real toolkit under Xvfb, with the message dialogs installed.
 #include "core/dialogs/core_dialogs.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/process_start.h"
 
 #include <clocale>

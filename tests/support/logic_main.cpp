@@ -1,6 +1,6 @@
 // Logic tests: no display, messages print to standard output. wxBase is
 // initialised, since the toolkit's joinable threads need it.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/process_start.h"
 
 #include <clocale>

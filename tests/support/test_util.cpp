@@ -1,5 +1,5 @@
 #include "tests/support/test_util.h"
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "core/messages.h"
 #include "core/progress.h"
 

@@ -3,10 +3,11 @@
 // with it as the last row), sets it as default, makes the changes permanent;
 // after "Logout and Quit" and a new start the list passes its MAC and holds
 // the domain.
-#include "ecc/current_objects.h"
-#include "filecipher/secrets_dir.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
 #include "hashing/mac_file.h"
 #include "keymaking/dialogs/domain_selector.h"
+#include "keystore/globals.h"
 #include "session/session_state.h"
 #include "tests/app/gui/walk_driver.h"
 

@@ -6,6 +6,7 @@
 // and "GPG Decrypt" back; a wrong passphrase at "GPG Sign" disables the six.
 #include "gnupg/dialogs/gpg_dialog_support.h"
 #include "gnupg/dialogs/gpg_verify.h"
+#include "gnupg/globals.h"
 #include "tests/app/gui/walk_driver.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // What the whole-program scenarios share: each start is this test executable
 // started again in a child process, which records what it was told and the
 // parent reads back.
-#include "core/gui_mode.h"
+#include "core/globals.h"
 #include "tests/support/test_util.h"
 
 #include <algorithm>

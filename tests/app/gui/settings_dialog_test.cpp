@@ -1,10 +1,10 @@
 // "Settings" under a real toolkit: buttons pressed by name, the folder
 // chooser through its seam.
 #include "app/dialogs/settings_dialog.h"
-#include "filecipher/cipher_settings.h"
-#include "hashing/docpath.h"
-#include "filecipher/secrets_dir.h"
-#include "session/frame_values.h"
+#include "filecipher/globals.h"
+#include "hashing/globals.h"
+#include "keystore/globals.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 #include "tests/app/gui/screenshot.h"
 #include "core/dialogs/core_dialogs.h"

@@ -3,12 +3,12 @@
 // default position and size, shown modally.
 #include "core/dialogs/ask_dialog.h"
 #include "core/question.h"
-#include "filecipher/cipher_settings.h"
 #include "filecipher/dialogs/advancd_symm.h"
+#include "filecipher/globals.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
 
-#include "ecc/current_objects.h"
+#include "ecc/globals.h"
 
 #include <filesystem>
 #include <functional>

@@ -3,6 +3,7 @@
 #include "gnupg/dialogs/gnupg_select.h"
 #include "gnupg/dialogs/gpg_busy.h"
 #include "gnupg/dialogs/pw_request.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"
 #include "tests/gnupg/fake_programs.h"

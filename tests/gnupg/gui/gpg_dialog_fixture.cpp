@@ -1,13 +1,14 @@
+#include "gnupg/globals.h"
 #include "tests/gnupg/gui/gpg_dialog_fixture.h"
 #include "core/dialogs/core_dialogs.h"
 #include "core/messages.h"
-#include "filecipher/cipher_settings.h"
+#include "filecipher/globals.h"
 #include "gnupg/dialogs/gnupg_dialogs.h"
 #include "gnupg/dialogs/gpg_busy.h"
 #include "gnupg/gpg_detect.h"
 #include "gnupg/gpg_key_steps.h"
 #include "gnupg/gpg_runner.h"
-#include "hashing/docpath.h"
+#include "hashing/globals.h"
 #include "tests/support/gui_util.h"
 
 #include <wx/app.h>

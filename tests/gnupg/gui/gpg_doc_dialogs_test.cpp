@@ -1,15 +1,15 @@
 // The signing, verification, encipher and decipher dialogs against GnuPG 1.4
 // and 2.2, pressed through their named buttons.
-#include "filecipher/cipher_settings.h"
+#include "filecipher/globals.h"
 #include "gnupg/dialogs/gnupg_sign.h"
 #include "gnupg/dialogs/gpg_dec_dialog.h"
 #include "gnupg/dialogs/gpg_enc_dialog.h"
 #include "gnupg/dialogs/gpg_verify.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_doccmds.h"
 #include "gnupg/gpg_keylist.h"
 #include "gnupg/gpg_runner.h"
-#include "gnupg/gpg_state.h"
-#include "hashing/docpath.h"
+#include "hashing/globals.h"
 #include "tests/gnupg/fake_programs.h"
 #include "tests/gnupg/gui/gpg_dialog_fixture.h"
 #include "tests/support/gui_util.h"

@@ -1,14 +1,14 @@
 // The private- and public-key management dialogs and the key-generation
 // dialog, pressed through their named buttons (GnuPG 1.4 and 2.2; the
 // key-generation choices through a recording key maker).
-#include "ecc/key_tray.h"
+#include "ecc/globals.h"
 #include "gnupg/dialogs/gnupg_sign.h"
 #include "gnupg/dialogs/gpg_add_pub.h"
 #include "gnupg/dialogs/gpg_manag_priv.h"
 #include "gnupg/dialogs/gpg_new_key_dialog.h"
+#include "gnupg/globals.h"
 #include "gnupg/gpg_key_steps.h"
 #include "gnupg/gpg_keycmds.h"
-#include "gnupg/gpg_keylist.h"
 #include "tests/gnupg/gui/gpg_dialog_fixture.h"
 #include "tests/support/gui_util.h"
 

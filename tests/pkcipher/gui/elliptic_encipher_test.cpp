@@ -1,12 +1,12 @@
 // elliptic_encipher under Xvfb: built, filled through its hooks and drops,
 // and its named buttons pressed. Messages are recorded instead of shown.
 #include "core/messages.h"
-#include "ecc/current_objects.h"
-#include "filecipher/cipher_settings.h"
-#include "keystore/key_lists.h"
+#include "ecc/globals.h"
+#include "filecipher/globals.h"
+#include "keystore/globals.h"
 #include "pkcipher/dialogs/elliptic_encipher.h"
 #include "pkcipher/pk_questions.h"
-#include "session/frame_values.h"
+#include "session/globals.h"
 #include "session/session_state.h"
 #include "tests/pkcipher/pk_test_util.h"
 #include "tests/support/gui_util.h"

@@ -1,4 +1,4 @@
-#include "hashing/docpath.h"
+#include "hashing/globals.h"
 
 wxString docpath;
 wxString last_doc_dir;

@@ -1,8 +1,11 @@
 #pragma once
-// The process-wide values the file ciphers read; the frame sets them at
-// start-up and from the settings file.
+// Process-wide values of the file ciphers; the start-up and the settings file
+// set them.
 #include <wx/string.h>
 
+// The secrets folder every secret file of the program lies in. Relative to
+// the working directory until the start-up resolves it.
+extern wxString secrets_dir;
 // Start folder of the cipher dialogs' file selectors (settings " cryptpath: ").
 extern wxString cryptpath;
 // Folder of the last file chosen or dropped in any cipher dialog, without a

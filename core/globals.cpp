@@ -1,0 +1,3 @@
+#include "core/globals.h"
+
+unsigned char gui_mode = 1;
