@@ -1,3 +1,4 @@
+// Appending to a file with a cut back to its old length on failure.
 #include "core/files/append_output.h"
 #include "core/files/file_names.h"
 #include "core/files/regular_files.h"

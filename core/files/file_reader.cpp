@@ -1,3 +1,4 @@
+// The block reader and the following of a file another thread still writes.
 #include "core/files/file_reader.h"
 
 #include <cerrno>

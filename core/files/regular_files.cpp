@@ -1,3 +1,4 @@
+// Opening and reading outside files only when they are regular files.
 #include "core/files/regular_files.h"
 #include "core/files/file_names.h"
 

@@ -1,3 +1,4 @@
+// A whole file replaced in one call, through a staged output.
 #include "core/files/replace_file.h"
 #include "core/files/staged_output.h"
 

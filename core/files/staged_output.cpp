@@ -1,3 +1,4 @@
+// The staged output: temporary beside the target, checked writes, fsync, rename.
 #include "core/files/staged_output.h"
 #include "core/files/file_names.h"
 #include "core/files/file_reader.h"

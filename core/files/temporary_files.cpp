@@ -1,3 +1,4 @@
+// Making the staged writers' temporaries and sweeping away those a kill left.
 #include "core/files/temporary_files.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Whole writes to a descriptor, and new private files written whole.
 #include "core/files/write_all.h"
 
 #include <cerrno>
