@@ -225,6 +225,7 @@ TEST(text_scan, integer_reads_as_percent_i_within_int)
         // stays unread, a stream has read it (one byte of pushback), as stdio.
         {"0x", value, 0, 1, 2, false},
         {"0xg", value, 0, 1, 2, false},
+        {nul_in("0x", "1"), value, 0, 1, 2, false},
         // Past int: refused, where stdio stores the value cut to 32 bits.
         {"2147483648", too_large, 0, 0, 10, false},
         {"4294967297", too_large, 0, 0, 10, false},
