@@ -26,15 +26,12 @@ void check(bool ok)
         std::abort();
 }
 
-size_t stored_of(const char* pattern, size_t got)
+// Longer than any width read: a value that stays so was not stored.
+const std::string unread(100, '?');
+
+size_t stored_of(const std::string& x, const std::string& y)
 {
-    size_t stored = 0;
-    for (const char* p = pattern; *p && got; ++p)
-        if (*p == '%') {
-            --got;
-            stored += p[1] != '*';
-        }
-    return stored;
+    return size_t(x != unread) + size_t(y != unread);
 }
 
 void check_pattern(const char* pattern, std::string& input)
@@ -45,14 +42,15 @@ void check_pattern(const char* pattern, std::string& input)
     if (!ref || !in)
         std::abort();
     const int r = std::fscanf(ref, pattern, a, b);
-    std::string x, y, mx, my;
+    std::string x = unread, y = unread, mx = unread, my = unread;
     std::string* const values[] = {&x, &y};
     std::string* const memory_values[] = {&mx, &my};
     const size_t got = text_scan(in).fields(pattern, values, 2);
     text_scan memory(input);
     check(memory.fields(pattern, memory_values, 2) == got);
-    const size_t stored = stored_of(pattern, got);
+    const size_t stored = stored_of(x, y);
     check(stored == (r == EOF ? 0 : size_t(r)));
+    check(std::strstr(pattern, "%*") || got == stored);
     check(std::ftell(in) == std::ftell(ref) && long(memory.position()) == std::ftell(ref));
     check(mx == x && my == y);
     check(stored < 1 || before_nul(x) == a);
