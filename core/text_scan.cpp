@@ -164,7 +164,7 @@ text_scan::number_read text_scan::integer(int& value)
         const int x = get();
         const bool has_x = x == 'x' || x == 'X';
         const int h = has_x ? peek() : EOF;
-        if (has_x && h != EOF && std::strchr("0123456789abcdefABCDEF", h)) {
+        if (has_x && ((h >= '0' && h <= '9') || (h >= 'a' && h <= 'f') || (h >= 'A' && h <= 'F'))) {
             base = 16;
             c = get();
         } else {

@@ -17,6 +17,7 @@ class text_scan {
 public:
     // bytes must outlive the scanner.
     explicit text_scan(const std::string& bytes) : data_(bytes.data()), size_(bytes.size()) {}
+    explicit text_scan(std::string&&) = delete;
     explicit text_scan(std::FILE* in) : in_(in) {}
 
     static bool is_space(int c)

@@ -25,6 +25,7 @@
 #include "keystore/list_records.h"
 #include "keystore/pell_file.h"
 #include "pkcipher/cipher_formats.h"
+#include "session/passphrase_files.h"
 #include "signing/sign_file.h"
 #include "signing/stamp_text.h"
 #include "signing/timestamp_file.h"
@@ -259,6 +260,12 @@ void texts()
     default_cipher_index = 2;
     default_hash_index = 1;
     seed("fuzz_settings", "settings", settings_text());
+    // The text reader: a selector byte (a pattern, or 14 for a number), then the text.
+    seed("fuzz_text_scan", "name_line", name_line_canonical("alice", "Alice_Smith"), std::string(1, '\0'));
+    seed("fuzz_text_scan", "public_record",
+         public_record_canonical("k1", "Alice", "curve_1", "1f2e3d", "4c5b6a"), std::string(1, '\2'));
+    seed("fuzz_text_scan", "salt", salt_file_text("0a0b0c", 7), std::string(1, '\12'));
+    seed("fuzz_text_scan", "number", " 0x1f \n", std::string(1, '\16'));
 }
 
 } // namespace

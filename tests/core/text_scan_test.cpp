@@ -27,16 +27,12 @@ void to_end_if_empty(const std::string& bytes, std::FILE* f)
         std::fgetc(f);
 }
 
-// How many of the first got fields of pattern store a value ("%*s" does not).
-size_t stored_of(const char* pattern, size_t got)
+// Longer than any width read: a value that stays so was not stored.
+const std::string unread(100, '?');
+
+size_t stored_of(const std::string& x, const std::string& y)
 {
-    size_t stored = 0;
-    for (const char* p = pattern; *p && got; ++p)
-        if (*p == '%') {
-            --got;
-            stored += p[1] != '*';
-        }
-    return stored;
+    return size_t(x != unread) + size_t(y != unread);
 }
 
 std::string nul_in(const char* a, const char* b)
@@ -90,16 +86,19 @@ TEST(text_scan, fields_read_as_the_stdio_reader)
         const size_t stored = r == EOF ? 0 : size_t(r);
         const long at = std::ftell(reference.get());
 
-        std::string x, y;
+        std::string x = unread, y = unread;
         std::string* const values[] = {&x, &y};
         file_ptr f = stream_of(c.input);
         to_end_if_empty(c.input, f.get());
         const size_t got = text_scan(f.get()).fields(c.pattern, values, 2);
-        EXPECT_EQ(stored_of(c.pattern, got), stored);
+        EXPECT_EQ(stored_of(x, y), stored);
+        if (!std::strstr(c.pattern, "%*")) {
+            EXPECT_EQ(got, stored);
+        }
         EXPECT_EQ(std::ftell(f.get()), at);
         EXPECT_EQ(bool(std::feof(f.get())), bool(std::feof(reference.get())));
 
-        std::string mx, my;
+        std::string mx = unread, my = unread;
         std::string* const memory_values[] = {&mx, &my};
         text_scan memory(c.input);
         EXPECT_EQ(memory.fields(c.pattern, memory_values, 2), got);
@@ -127,6 +126,12 @@ TEST(text_scan, fields_never_read_an_unbounded_value)
         EXPECT_EQ(scan.fields(pattern, values, 1), 0u);
         EXPECT_EQ(v, "kept");
     }
+    // A skipped field counts as read: it tells a whole name-list line.
+    const std::string line = "id: k Name: anything-at-all \n";
+    std::string id;
+    std::string* const one[] = {&id};
+    EXPECT_EQ(text_scan(line).fields(" id: %5s Name: %*s \n", one, 1), 2u);
+    EXPECT_EQ(text_scan(line).fields(" id: %5s Nome: %*s \n", one, 1), 1u);
     // More fields than values: the one without a place is not read.
     const std::string input = "a b";
     std::string v;
@@ -225,6 +230,7 @@ TEST(text_scan, integer_reads_as_percent_i_within_int)
         // stays unread, a stream has read it (one byte of pushback), as stdio.
         {"0x", value, 0, 1, 2, false},
         {"0xg", value, 0, 1, 2, false},
+        {nul_in("0x", "1"), value, 0, 1, 2, false},
         // Past int: refused, where stdio stores the value cut to 32 bits.
         {"2147483648", too_large, 0, 0, 10, false},
         {"4294967297", too_large, 0, 0, 10, false},
