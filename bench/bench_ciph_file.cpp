@@ -136,9 +136,11 @@ BENCHMARK(BM_openssl_aes_256_cbc_pbkdf2)->Iterations(3)->UseManualTime()->Unit(b
 BENCHMARK(BM_ciph_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // MiB per row: about a second of the row's own work on this kind of machine.
-constexpr int row_mib[ciph_row_count] = {256, 16, 16, 64, 16, 64, 64, 64, 48,
-                                         48,  32, 256, 64, 48, 64, 256, 256, 256};
-constexpr int rounds = 3;
+constexpr int row_mib[ciph_row_count] = {256, 16, 16, 48, 16, 48, 48, 48, 32,
+                                         32,  24, 128, 48, 32, 48, 128, 128, 96};
+// A single-threaded MAC alone varies by half from one run to the next when the
+// machine is busy: five rounds, so that the median means something.
+constexpr int rounds = 5;
 
 const bench_file& row_file(int row)
 {

@@ -504,6 +504,39 @@ inline void field<4>::mul(u64* r, const u64* a, const u64* b) const
     finish(r, t);
 }
 
+// Sums and differences written out for four limbs, so that they inline into
+// the curve formulas; branch-free as the general ones.
+template <>
+inline void field<4>::add(u64* r, const u64* a, const u64* b) const
+{
+    unsigned char carry = 0;
+    const u64 s0 = addc(a[0], b[0], carry), s1 = addc(a[1], b[1], carry);
+    const u64 s2 = addc(a[2], b[2], carry), s3 = addc(a[3], b[3], carry);
+    unsigned char borrow = 0;
+    const u64 t0 = subb(s0, p[0], borrow), t1 = subb(s1, p[1], borrow);
+    const u64 t2 = subb(s2, p[2], borrow), t3 = subb(s3, p[3], borrow);
+    (void)subb((u64)carry, 0, borrow);
+    const u64 keep = (u64)0 - (u64)borrow; // a + b below p: keep the sum
+    r[0] = (s0 & keep) | (t0 & ~keep);
+    r[1] = (s1 & keep) | (t1 & ~keep);
+    r[2] = (s2 & keep) | (t2 & ~keep);
+    r[3] = (s3 & keep) | (t3 & ~keep);
+}
+
+template <>
+inline void field<4>::sub(u64* r, const u64* a, const u64* b) const
+{
+    unsigned char borrow = 0;
+    const u64 d0 = subb(a[0], b[0], borrow), d1 = subb(a[1], b[1], borrow);
+    const u64 d2 = subb(a[2], b[2], borrow), d3 = subb(a[3], b[3], borrow);
+    const u64 mask = (u64)0 - (u64)borrow;
+    unsigned char carry = 0;
+    r[0] = addc(d0, p[0] & mask, carry);
+    r[1] = addc(d1, p[1] & mask, carry);
+    r[2] = addc(d2, p[2] & mask, carry);
+    r[3] = addc(d3, p[3] & mask, carry);
+}
+
 template <>
 inline void field<4>::sqr(u64* r, const u64* a) const
 {
