@@ -620,6 +620,57 @@ struct curve {
         return 1;
     }
 
+    // W := A Z^4 of P, for doubling_with_w.
+    void set_w(const jpoint<N>& P, u64* W) const
+    {
+        u64 t[N];
+        f->sqr(t, P.Z);
+        f->sqr(t, t);
+        f->mul(W, A, t);
+    }
+
+    // doubling() for a run of doublings, with W = A Z^4 carried along
+    // (modified Jacobian): M takes W instead of A ZZ^2, and W3 = 16 YY^2 W
+    // = A Z3^4, two products fewer. X3, Y3 and Z3 are the very residues
+    // doubling() gives; W is left as it was when the point is or becomes
+    // neutral.
+    int doubling_with_w(jpoint<N>& P, u64* W) const
+    {
+        if (P.neutral)
+            return 0;
+        if (field<N>::is_zero(P.Y)) {
+            set_neutral(P);
+            return 0;
+        }
+        const field<N>& F = *f;
+        u64 XX[N], YY[N], YYYY[N], S[N], M[N], t[N], X3[N], Y3[N];
+        F.sqr(XX, P.X);
+        F.sqr(YY, P.Y);
+        F.mul(S, YY, P.X);
+        F.dbl(S, S);
+        F.dbl(S, S); // S = 4 YY X
+        F.dbl(t, XX);
+        F.add(t, t, XX);
+        F.add(M, W, t); // M = A ZZ^2 + 3 XX
+        F.sqr(X3, M);
+        F.dbl(t, S);
+        F.sub(X3, X3, t); // X3 = M^2 - 2 S
+        F.sub(t, S, X3);
+        F.mul(Y3, M, t);
+        F.sqr(YYYY, YY);
+        F.dbl(YYYY, YYYY);
+        F.dbl(YYYY, YYYY);
+        F.dbl(YYYY, YYYY); // 8 YY^2
+        F.sub(Y3, Y3, YYYY); // Y3 = M (S - X3) - 8 YY^2
+        F.mul(t, P.Z, P.Y);
+        F.dbl(P.Z, t); // Z3 = 2 Z Y
+        F.mul(t, YYYY, W);
+        F.dbl(W, t); // W3 = 16 YY^2 W
+        field<N>::copy(P.X, X3);
+        field<N>::copy(P.Y, Y3);
+        return 1;
+    }
+
     int doubling_a3(jpoint<N>& P) const
     {
         if (P.neutral)

@@ -493,16 +493,31 @@ struct joint_engine : engine<N> {
         }
         jpoint<N> R, G;
         C.set_neutral(R);
+        // For a general A the doublings carry W = A Z^4 of R, made anew
+        // after each addition.
+        u64 W[N] = {};
+        bool w_current = false;
         const size_t len = d1.size() > d2.size() ? d1.size() : d2.size();
         for (size_t i = len; i-- > 0;) {
-            C.doubling(R);
+            if (C.a_minus3)
+                C.doubling(R);
+            else {
+                if (!w_current && !R.neutral)
+                    C.set_w(R, W);
+                w_current = true;
+                C.doubling_with_w(R, W);
+            }
             if (i < d1.size() && d1[i]) {
                 base_entry(G, t, d1[i]);
                 add_base_digit(R, G, d1[i]);
+                w_current = false;
             }
-            if (i < d2.size() && d2[i])
+            if (i < d2.size() && d2[i]) {
                 add_digit(R, qt[(d2[i] < 0 ? -d2[i] : d2[i]) >> 1], d2[i]);
+                w_current = false;
+            }
         }
+        secure_wipe(W, sizeof W);
         const bool ok = this->affine(out, R);
         secure_wipe(d1.data(), d1.size() * sizeof(int16_t));
         wipe_point(R);
