@@ -74,20 +74,20 @@ inline bool cpu_has_mulx_adx()
 #if defined(__x86_64__) && defined(__GNUC__)
 #define QV_FIELD_ADX 1
 
-// t += a * b[i] (t0..t4 the window, t5 its carry limb, zero on entry)
-#define QV_MUL_ROW(off, T0, T1, T2, T3, T4, T5)                                                    \
-    "movq " off "(%[b]), %%rdx\n\t"                                                                \
+// t += rdx * src[0..3] on the window T0..T4, T5 its carry limb (zero on
+// entry): the low words on the adcx chain, the high words on the adox one.
+#define QV_MAC_ROW(src, T0, T1, T2, T3, T4, T5)\
     "xorl %k[lo], %k[lo]\n\t"                                                                      \
-    "mulxq 0(%[a]), %[lo], %[hi]\n\t"                                                              \
+    "mulxq 0(%[" src "]), %[lo], %[hi]\n\t"                                                        \
     "adcxq %[lo], %[" T0 "]\n\t"                                                                   \
     "adoxq %[hi], %[" T1 "]\n\t"                                                                   \
-    "mulxq 8(%[a]), %[lo], %[hi]\n\t"                                                              \
+    "mulxq 8(%[" src "]), %[lo], %[hi]\n\t"                                                        \
     "adcxq %[lo], %[" T1 "]\n\t"                                                                   \
     "adoxq %[hi], %[" T2 "]\n\t"                                                                   \
-    "mulxq 16(%[a]), %[lo], %[hi]\n\t"                                                             \
+    "mulxq 16(%[" src "]), %[lo], %[hi]\n\t"                                                       \
     "adcxq %[lo], %[" T2 "]\n\t"                                                                   \
     "adoxq %[hi], %[" T3 "]\n\t"                                                                   \
-    "mulxq 24(%[a]), %[lo], %[hi]\n\t"                                                             \
+    "mulxq 24(%[" src "]), %[lo], %[hi]\n\t"                                                       \
     "adcxq %[lo], %[" T3 "]\n\t"                                                                   \
     "adoxq %[hi], %[" T4 "]\n\t"                                                                   \
     "movl $0, %k[lo]\n\t"                                                                          \
@@ -95,27 +95,14 @@ inline bool cpu_has_mulx_adx()
     "adoxq %[lo], %[" T5 "]\n\t"                                                                   \
     "adcxq %[lo], %[" T5 "]\n\t"
 
+// t += a * b[i]
+#define QV_MUL_ROW(off, T0, T1, T2, T3, T4, T5)                                                    \
+    "movq " off "(%[b]), %%rdx\n\t" QV_MAC_ROW("a", T0, T1, T2, T3, T4, T5)
+
 // t += m p with m = t0 n0: T0 becomes zero, the window moves up one limb
 #define QV_MUL_REDUCE(T0, T1, T2, T3, T4, T5)                                                      \
     "movq %[" T0 "], %%rdx\n\t"                                                                    \
-    "imulq %[n0], %%rdx\n\t"                                                                       \
-    "xorl %k[lo], %k[lo]\n\t"                                                                      \
-    "mulxq 0(%[p]), %[lo], %[hi]\n\t"                                                              \
-    "adcxq %[lo], %[" T0 "]\n\t"                                                                   \
-    "adoxq %[hi], %[" T1 "]\n\t"                                                                   \
-    "mulxq 8(%[p]), %[lo], %[hi]\n\t"                                                              \
-    "adcxq %[lo], %[" T1 "]\n\t"                                                                   \
-    "adoxq %[hi], %[" T2 "]\n\t"                                                                   \
-    "mulxq 16(%[p]), %[lo], %[hi]\n\t"                                                             \
-    "adcxq %[lo], %[" T2 "]\n\t"                                                                   \
-    "adoxq %[hi], %[" T3 "]\n\t"                                                                   \
-    "mulxq 24(%[p]), %[lo], %[hi]\n\t"                                                             \
-    "adcxq %[lo], %[" T3 "]\n\t"                                                                   \
-    "adoxq %[hi], %[" T4 "]\n\t"                                                                   \
-    "movl $0, %k[lo]\n\t"                                                                          \
-    "adcxq %[lo], %[" T4 "]\n\t"                                                                   \
-    "adoxq %[lo], %[" T5 "]\n\t"                                                                   \
-    "adcxq %[lo], %[" T5 "]\n\t"
+    "imulq %[n0], %%rdx\n\t" QV_MAC_ROW("p", T0, T1, T2, T3, T4, T5)
 
 // t[0..4] = a b / 2^256, below 2p (p of four limbs, n0 = -p^-1 mod 2^64)
 inline void mont_mul4_adx(u64* t, const u64* a, const u64* b, const u64* p, u64 n0)
@@ -242,6 +229,7 @@ inline void mont_sqr4_adx(u64* t, const u64* a, const u64* p, u64 n0)
     t[4] = lo;
 }
 
+#undef QV_MAC_ROW
 #undef QV_MUL_ROW
 #undef QV_MUL_REDUCE
 #undef QV_SQR_REDUCE
@@ -590,34 +578,9 @@ struct curve {
             set_neutral(P);
             return 0;
         }
-        const field<N>& F = *f;
-        u64 XX[N], YY[N], ZZ[N], S[N], M[N], t[N], X3[N], Y3[N];
-        F.sqr(XX, P.X);
-        F.sqr(YY, P.Y);
-        F.sqr(ZZ, P.Z);
-        F.mul(S, YY, P.X);
-        F.dbl(S, S);
-        F.dbl(S, S); // S = 4 YY X
-        F.sqr(t, ZZ);
-        F.mul(M, A, t);
-        F.dbl(t, XX);
-        F.add(t, t, XX);
-        F.add(M, M, t); // M = A ZZ^2 + 3 XX
-        F.sqr(X3, M);
-        F.dbl(t, S);
-        F.sub(X3, X3, t); // X3 = M^2 - 2 S
-        F.sub(t, S, X3);
-        F.mul(Y3, M, t);
-        F.sqr(t, YY);
-        F.dbl(t, t);
-        F.dbl(t, t);
-        F.dbl(t, t);
-        F.sub(Y3, Y3, t); // Y3 = M (S - X3) - 8 YY^2
-        F.mul(t, P.Z, P.Y);
-        F.dbl(P.Z, t); // Z3 = 2 Z Y
-        field<N>::copy(P.X, X3);
-        field<N>::copy(P.Y, Y3);
-        return 1;
+        u64 W[N];
+        set_w(P, W);
+        return doubling_general<false>(P, W);
     }
 
     // W := A Z^4 of P, for doubling_with_w.
@@ -630,11 +593,14 @@ struct curve {
     }
 
     // doubling() for a run of doublings, with W = A Z^4 carried along
-    // (modified Jacobian): M takes W instead of A ZZ^2, and W3 = 16 YY^2 W
-    // = A Z3^4, two products fewer. X3, Y3 and Z3 are the very residues
-    // doubling() gives; W is left as it was when the point is or becomes
-    // neutral.
-    int doubling_with_w(jpoint<N>& P, u64* W) const
+    // (modified Jacobian): W3 = 16 YY^2 W = A Z3^4 costs one product where
+    // A ZZ^2 would cost three. X3, Y3 and Z3 are the very residues doubling()
+    // gives; W is left as it was when the point is or becomes neutral.
+    int doubling_with_w(jpoint<N>& P, u64* W) const { return doubling_general<true>(P, W); }
+
+    // The general-A doubling from W = A Z^4; carry_w: W becomes A Z3^4.
+    template <bool carry_w>
+    int doubling_general(jpoint<N>& P, u64* W) const
     {
         if (P.neutral)
             return 0;
@@ -643,7 +609,7 @@ struct curve {
             return 0;
         }
         const field<N>& F = *f;
-        u64 XX[N], YY[N], YYYY[N], S[N], M[N], t[N], X3[N], Y3[N];
+        u64 XX[N], YY[N], S[N], M[N], t[N], X3[N], Y3[N];
         F.sqr(XX, P.X);
         F.sqr(YY, P.Y);
         F.mul(S, YY, P.X);
@@ -657,15 +623,18 @@ struct curve {
         F.sub(X3, X3, t); // X3 = M^2 - 2 S
         F.sub(t, S, X3);
         F.mul(Y3, M, t);
-        F.sqr(YYYY, YY);
-        F.dbl(YYYY, YYYY);
-        F.dbl(YYYY, YYYY);
-        F.dbl(YYYY, YYYY); // 8 YY^2
-        F.sub(Y3, Y3, YYYY); // Y3 = M (S - X3) - 8 YY^2
+        u64 eight_y4[N];
+        F.sqr(eight_y4, YY);
+        F.dbl(eight_y4, eight_y4);
+        F.dbl(eight_y4, eight_y4);
+        F.dbl(eight_y4, eight_y4);
+        F.sub(Y3, Y3, eight_y4); // Y3 = M (S - X3) - 8 YY^2
         F.mul(t, P.Z, P.Y);
         F.dbl(P.Z, t); // Z3 = 2 Z Y
-        F.mul(t, YYYY, W);
-        F.dbl(W, t); // W3 = 16 YY^2 W
+        if (carry_w) {
+            F.mul(t, eight_y4, W);
+            F.dbl(W, t); // W3 = 16 YY^2 W
+        }
         field<N>::copy(P.X, X3);
         field<N>::copy(P.Y, Y3);
         return 1;
