@@ -1,11 +1,17 @@
 // "_ciph" encipherment of a whole file beside `openssl enc -aes-256-cbc
-// -pbkdf2` on the same file in the same run: "aes", "Threefish", "F_cnt_1c"
-// and "G_wrb_8y" at stretch 40 (key derivation, body, MAC over the body, header),
-// all on one file of QUORVANT_BENCH_MIB MiB (default 256). Each row's body
-// cipher alone and its MAC hash alone over that body are timed too: the
-// row's time can go no lower than the slower of the two. Every file sits in
-// the page cache for both; the cipher files are flushed before they are
-// renamed into place, and openssl's output is flushed too (sync FILE).
+// -pbkdf2` on the same file in the same run ("aes" at stretch 40: key
+// derivation, body, MAC over the body, header), on one file of
+// QUORVANT_BENCH_MIB MiB (default 256).
+//
+// Then every row of the table in rounds: each round runs the row's body
+// cipher alone, its MAC hash alone over that body and the whole row, on a
+// file sized for the row (its cipher's speed; at most QUORVANT_BENCH_MIB MiB)
+// so that the table stays within a few minutes. The row can take no less
+// than the slower of body and MAC; a round's ratio is that limit's time over
+// the row's, and each row prints the rounds' minimum, median and maximum
+// (ratios within one round, since the machine may be shared). Every file sits
+// in the page cache; the cipher files are flushed before they are renamed into
+// place, and openssl's output is flushed too (sync FILE).
 #include "core/globals.h"
 #include "core/messages.h"
 #include "bignum/longnumber.h"
@@ -22,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -67,7 +74,8 @@ void BM_openssl_aes_256_cbc_pbkdf2(benchmark::State& state)
     }
 }
 
-void ciph_run(benchmark::State& state, int row, const bench_file& f)
+// The whole row: "_ciph" beside the file, at stretch 40 with camouflage.
+double timed_row(int row, const bench_file& f)
 {
     stretch_domain.set_stretchdom_253();
     ciph_encipher_request r;
@@ -77,75 +85,110 @@ void ciph_run(benchmark::State& state, int row, const bench_file& f)
     r.stretch = 40;
     r.row = row;
     r.camouflage = true;
+    const auto start = std::chrono::steady_clock::now();
+    if (ciph_encipher(r) != ciph_outcome::written)
+        return 0;
+    return seconds_since(start);
+}
+
+void ciph_run(benchmark::State& state, int row, const bench_file& f)
+{
     const std::string label = ciph_row_at(row)->choice;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (ciph_encipher(r) != ciph_outcome::written)
+        const double seconds = timed_row(row, f);
+        if (seconds <= 0)
             state.SkipWithError("ciph_encipher failed");
-        record(state, label, double(f.size), seconds_since(start));
+        else
+            record(state, label, double(f.size), seconds);
     }
     state.SetLabel(label);
 }
 
-// The row's body cipher alone, into the file's ".body" (kept for the MAC run).
-void body_run(benchmark::State& state, int row, const bench_file& f)
+double timed_body(int row, const bench_file& f)
 {
     const ciph_row& r = *ciph_row_at(row);
     std::vector<unsigned char> key(ciph_key_length);
     for (size_t i = 0; i < key.size(); ++i)
         key[i] = static_cast<unsigned char>(i * 7 + 1);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!encipher_file_to(f.path, f.path + ".body", key.data(), int(key.size()), r.p, r.r, r.h, 1, r.name,
-                              false))
-            state.SkipWithError("encipher_file_to failed");
-        record(state, std::string(r.choice) + " body", double(f.size), seconds_since(start));
-    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!encipher_file_to(f.path, f.path + ".body", key.data(), int(key.size()), r.p, r.r, r.h, 1, r.name, false))
+        return 0;
+    return seconds_since(start);
 }
 
-// The row's MAC hash alone over the body body_run left.
-void mac_run(benchmark::State& state, int row, const bench_file& f)
+// The row's MAC hash alone over the body timed_body left.
+double timed_mac(int row, const bench_file& f)
 {
     const ciph_row& r = *ciph_row_at(row);
     longnumber key(8);
     key.makerandom(r.h);
     key.setsize(1);
-    for (auto _ : state) {
-        longnumber mac(8);
-        const auto start = std::chrono::steady_clock::now();
-        if (!header_mac(mac, f.path + ".body", key, r.h, r.mac_hash, 0))
-            state.SkipWithError("header_mac failed");
-        record(state, std::string(r.choice) + " MAC", double(f.size), seconds_since(start));
-    }
+    longnumber mac(8);
+    const auto start = std::chrono::steady_clock::now();
+    if (!header_mac(mac, f.path + ".body", key, r.h, r.mac_hash, 0))
+        return 0;
+    return seconds_since(start);
 }
 
 void BM_ciph_aes(benchmark::State& state) { ciph_run(state, 0, the_file()); }
-void BM_ciph_threefish(benchmark::State& state) { ciph_run(state, 11, the_file()); }
-void BM_ciph_f_cnt_1c(benchmark::State& state) { ciph_run(state, 12, the_file()); }
-void BM_body_aes(benchmark::State& state) { body_run(state, 0, the_file()); }
-void BM_mac_aes(benchmark::State& state) { mac_run(state, 0, the_file()); }
-void BM_body_threefish(benchmark::State& state) { body_run(state, 11, the_file()); }
-void BM_mac_threefish(benchmark::State& state) { mac_run(state, 11, the_file()); }
-void BM_body_f_cnt_1c(benchmark::State& state) { body_run(state, 12, the_file()); }
-void BM_mac_f_cnt_1c(benchmark::State& state) { mac_run(state, 12, the_file()); }
-void BM_ciph_g_wrb_8y(benchmark::State& state) { ciph_run(state, 14, the_file()); }
-void BM_body_g_wrb_8y(benchmark::State& state) { body_run(state, 14, the_file()); }
-void BM_mac_g_wrb_8y(benchmark::State& state) { mac_run(state, 14, the_file()); }
 
 BENCHMARK(BM_openssl_aes_256_cbc_pbkdf2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ciph_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ciph_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ciph_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_body_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mac_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_body_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mac_threefish)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_body_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mac_f_cnt_1c)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-// The slowest MAC hash of the table: one run each.
-BENCHMARK(BM_ciph_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_body_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_mac_g_wrb_8y)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// MiB per row: about a second of the row's own work on this kind of machine.
+constexpr int row_mib[ciph_row_count] = {256, 16, 16, 48, 16, 48, 48, 48, 32,
+                                         32,  24, 128, 48, 32, 48, 128, 128, 96};
+// A single-threaded MAC alone varies by half from one run to the next when the
+// machine is busy: five rounds, so that the median means something.
+constexpr int rounds = 5;
+
+const bench_file& row_file(int row)
+{
+    static std::map<size_t, std::unique_ptr<bench_file>> files;
+    const size_t bytes = std::min(size_t(row_mib[row]) << 20, bench_file_bytes());
+    if (bytes == the_file().size)
+        return the_file();
+    std::unique_ptr<bench_file>& f = files[bytes];
+    if (!f)
+        f.reset(new bench_file("ciph" + std::to_string(bytes >> 20), bytes, {"_ciph", ".body"}));
+    return *f;
+}
+
+struct row_rounds {
+    std::vector<double> ratios; // limit's time over the row's, one per round
+    double row = 0, body = 0, mac = 0; // best MB/s of each
+};
+std::map<int, row_rounds> table;
+
+// Rounds of body alone, MAC alone and the whole row on the row's file.
+void BM_row(benchmark::State& state)
+{
+    const int row = int(state.range(0));
+    const bench_file& f = row_file(row);
+    const ciph_row& r = *ciph_row_at(row);
+    row_rounds& out = table[row];
+    for (auto _ : state) {
+        double round_total = 0;
+        for (int i = 0; i < rounds; ++i) {
+            const double body = timed_body(row, f);
+            const double mac = timed_mac(row, f);
+            const double whole = timed_row(row, f);
+            if (body <= 0 || mac <= 0 || whole <= 0) {
+                state.SkipWithError("a run failed");
+                return;
+            }
+            const double mb = double(f.size) / 1e6;
+            out.ratios.push_back(std::max(body, mac) / whole);
+            out.row = std::max(out.row, mb / whole);
+            out.body = std::max(out.body, mb / body);
+            out.mac = std::max(out.mac, mb / mac);
+            round_total += body + mac + whole;
+        }
+        state.SetIterationTime(round_total);
+    }
+    state.SetLabel(r.choice);
+}
+BENCHMARK(BM_row)->DenseRange(0, ciph_row_count - 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -163,15 +206,17 @@ int main(int argc, char** argv)
                 "file):\n",
                 the_file().size >> 20);
     std::printf("  AES        %8.1f  %.2f (target 0.7)\n", rates["AES"], ratio("AES", "openssl"));
-    std::printf("  Threefish  %8.1f  %.2f\n", rates["Threefish"], ratio("Threefish", "openssl"));
-    std::printf("  F_cnt_1c   %8.1f  %.2f\n", rates["F_cnt_1c"], ratio("F_cnt_1c", "openssl"));
-    // The limit is the slower of body and MAC: the lower of their rates.
-    std::printf("\nrow over the slower of its body and its MAC alone (MB/s: row, body, MAC; ratio):\n");
-    for (const char* row : {"AES", "Threefish", "F_cnt_1c", "G_wrb_8y"}) {
-        const std::string r = row;
-        const double limit = std::min(rates[r + " body"], rates[r + " MAC"]);
-        std::printf("  %-10s %8.1f %8.1f %8.1f  %.2f\n", row, rates[r], rates[r + " body"], rates[r + " MAC"],
-                    limit > 0 ? rates[r] / limit : 0.0);
+    // The limit is the slower of body and MAC.
+    std::printf("\nrow over the slower of its body and its MAC alone, %d rounds (best MB/s: row, body, MAC; "
+                "ratio min / median / max, target 0.9):\n",
+                rounds);
+    for (auto& [row, t] : table) {
+        if (t.ratios.empty())
+            continue;
+        std::vector<double> v = t.ratios;
+        std::sort(v.begin(), v.end());
+        std::printf("  %-11s %4zu MiB %8.1f %8.1f %8.1f   %.2f / %.2f / %.2f\n", ciph_row_at(row)->choice,
+                    row_file(row).size >> 20, t.row, t.body, t.mac, v.front(), v[v.size() / 2], v.back());
     }
     return 0;
 }

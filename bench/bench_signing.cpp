@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <cstdlib>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -392,25 +394,48 @@ thousand_files& thousand()
     return t;
 }
 
+// One pass of the dialog's path over the 1,000 files; false when one failed.
+bool prove_1000(const thousand_files& t)
+{
+    quiet_stdout quiet;
+    bool ok = t.files.size() == size_t(thousand_files::count);
+    for (const std::string& f : t.files) {
+        prove_input in;
+        in.file = wxString::FromUTF8(f.c_str());
+        in.signature_file = wxString::FromUTF8((f + ".ecsg").c_str());
+        in.key_domain = cur_domain.name;
+        in.ax = t.qx;
+        in.ay = t.qy;
+        in.work_point.neutral = 0;
+        ok &= prove_signature_file(in).outcome == prove_outcome::verified;
+    }
+    return ok;
+}
+
+// The peer's pass: each file read and verified with libcrypto, the key decoded once.
+bool openssl_verify_1000(const thousand_files& t)
+{
+    bool ok = true;
+    const unsigned char* in = t.openssl_point.data();
+    EVP_PKEY* pkey = d2i_PUBKEY(nullptr, &in, long(t.openssl_point.size()));
+    for (size_t i = 0; i < t.files.size(); ++i) {
+        const std::string data = read_path(t.files[i]);
+        EVP_MD_CTX* md = EVP_MD_CTX_new();
+        EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, pkey);
+        ok &= EVP_DigestVerify(md, t.openssl_sigs[i].data(), t.openssl_sigs[i].size(),
+                               (const unsigned char*)data.data(), data.size()) == 1;
+        EVP_MD_CTX_free(md);
+    }
+    EVP_PKEY_free(pkey);
+    return ok;
+}
+
 void BM_prove_1000_files(benchmark::State& state)
 {
     thousand_files& t = thousand();
-    bool ok = t.files.size() == size_t(thousand_files::count);
-    {
-        quiet_stdout quiet;
-        for (auto _ : state) {
-            for (const std::string& f : t.files) {
-                prove_input in;
-                in.file = wxString::FromUTF8(f.c_str());
-                in.signature_file = wxString::FromUTF8((f + ".ecsg").c_str());
-                in.key_domain = cur_domain.name;
-                in.ax = t.qx;
-                in.ay = t.qy;
-                in.work_point.neutral = 0;
-                ok &= prove_signature_file(in).outcome == prove_outcome::verified;
-            }
-        }
-    }
+    bool ok = true;
+    for (auto _ : state)
+        ok &= prove_1000(t);
     if (!ok)
         state.SkipWithError("verification failed");
     state.SetItemsProcessed(state.iterations() * thousand_files::count);
@@ -421,24 +446,37 @@ void BM_openssl_verify_1000_files(benchmark::State& state)
 {
     thousand_files& t = thousand();
     bool ok = true;
-    for (auto _ : state) {
-        const unsigned char* in = t.openssl_point.data();
-        EVP_PKEY* pkey = d2i_PUBKEY(nullptr, &in, long(t.openssl_point.size()));
-        for (size_t i = 0; i < t.files.size(); ++i) {
-            const std::string data = read_path(t.files[i]);
-            EVP_MD_CTX* md = EVP_MD_CTX_new();
-            EVP_DigestVerifyInit(md, nullptr, EVP_sha256(), nullptr, pkey);
-            ok &= EVP_DigestVerify(md, t.openssl_sigs[i].data(), t.openssl_sigs[i].size(),
-                                   (const unsigned char*)data.data(), data.size()) == 1;
-            EVP_MD_CTX_free(md);
-        }
-        EVP_PKEY_free(pkey);
-    }
+    for (auto _ : state)
+        ok &= openssl_verify_1000(t);
     if (!ok)
         state.SkipWithError("verification failed");
     state.SetItemsProcessed(state.iterations() * thousand_files::count);
 }
 BENCHMARK(BM_openssl_verify_1000_files)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Both in turn, round by round: the peer's time over ours per round, so that
+// a change in the machine's load between the two runs above does not count.
+std::vector<double> thousand_ratios;
+
+void BM_1000_files_in_rounds(benchmark::State& state)
+{
+    thousand_files& t = thousand();
+    bool ok = true;
+    for (auto _ : state) {
+        for (int round = 0; round < 7; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            ok &= prove_1000(t);
+            const auto middle = std::chrono::steady_clock::now();
+            ok &= openssl_verify_1000(t);
+            const auto end = std::chrono::steady_clock::now();
+            thousand_ratios.push_back(std::chrono::duration<double>(end - middle).count() /
+                                      std::chrono::duration<double>(middle - start).count());
+        }
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+}
+BENCHMARK(BM_1000_files_in_rounds)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 EVP_PKEY* openssl_key()
 {
@@ -590,6 +628,12 @@ int main(int argc, char** argv)
     }
     print_ratio(rep, "BM_prove_1000_files/iterations:3/real_time", "BM_openssl_verify_1000_files/iterations:3/real_time",
                 "1,000 files, the dialog's path (target >= 2.5)");
+    if (!thousand_ratios.empty()) {
+        std::vector<double> v = thousand_ratios;
+        std::sort(v.begin(), v.end());
+        std::printf("%-34s %zu rounds, ratio min %.2fx median %.2fx max %.2fx (target >= 2.5)\n",
+                    "1,000 files, both in turn", v.size(), v.front(), v[v.size() / 2], v.back());
+    }
     benchmark::Shutdown();
     scratch_files::remove_all();
     wxUninitialize();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <x86intrin.h>
 #endif
 
@@ -50,12 +51,199 @@ inline u64 mac(u64 a, u64 b, u64 t, u64& c)
     return (u64)x;
 }
 
+// The 256-bit products below run on mulx and the two carry chains of adcx
+// and adox where the processor has them (BMI2 and ADX): both chains keep
+// the rows' low and high words apart, so a row needs no carry juggling.
+// Branch-free like the portable form: the same instructions whatever the
+// operands.
+inline bool cpu_has_mulx_adx()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+            return false;
+        return (b & (1u << 8)) != 0 && (b & (1u << 19)) != 0; // BMI2, ADX
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QV_FIELD_ADX 1
+
+// t += rdx * src[0..3] on the window T0..T4, T5 its carry limb (zero on
+// entry): the low words on the adcx chain, the high words on the adox one.
+#define QV_MAC_ROW(src, T0, T1, T2, T3, T4, T5)\
+    "xorl %k[lo], %k[lo]\n\t"                                                                      \
+    "mulxq 0(%[" src "]), %[lo], %[hi]\n\t"                                                        \
+    "adcxq %[lo], %[" T0 "]\n\t"                                                                   \
+    "adoxq %[hi], %[" T1 "]\n\t"                                                                   \
+    "mulxq 8(%[" src "]), %[lo], %[hi]\n\t"                                                        \
+    "adcxq %[lo], %[" T1 "]\n\t"                                                                   \
+    "adoxq %[hi], %[" T2 "]\n\t"                                                                   \
+    "mulxq 16(%[" src "]), %[lo], %[hi]\n\t"                                                       \
+    "adcxq %[lo], %[" T2 "]\n\t"                                                                   \
+    "adoxq %[hi], %[" T3 "]\n\t"                                                                   \
+    "mulxq 24(%[" src "]), %[lo], %[hi]\n\t"                                                       \
+    "adcxq %[lo], %[" T3 "]\n\t"                                                                   \
+    "adoxq %[hi], %[" T4 "]\n\t"                                                                   \
+    "movl $0, %k[lo]\n\t"                                                                          \
+    "adcxq %[lo], %[" T4 "]\n\t"                                                                   \
+    "adoxq %[lo], %[" T5 "]\n\t"                                                                   \
+    "adcxq %[lo], %[" T5 "]\n\t"
+
+// t += a * b[i]
+#define QV_MUL_ROW(off, T0, T1, T2, T3, T4, T5)                                                    \
+    "movq " off "(%[b]), %%rdx\n\t" QV_MAC_ROW("a", T0, T1, T2, T3, T4, T5)
+
+// t += m p with m = t0 n0: T0 becomes zero, the window moves up one limb
+#define QV_MUL_REDUCE(T0, T1, T2, T3, T4, T5)                                                      \
+    "movq %[" T0 "], %%rdx\n\t"                                                                    \
+    "imulq %[n0], %%rdx\n\t" QV_MAC_ROW("p", T0, T1, T2, T3, T4, T5)
+
+// t[0..4] = a b / 2^256, below 2p (p of four limbs, n0 = -p^-1 mod 2^64)
+inline void mont_mul4_adx(u64* t, const u64* a, const u64* b, const u64* p, u64 n0)
+{
+    u64 t0, t1, t2, t3, t4, t5, lo, hi;
+    __asm__("movq 0(%[b]), %%rdx\n\t"
+            "xorl %k[t5], %k[t5]\n\t"
+            "mulxq 0(%[a]), %[t0], %[t1]\n\t"
+            "mulxq 8(%[a]), %[lo], %[t2]\n\t"
+            "addq %[lo], %[t1]\n\t"
+            "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+            "adcq %[lo], %[t2]\n\t"
+            "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+            "adcq %[lo], %[t3]\n\t"
+            "adcq $0, %[t4]\n\t"
+            QV_MUL_REDUCE("t0", "t1", "t2", "t3", "t4", "t5")
+            QV_MUL_ROW("8", "t1", "t2", "t3", "t4", "t5", "t0")
+            QV_MUL_REDUCE("t1", "t2", "t3", "t4", "t5", "t0")
+            QV_MUL_ROW("16", "t2", "t3", "t4", "t5", "t0", "t1")
+            QV_MUL_REDUCE("t2", "t3", "t4", "t5", "t0", "t1")
+            QV_MUL_ROW("24", "t3", "t4", "t5", "t0", "t1", "t2")
+            QV_MUL_REDUCE("t3", "t4", "t5", "t0", "t1", "t2")
+            : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+              [t5] "=&r"(t5), [lo] "=&r"(lo), [hi] "=&r"(hi)
+            : [a] "r"(a), [b] "r"(b), [p] "r"(p), [n0] "m"(n0)
+            : "rdx", "cc", "memory");
+    t[0] = t4;
+    t[1] = t5;
+    t[2] = t0;
+    t[3] = t1;
+    t[4] = t2;
+}
+
+// One reduction round of the square's low half: W0 becomes the next limb up.
+#define QV_SQR_REDUCE(W0, W1, W2, W3)                                                              \
+    "movq %[" W0 "], %%rdx\n\t"                                                                    \
+    "imulq %[n0], %%rdx\n\t"                                                                       \
+    "xorl %k[lo], %k[lo]\n\t"                                                                      \
+    "mulxq 0(%[p]), %[lo], %[hi]\n\t"                                                              \
+    "adcxq %[lo], %[" W0 "]\n\t"                                                                   \
+    "adoxq %[hi], %[" W1 "]\n\t"                                                                   \
+    "mulxq 8(%[p]), %[lo], %[hi]\n\t"                                                              \
+    "adcxq %[lo], %[" W1 "]\n\t"                                                                   \
+    "adoxq %[hi], %[" W2 "]\n\t"                                                                   \
+    "mulxq 16(%[p]), %[lo], %[hi]\n\t"                                                             \
+    "adcxq %[lo], %[" W2 "]\n\t"                                                                   \
+    "adoxq %[hi], %[" W3 "]\n\t"                                                                   \
+    "mulxq 24(%[p]), %[lo], %[hi]\n\t"                                                             \
+    "adcxq %[lo], %[" W3 "]\n\t"                                                                   \
+    "movl $0, %k[lo]\n\t"                                                                          \
+    "adoxq %[hi], %[" W0 "]\n\t"                                                                   \
+    "adcxq %[lo], %[" W0 "]\n\t"
+
+// t[0..4] = a^2 / 2^256, below 2p: each cross product once, then doubled.
+inline void mont_sqr4_adx(u64* t, const u64* a, const u64* p, u64 n0)
+{
+    u64 t0, t1, t2, t3, t4, t5, t6, t7, lo, hi;
+    __asm__(
+        // the cross products a_i a_j, i < j, into t1..t6
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq 8(%[a]), %[t1], %[t2]\n\t"
+        "mulxq 16(%[a]), %[lo], %[t3]\n\t"
+        "addq %[lo], %[t2]\n\t"
+        "mulxq 24(%[a]), %[lo], %[t4]\n\t"
+        "adcq %[lo], %[t3]\n\t"
+        "adcq $0, %[t4]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "xorl %k[t5], %k[t5]\n\t"
+        "xorl %k[t6], %k[t6]\n\t"
+        "mulxq 16(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t3]\n\t"
+        "adoxq %[hi], %[t4]\n\t"
+        "mulxq 24(%[a]), %[lo], %[hi]\n\t"
+        "adcxq %[lo], %[t4]\n\t"
+        "adoxq %[hi], %[t5]\n\t"
+        "adcxq %[t6], %[t5]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq 24(%[a]), %[lo], %[t6]\n\t"
+        "addq %[lo], %[t5]\n\t"
+        "adcq $0, %[t6]\n\t"
+        // doubled, plus the squares a_i^2
+        "xorl %k[t7], %k[t7]\n\t"
+        "addq %[t1], %[t1]\n\t"
+        "adcq %[t2], %[t2]\n\t"
+        "adcq %[t3], %[t3]\n\t"
+        "adcq %[t4], %[t4]\n\t"
+        "adcq %[t5], %[t5]\n\t"
+        "adcq %[t6], %[t6]\n\t"
+        "adcq $0, %[t7]\n\t"
+        "movq 0(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[t0], %[hi]\n\t"
+        "addq %[hi], %[t1]\n\t"
+        "movq 8(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t2]\n\t"
+        "adcq %[hi], %[t3]\n\t"
+        "movq 16(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t4]\n\t"
+        "adcq %[hi], %[t5]\n\t"
+        "movq 24(%[a]), %%rdx\n\t"
+        "mulxq %%rdx, %[lo], %[hi]\n\t"
+        "adcq %[lo], %[t6]\n\t"
+        "adcq %[hi], %[t7]\n\t"
+        // the low half reduced (it ends at most p), then the high half added
+        QV_SQR_REDUCE("t0", "t1", "t2", "t3")
+        QV_SQR_REDUCE("t1", "t2", "t3", "t0")
+        QV_SQR_REDUCE("t2", "t3", "t0", "t1")
+        QV_SQR_REDUCE("t3", "t0", "t1", "t2")
+        "xorl %k[lo], %k[lo]\n\t"
+        "addq %[t4], %[t0]\n\t"
+        "adcq %[t5], %[t1]\n\t"
+        "adcq %[t6], %[t2]\n\t"
+        "adcq %[t7], %[t3]\n\t"
+        "adcq $0, %[lo]\n\t"
+        : [t0] "=&r"(t0), [t1] "=&r"(t1), [t2] "=&r"(t2), [t3] "=&r"(t3), [t4] "=&r"(t4),
+          [t5] "=&r"(t5), [t6] "=&r"(t6), [t7] "=&r"(t7), [lo] "=&r"(lo), [hi] "=&r"(hi)
+        : [a] "r"(a), [p] "r"(p), [n0] "m"(n0)
+        : "rdx", "cc", "memory");
+    t[0] = t0;
+    t[1] = t1;
+    t[2] = t2;
+    t[3] = t3;
+    t[4] = lo;
+}
+
+#undef QV_MAC_ROW
+#undef QV_MUL_ROW
+#undef QV_MUL_REDUCE
+#undef QV_SQR_REDUCE
+#else
+#define QV_FIELD_ADX 0
+#endif
+
 template <int N>
 struct field {
     u64 p[N];
     u64 n0;     // -p^-1 mod 2^64
     u64 one[N]; // R mod p, R = 2^(64N): the Montgomery form of 1
     u64 r2[N];  // R^2 mod p: converts into Montgomery form
+    bool adx = false; // the 256-bit products on mulx/adcx/adox (set up for N = 4)
 
     static bool is_zero(const u64* a)
     {
@@ -244,6 +432,7 @@ struct field {
     void setup(const u64* modulus)
     {
         copy(p, modulus);
+        adx = N == 4 && QV_FIELD_ADX && cpu_has_mulx_adx();
         u64 inv = p[0]; // Newton iteration for p^-1 mod 2^64
         for (int i = 0; i < 6; ++i)
             inv *= 2 - p[0] * inv;
@@ -267,6 +456,14 @@ struct field {
 template <>
 inline void field<4>::mul(u64* r, const u64* a, const u64* b) const
 {
+#if QV_FIELD_ADX
+    if (adx) {
+        u64 t[5];
+        mont_mul4_adx(t, a, b, p, n0);
+        finish(r, t);
+        return;
+    }
+#endif
     const u64 a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3];
     const u64 p0 = p[0], p1 = p[1], p2 = p[2], p3 = p[3];
     u64 t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0, c;
@@ -293,6 +490,53 @@ inline void field<4>::mul(u64* r, const u64* a, const u64* b) const
     }
     const u64 t[5] = {t0, t1, t2, t3, t4};
     finish(r, t);
+}
+
+// Sums and differences written out for four limbs, so that they inline into
+// the curve formulas; branch-free as the general ones.
+template <>
+inline void field<4>::add(u64* r, const u64* a, const u64* b) const
+{
+    unsigned char carry = 0;
+    const u64 s0 = addc(a[0], b[0], carry), s1 = addc(a[1], b[1], carry);
+    const u64 s2 = addc(a[2], b[2], carry), s3 = addc(a[3], b[3], carry);
+    unsigned char borrow = 0;
+    const u64 t0 = subb(s0, p[0], borrow), t1 = subb(s1, p[1], borrow);
+    const u64 t2 = subb(s2, p[2], borrow), t3 = subb(s3, p[3], borrow);
+    (void)subb((u64)carry, 0, borrow);
+    const u64 keep = (u64)0 - (u64)borrow; // a + b below p: keep the sum
+    r[0] = (s0 & keep) | (t0 & ~keep);
+    r[1] = (s1 & keep) | (t1 & ~keep);
+    r[2] = (s2 & keep) | (t2 & ~keep);
+    r[3] = (s3 & keep) | (t3 & ~keep);
+}
+
+template <>
+inline void field<4>::sub(u64* r, const u64* a, const u64* b) const
+{
+    unsigned char borrow = 0;
+    const u64 d0 = subb(a[0], b[0], borrow), d1 = subb(a[1], b[1], borrow);
+    const u64 d2 = subb(a[2], b[2], borrow), d3 = subb(a[3], b[3], borrow);
+    const u64 mask = (u64)0 - (u64)borrow;
+    unsigned char carry = 0;
+    r[0] = addc(d0, p[0] & mask, carry);
+    r[1] = addc(d1, p[1] & mask, carry);
+    r[2] = addc(d2, p[2] & mask, carry);
+    r[3] = addc(d3, p[3] & mask, carry);
+}
+
+template <>
+inline void field<4>::sqr(u64* r, const u64* a) const
+{
+#if QV_FIELD_ADX
+    if (adx) {
+        u64 t[5];
+        mont_sqr4_adx(t, a, p, n0);
+        finish(r, t);
+        return;
+    }
+#endif
+    mul(r, a, a);
 }
 
 // A Jacobian point on limbs, coordinates in Montgomery form.
@@ -334,31 +578,63 @@ struct curve {
             set_neutral(P);
             return 0;
         }
+        u64 W[N];
+        set_w(P, W);
+        return doubling_general<false>(P, W);
+    }
+
+    // W := A Z^4 of P, for doubling_with_w.
+    void set_w(const jpoint<N>& P, u64* W) const
+    {
+        u64 t[N];
+        f->sqr(t, P.Z);
+        f->sqr(t, t);
+        f->mul(W, A, t);
+    }
+
+    // doubling() for a run of doublings, with W = A Z^4 carried along
+    // (modified Jacobian): W3 = 16 YY^2 W = A Z3^4 costs one product where
+    // A ZZ^2 would cost three. X3, Y3 and Z3 are the very residues doubling()
+    // gives; W is left as it was when the point is or becomes neutral.
+    int doubling_with_w(jpoint<N>& P, u64* W) const { return doubling_general<true>(P, W); }
+
+    // The general-A doubling from W = A Z^4; carry_w: W becomes A Z3^4.
+    template <bool carry_w>
+    int doubling_general(jpoint<N>& P, u64* W) const
+    {
+        if (P.neutral)
+            return 0;
+        if (field<N>::is_zero(P.Y)) {
+            set_neutral(P);
+            return 0;
+        }
         const field<N>& F = *f;
-        u64 XX[N], YY[N], ZZ[N], S[N], M[N], t[N], X3[N], Y3[N];
+        u64 XX[N], YY[N], S[N], M[N], t[N], X3[N], Y3[N];
         F.sqr(XX, P.X);
         F.sqr(YY, P.Y);
-        F.sqr(ZZ, P.Z);
         F.mul(S, YY, P.X);
         F.dbl(S, S);
         F.dbl(S, S); // S = 4 YY X
-        F.sqr(t, ZZ);
-        F.mul(M, A, t);
         F.dbl(t, XX);
         F.add(t, t, XX);
-        F.add(M, M, t); // M = A ZZ^2 + 3 XX
+        F.add(M, W, t); // M = A ZZ^2 + 3 XX
         F.sqr(X3, M);
         F.dbl(t, S);
         F.sub(X3, X3, t); // X3 = M^2 - 2 S
         F.sub(t, S, X3);
         F.mul(Y3, M, t);
-        F.sqr(t, YY);
-        F.dbl(t, t);
-        F.dbl(t, t);
-        F.dbl(t, t);
-        F.sub(Y3, Y3, t); // Y3 = M (S - X3) - 8 YY^2
+        u64 eight_y4[N];
+        F.sqr(eight_y4, YY);
+        F.dbl(eight_y4, eight_y4);
+        F.dbl(eight_y4, eight_y4);
+        F.dbl(eight_y4, eight_y4);
+        F.sub(Y3, Y3, eight_y4); // Y3 = M (S - X3) - 8 YY^2
         F.mul(t, P.Z, P.Y);
         F.dbl(P.Z, t); // Z3 = 2 Z Y
+        if (carry_w) {
+            F.mul(t, eight_y4, W);
+            F.dbl(W, t); // W3 = 16 YY^2 W
+        }
         field<N>::copy(P.X, X3);
         field<N>::copy(P.Y, Y3);
         return 1;
@@ -402,7 +678,13 @@ struct curve {
         return 1;
     }
 
-    int add(jpoint<N>& P, const jpoint<N>& Q) const
+    int add(jpoint<N>& P, const jpoint<N>& Q) const { return add_to<false>(P, Q); }
+    // The same sum for a Q whose Z is one (an affine table entry): the
+    // products by Z2 = 1 are left out, every coordinate comes out the same.
+    int add_unit_z(jpoint<N>& P, const jpoint<N>& Q) const { return add_to<true>(P, Q); }
+
+    template <bool unit_z>
+    int add_to(jpoint<N>& P, const jpoint<N>& Q) const
     {
         if (Q.neutral)
             return 0;
@@ -413,11 +695,17 @@ struct curve {
         const field<N>& F = *f;
         u64 Z1Z1[N], Z2Z2[N], U1[N], U2[N], S1[N], S2[N], t[N];
         F.sqr(Z1Z1, P.Z);
-        F.sqr(Z2Z2, Q.Z);
-        F.mul(U1, P.X, Z2Z2);
+        if (unit_z) {
+            field<N>::copy(Z2Z2, F.one);
+            field<N>::copy(U1, P.X);
+            field<N>::copy(S1, P.Y);
+        } else {
+            F.sqr(Z2Z2, Q.Z);
+            F.mul(U1, P.X, Z2Z2);
+            F.mul(t, Q.Z, Z2Z2);
+            F.mul(S1, P.Y, t);
+        }
         F.mul(U2, Q.X, Z1Z1);
-        F.mul(t, Q.Z, Z2Z2);
-        F.mul(S1, P.Y, t);
         F.mul(t, P.Z, Z1Z1);
         F.mul(S2, Q.Y, t);
         if (field<N>::equal(U1, U2)) {
@@ -442,8 +730,12 @@ struct curve {
             F.mul(Y3, t, r);
             F.mul(t, S1, HHH);
             F.sub(Y3, Y3, t); // Y3 = (V - X3) r - S1 HHH
-            F.mul(t, P.Z, Q.Z);
-            F.mul(Z3, t, H); // Z3 = Z1 Z2 H
+            if (unit_z)
+                F.mul(Z3, P.Z, H);
+            else {
+                F.mul(t, P.Z, Q.Z);
+                F.mul(Z3, t, H); // Z3 = Z1 Z2 H
+            }
         } else {
             u64 I[N], J[N];
             F.dbl(t, H);
@@ -461,10 +753,14 @@ struct curve {
             F.mul(t, S1, J);
             F.dbl(t, t);
             F.sub(Y3, Y3, t); // Y3 = r (V - X3) - 2 S1 J
-            F.add(t, P.Z, Q.Z);
-            F.sqr(t, t);
-            F.sub(t, t, Z1Z1);
-            F.sub(t, t, Z2Z2);
+            if (unit_z)
+                F.dbl(t, P.Z); // (Z1 + 1)^2 - Z1Z1 - 1
+            else {
+                F.add(t, P.Z, Q.Z);
+                F.sqr(t, t);
+                F.sub(t, t, Z1Z1);
+                F.sub(t, t, Z2Z2);
+            }
             F.mul(Z3, t, H); // Z3 = ((Z1 + Z2)^2 - Z1Z1 - Z2Z2) H
         }
         if (field<N>::is_zero(Z3)) {
@@ -475,13 +771,17 @@ struct curve {
         return 1;
     }
 
-    int subtract(jpoint<N>& P, const jpoint<N>& Q) const
+    int subtract(jpoint<N>& P, const jpoint<N>& Q) const { return subtract_from<false>(P, Q); }
+    int subtract_unit_z(jpoint<N>& P, const jpoint<N>& Q) const { return subtract_from<true>(P, Q); }
+
+    template <bool unit_z>
+    int subtract_from(jpoint<N>& P, const jpoint<N>& Q) const
     {
         if (Q.neutral)
             return 0;
         jpoint<N> negQ = Q;
         f->neg(negQ.Y, Q.Y);
-        return add(P, negQ);
+        return add_to<unit_z>(P, negQ);
     }
 };
 

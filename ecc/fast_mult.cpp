@@ -298,41 +298,36 @@ struct kmult_body {
 // ---- u1 G + u2 Q in one pass, G's odd multiples kept per domain ----
 
 // Width-w non-adjacent form of k: digit i (odd, |d| < 2^(w-1), or 0) for bit
-// i; k = sum d_i 2^i. The digits of a key are wiped by the caller.
+// i; k = sum d_i 2^i, the top digit nonzero. The form is unique; it is read
+// off the bits with a carry, window by window, instead of shifting k down.
+// The digits of a key are wiped by the caller.
 std::vector<int16_t> wnaf_digits(const longnumber& k, int w)
 {
-    scalar_bits x = scalar_limbs(k); // one zero limb on top: room for the carry
-    std::vector<int16_t> d;
-    d.reserve(x.size() * 64 + 1);
-    const u64 full = u64(1) << w, half = full >> 1;
-    auto zero = [&x] {
-        for (u64 v : x)
-            if (v)
-                return false;
-        return true;
+    const scalar_bits x = scalar_limbs(k); // one zero limb on top: room for the carry
+    const int len = int(x.size()) * 64;
+    auto bits = [&x, len](int at, int count) {
+        u64 v = x[size_t(at) >> 6] >> (at & 63);
+        if ((at & 63) + count > 64 && at + 64 < len)
+            v |= x[(size_t(at) >> 6) + 1] << (64 - (at & 63));
+        return v & ((u64(1) << count) - 1);
     };
-    while (!zero()) {
-        int16_t digit = 0;
-        if (x[0] & 1) {
-            const u64 low = x[0] & (full - 1);
-            if (low >= half) {
-                digit = int16_t(int64_t(low) - int64_t(full));
-                // x += full - low: the low w bits become zero
-                u64 add = full - low;
-                for (size_t i = 0; i < x.size() && add; ++i) {
-                    x[i] += add;
-                    add = x[i] < add ? 1 : 0;
-                }
-            } else {
-                digit = int16_t(low);
-                x[0] -= low;
-            }
+    std::vector<int16_t> d(size_t(len), 0);
+    int carry = 0;
+    size_t used = 0;
+    for (int at = 0; at < len;) {
+        if (int(bits(at, 1)) == carry) {
+            ++at;
+            continue;
         }
-        d.push_back(digit);
-        for (size_t i = 0; i + 1 < x.size(); ++i)
-            x[i] = (x[i] >> 1) | (x[i + 1] << 63);
-        x.back() >>= 1;
+        const int count = w < len - at ? w : len - at;
+        int64_t digit = int64_t(bits(at, count)) + carry;
+        carry = int((digit >> (w - 1)) & 1);
+        digit -= int64_t(carry) << w;
+        d[size_t(at)] = int16_t(digit);
+        used = size_t(at) + 1;
+        at += count;
     }
+    d.resize(used);
     return d;
 }
 
@@ -460,6 +455,15 @@ struct joint_engine : engine<N> {
             C.subtract(R, P);
     }
 
+    // The same for an entry of G's table, whose Z is one.
+    void add_base_digit(jpoint<N>& R, const jpoint<N>& P, int digit) const
+    {
+        if (digit > 0)
+            C.add_unit_z(R, P);
+        else
+            C.subtract_unit_z(R, P);
+    }
+
     void base_entry(jpoint<N>& P, const base_table& t, int digit) const
     {
         const size_t i = size_t((digit < 0 ? -digit : digit) >> 1);
@@ -489,16 +493,31 @@ struct joint_engine : engine<N> {
         }
         jpoint<N> R, G;
         C.set_neutral(R);
+        // For a general A the doublings carry W = A Z^4 of R, made anew
+        // after each addition.
+        u64 W[N] = {};
+        bool w_current = false;
         const size_t len = d1.size() > d2.size() ? d1.size() : d2.size();
         for (size_t i = len; i-- > 0;) {
-            C.doubling(R);
+            if (C.a_minus3)
+                C.doubling(R);
+            else {
+                if (!w_current && !R.neutral)
+                    C.set_w(R, W);
+                w_current = true;
+                C.doubling_with_w(R, W);
+            }
             if (i < d1.size() && d1[i]) {
                 base_entry(G, t, d1[i]);
-                add_digit(R, G, d1[i]);
+                add_base_digit(R, G, d1[i]);
+                w_current = false;
             }
-            if (i < d2.size() && d2[i])
+            if (i < d2.size() && d2[i]) {
                 add_digit(R, qt[(d2[i] < 0 ? -d2[i] : d2[i]) >> 1], d2[i]);
+                w_current = false;
+            }
         }
+        secure_wipe(W, sizeof W);
         const bool ok = this->affine(out, R);
         secure_wipe(d1.data(), d1.size() * sizeof(int16_t));
         wipe_point(R);
