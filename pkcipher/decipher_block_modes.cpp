@@ -1,5 +1,6 @@
 #include "pkcipher/decipher_block_modes.h"
 
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
@@ -296,7 +297,7 @@ void check_key_id(decipher_state& s, bool ask)
             cur_privkey.id + translated(" don't match\nif decipher fails, might try other key!"));
     if (!ask)
         return;
-    if (ask_pk_yes_no(s.parent, translated("Contradicting IDs 8-O Try retreaving cipher claimed key?")) == 1 &&
+    if (ask_yes_no(s.parent, translated("Contradicting IDs 8-O Try retreaving cipher claimed key?")) &&
         !load_private_key(s, s.header_kid))
         throwmsg(translated("Could not locate cipher claimed \nprivate key in repository.\ntrying with last "
                             "mentioned one. Oh Oh!"),

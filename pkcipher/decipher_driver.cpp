@@ -1,5 +1,6 @@
 #include "pkcipher/decipher_driver.h"
 
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
@@ -99,7 +100,7 @@ bool lift_cap(decipher_state& s)
             continue;
         }
         if (header_ok && s.header_kid != cur_privkey.id &&
-            ask_pk_yes_no(s.parent, translated("Contradicting IDs 8-O Try retreaving cipher claimed key?")) == 1 &&
+            ask_yes_no(s.parent, translated("Contradicting IDs 8-O Try retreaving cipher claimed key?")) &&
             !load_private_key(s, s.header_kid))
             throwmsg(translated("Could not locate cipher claimed \nprivate key in repository.\ntrying with last "
                                 "mentioned one. Oh Oh!"),
