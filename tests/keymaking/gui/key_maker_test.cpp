@@ -314,3 +314,30 @@ TEST(ellip_ky_sav_dialog, a_cancelled_picker_shows_the_current_key_again)
     dlg.ShowModal();
     EXPECT_EQ(cur_privkey.id, "shown");
 }
+
+// A key tray that is gone when the key maker opens: the folder chooser asks
+// for another; a cancel says "Aborting" and keeps the folder, a chosen one
+// becomes the key tray.
+TEST(ellip_ky_sav_dialog, a_missing_key_tray_asks_for_another)
+{
+    maker_fixture f;
+    const wxString gone = wxString::FromUTF8((f.tray.path() + "/gone/").c_str());
+    const wxString chosen = wxString::FromUTF8(f.tray.path().c_str());
+    const wxString question = "key_tray folder not found, select alternative!";
+    f.user.folder(wxString(), question).folder(chosen, question);
+    key_tray_dir = gone;
+    {
+        shown.clear();
+        ellip_ky_sav dlg(nullptr);
+        EXPECT_EQ(shown, std::vector<std::string>{"Aborting"});
+        EXPECT_EQ(key_tray_dir, gone);
+    }
+    {
+        shown.clear();
+        ellip_ky_sav dlg(nullptr);
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_EQ(key_tray_dir, chosen + "/");
+    }
+    ASSERT_EQ(f.user.asked().size(), 2u);
+    EXPECT_NE(f.user.asked()[0].parent, nullptr); // over the key maker
+}
