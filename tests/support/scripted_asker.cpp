@@ -127,6 +127,12 @@ scripted_asker& scripted_asker::pass_on(ask_kind kind)
     return *this;
 }
 
+scripted_asker& scripted_asker::cancel_unscripted(ask_kind kind)
+{
+    cancelled_.push_back(kind);
+    return *this;
+}
+
 bool scripted_asker::passed(ask_kind kind) const
 {
     return previous_ && std::find(passed_on_.begin(), passed_on_.end(), kind) != passed_on_.end();
@@ -174,6 +180,11 @@ std::optional<scripted_asker::answer> scripted_asker::take(const asked_question&
         break;
     }
     if (i == queue_.size()) {
+        if (std::find(cancelled_.begin(), cancelled_.end(), q.kind) != cancelled_.end()) {
+            answer cancel = make(q.kind, {});
+            cancel.cancelled = true;
+            return cancel;
+        }
         ADD_FAILURE() << "an unexpected " << ask_kind_name(q.kind) << " question: \""
                       << q.text.utf8_string() << "\"";
         return std::nullopt;

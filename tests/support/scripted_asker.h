@@ -62,6 +62,11 @@ public:
     // program's windows, which a scenario drives), unscripted.
     scripted_asker& pass_on(ask_kind kind);
 
+    // Questions of this kind that find no scripted answer are cancelled
+    // (recorded, nothing chosen) instead of failing the test: for dialog
+    // tests that press a chooser's button many times.
+    scripted_asker& cancel_unscripted(ask_kind kind);
+
     // Runs act when the answer scripted last is given, before it is
     // returned (another instance ends meanwhile, a file appears...).
     scripted_asker& when_asked(std::function<void()> act);
@@ -103,6 +108,7 @@ private:
 
     std::deque<answer> queue_;
     std::vector<ask_kind> passed_on_;
+    std::vector<ask_kind> cancelled_;
     std::vector<asked_question> asked_;
     user_asker* previous_;
 };
