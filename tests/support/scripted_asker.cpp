@@ -250,11 +250,9 @@ bool scripted_asker::yes_no(wxWindow* parent, const wxString& question, bool def
     return a && a->yes;
 }
 
-bool scripted_asker::line_of_text(wxWindow* parent, const wxString& prompt, wxString& reply)
+bool scripted_asker::typed(ask_kind kind, wxWindow* parent, const wxString& text, wxString& reply)
 {
-    if (passed(ask_kind::text))
-        return previous_->line_of_text(parent, prompt, reply);
-    asked_question q = asked_as(ask_kind::text, prompt);
+    asked_question q = asked_as(kind, text);
     q.parent = parent;
     const std::optional<answer> a = take(q);
     if (!a || a->cancelled) {
@@ -265,20 +263,19 @@ bool scripted_asker::line_of_text(wxWindow* parent, const wxString& prompt, wxSt
     return true;
 }
 
+bool scripted_asker::line_of_text(wxWindow* parent, const wxString& prompt, wxString& reply)
+{
+    if (passed(ask_kind::text))
+        return previous_->line_of_text(parent, prompt, reply);
+    return typed(ask_kind::text, parent, prompt, reply);
+}
+
 bool scripted_asker::passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
                                 wxString& reply)
 {
     if (passed(ask_kind::passphrase))
         return previous_->passphrase(parent, prompt, caption, reply);
-    asked_question q = asked_as(ask_kind::passphrase, caption.empty() ? prompt : caption);
-    q.parent = parent;
-    const std::optional<answer> a = take(q);
-    if (!a || a->cancelled) {
-        reply.clear();
-        return false;
-    }
-    reply = a->text;
-    return true;
+    return typed(ask_kind::passphrase, parent, caption.empty() ? prompt : caption, reply);
 }
 
 int scripted_asker::pick_key(wxWindow* parent, key_side side, ell_pubkey* target)

@@ -105,6 +105,8 @@ private:
     std::optional<answer> take(const asked_question& q);
 
     bool passed(ask_kind kind) const;
+    // A text or passphrase answer into reply (cleared when cancelled).
+    bool typed(ask_kind kind, wxWindow* parent, const wxString& text, wxString& reply);
 
     std::deque<answer> queue_;
     std::vector<ask_kind> passed_on_;

@@ -184,15 +184,7 @@ TEST(gnupg_child, run)
                               gpg_dialog_tick_ms = 100;
                               files = walk::scripted_user({ask_kind::file});
                               // The user's file answers come in turn as the walk goes.
-                              files->file_by(
-                                  [&](const file_question&) {
-                                      if (user.chosen.empty())
-                                          return wxString();
-                                      const wxString path = user.chosen.front();
-                                      user.chosen.erase(user.chosen.begin());
-                                      return path;
-                                  },
-                                  scripted_asker::maybe);
+                              files->file_by(walk::in_turn(user.chosen), scripted_asker::maybe);
                           });
 }
 

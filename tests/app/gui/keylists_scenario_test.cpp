@@ -179,15 +179,7 @@ TEST(keylists_child, run)
                           [&] {
                               answers = walk::scripted_user({ask_kind::file, ask_kind::passphrase});
                               // The user's file answers come in turn as the walk goes.
-                              answers->file_by(
-                                  [&](const file_question&) {
-                                      if (user.chosen.empty())
-                                          return wxString();
-                                      const wxString path = user.chosen.front();
-                                      user.chosen.erase(user.chosen.begin());
-                                      return path;
-                                  },
-                                  scripted_asker::maybe);
+                              answers->file_by(walk::in_turn(user.chosen), scripted_asker::maybe);
                               answers->passphrase(export_pass, "Passphrase Dialog", false, scripted_asker::maybe);
                           });
 }

@@ -373,6 +373,18 @@ inline std::unique_ptr<scripted_asker> scripted_user(std::initializer_list<ask_k
     return user;
 }
 
+// A file answer from the scenario user's list, in turn; none left: Cancel.
+inline std::function<wxString(const file_question&)> in_turn(std::vector<wxString>& chosen)
+{
+    return [&chosen](const file_question&) {
+        if (chosen.empty())
+            return wxString();
+        const wxString path = chosen.front();
+        chosen.erase(chosen.begin());
+        return path;
+    };
+}
+
 // The child's whole start: the program's dialogs and menu as
 // harbinwellApp::OnInit installs them, the main window, its loop until the
 // window is gone (QV_LIMIT seconds at most); what was said goes to QV_SAID.

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -447,9 +448,6 @@ TEST(advancd_symm, select_file_cancelled_chosen_and_missing)
         EXPECT_EQ(user.asked()[0].file.wildcard, "plainfiles (*.*)|*|ciphers(*.ciph)|*.ciph");
         EXPECT_EQ(user.asked()[2].file.folder, wxString(dir.path()));
     }
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"present.txt"});
+    EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"present.txt"});
     last_cipher_dir.clear();
 }

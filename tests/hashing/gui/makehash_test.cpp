@@ -8,9 +8,9 @@
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
-#include <filesystem>
 #include <memory>
 #include <gtest/gtest.h>
+#include <set>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
@@ -160,8 +160,5 @@ TEST(makehash, select_file_cancelled_chosen_and_missing)
     }
     install_core_dialogs();
     // No hash file was written for the missing one.
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"present.txt"});
+    EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"present.txt"});
 }
