@@ -56,8 +56,8 @@ public:
 user_asker* install_user_asker(user_asker* asker);
 user_asker* installed_user_asker();
 
-// The questions. Headless answers: nothing, nothing, false, false with the
-// answer cleared, false with the answer cleared, 0.
+// The questions. With nobody to ask: no file, no files, no folder, no,
+// cancelled (answer cleared), cancelled (answer cleared), 0.
 wxString ask_file(wxWindow* parent, const file_question& q);
 std::vector<wxString> ask_files(wxWindow* parent, const file_question& q);
 wxString ask_folder(wxWindow* parent, const wxString& message, const wxString& start);

@@ -15,7 +15,7 @@ TEST(PkSeams, HeadlessAnswersRefuse)
     // Nobody to ask: nothing chosen, nothing accepted.
     EXPECT_FALSE(ask_text(nullptr, "p", answer));
     EXPECT_TRUE(answer.empty());
-    EXPECT_FALSE(ask_yes_no(nullptr, "q"));
+    EXPECT_FALSE(ask_yes_no(static_cast<wxWindow*>(nullptr), "q"));
     EXPECT_TRUE(ask_file(nullptr, file_question()).empty());
     ell_pubkey k;
     const wxString id = k.id;
