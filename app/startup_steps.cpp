@@ -5,6 +5,7 @@
 #include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/translate.h"
@@ -20,14 +21,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
 #include <sys/stat.h>
 #include <wx/filefn.h>
 
 namespace {
-
-std::mutex chooser_lock;
-key_tray_chooser installed_chooser;
 
 const char* const local_flag_name = "local.flg";
 const char* const check_file_name = "paphr_hash.tolva";
@@ -37,12 +34,7 @@ const char* const older_parent = "/.quorvant/";
 
 wxString choose_key_tray()
 {
-    key_tray_chooser chooser;
-    {
-        std::lock_guard<std::mutex> g(chooser_lock);
-        chooser = installed_chooser;
-    }
-    return chooser ? chooser() : wxString();
+    return ask_folder(nullptr, translated("key_tray folder not found, select alternative!"), wxString());
 }
 
 // Creates path and every missing parent, each 0700: the secrets folder and
@@ -101,12 +93,6 @@ bool priming_file_hash(const wxString& file, longnumber& digest)
 void install_priming_hash()
 {
     set_priming_hash(&priming_file_hash);
-}
-
-void set_key_tray_chooser(key_tray_chooser chooser)
-{
-    std::lock_guard<std::mutex> g(chooser_lock);
-    installed_chooser = std::move(chooser);
 }
 
 wxString secrets_file(const char* name)

@@ -9,19 +9,14 @@
 
 class longnumber;
 
-// The folder chooser for a missing key tray: the chosen folder, or empty when
-// cancelled. The dialog layer installs the toolkit's chooser; without one the
-// answer is empty.
-using key_tray_chooser = std::function<wxString()>;
-void set_key_tray_chooser(key_tray_chooser chooser);
-
 // Local mode (the flag file "x_secrets/local.flg" in the working folder):
 // the relative folders are kept and HOME is never read. Otherwise the secrets
 // folder and the key tray are looked up under HOME (first
 // ".config/quorvant/", then the older ".quorvant/"), each on its own; a
 // missing secrets folder is created 0700 (with missing parents) when the
 // user agrees (ask_yes_no); so is a missing key tray, beside the secrets
-// folder, and a user who declines picks one with the chooser.
+// folder, and a user who declines picks one ("key_tray folder not found,
+// select alternative!", ask_folder).
 bool find_folders();
 
 // The session placeholder into scratch and session_key, the stretch domain

@@ -1,6 +1,7 @@
 #include "pkcipher/decipher_block_modes.h"
 #include "core/files/regular_files.h"
 
+#include "core/ask_user.h"
 #include "core/files/file_names.h"
 #include "core/files/staged_output.h"
 #include "core/messages.h"
@@ -290,7 +291,7 @@ void check_key_id(decipher_state& s, bool ask)
             cur_privkey.id + translated(" don't match\nif decipher fails, might try other key!"));
     if (!ask)
         return;
-    if (ask_pk_yes_no(s.parent, translated("Contradicting IDs 8-O Try retreaving cipher claimed key?")) == 1 &&
+    if (ask_yes_no(s.parent, translated("Contradicting IDs 8-O Try retreaving cipher claimed key?")) &&
         !load_private_key(s, s.header_kid))
         throwmsg(translated("Could not locate cipher claimed \nprivate key in repository.\ntrying with last "
                             "mentioned one. Oh Oh!"),

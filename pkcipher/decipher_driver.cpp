@@ -1,6 +1,7 @@
 #include "pkcipher/decipher_driver.h"
 #include "core/files/regular_files.h"
 
+#include "core/ask_user.h"
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
@@ -93,7 +94,7 @@ bool lift_cap(decipher_state& s)
             continue;
         }
         if (header_ok && s.header_kid != cur_privkey.id &&
-            ask_pk_yes_no(s.parent, translated("Contradicting IDs 8-O Try retreaving cipher claimed key?")) == 1 &&
+            ask_yes_no(s.parent, translated("Contradicting IDs 8-O Try retreaving cipher claimed key?")) &&
             !load_private_key(s, s.header_kid))
             throwmsg(translated("Could not locate cipher claimed \nprivate key in repository.\ntrying with last "
                                 "mentioned one. Oh Oh!"),

@@ -27,46 +27,10 @@ int ask_cap_key(wxWindow* parent, const wxString& prompt, wxString& key_text, bo
     return 0;
 }
 
-int ask_pk_input(wxWindow* parent, const wxString& prompt, wxString& answer, bool hide_typed)
-{
-    if (pk_seams().ask_input)
-        return pk_seams().ask_input(parent, prompt, answer, hide_typed);
-    answer.clear();
-    return 0;
-}
-
-int ask_pk_yes_no(wxWindow* parent, const wxString& question)
-{
-    if (pk_seams().ask_dialog)
-        return pk_seams().ask_dialog(parent, question);
-    return 0;
-}
-
 void pk_message_box(const wxString& caption, const wxString& text)
 {
     if (pk_seams().message_box)
         pk_seams().message_box(caption, text);
     else
         captioned_box(caption, text);
-}
-
-wxString choose_pk_file(wxWindow* parent, const pk_file_question& q)
-{
-    if (pk_seams().choose_file)
-        return pk_seams().choose_file(parent, q);
-    return wxString();
-}
-
-int pick_pk_public_key(wxWindow* parent, ell_pubkey& target)
-{
-    if (pk_seams().pick_public_key)
-        return pk_seams().pick_public_key(parent, target);
-    return 0;
-}
-
-int pick_pk_private_key(wxWindow* parent)
-{
-    if (pk_seams().pick_private_key)
-        return pk_seams().pick_private_key(parent);
-    return 0;
 }

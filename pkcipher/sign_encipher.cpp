@@ -4,6 +4,7 @@
 #include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
+#include "core/ask_user.h"
 #include "core/files/file_reader.h"
 #include "core/files/staged_output.h"
 #include "core/messages.h"
@@ -169,7 +170,7 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
 
     wxString word;
     if (request.deterministic) {
-        if (ask_pk_input(nullptr, translated("Give short determinate word"), word) != 1)
+        if (!ask_text(nullptr, translated("Give short determinate word"), word))
             word.clear();
         if (word.length() > max_determinate_chars) {
             newsbox(translated("Alert! suggested determinate excessively long\n truncating!"));
@@ -190,7 +191,7 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
     // the document with no signature beside it at all.
     const bool replacing = is_there(signature_path);
     if (replacing &&
-        ask_pk_yes_no(parent, translated("Elliptic Signature is already present\n overwrite(OK) or Cancel?")) != 1)
+        !ask_yes_no(parent, translated("Elliptic Signature is already present\n overwrite(OK) or Cancel?")))
         return sign_encipher_end::declined;
 
     // The compound signature block; the pool gives b1, b2, then (after the

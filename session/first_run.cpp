@@ -17,7 +17,7 @@
 #include "session/passphrase_files.h"
 #include "keystore/folder_lock.h"
 #include "session/recode_secret_files.h"
-#include "session/session_questions.h"
+#include "core/ask_user.h"
 #include "session/session_state.h"
 
 #include <cerrno>
@@ -226,7 +226,7 @@ hatch_outcome hatch(const wxString& passphrase, const wxString& repeat, bool sal
 
     if (ask_yes_no(translated("Should a new private/public keypair be generated ?"))) {
         wxString holder;
-        if (ask_text(translated("Please give the name, by which your comm-partners will refer to you."),
+        if (ask_text(nullptr, translated("Please give the name, by which your comm-partners will refer to you."),
                      holder))
             store_first_key_pair(holder);
         wipe_text(holder);

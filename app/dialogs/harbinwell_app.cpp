@@ -8,6 +8,7 @@
 #include "core/dialogs/core_dialogs.h"
 #include "core/process_start.h"
 #include "gnupg/dialogs/gnupg_dialogs.h"
+#include "keystore/dialogs/key_asker.h"
 #include "session/dialogs/session_dialogs.h"
 
 #include <clocale>
@@ -26,6 +27,7 @@ bool harbinwellApp::OnInit()
     std::setlocale(LC_ALL, "C.UTF-8");
     wxInitAllImageHandlers();
     install_core_dialogs();
+    install_program_asker();
     install_pool_dialogs();
     install_session_dialogs();
     install_gnupg_dialogs();

@@ -6,14 +6,9 @@
 #include "session/dialogs/hatching.h"
 #include "session/dialogs/mylogin.h"
 
-#include <wx/dirdlg.h>
 
 void install_startup_dialogs()
 {
-    set_key_tray_chooser([] {
-        return wxDirSelector(translated("key_tray folder not found, select alternative!"), wxEmptyString,
-                             wxDD_DEFAULT_STYLE, wxDefaultPosition, nullptr);
-    });
     startup_session_link link;
     link.run_dialog = [](wxWindow* parent, bool first_run) {
         if (first_run) {

@@ -1,5 +1,6 @@
 #include "app/dialogs/settings_dialog.h"
 
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/globals.h"
@@ -10,24 +11,12 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/dirdlg.h>
 #include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 namespace {
-
-settings_dir_chooser chooser;
-
-wxString toolkit_chooser(wxWindow* parent, const wxString& path, const wxString& message)
-{
-    wxDirDialog dialog(parent, wxDirSelectorPromptStr, wxEmptyString, wxDD_DEFAULT_STYLE, wxDefaultPosition,
-                       wxDefaultSize);
-    dialog.SetPath(path);
-    dialog.SetMessage(message);
-    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
-}
 
 wxFont sans(int points)
 {
@@ -49,11 +38,6 @@ const char* const cipher_entries[9] = {"aes",      "threefish", "flight_x",  "F_
 const char* const hash_entries[6] = {"sha512", "JH", "skein", "Tolvas_b", "Tolvas_c", "Tolvas_d"};
 
 } // namespace
-
-void set_settings_dir_chooser(settings_dir_chooser c)
-{
-    chooser = std::move(c);
-}
 
 const wxWindowID Settings::ID_BUTTON3 = wxNewId();
 const wxWindowID Settings::ID_STATICTEXT2 = wxNewId();
@@ -187,8 +171,7 @@ void Settings::select_dir(wxString& global, wxTextCtrl* field, const char* messa
         Close(false);
         return;
     }
-    const wxString chosen =
-        chooser ? chooser(this, global, translated(message)) : toolkit_chooser(this, global, translated(message));
+    const wxString chosen = ask_folder(this, translated(message), global);
     // A cancel says nothing: the field shows the folder that stays.
     if (!chosen.empty())
         global = chosen;

@@ -3,17 +3,10 @@
 // hash. Only the four values in memory change ("Logout and Quit" writes
 // them); a folder picked with "Select Directory" is kept at once, the
 // choices only through "Exit/accept".
-#include <functional>
 #include "core/dialogs/dialog_base.h"
 
 class wxChoice;
 class wxTextCtrl;
-
-// The folder chooser (parent, start folder, message): the chosen folder, or
-// empty when cancelled. Null puts the toolkit's chooser back (tests install
-// their own; the native one cannot be driven).
-using settings_dir_chooser = std::function<wxString(wxWindow*, const wxString&, const wxString&)>;
-void set_settings_dir_chooser(settings_dir_chooser chooser);
 
 class Settings : public quorvant_dialog {
 public:

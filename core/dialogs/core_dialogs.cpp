@@ -1,10 +1,9 @@
 #include "core/dialogs/core_dialogs.h"
-#include "core/dialogs/ask_dialog.h"
 #include "core/dialogs/thrower.h"
+#include "core/dialogs/wx_asker.h"
 #include "core/message_gravity.h"
 #include "core/messages.h"
 #include "core/progress.h"
-#include "core/question.h"
 #include "core/translate.h"
 
 #include <wx/msgdlg.h>
@@ -33,12 +32,6 @@ int show_captioned(const wxString& caption, const wxString& text)
     wxGenericMessageDialog box(message_parent(), text, caption, wxOK | wxCENTRE);
     box.ShowModal();
     return 1;
-}
-
-bool ask_with_dialog(const wxString& question, bool default_no)
-{
-    AskDialog dlg(message_parent(), question, default_no);
-    return dlg.ShowModal() == 1;
 }
 
 const message_sink dialog_sink = {show_news, show_thrown, show_captioned};
@@ -85,5 +78,5 @@ void install_core_dialogs()
 {
     set_message_sink(&dialog_sink);
     set_progress_factory(make_progress);
-    set_question_sink(ask_with_dialog);
+    install_user_asker(&core_wx_asker());
 }

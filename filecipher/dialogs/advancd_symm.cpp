@@ -1,5 +1,6 @@
 #include "filecipher/dialogs/advancd_symm.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -13,7 +14,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -216,9 +216,10 @@ void advancd_symm::OnNewSalt(wxCommandEvent&)
 void advancd_symm::OnSelectFile(wxCommandEvent&)
 {
     const wxString start = last_cipher_dir.empty() ? cryptpath : last_cipher_dir;
-    const wxString path = wxFileSelector(translated("Choose a file to operate on"), start, wxEmptyString,
-                                         translated("*|ciph"),
-                                         translated("plainfiles (*.*)|*|ciphers(*.ciph)|*.ciph"), 0, nullptr);
+    file_question q =
+        open_question(translated("Choose a file to operate on"), start, translated("plainfiles (*.*)|*|ciphers(*.ciph)|*.ciph"));
+    q.default_ext = translated("*|ciph");
+    const wxString path = ask_file(nullptr, q);
     if (path.empty())
         return; // a cancel says nothing
     file_field->ChangeValue(path);

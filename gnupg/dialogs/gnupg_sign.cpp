@@ -83,9 +83,9 @@ void gnupg_sign::show_selected_key()
 
 void gnupg_sign::OnSelectFile(wxCommandEvent&)
 {
-    gpg_file_request req{translated("Open a file for signing"), gpg_start_folder(last_doc_dir, docpath),
-                         wxString(), wxString(), translated("*"), wxFD_OPEN};
-    gpg_sign_choice c = gpg_sign_choose(choose_gpg_file(req));
+    const wxString path = choose_gpg_file(translated("Open a file for signing"), gpg_start_folder(last_doc_dir, docpath),
+                                          wxString(), wxString(), translated("*"), wxFD_OPEN);
+    gpg_sign_choice c = gpg_sign_choose(path);
     show_note(c.note);
     if (!c.taken)
         return;

@@ -131,10 +131,9 @@ void gpg_add_pub::OnSignKey(wxCommandEvent&)
 
 void gpg_add_pub::OnImportFile(wxCommandEvent&)
 {
-    gpg_file_request req{translated("Select a public key file"), key_tray_dir, wxString(),
-                         translated("asc|"), translated("asc file (*.asc)|*.asc|all files(*.*)|*.*"),
-                         wxFD_OPEN};
-    wxString path = choose_gpg_file(req);
+    wxString path = choose_gpg_file(translated("Select a public key file"), key_tray_dir, wxString(),
+                                    translated("asc|"), translated("asc file (*.asc)|*.asc|all files(*.*)|*.*"),
+                                    wxFD_OPEN);
     gpg_note note;
     bool ok = gpg_import_key_file(gpg_side::pub, path, note);
     show_note(note);
@@ -150,10 +149,9 @@ void gpg_add_pub::OnExport(wxCommandEvent&)
     if (!take_row())
         return;
     int row = sel_pub_index;
-    gpg_file_request req{translated("select output filename"), key_tray_dir,
-                         gpg_export_proposal(pub_keylines[size_t(row)]), translated("asc"),
-                         translated("asc files (*.asc)|*.asc|All files (*.*)|*.*)"), wxFD_SAVE};
-    wxString path = choose_gpg_file(req);
+    wxString path = choose_gpg_file(translated("select output filename"), key_tray_dir,
+                                    gpg_export_proposal(pub_keylines[size_t(row)]), translated("asc"),
+                                    translated("asc files (*.asc)|*.asc|All files (*.*)|*.*)"), wxFD_SAVE);
     if (path.empty())
         return;
     gpg_note note;

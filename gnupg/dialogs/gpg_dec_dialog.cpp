@@ -45,10 +45,10 @@ gpg_dec_dialog::gpg_dec_dialog(wxWindow* parent, wxWindowID, const wxPoint& pos,
 
 void gpg_dec_dialog::OnSelectCipher(wxCommandEvent&)
 {
-    gpg_file_request req{translated("Open a file to decipher"), gpg_start_folder(last_cipher_dir, cryptpath),
-                         wxString(), translated("gpg|"), translated("gpg cipher (*.gpg)|*.gpg|all files(*)|*"),
-                         wxFD_OPEN};
-    gpg_decipher_choice c = gpg_decipher_choose(choose_gpg_file(req));
+    const wxString path = choose_gpg_file(translated("Open a file to decipher"), gpg_start_folder(last_cipher_dir, cryptpath),
+                                          wxString(), translated("gpg|"), translated("gpg cipher (*.gpg)|*.gpg|all files(*)|*"),
+                                          wxFD_OPEN);
+    gpg_decipher_choice c = gpg_decipher_choose(path);
     show_note(c.note);
     if (!c.taken)
         return;

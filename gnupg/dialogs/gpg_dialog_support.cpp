@@ -1,4 +1,5 @@
 #include "gnupg/dialogs/gpg_dialog_support.h"
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "gnupg/dialogs/gpg_add_pub.h"
@@ -13,20 +14,18 @@
 #include <wx/timer.h>
 
 namespace {
-gpg_file_chooser file_chooser;
 std::function<bool()> session_guard;
 } // namespace
 
-void set_gpg_file_chooser(gpg_file_chooser chooser)
+wxString choose_gpg_file(const wxString& message, const wxString& folder, const wxString& name,
+                         const wxString& extension, const wxString& filter, long style)
 {
-    file_chooser = std::move(chooser);
-}
-
-wxString choose_gpg_file(const gpg_file_request& r)
-{
-    if (file_chooser)
-        return file_chooser(r);
-    return wxFileSelector(r.message, r.folder, r.name, r.extension, r.filter, r.style, nullptr);
+    file_question q = open_question(message, folder, filter);
+    q.default_name = name;
+    q.default_ext = extension;
+    q.save = (style & wxFD_SAVE) != 0;
+    q.confirm_overwrite = (style & wxFD_OVERWRITE_PROMPT) != 0;
+    return ask_file(nullptr, q);
 }
 
 void set_gpg_session_guard(std::function<bool()> guard)

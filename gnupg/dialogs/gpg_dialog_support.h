@@ -1,7 +1,7 @@
 #pragma once
-// What the GnuPG dialogs share: the file selector (replaceable, so that tests
-// can answer it), the closing-timer interval, the session guard the frame
-// installs, the frame rules and small control makers.
+// What the GnuPG dialogs share: the file selector's question, the
+// closing-timer interval, the session guard the frame installs, the frame
+// rules and small control makers.
 #include "gnupg/gpg_doc_steps.h"
 
 #include <functional>
@@ -13,15 +13,11 @@ class wxButton;
 class wxStaticText;
 class wxTextCtrl;
 
-// One file-selector request, as wxFileSelector takes it.
-struct gpg_file_request {
-    wxString message, folder, name, extension, filter;
-    long style = 0;
-};
-using gpg_file_chooser = std::function<wxString(const gpg_file_request&)>;
-// Null puts wxFileSelector back.
-void set_gpg_file_chooser(gpg_file_chooser chooser);
-wxString choose_gpg_file(const gpg_file_request& request);
+// The file the selector returns (through core/ask_user.h), asked as
+// wxFileSelector takes it; style wxFD_OPEN or wxFD_SAVE (no overwrite
+// question); empty after Cancel.
+wxString choose_gpg_file(const wxString& message, const wxString& folder, const wxString& name,
+                         const wxString& extension, const wxString& filter, long style);
 
 // The inactivity guard the frame installs (ensure_armed, then quit_requested
 // clear); without one the handlers go on.

@@ -81,9 +81,9 @@ void gpg_enc_dialog::show_selected_key()
 
 void gpg_enc_dialog::OnSelectFile(wxCommandEvent&)
 {
-    gpg_file_request req{translated("Select a file to encipher"), gpg_start_folder(last_cipher_dir, cryptpath),
-                         wxString(), wxString(), translated("all files(*.*)|*.*"), wxFD_OPEN};
-    gpg_encipher_choice c = gpg_encipher_choose(choose_gpg_file(req));
+    const wxString path = choose_gpg_file(translated("Select a file to encipher"), gpg_start_folder(last_cipher_dir, cryptpath),
+                                          wxString(), wxString(), translated("all files(*.*)|*.*"), wxFD_OPEN);
+    gpg_encipher_choice c = gpg_encipher_choose(path);
     if (c.taken) {
         document_->ChangeValue(c.document);
         cipher_->ChangeValue(c.cipher);

@@ -107,10 +107,9 @@ void gpg_manag_priv::OnDelete(wxCommandEvent&)
 
 void gpg_manag_priv::OnImport(wxCommandEvent&)
 {
-    gpg_file_request req{translated("Select a private key file"), key_tray_dir, wxString(),
-                         translated("asc|"), translated("asc file (*.asc)|*.asc|all files(*.*)|*.*"),
-                         wxFD_OPEN};
-    wxString path = choose_gpg_file(req);
+    wxString path = choose_gpg_file(translated("Select a private key file"), key_tray_dir, wxString(),
+                                    translated("asc|"), translated("asc file (*.asc)|*.asc|all files(*.*)|*.*"),
+                                    wxFD_OPEN);
     gpg_note note;
     bool ok = gpg_import_key_file(gpg_side::priv, path, note);
     show_note(note);
@@ -125,10 +124,9 @@ void gpg_manag_priv::OnExport(wxCommandEvent&)
         throwmsg(translated("No key selected!"), 1);
         return;
     }
-    gpg_file_request req{translated("select output filename"), key_tray_dir,
-                         gpg_export_proposal(priv_keylines[size_t(row)]), translated("asc"),
-                         translated("asc files (*.asc)|*.asc|All files (*.*)|*.*)"), wxFD_SAVE};
-    wxString path = choose_gpg_file(req);
+    wxString path = choose_gpg_file(translated("select output filename"), key_tray_dir,
+                                    gpg_export_proposal(priv_keylines[size_t(row)]), translated("asc"),
+                                    translated("asc files (*.asc)|*.asc|All files (*.*)|*.*)"), wxFD_SAVE);
     if (path.empty())
         return;
     gpg_note note;

@@ -99,9 +99,8 @@ bool gpg_verify::ResetStatus()
 
 void gpg_verify::OnOpenDocument(wxCommandEvent&)
 {
-    gpg_file_request req{translated("Open a file for gpg verifying"),
-                         gpg_start_folder(last_doc_dir, docpath), wxString(), wxString(), translated("*"), wxFD_OPEN};
-    wxString path = choose_gpg_file(req);
+    wxString path = choose_gpg_file(translated("Open a file for gpg verifying"),
+                                    gpg_start_folder(last_doc_dir, docpath), wxString(), wxString(), translated("*"), wxFD_OPEN);
     if (path.empty())
         return; // a cancel says nothing
     if (!gpg_file_exists(path)) {
@@ -125,10 +124,9 @@ void gpg_verify::OnOpenDocument(wxCommandEvent&)
 
 void gpg_verify::OnSelectSignature(wxCommandEvent&)
 {
-    gpg_file_request req{translated("Select a signature file"), gpg_start_folder(last_doc_dir, docpath),
-                         wxString(), wxString(), translated("sig file (*.sig)|*.sig|all files(*.*)|*.*"),
-                         wxFD_OPEN};
-    wxString path = choose_gpg_file(req);
+    wxString path = choose_gpg_file(translated("Select a signature file"), gpg_start_folder(last_doc_dir, docpath),
+                                    wxString(), wxString(), translated("sig file (*.sig)|*.sig|all files(*.*)|*.*"),
+                                    wxFD_OPEN);
     if (path.empty())
         return;
     if (!gpg_file_exists(path)) {

@@ -1,5 +1,6 @@
 #include "hashing/dialogs/makehash.h"
 
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "hashing/globals.h"
@@ -7,7 +8,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/filedlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -127,8 +127,7 @@ makehash::~makehash() = default;
 
 void makehash::OnSelectFile(wxCommandEvent&)
 {
-    file_path = wxFileSelector(translated("Open a file to hash"), docpath, wxEmptyString, wxEmptyString,
-                               "*", wxFD_OPEN, nullptr);
+    file_path = ask_file(nullptr, open_question(translated("Open a file to hash"), docpath, "*"));
     if (!file_path.empty())
         path_field->SetValue(file_path);
 }

@@ -1,5 +1,6 @@
 #include "keymaking/dialogs/domain_selector.h"
 
+#include "core/ask_user.h"
 #include "core/translate.h"
 #include "ecc/current_objects.h"
 #include "ecc/globals.h"
@@ -36,13 +37,12 @@ const wxWindowID DomainSelector::ID_BUTTON13 = wxWindow::NewControlId();
 
 namespace {
 
-domain_file_chooser installed_chooser;
-
-wxString choose_with_selector(wxWindow* parent)
+wxString choose_domain_file(wxWindow* parent)
 {
-    return wxFileSelector(translated("Choose a domain-file to load"), key_tray_dir, wxEmptyString,
-                          translated("els|*"), translated("dom_files(*.els)|*.els|all_files(*.*)|*"),
-                          wxFD_OPEN, parent);
+    file_question q = open_question(translated("Choose a domain-file to load"), key_tray_dir,
+                                    translated("dom_files(*.els)|*.els|all_files(*.*)|*"));
+    q.default_ext = translated("els|*");
+    return ask_file(parent, q);
 }
 
 wxFont sans(int points)
@@ -60,11 +60,6 @@ wxButton* make_button(wxWindow* parent, wxWindowID id, const char* name, const c
 }
 
 } // namespace
-
-void set_domain_file_chooser(domain_file_chooser chooser)
-{
-    installed_chooser = std::move(chooser);
-}
 
 DomainSelector::DomainSelector(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "DomainSelector")
@@ -189,7 +184,7 @@ void DomainSelector::set_default(wxCommandEvent&)
 
 void DomainSelector::import_domains(wxCommandEvent&)
 {
-    const wxString path = installed_chooser ? installed_chooser(this) : choose_with_selector(this);
+    const wxString path = choose_domain_file(this);
     if (::import_domains(domain_list, path) == domain_editor_reopen)
         end_with(domain_editor_reopen);
 }

@@ -76,9 +76,3 @@ private:
 // The main menu's "DomainDialog" opener: builds the editor on its stack with
 // the parent, shows it modally and returns its result.
 int open_domain_selector(wxWindow* parent);
-
-// The file the import reads: the file-open selector in key_tray_dir by
-// default; tests install their answer (an empty text is a cancel). nullptr
-// restores the selector.
-using domain_file_chooser = std::function<wxString(wxWindow* parent)>;
-void set_domain_file_chooser(domain_file_chooser chooser);

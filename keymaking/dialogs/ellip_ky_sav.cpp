@@ -1,7 +1,7 @@
 #include "keymaking/dialogs/ellip_ky_sav.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/ask_dialog.h"
-#include "core/dialogs/ask_input.h"
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -19,13 +19,11 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dirdlg.h>
 #include <wx/filename.h>
 #include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 
 #define QV_ID(name) const wxWindowID ellip_ky_sav::name = wxWindow::NewControlId();
 QV_ID(ID_BUTTON1)
@@ -201,8 +199,8 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     form.default_domain = cur_domain.name;
     write_form(form);
     if (!wxDirExists(key_tray_dir)) {
-        const wxString chosen = wxDirSelector(translated("key_tray folder not found, select alternative!"),
-                                              wxEmptyString, wxDD_DEFAULT_STYLE, wxDefaultPosition, this);
+        const wxString chosen = ask_folder(this, translated("key_tray folder not found, select alternative!"),
+                                           wxEmptyString);
         if (chosen.empty())
             throwmsg(translated("Aborting"), 1);
         else
@@ -402,9 +400,9 @@ void ellip_ky_sav::export_pub(wxCommandEvent&)
         q.folder = key_tray_dir;
         q.default_name = proposal;
         q.default_ext = translated(".pell");
-        q.filter = translated("*.pell");
+        q.wildcard = translated("*.pell");
         q.save = true;
-        return choose_key_file(q);
+        return ask_file(nullptr, q);
     });
     write_form(form);
     finish();
@@ -416,13 +414,7 @@ void ellip_ky_sav::export_secret(wxCommandEvent&)
         return;
     key_form form = read_form();
     const auto ask = [this](wxString& password) {
-        wxString answer;
-        AskInput input(this, translated("Give key_export password:"), &answer, wxID_ANY, wxDefaultPosition,
-                       wxDefaultSize, true);
-        const int result = input.ShowModal();
-        password = answer;
-        wipe_text(answer);
-        return result == 1;
+        return ask_passphrase(this, translated("Give key_export password:"), password);
     };
     ::export_secret(form, work_domain, cur_privkey, ask, export_stretch, [](const wxString& proposal) {
         file_question q;
@@ -431,7 +423,7 @@ void ellip_ky_sav::export_secret(wxCommandEvent&)
         q.default_name = proposal;
         q.save = true;
         q.confirm_overwrite = false;
-        return choose_key_file(q);
+        return ask_file(nullptr, q);
     });
     write_form(form);
     finish();
@@ -447,13 +439,7 @@ void ellip_ky_sav::import_secret(wxCommandEvent&)
         return;
     }
     wxString password;
-    {
-        wxPasswordEntryDialog entry(this, translated("Give private key export passwd!"),
-                                    translated("Passphrase Dialog"), wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
-        if (entry.ShowModal() == wxID_OK)
-            password = entry.GetValue();
-        entry.SetValue(wxString(' ', password.length()));
-    }
+    ask_passphrase(this, translated("Give private key export passwd!"), password, translated("Passphrase Dialog"));
     key_form form = read_form();
     ::import_secret(form, work_domain, cur_privkey, path, password);
     wipe_text(password);

@@ -3,6 +3,7 @@
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
+#include "core/wipe_text.h"
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/key_pickers.h"
 #include "keystore/private_import.h"
@@ -72,5 +73,7 @@ void Del_imp_priv::import_privkey(wxCommandEvent&)
         return;
     }
     wxString passphrase = ask_export_passphrase(this);
-    finish(import_private_export(path, passphrase) == 1);
+    const bool imported = import_private_export(path, passphrase) == 1;
+    wipe_text(passphrase);
+    finish(imported);
 }

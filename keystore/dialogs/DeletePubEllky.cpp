@@ -1,5 +1,6 @@
 #include "keystore/dialogs/DeletePubEllky.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -89,9 +90,9 @@ void DeletePubEllky::export_pell(wxCommandEvent&)
     q.folder = key_tray_dir;
     q.default_name = id + translated(".pell");
     q.default_ext = translated(".pell");
-    q.filter = translated("*.pell");
+    q.wildcard = translated("*.pell");
     q.save = true;
-    export_public_key(id, choose_key_file(q));
+    export_public_key(id, ask_file(nullptr, q));
     finish(false);
 }
 
@@ -103,8 +104,8 @@ void DeletePubEllky::import_pell(wxCommandEvent&)
     q.message = translated("Choose a file to import");
     q.folder = key_tray_dir;
     q.default_ext = translated("pell|");
-    q.filter = translated("regular pell|*.pell|anyfile|*");
-    const wxString path = choose_key_file(q);
+    q.wildcard = translated("regular pell|*.pell|anyfile|*");
+    const wxString path = ask_file(nullptr, q);
     if (path.empty()) { // a cancel says nothing
         finish(false);
         return;

@@ -1,5 +1,6 @@
 #include "keystore/dialogs/LoadSave_ell_pub.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -137,8 +138,8 @@ void LoadSave_ell_pub::import_pell(wxCommandEvent&)
     q.message = translated("Choose a file to open");
     q.folder = key_tray_dir;
     q.default_ext = translated("pell|");
-    q.filter = translated("regular pell|*.pell|anyfile|*");
-    const wxString path = choose_key_file(q);
+    q.wildcard = translated("regular pell|*.pell|anyfile|*");
+    const wxString path = ask_file(nullptr, q);
     if (path.empty())
         return; // a cancel says nothing
     ell_pubkey key;

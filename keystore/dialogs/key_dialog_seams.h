@@ -1,28 +1,16 @@
 #pragma once
-// What the key dialogs ask outside themselves, behind hooks a test answers:
-// the file selector, the export passphrase, and the timers' periods.
-#include <functional>
+// The key dialogs' shared questions (asked through core/ask_user.h) and
+// their timers' periods.
 #include <wx/string.h>
 
 class wxWindow;
 
-struct file_question {
-    wxString message, folder, default_name, default_ext, filter;
-    bool save = false; // save mode, with overwrite confirmation
-    bool confirm_overwrite = true; // save mode: false when the caller checks itself
-};
-// The chosen path; empty after Cancel.
-using key_file_chooser = std::function<wxString(const file_question&)>;
-// nullptr restores the toolkit's file selector.
-void set_key_file_chooser(key_file_chooser chooser);
-wxString choose_key_file(const file_question& q);
 // The private-key export to import ("Choose a file to import", a ".ciph" or
 // ".prv_o5" file, starting in the key tray); empty after Cancel.
 wxString choose_private_import_file();
 
-// The export passphrase ("Passphrase Dialog"); empty after Cancel.
-using key_passphrase_asker = std::function<wxString(wxWindow* parent)>;
-void set_key_passphrase_asker(key_passphrase_asker asker);
+// The export passphrase ("Give passphrase of private key emitting
+// instance!" in the "Passphrase Dialog"); empty after Cancel.
 wxString ask_export_passphrase(wxWindow* parent);
 
 // Timer periods in milliseconds.

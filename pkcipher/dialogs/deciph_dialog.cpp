@@ -1,5 +1,6 @@
 #include "pkcipher/dialogs/deciph_dialog.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -147,11 +148,11 @@ void deciph_dialog::select_file(wxCommandEvent&)
 {
     if (!guard(state))
         return;
-    pk_file_question q;
+    file_question q;
     q.message = translated("Choose a file to decipher");
     q.folder = last_cipher_dir.empty() ? cryptpath : last_cipher_dir;
     q.wildcard = "*";
-    const wxString path = choose_pk_file(nullptr, q);
+    const wxString path = ask_file(nullptr, q);
     if (path.empty())
         return; // a cancel says nothing
     state.cipher_file = path;
@@ -189,7 +190,7 @@ void deciph_dialog::select_private_key(wxCommandEvent&)
 {
     if (!guard(state))
         return;
-    pick_pk_private_key(this);
+    ask_pick_key(this, key_side::private_key);
     show_current_key();
     default_privkey_name = cur_privkey.id;
 }

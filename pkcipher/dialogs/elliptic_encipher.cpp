@@ -1,5 +1,6 @@
 #include "pkcipher/dialogs/elliptic_encipher.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -206,11 +207,11 @@ void elliptic_encipher::select_file(wxCommandEvent&)
         Close();
         return;
     }
-    pk_file_question q;
+    file_question q;
     q.message = translated("Choose a file to encipher");
     q.folder = last_cipher_dir.empty() ? cryptpath : last_cipher_dir;
     q.wildcard = "*";
-    plain_file = choose_pk_file(nullptr, q);
+    plain_file = ask_file(nullptr, q);
     if (plain_file.empty())
         return; // a cancel says nothing
     take_file(plain_file);
@@ -235,12 +236,12 @@ void elliptic_encipher::import_key_file(wxCommandEvent&)
         Close();
         return;
     }
-    pk_file_question q;
+    file_question q;
     q.message = translated("Choose a file to open");
     q.folder = key_tray_dir;
     q.default_ext = translated("pell");
     q.wildcard = translated("*.pell");
-    const wxString path = choose_pk_file(nullptr, q);
+    const wxString path = ask_file(nullptr, q);
     if (import_recipient_pell(path, recipient_key, recipient_domain) == pell_import::loaded) {
         show_key();
         cur_pubkey.assign(&recipient_key);
@@ -253,7 +254,7 @@ void elliptic_encipher::select_recipient_key(wxCommandEvent&)
         Close();
         return;
     }
-    pick_pk_public_key(this, recipient_key);
+    ask_pick_key(this, key_side::public_key, &recipient_key);
     key_id_field->ChangeValue(recipient_key.id);
     fullname_field->ChangeValue(recipient_key.name);
     domain_field->ChangeValue(recipient_key.domname);

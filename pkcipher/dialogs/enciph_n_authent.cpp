@@ -1,5 +1,6 @@
 #include "pkcipher/dialogs/enciph_n_authent.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -26,15 +27,6 @@
 #include <wx/utils.h>
 
 namespace {
-
-output_folder_chooser folder_chooser;
-
-wxString choose_folder(const wxString& message, const wxString& start)
-{
-    if (folder_chooser)
-        return folder_chooser(message, start);
-    return wxDirSelector(message, start, wxDD_DEFAULT_STYLE, wxDefaultPosition, nullptr);
-}
 
 wxFont sans(int points)
 {
@@ -65,11 +57,6 @@ int& sign_encipher_idle_period()
 {
     static int period = 6000;
     return period;
-}
-
-void set_output_folder_chooser(output_folder_chooser chooser)
-{
-    folder_chooser = std::move(chooser);
 }
 
 enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
@@ -222,11 +209,11 @@ void enciph_n_authent::select_file(wxCommandEvent&)
         return;
     }
     busy = 1;
-    pk_file_question q;
+    file_question q;
     q.message = translated("Select a file to sign&encipher");
     q.folder = last_cipher_dir.empty() ? cryptpath : last_cipher_dir;
     q.wildcard = "*";
-    const wxString path = choose_pk_file(nullptr, q);
+    const wxString path = ask_file(nullptr, q);
     // A cancelled chooser changes nothing.
     if (!path.empty()) {
         file_field->ChangeValue(path);
@@ -239,7 +226,7 @@ void enciph_n_authent::select_file(wxCommandEvent&)
 void enciph_n_authent::select_output_folder(wxCommandEvent&)
 {
     const wxString output = output_field->GetValue();
-    const wxString chosen = choose_folder(translated("Select other output directory"), output_folder_part(output));
+    const wxString chosen = ask_folder(nullptr, translated("Select other output directory"), output_folder_part(output));
     if (chosen.empty())
         return; // a cancel says nothing
     output_field->ChangeValue(output_in_folder(output, chosen));
@@ -264,7 +251,7 @@ void enciph_n_authent::drop_file(wxDropFilesEvent& event)
 void enciph_n_authent::select_recipient_key(wxCommandEvent&)
 {
     busy = 1;
-    pick_pk_public_key(this, recipient_key);
+    ask_pick_key(this, key_side::public_key, &recipient_key);
     if (!ensure_armed()) {
         busy = 0;
         end_with(0);
@@ -290,7 +277,7 @@ void enciph_n_authent::select_signing_key(wxCommandEvent&)
         return;
     }
     busy = 1;
-    pick_pk_private_key(this);
+    ask_pick_key(this, key_side::private_key);
     ellipdomain domain;
     if (!known_domain(cur_privkey.domname, domain)) {
         throwmsg(translated("unknown signature ellipse: ") + "\"" + cur_privkey.domname + "\"" +

@@ -76,11 +76,6 @@ private:
 // The idle timer's period in milliseconds (6000; tests shorten it).
 int& sign_encipher_idle_period();
 
-// The folder chooser of "change output folder": the chosen folder, empty
-// after Cancel. nullptr restores the toolkit's directory selector.
-using output_folder_chooser = std::function<wxString(const wxString& message, const wxString& start)>;
-void set_output_folder_chooser(output_folder_chooser chooser);
-
 // The main menu's "sign+encrypt": built on the stack with the main window as
 // parent, shown modally; its result.
 int open_sign_encipher_dialog(wxWindow* parent);

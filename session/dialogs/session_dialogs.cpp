@@ -1,11 +1,9 @@
 #include "session/dialogs/session_dialogs.h"
 
-#include "core/dialogs/ask_input.h"
 #include "core/globals.h"
 #include "session/dialogs/dom_mac.h"
 #include "session/dialogs/mylogin.h"
 #include "session/domain_alarm.h"
-#include "session/session_questions.h"
 #include "session/session_state.h"
 
 namespace {
@@ -26,21 +24,10 @@ int show_login()
     return login.ShowModal();
 }
 
-bool ask_in_dialog(const wxString& prompt, wxString& answer)
-{
-    if (!gui_mode) {
-        answer.clear();
-        return false;
-    }
-    AskInput input(nullptr, prompt, &answer);
-    return input.ShowModal() == 1;
-}
-
 } // namespace
 
 void install_session_dialogs()
 {
     set_domain_alarm_question(show_domain_alarm);
     set_login_dialog(show_login);
-    set_text_question(ask_in_dialog);
 }

@@ -2,6 +2,7 @@
 #include "core/files/regular_files.h"
 
 #include "bignum/longnumber.h"
+#include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
@@ -45,8 +46,7 @@ wxString hex_of(const longnumber& n)
 
 wxString chosen_one(const wxString& message, const wxString& folder, const wxString& wildcard)
 {
-    const std::vector<wxString> got = choose_signing_files(nullptr, message, folder, wildcard, false);
-    return got.empty() ? wxString() : got.front();
+    return ask_file(nullptr, open_question(message, folder, wildcard));
 }
 
 void warn_no_signature()
@@ -275,7 +275,7 @@ void elliptic_verify::prove_signature(wxCommandEvent&)
 
 void elliptic_verify::pick_stored_key(wxCommandEvent&)
 {
-    pick_public_key(this, &work_key);
+    ask_pick_key(this, key_side::public_key, &work_key);
     if (!guard())
         return;
     show_key();

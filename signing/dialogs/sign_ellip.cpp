@@ -1,6 +1,7 @@
 #include "signing/dialogs/sign_ellip.h"
 #include "core/files/regular_files.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/dialogs/ask_input.h"
 #include "core/messages.h"
@@ -191,8 +192,8 @@ void sign_ellip::before_idle_close()
 void sign_ellip::select_file(wxCommandEvent&)
 {
     busy = true;
-    const std::vector<wxString> chosen = choose_signing_files(
-        nullptr, translated("Open a file for signing"), start_folder(), "*", false);
+    const std::vector<wxString> chosen =
+        ask_files(nullptr, open_question(translated("Open a file for signing"), start_folder(), "*"));
     if (!chosen.empty()) {
         file_field_->ChangeValue(chosen.front());
         last_doc_dir = folder_part(chosen.front());
@@ -218,7 +219,7 @@ void sign_ellip::select_other_key(wxCommandEvent&)
         return;
     }
     busy = true;
-    pick_private_key(this);
+    ask_pick_key(this, key_side::private_key);
     default_privkey_name = cur_privkey.id;
     show_key();
     if (cur_privkey.domname == cur_domain.name)
@@ -274,8 +275,8 @@ void sign_ellip::multiple_signatures(wxCommandEvent&)
         busy = false;
         return;
     }
-    const std::vector<wxString> files = choose_signing_files(
-        this, translated("Select files for signing"), start_folder(), "*", true);
+    const std::vector<wxString> files =
+        ask_files(this, open_question(translated("Select files for signing"), start_folder(), "*", true));
     if (files.empty()) { // a cancel says nothing
         busy = false;
         return;

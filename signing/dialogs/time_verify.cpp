@@ -1,5 +1,6 @@
 #include "signing/dialogs/time_verify.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
@@ -189,10 +190,8 @@ void time_verify::show_claimed_signer(const wxString& stamp_file)
 void time_verify::select_file(wxCommandEvent&)
 {
     busy = true;
-    const std::vector<wxString> chosen =
-        choose_signing_files(nullptr, translated("Choose a file for inspecting its Timestamp"),
-                             last_doc_dir.empty() ? docpath : last_doc_dir, "*", false);
-    stamped_file_name = chosen.empty() ? wxString() : chosen.front();
+    stamped_file_name = ask_file(nullptr, open_question(translated("Choose a file for inspecting its Timestamp"),
+                                                        last_doc_dir.empty() ? docpath : last_doc_dir, "*"));
     if (stamped_file_name.empty()) {
         // a cancel says nothing
     } else if (!regular_file_exists(stamped_file_name)) {
@@ -220,7 +219,7 @@ void time_verify::file_dropped(wxDropFilesEvent& event)
 
 void time_verify::pick_stored_key(wxCommandEvent&)
 {
-    pick_public_key(this, &work_key);
+    ask_pick_key(this, key_side::public_key, &work_key);
     if (!ensure_armed()) {
         end_with(0);
         return;

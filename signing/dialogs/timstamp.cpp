@@ -1,5 +1,6 @@
 #include "signing/dialogs/timstamp.h"
 
+#include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -183,10 +184,8 @@ void timstamp::on_field_changed(wxCommandEvent&)
 void timstamp::select_file(wxCommandEvent&)
 {
     busy = true;
-    const std::vector<wxString> chosen =
-        choose_signing_files(nullptr, translated("Open a file for time stamping"),
-                             last_doc_dir.empty() ? docpath : last_doc_dir, "*", false);
-    stampee_path = chosen.empty() ? wxString() : chosen.front();
+    stampee_path = ask_file(nullptr, open_question(translated("Open a file for time stamping"),
+                                                   last_doc_dir.empty() ? docpath : last_doc_dir, "*"));
     if (!stampee_path.empty()) {
         last_doc_dir = folder_part(stampee_path);
         stampee_field_->ChangeValue(stampee_path);
@@ -218,7 +217,7 @@ void timstamp::select_stamper_key(wxCommandEvent&)
         return;
     }
     busy = true;
-    pick_private_key(this);
+    ask_pick_key(this, key_side::private_key);
     show_key();
     ellipdomain domain;
     if (find_key_domain(cur_privkey.domname, domain)) {

@@ -13,6 +13,7 @@
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "session/globals.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <climits>
@@ -25,8 +26,7 @@
 
 namespace {
 
-bool answer_yes(const wxString&, bool) { return true; }
-bool answer_no(const wxString&, bool) { return false; }
+const wxString tray_question = "key_tray folder not found, select alternative!";
 
 mode_t mode_of(const std::string& path)
 {
@@ -64,8 +64,6 @@ protected:
     void TearDown() override
     {
         reset();
-        set_question_answerer(nullptr);
-        set_key_tray_chooser(nullptr);
         if (had_home_)
             setenv("HOME", home_.c_str(), 1);
         else
@@ -131,7 +129,7 @@ TEST_F(Folders, TheTwoCandidatesAreLookedUpApart)
         run_command("rm -rf '" + home + "/.config' '" + home + "/.quorvant'");
         make_dirs(home + row.secrets);
         make_dirs(home + row.tray);
-        set_question_answerer(&answer_no);
+        scripted_asker user; // nothing to ask
         bool ok = false;
         std::string expected = row.messages;
         if (!expected.empty())
@@ -151,7 +149,8 @@ TEST_F(Folders, AMissingSecretsFolderIsCreatedPrivateWithItsParents)
     rmdir((home + "/.config/quorvant").c_str());
     rmdir((home + "/.config").c_str());
     make_dirs(home + "/.quorvant/key_tray");
-    set_question_answerer(&answer_yes);
+    scripted_asker user;
+    user.yes();
     umask(022);
     bool ok = false;
     run(ok);
@@ -164,23 +163,12 @@ TEST_F(Folders, AMissingSecretsFolderIsCreatedPrivateWithItsParents)
 
 TEST_F(Folders, DecliningTheSecretsFolderIsFatal)
 {
-    set_question_answerer(&answer_no);
+    scripted_asker user;
+    user.no();
     bool ok = true;
     EXPECT_EQ(run(ok), "Well then \nI'll have to give up....Cannot find x_secrets folder\nFatal->aborting");
     EXPECT_FALSE(ok);
     EXPECT_FALSE(file_exists(home + "/.config/quorvant/x_secrets"));
-}
-
-// asked_questions records every question; answers from the front of answers.
-std::vector<std::string> asked_questions;
-std::vector<bool> answers;
-bool answer_from_list(const wxString& q, bool)
-{
-    asked_questions.push_back(q.utf8_string());
-    const bool a = !answers.empty() && answers.front();
-    if (!answers.empty())
-        answers.erase(answers.begin());
-    return a;
 }
 
 TEST_F(Folders, NoKeyTrayIsOfferedBesideTheSecretsFolder)
@@ -189,24 +177,15 @@ TEST_F(Folders, NoKeyTrayIsOfferedBesideTheSecretsFolder)
         reset();
         run_command("rm -rf '" + home + "/.config' '" + home + "/.quorvant'");
         make_dirs(home + parent + "/x_secrets");
-        asked_questions.clear();
-        answers = {true};
-        set_question_answerer(&answer_from_list);
-        int chooser = 0;
-        set_key_tray_chooser([&] {
-            ++chooser;
-            return wxString();
-        });
+        const std::string tray = home + parent + "/key_tray/";
+        scripted_asker user; // no folder chooser
+        user.yes("Standard key_tray folder is absent:\n" + tray + "\nShould empty version be created?");
         bool ok = false;
         EXPECT_EQ(run(ok), "") << parent;
         EXPECT_TRUE(ok);
-        const std::string tray = home + parent + "/key_tray/";
         EXPECT_EQ(key_tray_dir, tray);
         EXPECT_EQ(mode_of(home + parent + "/key_tray"), 0700u);
-        EXPECT_EQ(chooser, 0);
-        ASSERT_EQ(asked_questions.size(), 1u);
-        EXPECT_EQ(asked_questions[0],
-                  "Standard key_tray folder is absent:\n" + tray + "\nShould empty version be created?");
+        EXPECT_EQ(user.asked().size(), 1u);
     }
 }
 
@@ -214,9 +193,8 @@ TEST_F(Folders, AKeyTrayThatCannotBeMadeGoesToTheChooser)
 {
     make_dirs(home + "/.config/quorvant/x_secrets");
     write_bytes(home + "/.config/quorvant/key_tray", "a file in the way");
-    answers = {true};
-    set_question_answerer(&answer_from_list);
-    set_key_tray_chooser([] { return wxString("/tmp/kt"); });
+    scripted_asker user;
+    user.yes().folder("/tmp/kt", tray_question);
     bool ok = false;
     EXPECT_EQ(run(ok), "could not create the key_tray folder:\n" + home +
                            "/.config/quorvant/key_tray/Warning!\nstandard key_tray folder not found");
@@ -229,16 +207,12 @@ TEST_F(Folders, DecliningTheKeyTrayGoesToTheChooser)
     const std::string lead = "Warning!\nstandard key_tray folder not found";
     for (const char* chosen : {"/tmp/kt", ""}) {
         reset();
-        set_question_answerer(&answer_no);
+        scripted_asker user;
+        user.no().folder(chosen, tray_question);
         make_dirs(home + "/.config/quorvant/x_secrets");
-        int asked = 0;
-        set_key_tray_chooser([&] {
-            ++asked;
-            return wxString(chosen);
-        });
         bool ok = false;
         const std::string said = run(ok);
-        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(user.unused(), 0u);
         if (*chosen) {
             EXPECT_EQ(said, lead);
             EXPECT_TRUE(ok);

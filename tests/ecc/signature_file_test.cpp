@@ -13,6 +13,7 @@
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/ecc/sign_openssl.h"
 #include "tests/ecc/sign_test_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <cmath>
@@ -169,9 +170,6 @@ TEST(SignatureFile, VariantPadding)
     }
 }
 
-bool answer_no(const wxString&, bool) { return false; }
-bool answer_yes(const wxString&, bool) { return true; }
-
 TEST(SignatureFile, WriterAsksKeepsAndReplaces)
 {
     temp_dir dir;
@@ -181,15 +179,21 @@ TEST(SignatureFile, WriterAsksKeepsAndReplaces)
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
 
-    set_question_answerer(answer_no);
+    const wxString question = "Elliptic Signature is already present\n overwrite(OK) or Cancel?";
+    {
+        scripted_asker user;
+        user.no(question);
+        EXPECT_EQ(write_signature_file(path, "second", true), signature_write::declined);
+    }
+    EXPECT_EQ(read_bytes(path), "first");
+    // No asker at all: no, too.
     EXPECT_EQ(write_signature_file(path, "second", true), signature_write::declined);
     EXPECT_EQ(read_bytes(path), "first");
-    set_question_answerer(nullptr); // no asker at all: no, too
-    EXPECT_EQ(write_signature_file(path, "second", true), signature_write::declined);
-    EXPECT_EQ(read_bytes(path), "first");
-    set_question_answerer(answer_yes);
-    EXPECT_EQ(write_signature_file(path, "second", true), signature_write::written);
-    set_question_answerer(nullptr);
+    {
+        scripted_asker user;
+        user.yes(question);
+        EXPECT_EQ(write_signature_file(path, "second", true), signature_write::written);
+    }
     EXPECT_EQ(read_bytes(path), "second");
     // Batch replaces without asking.
     EXPECT_EQ(write_signature_file(path, "third", false), signature_write::written);

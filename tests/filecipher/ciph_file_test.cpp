@@ -9,6 +9,7 @@
 #include "tests/filecipher/block_test_util.h"
 #include "tests/filecipher/header_test_util.h"
 #include "tests/filecipher/stream_test_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <csignal>
@@ -300,14 +301,16 @@ TEST(ciph_file, an_older_header_asks_first_with_no_as_default)
         EXPECT_FALSE(file_exists(f.plain));
     }
     {
-        answer_with no(false);
+        scripted_asker user;
+        user.no();
         EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
-        ASSERT_EQ(answer_with::default_no.size(), 1u);
-        EXPECT_TRUE(answer_with::default_no[0]);
+        ASSERT_EQ(user.asked().size(), 1u);
+        EXPECT_TRUE(user.asked()[0].default_no);
         EXPECT_FALSE(file_exists(f.plain));
     }
     message_log log;
-    answer_with yes(true);
+    scripted_asker user;
+    user.yes();
     ASSERT_TRUE(ciph_decipher(decipher_for(f.cipher)));
     EXPECT_EQ(read_bytes(f.plain), read_bytes(f.plain + ".orig"));
     // Once from each reader, and the name does not end in ".ciph".
@@ -322,7 +325,9 @@ TEST(ciph_file, an_older_header_naming_Tolvas_lb_is_refused)
     write_older(f, "Tolvas_lb", "Tolvas_lb");
     std::filesystem::remove(f.plain);
     message_log log;
-    answer_with yes(true);
+    scripted_asker user;
+    user.yes("This cipher file carries no integrity check (MAC).\nA changed file or a wrong password cannot be "
+             "detected.\nDecipher it anyway?");
     EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
     EXPECT_TRUE(log.has("N:No valid or known algorithm specified! \nAborting.")) << log.all();
     EXPECT_FALSE(file_exists(f.plain));

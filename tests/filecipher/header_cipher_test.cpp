@@ -8,6 +8,7 @@
 #include "tests/filecipher/block_test_util.h"
 #include "tests/filecipher/header_test_util.h"
 #include "tests/filecipher/stream_test_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <filesystem>
@@ -132,9 +133,9 @@ TEST(cph_file, a_header_naming_another_cipher_or_hash_is_refused)
     for (const std::string& bytes : edits) {
         write_bytes(f.cipher, bytes);
         message_log log;
-        answer_with yes(true);
+        scripted_asker user;
         EXPECT_EQ(f.decipher(f.key, 0), -1) << header_of(bytes);
-        EXPECT_TRUE(answer_with::questions.empty());
+        EXPECT_TRUE(user.asked().empty());
         EXPECT_TRUE(log.has("N:cipher names another algorithm or MAC\nthan expected: refused.")) << log.all();
         EXPECT_FALSE(file_exists(f.plain));
         EXPECT_EQ(read_bytes(f.cipher), bytes);
@@ -143,6 +144,9 @@ TEST(cph_file, a_header_naming_another_cipher_or_hash_is_refused)
     ASSERT_EQ(f.decipher(f.key), 0);
     EXPECT_EQ(read_bytes(f.plain), f.text);
 }
+
+const char* const integrity_question = "Cannot verify Cipher Integrity!!\nOnly click OK if you know how "
+                                       "this came about:\nTake the risk and try to decipher anyways?";
 
 TEST(cph_file, a_changed_body_byte_or_another_key_fails_the_mac)
 {
@@ -159,9 +163,9 @@ TEST(cph_file, a_changed_body_byte_or_another_key_fails_the_mac)
         const auto& k = variant == 0 ? f.key : other;
         {
             message_log log;
-            answer_with yes(true);
+            scripted_asker user;
             EXPECT_EQ(f.decipher(k, 1), -2);
-            EXPECT_TRUE(answer_with::questions.empty());
+            EXPECT_TRUE(user.asked().empty());
             EXPECT_TRUE(log.has("N:severe warning!\ncipher integrity violated!")) << log.all();
             EXPECT_FALSE(file_exists(f.plain));
         }
@@ -172,18 +176,18 @@ TEST(cph_file, a_changed_body_byte_or_another_key_fails_the_mac)
             EXPECT_FALSE(file_exists(f.plain));
         }
         {
-            answer_with no(false);
+            scripted_asker user;
+            user.no(integrity_question);
             EXPECT_EQ(f.decipher(k, 0), -2);
-            ASSERT_EQ(answer_with::questions.size(), 1u);
-            EXPECT_EQ(answer_with::questions[0], "Cannot verify Cipher Integrity!!\nOnly click OK if you know how "
-                                                 "this came about:\nTake the risk and try to decipher anyways?");
+            EXPECT_EQ(user.asked().size(), 1u);
             EXPECT_FALSE(file_exists(f.plain));
         }
     }
     // A yes deciphers the changed body anyway, with the notice.
     write_bytes(f.cipher, bad);
     message_log log;
-    answer_with yes(true);
+    scripted_asker user;
+    user.yes(integrity_question);
     EXPECT_EQ(f.decipher(f.key, 0), 0);
     EXPECT_TRUE(log.has("T4: Must regard the deciphered info with suspicion!\nTake a deep breath and pray....8-0"))
         << log.all();
@@ -359,7 +363,8 @@ TEST(cph_file, a_yes_under_a_wrong_key_ends_in_a_failed_decipherment_and_no_outp
     std::vector<unsigned char> other = f.key;
     other[0] ^= 1;
     message_log log;
-    answer_with yes(true);
+    scripted_asker user;
+    user.yes(integrity_question);
     EXPECT_EQ(f.decipher(other, 0), -3);
     EXPECT_TRUE(log.has("N:deciphering FAILED!")) << log.all();
     EXPECT_FALSE(file_exists(f.plain));

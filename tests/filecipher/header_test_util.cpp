@@ -1,37 +1,10 @@
 #include "tests/filecipher/header_test_util.h"
-#include "core/question.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 namespace header_test {
-
-namespace {
-bool answer_value = false;
-bool record(const wxString& question, bool default_no)
-{
-    answer_with::questions.push_back(question.utf8_string());
-    answer_with::default_no.push_back(default_no);
-    return answer_value;
-}
-} // namespace
-
-std::vector<std::string> answer_with::questions;
-std::vector<bool> answer_with::default_no;
-
-answer_with::answer_with(bool yes)
-{
-    answer_value = yes;
-    questions.clear();
-    default_no.clear();
-    set_question_answerer(record);
-}
-
-answer_with::~answer_with()
-{
-    set_question_answerer(nullptr);
-}
 
 std::vector<std::string> entries(const std::string& folder)
 {

@@ -17,12 +17,4 @@ std::vector<std::string> lines_of(const std::string& header);
 // Replaces the first occurrence of from by to (which must be there).
 std::string replaced(const std::string& s, const std::string& from, const std::string& to);
 
-// Installs an answerer for ask_yes_no for the object's life; records the questions.
-class answer_with {
-public:
-    explicit answer_with(bool yes);
-    ~answer_with();
-    static std::vector<std::string> questions;
-    static std::vector<bool> default_no;
-};
 } // namespace header_test

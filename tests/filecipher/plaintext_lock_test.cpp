@@ -6,6 +6,7 @@
 #include "tests/filecipher/block_test_util.h"
 #include "tests/filecipher/header_test_util.h"
 #include "tests/filecipher/stream_test_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <filesystem>
@@ -77,9 +78,10 @@ TEST(plaintext_lock, a_wrong_key_with_no_question_writes_nothing)
     EXPECT_FALSE(file_exists(f.plain));
     EXPECT_EQ(read_bytes(f.locked), stored);
     // Without the flag the user is asked; a no changes nothing either.
-    answer_with no(false);
+    scripted_asker user;
+    user.no();
     EXPECT_FALSE(unlock_plaintext_keep(f.plain, other, "G_wrb_8y", 0, 0));
-    EXPECT_EQ(answer_with::questions.size(), 1u);
+    EXPECT_EQ(user.asked().size(), 1u);
     EXPECT_FALSE(file_exists(f.plain));
     EXPECT_EQ(read_bytes(f.locked), stored);
 }

@@ -13,9 +13,11 @@
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_state.h"
 #include "pkcipher/ell_encipher.h"
+#include "tests/support/scripted_asker.h"
 #include "pkcipher/pk_questions.h"
 #include "session/globals.h"
 #include "session/session_state.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <algorithm>
@@ -134,13 +136,12 @@ inline bool write_cipher_file(const std::string& plain, const std::string& ciphe
                            row->h, 1, o.algo, false);
 }
 
-// Scripted answers of the cap question (key text, legacy; "" for Abort) and
-// of the yes/no question; what was asked is recorded.
+// Scripted answers of the cap question (key text, legacy; "" for Abort);
+// the common questions go to the scripted user.
 struct scripted_answers {
+    scripted_asker user;
     std::deque<std::pair<wxString, bool>> caps;
-    std::deque<bool> yes_no;
     std::vector<std::string> cap_shown; // the key text each cap question showed
-    std::vector<std::string> asked;
     void install()
     {
         pk_seams().cap_question = [this](wxWindow*, const wxString&, wxString& key, bool& legacy) {
@@ -155,13 +156,6 @@ struct scripted_answers {
             legacy = caps.front().second;
             caps.pop_front();
             return 1;
-        };
-        pk_seams().ask_dialog = [this](wxWindow*, const wxString& q) {
-            asked.push_back(q.utf8_string());
-            const bool yes = !yes_no.empty() && yes_no.front();
-            if (!yes_no.empty())
-                yes_no.pop_front();
-            return yes ? 1 : 0;
         };
     }
 };

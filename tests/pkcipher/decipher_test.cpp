@@ -223,7 +223,6 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             write_bytes(cipher, bad);
             me.use();
             answers.caps = {{"", false}};
-            answers.yes_no.clear();
             log.clear();
             decipher_state s;
             bool ok;
@@ -282,7 +281,7 @@ TEST(DecipherDamage, EachRoadEndsWithItsMessage)
             ASSERT_TRUE(write_cipher_file(plain, cipher, me.a, f.scratch.path(), o));
             const std::string good = read_bytes(cipher);
             (k.wrong_key ? other : me).use();
-            answers.yes_no = {false, false};
+            answers.user.no({}, scripted_asker::maybe);
             answers.caps = {{"", false}};
             if (k.wrong_password)
                 answers.caps = {{"not the word", false}, {"", false}};
@@ -718,10 +717,10 @@ TEST(DecipherStore, LoadPrivateKeyAndTheContradictingIds)
     o.cap = "shared word";
     ASSERT_TRUE(write_cipher_file(f.src.file("a.txt"), f.out.file("c1"), me.a, f.scratch.path(), o));
     answers.caps = {{"shared word", false}};
-    answers.yes_no = {true};
+    answers.user.yes("Contradicting IDs 8-O Try retreaving cipher claimed key?");
     log.clear();
     ASSERT_TRUE(do_decipher(s, wide(f.out.file("c1")), false)) << log.all();
-    EXPECT_EQ(answers.asked, (std::vector<std::string>{"Contradicting IDs 8-O Try retreaving cipher claimed key?"}));
+    EXPECT_EQ(answers.user.unused(), 0u);
     EXPECT_EQ(cur_privkey.id, "rcpt_01");
     EXPECT_EQ(read_bytes(f.out.file("a.txt")), "alpha");
     EXPECT_EQ(store.cipher(key_list::private_keys), list_cipher);

@@ -1,4 +1,5 @@
 // The question seam without windows: headless answers, and a test's hooks.
+#include "core/ask_user.h"
 #include "ecc/keyrecords.h"
 #include "pkcipher/pk_questions.h"
 
@@ -11,15 +12,16 @@ TEST(PkSeams, HeadlessAnswersRefuse)
     bool legacy = true;
     EXPECT_EQ(ask_cap_key(nullptr, "p", key, legacy), 0);
     EXPECT_TRUE(key.empty());
-    EXPECT_EQ(ask_pk_input(nullptr, "p", answer), 0);
+    // Nobody to ask: nothing chosen, nothing accepted.
+    EXPECT_FALSE(ask_text(nullptr, "p", answer));
     EXPECT_TRUE(answer.empty());
-    EXPECT_EQ(ask_pk_yes_no(nullptr, "q"), 0);
-    EXPECT_TRUE(choose_pk_file(nullptr, pk_file_question()).empty());
+    EXPECT_FALSE(ask_yes_no(static_cast<wxWindow*>(nullptr), "q"));
+    EXPECT_TRUE(ask_file(nullptr, file_question()).empty());
     ell_pubkey k;
     const wxString id = k.id;
-    EXPECT_EQ(pick_pk_public_key(nullptr, k), 0);
+    EXPECT_EQ(ask_pick_key(nullptr, key_side::public_key, &k), 0);
     EXPECT_EQ(k.id, id);
-    EXPECT_EQ(pick_pk_private_key(nullptr), 0);
+    EXPECT_EQ(ask_pick_key(nullptr, key_side::private_key), 0);
 }
 
 TEST(PkSeams, HooksAnswer)

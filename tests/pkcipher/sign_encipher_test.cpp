@@ -29,6 +29,7 @@
 #include "session/globals.h"
 #include "session/session_state.h"
 #include "tests/pkcipher/pk_test_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <dirent.h>
@@ -230,6 +231,7 @@ protected:
     ell_privkey saved_priv_, signer_, recipient_priv_;
     ell_pubkey recipient_;
     std::vector<wxString> added_;
+    scripted_asker user_;
 };
 
 void answer_cap(const wxString& key, bool legacy_answer = false)
@@ -322,12 +324,9 @@ std::pair<std::string, std::string> signature_of_run(SignEncipher&, const std::s
 
 TEST_F(SignEncipher, DeterministicSignaturesRepeatAndTheWordIsCutOrEmpty)
 {
-    auto answer = [](const wxString& word, int result) {
-        pk_seams().ask_input = [word, result](wxWindow*, const wxString& prompt, wxString& answer, bool) {
-            EXPECT_EQ(prompt, "Give short determinate word");
-            answer = result == 1 ? word : wxString();
-            return result;
-        };
+    auto answer = [this](const wxString& word, int result, int times = 1) {
+        for (int i = 0; i < times; ++i)
+            user_.text(word, "Give short determinate word", result != 1);
     };
     sign_encipher_request r = request(4);
     r.deterministic = true;
@@ -336,7 +335,7 @@ TEST_F(SignEncipher, DeterministicSignaturesRepeatAndTheWordIsCutOrEmpty)
         EXPECT_EQ(run(r), sign_encipher_end::enciphered) << said_;
         return signature_of_run(*this, cipher, recipient_priv_, inbox_);
     };
-    answer("lemon", 1);
+    answer("lemon", 1, 2);
     const auto first = signature();
     const std::string first_file = read_bytes(cipher);
     const auto second = signature();
@@ -441,10 +440,7 @@ TEST_F(SignEncipher, OutputWithoutFolderLandsBesideTheDocument)
 TEST_F(SignEncipher, ConfirmedOverwriteLeavesTheNewSignatureBesideTheDocument)
 {
     write_bytes(doc_ + ".ecsg", "an older signature");
-    pk_seams().ask_dialog = [](wxWindow*, const wxString& q) {
-        EXPECT_EQ(q, "Elliptic Signature is already present\n overwrite(OK) or Cancel?");
-        return 1;
-    };
+    user_.yes("Elliptic Signature is already present\n overwrite(OK) or Cancel?");
     ASSERT_EQ(run(request(4)), sign_encipher_end::enciphered) << said_;
     ASSERT_TRUE(file_exists(doc_ + ".ecsg"));
     const std::string kept = read_bytes(doc_ + ".ecsg");
@@ -459,7 +455,7 @@ TEST_F(SignEncipher, DeclinedOverwriteKeepsTheOldSignatureAndWritesNothing)
 {
     write_bytes(doc_ + ".ecsg", "an older signature");
     const auto before = folder_state(docs_);
-    pk_seams().ask_dialog = [](wxWindow*, const wxString&) { return 0; };
+    user_.no();
     EXPECT_EQ(run(request(4)), sign_encipher_end::declined) << said_;
     EXPECT_EQ(read_bytes(doc_ + ".ecsg"), "an older signature");
     EXPECT_EQ(folder_state(docs_), before);
@@ -482,6 +478,7 @@ public:
     std::string& doc() { return doc_; }
     std::string& inbox() { return inbox_; }
     temp_dir& dir() { return dir_; }
+    scripted_asker& user() { return user_; }
 };
 
 TEST_F(SignEncipherFailures, EachEndsWithItsMessageAndLeavesTheFolderAsItWas)
@@ -502,11 +499,12 @@ TEST_F(SignEncipherFailures, EachEndsWithItsMessageAndLeavesTheFolderAsItWas)
          }, sign_encipher_end::failed, "Alert!\n signing failed! did nothing."},
         {"9 answered No", [](SignEncipher& t, sign_encipher_request&) {
              write_bytes(static_cast<SignEncipherFailures&>(t).doc() + ".ecsg", "keep me");
-             pk_seams().ask_dialog = [](wxWindow*, const wxString&) { return 0; };
+             static_cast<SignEncipherFailures&>(t).user().no();
          }, sign_encipher_end::declined, ""},
         {"9 closed", [](SignEncipher& t, sign_encipher_request&) {
              write_bytes(static_cast<SignEncipherFailures&>(t).doc() + ".ecsg", "keep me");
-             pk_seams().ask_dialog = [](wxWindow*, const wxString&) { return 5101; };
+             // Closed: no yes either.
+             static_cast<SignEncipherFailures&>(t).user().no();
          }, sign_encipher_end::declined, ""},
         {"13 no cipher", [](SignEncipher&, sign_encipher_request& r) { r.cipher_entry = -1; },
          sign_encipher_end::refused, "No algorithm specified! \nAborting."},

@@ -137,7 +137,7 @@ TEST(first_run, entries_refused_before_anything_happens)
         EXPECT_EQ(taken, c.taken);
         EXPECT_EQ(hex_of(session_key), placeholder);
         EXPECT_FALSE(file_exists(f.path("paphr_hash.tolva")));
-        EXPECT_EQ(session_fixture::questions_asked, 0);
+        EXPECT_TRUE(f.user.asked().empty());
     }
 }
 
@@ -147,7 +147,7 @@ TEST(first_run, new_installation_blanks_then_hatches_at_the_next_start)
     const longnumber placeholder(session_key);
     wxString hex;
     ASSERT_TRUE(make_first_run_salt(hex));
-    session_fixture::answers = {true}; // "Ok" to blanking
+    f.user.yes(); // "Ok" to blanking
     {
         stdout_capture out;
         EXPECT_EQ(hatch_as_typed("first pass", "first pass"), hatch_outcome::ended_0);
@@ -171,7 +171,7 @@ TEST(first_run, new_installation_blanks_then_hatches_at_the_next_start)
 
     // The next start: a new salt, the lists move to the new key.
     ASSERT_TRUE(make_first_run_salt(hex));
-    session_fixture::answers = {false}; // no key pair
+    f.user.no(); // no key pair
     stdout_capture out;
     EXPECT_EQ(hatch_as_typed("first pass", "first pass"), hatch_outcome::ended_1);
     const std::string text = out.text();
@@ -200,7 +200,7 @@ TEST(first_run, a_list_that_does_not_unlock_is_reported_before_the_blanking)
     wxString hex;
     ASSERT_TRUE(make_first_run_salt(hex));
     write_bytes(f.path(locked_name(0)), "not a list under any key");
-    session_fixture::answers = {false};
+    f.user.no();
     stdout_capture out;
     EXPECT_EQ(hatch_as_typed("first pass", "first pass"), hatch_outcome::ended_0);
     const std::string text = out.text();
@@ -214,7 +214,7 @@ TEST(first_run, blanking_declined_writes_nothing)
     session_fixture f;
     wxString hex;
     ASSERT_TRUE(make_first_run_salt(hex));
-    session_fixture::answers = {false};
+    f.user.no();
     stdout_capture out;
     EXPECT_EQ(hatch_as_typed("first pass", "first pass"), hatch_outcome::ended_0);
     EXPECT_NE(out.text().find("error recoding file structure\n no changes and exiting"), std::string::npos);
@@ -341,12 +341,12 @@ TEST(first_run, a_list_that_does_not_unlock_is_left_alone)
 
 TEST(first_run, hatch_with_a_key_pair_ends_logged_in)
 {
+    const wxString holder_question = "Please give the name, by which your comm-partners will refer to you.";
     session_fixture f;
     wxString hex;
     ASSERT_TRUE(make_first_run_salt(hex));
     blank_missing_lists(session_key); // lists of an earlier showing, under the placeholder
-    session_fixture::answers = {true};
-    session_fixture::text_answers = {{true, ""}};
+    f.user.yes("Should a new private/public keypair be generated ?").text("", holder_question);
     EXPECT_EQ(hatch_as_typed("pass phrase", "pass phrase"), hatch_outcome::ended_1);
     std::string names;
     ASSERT_TRUE(read_list(f, 0, session_key, names));
@@ -355,8 +355,7 @@ TEST(first_run, hatch_with_a_key_pair_ends_logged_in)
     EXPECT_EQ(t[1].substr(0, 5), "unho-");
     EXPECT_EQ(t[3], "unnamed_holder");
     // Cancelling the name question stores nothing more and still logs in.
-    session_fixture::answers = {true};
-    session_fixture::text_answers = {{false, ""}};
+    f.user.yes().text("", holder_question, true);
     logged_in = 0;
     EXPECT_EQ(hatch_as_typed("pass phrase", "pass phrase"), hatch_outcome::ended_1);
     ASSERT_TRUE(read_list(f, 0, session_key, names));

@@ -50,16 +50,6 @@ struct other_instance {
     ~other_instance() { stop(); }
 };
 
-other_instance* waiting_on = nullptr;
-int wait_questions = 0;
-
-// "Wait": the other instance ends meanwhile, and the user says go on.
-bool wait_for_the_other(const wxString& question, bool)
-{
-    ++wait_questions;
-    EXPECT_NE(question.find("is in use by another running instance"), wxString::npos);
-    return waiting_on && waiting_on->stop();
-}
 
 } // namespace
 
@@ -76,7 +66,8 @@ TEST(folder_claim, a_second_login_is_refused_until_the_first_instance_ends)
         EXPECT_NE(out.text().find("is in use by another running instance"), std::string::npos);
     }
     EXPECT_EQ(logged_in, 0);
-    EXPECT_FALSE(claim_secrets_folder()); // no answer: quit
+    f.user.no(); // quit
+    EXPECT_FALSE(claim_secrets_folder());
     EXPECT_TRUE(other.stop());
     login_attempts login;
     EXPECT_EQ(login.attempt(pass, false), login_outcome::logged_in);
@@ -89,12 +80,11 @@ TEST(folder_claim, the_start_up_waits_when_asked_to)
     f.install(pass);
     other_instance other;
     ASSERT_TRUE(other.start());
-    waiting_on = &other;
-    wait_questions = 0;
-    set_question_answerer(wait_for_the_other);
+    // "Wait": the other instance ends meanwhile, and the user says go on.
+    f.user.yes().when_asked([&other] { EXPECT_TRUE(other.stop()); });
     EXPECT_TRUE(claim_secrets_folder());
-    waiting_on = nullptr;
-    EXPECT_EQ(wait_questions, 1);
+    ASSERT_EQ(f.user.asked().size(), 1u);
+    EXPECT_NE(f.user.asked()[0].text.find("is in use by another running instance"), wxString::npos);
     EXPECT_TRUE(secrets_folder_held());
 }
 

@@ -88,7 +88,8 @@ TEST(passphrase_change, edge_cases)
         logged_in = 1;
         const longnumber key_before(session_key);
         const auto before = folder_snapshot(f.dir.path());
-        session_fixture::answers = c.answers;
+        for (bool yes : c.answers)
+            yes ? f.user.yes() : f.user.no();
 
         stdout_capture out;
         const change_outcome r = change_passphrase(c.old_pass, c.new_pass, c.repeat,

@@ -1,6 +1,5 @@
 #include "tests/session/session_fixture.h"
 
-#include "core/question.h"
 #include "ecc/globals.h"
 #include "ecc/kyprep.h"
 #include "filecipher/globals.h"
@@ -9,47 +8,22 @@
 #include "session/first_run.h"
 #include "session/globals.h"
 #include "session/passphrase_files.h"
-#include "session/session_questions.h"
 #include "session/session_state.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-std::deque<bool> session_fixture::answers;
-int session_fixture::questions_asked = 0;
-std::deque<std::pair<bool, wxString>> session_fixture::text_answers;
 
 namespace {
 
 const char* const fixed_salt = "0f1e2d3c4b5a69788796a5b4c3d2e1f00112233445566778899aabbccddeeff0";
 
-bool answer_yes_no(const wxString&, bool)
-{
-    ++session_fixture::questions_asked;
-    if (session_fixture::answers.empty())
-        return false;
-    const bool a = session_fixture::answers.front();
-    session_fixture::answers.pop_front();
-    return a;
-}
 
 } // namespace
 
 session_fixture::session_fixture()
 {
     secrets_dir = wxString::FromUTF8(dir.path().c_str());
-    answers.clear();
-    text_answers.clear();
-    questions_asked = 0;
-    set_question_answerer(answer_yes_no);
-    set_text_question([](const wxString&, wxString& answer) {
-        if (text_answers.empty())
-            return false;
-        const auto a = text_answers.front();
-        text_answers.pop_front();
-        answer = a.second;
-        return a.first;
-    });
     logged_in = 0;
     last_activity_time = 0;
     quit_requested = 0;
@@ -60,8 +34,6 @@ session_fixture::session_fixture()
 
 session_fixture::~session_fixture()
 {
-    set_question_answerer(nullptr);
-    set_text_question(nullptr);
     set_login_dialog(nullptr);
     set_session_clock(nullptr);
     release_secrets_folder();

@@ -1,13 +1,14 @@
 #pragma once
 // A secrets folder for the session tests: secrets_dir points into a fresh
 // temporary folder, the session state starts as at program start, and the
-// questions are answered from a queue.
+// user is the scripted answerer.
 #include "bignum/longnumber.h"
 
 #include <deque>
 #include <string>
 #include <wx/string.h>
 
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 class session_fixture {
@@ -23,11 +24,7 @@ public:
     void install(const wxString& passphrase, bool with_lists = true);
     longnumber key_of(const wxString& passphrase, bool legacy = false) const;
 
-    // yes/no answers, in order; an empty queue answers no.
-    static std::deque<bool> answers;
-    static int questions_asked;
-    // Holder's name answers: empty optional-like (false) cancels.
-    static std::deque<std::pair<bool, wxString>> text_answers;
+    scripted_asker user;
 };
 
 std::string hex_of(longnumber v);

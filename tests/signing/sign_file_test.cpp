@@ -17,14 +17,14 @@
 #include "signing/precalc_control.h"
 #include "signing/sign_file.h"
 #include "tests/ecc/sign_openssl.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <sys/resource.h>
 
 namespace {
 
-bool answer_yes(const wxString&, bool) { return true; }
-bool answer_no(const wxString&, bool) { return false; }
+const char* const overwrite_question = "Elliptic Signature is already present\n overwrite(OK) or Cancel?";
 
 ell_privkey make_key(const ellipdomain& dom)
 {
@@ -68,7 +68,6 @@ protected:
         write_bytes(doc_, "Dear reader, this letter is signed.\n");
         key_ = make_key(dom_);
     }
-    void TearDown() override { set_question_answerer(nullptr); }
 
     sign_outcome sign(const wxString& hash, bool deterministic = false, wxString* word = nullptr)
     {
@@ -137,7 +136,8 @@ TEST_F(SignFile, MissingFileAndUnknownDomainAreRefused)
 TEST_F(SignFile, EachSignatureUsesAFreshPrecalculatedKey)
 {
     precalc_.start(dom_);
-    set_question_answerer(answer_yes);
+    scripted_asker user;
+    user.yes(overwrite_question);
     std::string seen;
     for (int round = 0; round < 2; ++round) {
         precalc_.wait();
@@ -171,7 +171,8 @@ TEST_F(SignFile, WithoutPrecalculationOneIsStartedFirst)
 
 TEST_F(SignFile, SameWordTwiceGivesTheSameFile)
 {
-    set_question_answerer(answer_yes);
+    scripted_asker user;
+    user.yes(overwrite_question, 2);
     wxString word("evening");
     ASSERT_EQ(sign("JH", true, &word), sign_outcome::created);
     const std::string first = read_bytes(doc_ + ".ecsg");
@@ -187,11 +188,14 @@ TEST_F(SignFile, SameWordTwiceGivesTheSameFile)
 TEST_F(SignFile, NoToTheOverwriteQuestionKeepsTheOldFile)
 {
     write_bytes(doc_ + ".ecsg", "old signature");
-    set_question_answerer(answer_no);
-    EXPECT_EQ(sign("sha2"), sign_outcome::declined);
+    {
+        scripted_asker user;
+        user.no(overwrite_question);
+        EXPECT_EQ(sign("sha2"), sign_outcome::declined);
+    }
     EXPECT_EQ(read_bytes(doc_ + ".ecsg"), "old signature");
     EXPECT_FALSE(precalc_.started()); // none restarted after a dropped signature
-    set_question_answerer(nullptr);   // a closed question is no yes either
+    // Nobody to ask: no yes either.
     EXPECT_EQ(sign("sha2"), sign_outcome::declined);
     EXPECT_EQ(read_bytes(doc_ + ".ecsg"), "old signature");
 }
@@ -202,7 +206,7 @@ TEST_F(SignFile, BatchCountsMissingFilesAndReplacesSilently)
     write_bytes(a, "first");
     write_bytes(c, "third");
     write_bytes(c + ".ecsg", "stale");
-    set_question_answerer(answer_no); // never asked
+    scripted_asker user; // never asked
     std::vector<int> steps;
     auto note = [](int i, void* data) { static_cast<std::vector<int>*>(data)->push_back(i); };
     stdout_capture out;

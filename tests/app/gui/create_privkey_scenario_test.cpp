@@ -76,17 +76,21 @@ TEST(create_privkey_child, run)
     if (env("QV_WALK").empty())
         GTEST_SKIP() << "started by the scenario below";
     keymaker_user user;
+    std::unique_ptr<scripted_asker> files;
     walk::run_child_start(walk::answers_of(user), nullptr,
-                          [](walk::driver& d) {
+                          [&files](walk::driver& d) {
                               // The file selectors: the exports into the tray, the import from it.
                               const std::string tray = env("QV_TRAY");
-                              set_key_file_chooser([tray, &d](const file_question& q) {
-                                  const wxString path = q.save || q.default_ext == ".pell"
-                                                            ? wxString::FromUTF8(tray + "/") + q.default_name
-                                                            : wxString::FromUTF8(tray + "/" + env("QV_IMPORT"));
-                                  d.say("file: " + path.utf8_string().substr(tray.size() + 1));
-                                  return path;
-                              });
+                              files = walk::scripted_user({ask_kind::file});
+                              files->file_by(
+                                  [tray, &d](const file_question& q) {
+                                      const wxString path = q.save || q.default_ext == ".pell"
+                                                                ? wxString::FromUTF8(tray + "/") + q.default_name
+                                                                : wxString::FromUTF8(tray + "/" + env("QV_IMPORT"));
+                                      d.say("file: " + path.utf8_string().substr(tray.size() + 1));
+                                      return path;
+                                  },
+                                  scripted_asker::maybe);
                           });
 }
 

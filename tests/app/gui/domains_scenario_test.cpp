@@ -63,11 +63,13 @@ TEST(domains_child, run)
     if (env("QV_WALK").empty())
         GTEST_SKIP() << "started by the scenario below";
     domains_user user;
+    std::unique_ptr<scripted_asker> files;
     walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); },
                           [&](const std::string& s, walk::driver& d) { user.on_step(s, d); },
-                          [] {
-                              set_domain_file_chooser(
-                                  [](wxWindow*) { return wxString::FromUTF8(env("QV_DOMAIN_FILE")); });
+                          [&files] {
+                              files = walk::scripted_user({ask_kind::file});
+                              files->file(wxString::FromUTF8(env("QV_DOMAIN_FILE")), "Choose a domain-file to load",
+                                          scripted_asker::maybe);
                           });
 }
 

@@ -178,17 +178,14 @@ TEST(gnupg_child, run)
         GTEST_SKIP() << "started by the scenario below";
     gnupg_user user;
     user.doc = env("QV_DOC");
+    std::unique_ptr<scripted_asker> files;
     walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); },
                           [&](const std::string& s, walk::driver& d) { user.on_step(s, d); },
                           [&] {
                               gpg_dialog_tick_ms = 100;
-                              set_gpg_file_chooser([&](const gpg_file_request&) {
-                                  if (user.chosen.empty())
-                                      return wxString();
-                                  const wxString path = user.chosen.front();
-                                  user.chosen.erase(user.chosen.begin());
-                                  return path;
-                              });
+                              files = walk::scripted_user({ask_kind::file});
+                              // The user's file answers come in turn as the walk goes.
+                              files->file_by(walk::in_turn(user.chosen), scripted_asker::maybe);
                           });
 }
 

@@ -173,17 +173,14 @@ TEST(keylists_child, run)
     if (env("QV_WALK").empty())
         GTEST_SKIP() << "started by the scenario below";
     keylists_user user;
+    std::unique_ptr<scripted_asker> answers;
     walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); },
                           [&](const std::string& s, walk::driver& d) { user.on_step(s, d); },
                           [&] {
-                              set_key_file_chooser([&](const file_question&) {
-                                  if (user.chosen.empty())
-                                      return wxString();
-                                  const wxString path = user.chosen.front();
-                                  user.chosen.erase(user.chosen.begin());
-                                  return path;
-                              });
-                              set_key_passphrase_asker([](wxWindow*) { return wxString(export_pass); });
+                              answers = walk::scripted_user({ask_kind::file, ask_kind::passphrase});
+                              // The user's file answers come in turn as the walk goes.
+                              answers->file_by(walk::in_turn(user.chosen), scripted_asker::maybe);
+                              answers->passphrase(export_pass, "Passphrase Dialog", false, scripted_asker::maybe);
                           });
 }
 

@@ -9,6 +9,7 @@
 #include "tests/app/gui/screenshot.h"
 #include "core/dialogs/core_dialogs.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
@@ -30,9 +31,8 @@ struct settings_fixture {
         cryptpath = "/crypt/start";
         default_cipher_index = 2;
         default_hash_index = 1;
-        set_settings_dir_chooser(nullptr);
     }
-    ~settings_fixture() { set_settings_dir_chooser(nullptr); }
+    scripted_asker user;
 };
 
 wxTextCtrl* field(wxWindow* d, const char* name)
@@ -118,20 +118,16 @@ TEST(Settings, undetermined_or_weak_indexes_show_the_presets_and_accepting_store
 TEST(Settings, a_picked_folder_stays_after_cancel)
 {
     settings_fixture f;
-    wxString asked_path, asked_message;
-    set_settings_dir_chooser([&](wxWindow*, const wxString& path, const wxString& message) {
-        asked_path = path;
-        asked_message = message;
-        return wxString("/picked/crypt");
-    });
+    f.user.folder("/picked/crypt", "select the working directory for enciphering or deciphering");
     run([](wxDialog* d) {
         field(d, "ID_TEXTCTRL2")->SetValue("/typed meanwhile");
         press(d, "ID_BUTTON4");
         EXPECT_EQ(field(d, "ID_TEXTCTRL2")->GetValue(), "/picked/crypt");
         press(d, "ID_BUTTON3");
     });
-    EXPECT_EQ(asked_path, "/crypt/start");
-    EXPECT_EQ(asked_message, "select the working directory for enciphering or deciphering");
+    ASSERT_EQ(f.user.asked().size(), 1u);
+    EXPECT_EQ(f.user.asked()[0].start, "/crypt/start");
+    EXPECT_NE(f.user.asked()[0].parent, nullptr);
     EXPECT_EQ(cryptpath, "/picked/crypt");
     EXPECT_EQ(docpath, "/doc/start");
     EXPECT_EQ(default_cipher_index, 2);
@@ -140,11 +136,7 @@ TEST(Settings, a_picked_folder_stays_after_cancel)
 TEST(Settings, a_cancelled_chooser_keeps_the_old_folder)
 {
     settings_fixture f;
-    wxString asked_message;
-    set_settings_dir_chooser([&](wxWindow*, const wxString&, const wxString& message) {
-        asked_message = message;
-        return wxString();
-    });
+    f.user.folder(wxString(), "select the working directory for signing and proving");
     shown.clear();
     set_message_sink(recording_sink());
     run([&](wxDialog* d) {
@@ -154,7 +146,6 @@ TEST(Settings, a_cancelled_chooser_keeps_the_old_folder)
         press(d, "ID_BUTTON3");
     });
     install_core_dialogs();
-    EXPECT_EQ(asked_message, "select the working directory for signing and proving");
     EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
     EXPECT_EQ(docpath, "/doc/start");
 }

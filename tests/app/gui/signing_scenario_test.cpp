@@ -2,7 +2,6 @@
 // run, "ellip_Sign" a document with the first key, "ellip_Verify" it with the
 // public half from "Get Stored Pubkey": "Signature Verified"; one byte of the
 // document changed: "Signature rejected".
-#include "signing/dialogs/signing_seams.h"
 #include "tests/app/gui/walk_driver.h"
 
 namespace {
@@ -131,10 +130,10 @@ TEST(signing_defaults_child, run)
         GTEST_SKIP() << "started by the scenario below";
     defaults_user user;
     const std::string doc = env("QV_DOC");
+    std::unique_ptr<scripted_asker> files;
     walk::run_child_start(walk::answers_of(user), nullptr, [&] {
-        set_signing_file_chooser([doc](wxWindow*, const wxString&, const wxString&, const wxString&, bool) {
-            return std::vector<wxString>{wxString::FromUTF8(doc)};
-        });
+        files = walk::scripted_user({ask_kind::file});
+        files->file(wxString::FromUTF8(doc), {}, scripted_asker::maybe);
     });
 }
 
@@ -144,10 +143,10 @@ TEST(signing_child, run)
         GTEST_SKIP() << "started by the scenario below";
     signing_user user;
     user.doc = env("QV_DOC");
+    std::unique_ptr<scripted_asker> files;
     walk::run_child_start([&](wxDialog* dlg, walk::driver& d) { return user.on_dialog(dlg, d); }, nullptr, [&] {
-        set_signing_file_chooser([&](wxWindow*, const wxString&, const wxString&, const wxString&, bool) {
-            return std::vector<wxString>{wxString::FromUTF8(user.doc)};
-        });
+        files = walk::scripted_user({ask_kind::file});
+        files->file_by([&](const file_question&) { return wxString::FromUTF8(user.doc); }, scripted_asker::maybe);
     });
 }
 

@@ -13,17 +13,21 @@
 #include "bignum/dialogs/pool_priming.h"
 #include "core/dialogs/core_dialogs.h"
 #include "gnupg/dialogs/gnupg_dialogs.h"
+#include "keystore/dialogs/key_asker.h"
 #include "session/dialogs/session_dialogs.h"
 #include "tests/app/gui/scenario_harness.h"
 #include "tests/app/gui/screenshot.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
+#include <algorithm>
 #include <chrono>
 #include <dirent.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -356,6 +360,31 @@ private:
     int dialogs_ = 0;
 };
 
+// A scenario's scripted answers, made once the program's asker is in: only
+// the kinds the scenario scripts; every other question goes on to the
+// program's windows, which the walk drives.
+inline std::unique_ptr<scripted_asker> scripted_user(std::initializer_list<ask_kind> scripted)
+{
+    auto user = std::make_unique<scripted_asker>();
+    for (ask_kind k : {ask_kind::file, ask_kind::folder, ask_kind::yes_no, ask_kind::text, ask_kind::passphrase,
+                       ask_kind::pick_key})
+        if (std::find(scripted.begin(), scripted.end(), k) == scripted.end())
+            user->pass_on(k);
+    return user;
+}
+
+// A file answer from the scenario user's list, in turn; none left: Cancel.
+inline std::function<wxString(const file_question&)> in_turn(std::vector<wxString>& chosen)
+{
+    return [&chosen](const file_question&) {
+        if (chosen.empty())
+            return wxString();
+        const wxString path = chosen.front();
+        chosen.erase(chosen.begin());
+        return path;
+    };
+}
+
 // The child's whole start: the program's dialogs and menu as
 // harbinwellApp::OnInit installs them, the main window, its loop until the
 // window is gone (QV_LIMIT seconds at most); what was said goes to QV_SAID.
@@ -367,6 +396,7 @@ inline void run_child_start(dialog_hook on_dialog, step_hook on_step, const std:
     std::vector<std::string> said;
     driver d(said, std::move(on_dialog), std::move(on_step));
     install_core_dialogs();
+    install_program_asker();
     install_pool_dialogs();
     install_session_dialogs();
     install_gnupg_dialogs();

@@ -6,6 +6,7 @@
 #include "filecipher/dialogs/advancd_symm.h"
 #include "filecipher/globals.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include "ecc/globals.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -410,4 +412,42 @@ TEST(advancd_symm, a_cancelled_file_chooser_says_nothing)
         EXPECT_EQ(control<wxTextCtrl>(&d, "ID_TEXTCTRL1")->GetValue(), "/kept/as/it/was");
     });
     hook.Unregister();
+}
+
+// "Select File" through the one asker: a cancel leaves the field and says
+// nothing; a chosen file lands in the field and becomes the last cipher
+// folder; a chosen file that is gone lands there too, and "Do symmetric"
+// then says so and writes nothing.
+TEST(advancd_symm, select_file_cancelled_chosen_and_missing)
+{
+    temp_dir dir;
+    const std::string present = dir.file("present.txt");
+    write_bytes(present, "abc");
+    const std::string missing = dir.file("missing.txt");
+    last_cipher_dir.clear();
+    {
+        scripted_asker user;
+        const wxString title = "Choose a file to operate on";
+        user.file(wxString(), title).file(present, title).file(missing, title);
+        with_dialog([&](advancd_symm& d) {
+            dismisser answers(&d);
+            type(&d, "ID_TEXTCTRL1", "/kept/as/it/was");
+            press(&d, "ID_BUTTON3");
+            EXPECT_EQ(control<wxTextCtrl>(&d, "ID_TEXTCTRL1")->GetValue(), "/kept/as/it/was");
+            press(&d, "ID_BUTTON3");
+            EXPECT_EQ(control<wxTextCtrl>(&d, "ID_TEXTCTRL1")->GetValue(), wxString(present));
+            EXPECT_EQ(last_cipher_dir, wxString(dir.path()));
+            press(&d, "ID_BUTTON3");
+            EXPECT_EQ(control<wxTextCtrl>(&d, "ID_TEXTCTRL1")->GetValue(), wxString(missing));
+            type(&d, "ID_TEXTCTRL4", "secret");
+            press(&d, "ID_BUTTON2");
+            EXPECT_EQ(answers.texts, std::vector<std::string>{"file to encipher does not exist!\nDo Nothing."});
+        });
+        ASSERT_EQ(user.asked().size(), 3u);
+        EXPECT_EQ(user.asked()[0].file.default_ext, "*|ciph");
+        EXPECT_EQ(user.asked()[0].file.wildcard, "plainfiles (*.*)|*|ciphers(*.ciph)|*.ciph");
+        EXPECT_EQ(user.asked()[2].file.folder, wxString(dir.path()));
+    }
+    EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"present.txt"});
+    last_cipher_dir.clear();
 }

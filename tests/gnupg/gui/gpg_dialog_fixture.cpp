@@ -170,14 +170,10 @@ void gpg_dialogs::SetUp()
     install_gnupg_dialogs(); // the passphrase request, typed into by the tests
     recorded.clear();
     set_message_sink(&recording_sink);
-    set_gpg_file_chooser([this](const gpg_file_request& r) {
-        requests.push_back(r);
-        if (chosen.empty())
-            return wxString();
-        wxString answer = chosen.front();
-        chosen.pop_front();
-        return answer;
-    });
+    user = std::make_unique<scripted_asker>();
+    for (ask_kind k : {ask_kind::folder, ask_kind::yes_no, ask_kind::text, ask_kind::passphrase, ask_kind::pick_key})
+        user->pass_on(k);
+    user->cancel_unscripted(ask_kind::file); // a selector nobody answers is cancelled
     gpg_dialog_tick_ms = 50;
     last_doc_dir.clear();
     last_cipher_dir.clear();
@@ -187,7 +183,7 @@ void gpg_dialogs::SetUp()
 
 void gpg_dialogs::TearDown()
 {
-    set_gpg_file_chooser(nullptr);
+    user.reset();
     set_gpg_key_maker(nullptr);
     gpg_dialog_tick_ms = 1000;
     install_core_dialogs();

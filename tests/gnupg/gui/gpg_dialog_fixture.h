@@ -4,6 +4,7 @@
 // shown, file selectors answered from a queue, short closing ticks.
 #include "gnupg/dialogs/gpg_dialog_support.h"
 #include "tests/gnupg/real_gpg.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <deque>
@@ -83,8 +84,9 @@ protected:
     int run_with_input(std::vector<wxString> args, const wxString& input);
 
     std::vector<shown_note>& notes;
-    std::deque<wxString> chosen; // selector answers in turn; none left: cancelled
-    std::vector<gpg_file_request> requests;
+    // The file selectors' answers in turn; the dialogs' other questions are
+    // the real windows the tests drive.
+    std::unique_ptr<scripted_asker> user;
     temp_dir dir;
 
 public:

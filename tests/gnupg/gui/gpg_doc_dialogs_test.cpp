@@ -72,11 +72,11 @@ TEST_P(gpg_doc_dialogs, sign_fills_signs_overwrites_and_refuses)
     EXPECT_FALSE(text_of(&dlg, "signature")->IsEnabled());
     text_of(&dlg, "keyid")->SetValue(f().alice.id);
 
-    chosen.push_back(wx(doc));
+    user->file(wx(doc));
     ASSERT_TRUE(press(&dlg, "select_file"));
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].message, "Open a file for signing");
-    EXPECT_EQ(requests[0].folder, docpath);
+    ASSERT_EQ(user->asked().size(), 1u);
+    EXPECT_EQ(user->asked()[0].text, "Open a file for signing");
+    EXPECT_EQ(user->asked()[0].file.folder, docpath);
     EXPECT_EQ(text_of(&dlg, "document")->GetValue(), wx(doc));
     EXPECT_EQ(text_of(&dlg, "signature")->GetValue(), wx(doc + ".sig"));
     EXPECT_EQ(last_doc_dir, wx(dir.path()));
@@ -103,7 +103,7 @@ TEST_P(gpg_doc_dialogs, sign_fills_signs_overwrites_and_refuses)
     notes.clear();
     press(&dlg, "select_file");
     EXPECT_TRUE(shown("file to gnupg-sign does not exist!\nDo Nothing."));
-    EXPECT_EQ(requests.back().folder, wx(dir.path()));
+    EXPECT_EQ(user->asked().back().file.folder, wx(dir.path()));
     text_of(&dlg, "document")->SetValue(wx(dir.file("missing.txt")));
     press(&dlg, "sign");
     EXPECT_TRUE(shown("file to sign does not exist!\nDo Nothing."));
@@ -190,11 +190,11 @@ TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
     EXPECT_EQ(status->GetBackgroundColour(), dlg.neutral_colour);
     EXPECT_EQ(text_of(&dlg, "keyid")->GetValue(), f().alice.id);
 
-    chosen.push_back(wx(doc));
+    user->file(wx(doc));
     notes.clear();
     press(&dlg, "select_document");
-    EXPECT_EQ(requests.back().message, "Open a file for gpg verifying");
-    EXPECT_EQ(requests.back().folder, docpath);
+    EXPECT_EQ(user->asked().back().text, "Open a file for gpg verifying");
+    EXPECT_EQ(user->asked().back().file.folder, docpath);
     EXPECT_EQ(last_doc_dir, wx(dir.path()));
     EXPECT_TRUE(notes.empty()); // ".sig" beside it: no message
     EXPECT_EQ(text_of(&dlg, "signature")->GetValue(), wx(doc + ".sig"));
@@ -230,13 +230,13 @@ TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
     write_bytes(doc2 + ".asc", "armoured");
     write_bytes(doc3, "3");
     notes.clear();
-    chosen.push_back(wx(doc2));
+    user->file(wx(doc2));
     press(&dlg, "select_document");
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].text, "Couldn't find standard sig-file.\nfound and inserted candidate for asc representation ...");
     EXPECT_EQ(notes[0].seconds, 3);
     EXPECT_EQ(text_of(&dlg, "signature")->GetValue(), wx(doc2 + ".asc"));
-    chosen.push_back(wx(doc3));
+    user->file(wx(doc3));
     press(&dlg, "select_document");
     EXPECT_EQ(notes.back().text, "Could not find *.sig or *.asc signature file.\nYou must select one manually!");
     EXPECT_EQ(notes.back().seconds, 10);
@@ -249,7 +249,7 @@ TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
     write_bytes(sub + "/X.SIG", "s");
     {
         ask_answer no(false);
-        chosen.push_back(wx(sub + "/x.ects"));
+        user->file(wx(sub + "/x.ects"));
         press(&dlg, "select_document");
         EXPECT_EQ(no.times, 1);
     }
@@ -257,11 +257,11 @@ TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
     EXPECT_EQ(last_doc_dir, wx(sub));
     {
         ask_answer yes(true);
-        chosen.push_back(wx(sub + "/X.SIG"));
+        user->file(wx(sub + "/X.SIG"));
         press(&dlg, "select_document");
         EXPECT_EQ(yes.times, 0);
         EXPECT_EQ(text_of(&dlg, "document")->GetValue(), wx(sub + "/X.SIG"));
-        chosen.push_back(wx(sub + "/x.ects"));
+        user->file(wx(sub + "/x.ects"));
         press(&dlg, "select_document");
         EXPECT_EQ(yes.times, 1);
         EXPECT_EQ(text_of(&dlg, "document")->GetValue(), wx(sub + "/x.ects"));
@@ -269,9 +269,9 @@ TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
 
     // A signature chosen through its button resets the status; a missing one is refused.
     press(&dlg, "verify");
-    chosen.push_back(wx(doc + ".sig"));
+    user->file(wx(doc + ".sig"));
     press(&dlg, "select_signature");
-    EXPECT_EQ(requests.back().filter, "sig file (*.sig)|*.sig|all files(*.*)|*.*");
+    EXPECT_EQ(user->asked().back().file.wildcard, "sig file (*.sig)|*.sig|all files(*.*)|*.*");
     EXPECT_EQ(status->GetBackgroundColour(), dlg.neutral_colour);
     text_of(&dlg, "signature")->SetValue(wx(dir.file("gone.sig")));
     notes.clear();
@@ -351,10 +351,10 @@ TEST_P(gpg_doc_dialogs, encipher_proposes_refuses_existing_and_deciphers_with_gp
 
     press(&dlg, "ID_BUTTON5"); // cancelled: nothing
     EXPECT_TRUE(notes.empty());
-    EXPECT_EQ(requests.back().folder, cryptpath);
-    chosen.push_back(wx(doc));
+    EXPECT_EQ(user->asked().back().file.folder, cryptpath);
+    user->file(wx(doc));
     press(&dlg, "ID_BUTTON5");
-    EXPECT_EQ(requests.back().message, "Select a file to encipher");
+    EXPECT_EQ(user->asked().back().text, "Select a file to encipher");
     EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL2")->GetValue(), wx(doc));
     EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL1")->GetValue(), wx(doc + ".gpg"));
     EXPECT_EQ(last_cipher_dir, wx(sub));
@@ -377,9 +377,9 @@ TEST_P(gpg_doc_dialogs, encipher_proposes_refuses_existing_and_deciphers_with_gp
     EXPECT_TRUE(shown("Cipher already exists\nPlease change cipher name before enciphering!"));
     EXPECT_EQ(read_bytes(doc + ".gpg"), cipher_before);
     notes.clear();
-    chosen.push_back(wx(doc));
+    user->file(wx(doc));
     press(&dlg, "ID_BUTTON5");
-    EXPECT_EQ(requests.back().folder, wx(sub));
+    EXPECT_EQ(user->asked().back().file.folder, wx(sub));
     EXPECT_TRUE(shown("Cipher already exists\nPlease change cipher name before enciphering!"));
     EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL1")->GetValue(), wx(doc + ".gpg"));
 
@@ -426,11 +426,11 @@ TEST_P(gpg_doc_dialogs, decipher_proposes_asks_before_replacing_and_reports)
     notes.clear();
     press(&dlg, "ID_BUTTON2");
     EXPECT_TRUE(shown("file to decipher does not exist!\nDo Nothing."));
-    chosen.push_back(wx(cipher));
+    user->file(wx(cipher));
     press(&dlg, "ID_BUTTON2");
-    EXPECT_EQ(requests.back().message, "Open a file to decipher");
-    EXPECT_EQ(requests.back().extension, "gpg|");
-    EXPECT_EQ(requests.back().filter, "gpg cipher (*.gpg)|*.gpg|all files(*)|*");
+    EXPECT_EQ(user->asked().back().text, "Open a file to decipher");
+    EXPECT_EQ(user->asked().back().file.default_ext, "gpg|");
+    EXPECT_EQ(user->asked().back().file.wildcard, "gpg cipher (*.gpg)|*.gpg|all files(*)|*");
     EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL3")->GetValue(), wx(cipher));
     EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL6")->GetValue(), wx(doc));
     EXPECT_EQ(last_cipher_dir, wx(dir.path()));

@@ -173,16 +173,16 @@ TEST_P(gpg_key_dialogs, private_keys_select_delete_export_import_and_make)
     list->SetSelection(list->FindString(priv_keylines[index_of_key(priv_keyids, f().bob.id)]));
     wxString bob_line = priv_keylines[index_of_key(priv_keyids, f().bob.id)];
     std::string exported = dir.file("bob.asc");
-    chosen.push_back(wx(exported));
+    user->file(wx(exported));
     {
         pw_typist typist(f().bob.passphrase);
         press(&dlg, "ID_BUTTON5");
     }
     wxString proposal = bob_line + ".asc";
     proposal.Replace(" ", "_");
-    EXPECT_EQ(requests.back().name, proposal);
-    EXPECT_EQ(requests.back().folder, key_tray_dir);
-    EXPECT_EQ(requests.back().style & wxFD_SAVE, wxFD_SAVE);
+    EXPECT_EQ(user->asked().back().file.default_name, proposal);
+    EXPECT_EQ(user->asked().back().file.folder, key_tray_dir);
+    EXPECT_TRUE(user->asked().back().file.save);
     EXPECT_NE(read_bytes(exported).find("PRIVATE KEY BLOCK"), std::string::npos);
 
     // Delete with no row, then bob: the refilled list has its first row selected.
@@ -199,16 +199,16 @@ TEST_P(gpg_key_dialogs, private_keys_select_delete_export_import_and_make)
     EXPECT_EQ(index_of_key(priv_keyids, f().bob.id), -1);
 
     // Import the exported key again: the last row is selected.
-    chosen.push_back(wxString()); // cancelled: nothing
+    user->file(wxString()); // cancelled: nothing
     press(&dlg, "ID_BUTTON6");
-    chosen.push_back(wx(dir.file("nothing.asc")));
+    user->file(wx(dir.file("nothing.asc")));
     notes.clear();
     press(&dlg, "ID_BUTTON6");
     EXPECT_TRUE(shown("Signature file does not exist"));
-    chosen.push_back(wx(exported));
+    user->file(wx(exported));
     press(&dlg, "ID_BUTTON6");
-    EXPECT_EQ(requests.back().message, "Select a private key file");
-    EXPECT_EQ(requests.back().filter, "asc file (*.asc)|*.asc|all files(*.*)|*.*");
+    EXPECT_EQ(user->asked().back().text, "Select a private key file");
+    EXPECT_EQ(user->asked().back().file.wildcard, "asc file (*.asc)|*.asc|all files(*.*)|*.*");
     ASSERT_EQ(list->GetCount(), 3u);
     EXPECT_EQ(list->GetSelection(), 2);
     EXPECT_GE(index_of_key(priv_keyids, f().bob.id), 0);
@@ -286,11 +286,11 @@ TEST_P(gpg_key_dialogs, public_keys_select_delete_import_paste_sign_export)
     // Export carol; the proposal is the display line, a path it is not.
     std::string exported = dir.file("carol.asc");
     list->SetSelection(carol);
-    chosen.push_back(wx(exported));
+    user->file(wx(exported));
     press(&dlg, "ID_BUTTON5");
-    EXPECT_EQ(requests.back().name, gpg_export_proposal(pub_keylines[carol]));
-    EXPECT_TRUE(requests.back().name.EndsWith(".asc"));
-    EXPECT_EQ(requests.back().folder, key_tray_dir);
+    EXPECT_EQ(user->asked().back().file.default_name, gpg_export_proposal(pub_keylines[carol]));
+    EXPECT_TRUE(user->asked().back().file.default_name.EndsWith(".asc"));
+    EXPECT_EQ(user->asked().back().file.folder, key_tray_dir);
     std::string armoured = read_bytes(exported);
     ASSERT_NE(armoured.find("PUBLIC KEY BLOCK"), std::string::npos);
 
@@ -312,9 +312,9 @@ TEST_P(gpg_key_dialogs, public_keys_select_delete_import_paste_sign_export)
     };
     delete_carol();
     // From the file: the last row selected.
-    chosen.push_back(wx(exported));
+    user->file(wx(exported));
     press(&dlg, "ID_BUTTON2");
-    EXPECT_EQ(requests.back().message, "Select a public key file");
+    EXPECT_EQ(user->asked().back().text, "Select a public key file");
     ASSERT_EQ(list->GetCount(), 4u);
     EXPECT_EQ(list->GetSelection(), 3);
 

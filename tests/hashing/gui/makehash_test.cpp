@@ -1,11 +1,16 @@
 // The hash-a-file dialog under a real toolkit.
 #include "hashing/dialogs/makehash.h"
+#include "core/dialogs/core_dialogs.h"
+#include "hashing/globals.h"
 #include "hashing/make_hash.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
+#include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
 #include <memory>
 #include <gtest/gtest.h>
+#include <set>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
@@ -119,4 +124,41 @@ TEST(makehash, exit_ends_with_zero)
     makehash dlg(nullptr);
     when_modal([](wxDialog* d) { ASSERT_TRUE(press(d, "ID_BUTTON2")); });
     EXPECT_EQ(dlg.ShowModal(), 0);
+}
+
+// "Select File" asks through the one asker: a cancel leaves the field as it
+// was and says nothing; a chosen file lands in the field; a chosen file that
+// is gone lands there too, and "Make Hash" then says so.
+TEST(makehash, select_file_cancelled_chosen_and_missing)
+{
+    temp_dir dir;
+    const std::string present = dir.file("present.txt");
+    write_bytes(present, "abc");
+    const std::string missing = dir.file("missing.txt");
+    shown.clear();
+    set_message_sink(recording_sink());
+    {
+        scripted_asker user;
+        const wxString title = "Open a file to hash";
+        user.file(wxString(), title).file(present, title).file(missing, title);
+        makehash dlg(nullptr);
+        text_named(&dlg, "ID_TEXTCTRL1")->SetValue("/kept/as/it/was");
+        ASSERT_TRUE(press(&dlg, "ID_BUTTON1"));
+        EXPECT_EQ(text_named(&dlg, "ID_TEXTCTRL1")->GetValue(), "/kept/as/it/was");
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        ASSERT_TRUE(press(&dlg, "ID_BUTTON1"));
+        EXPECT_EQ(text_named(&dlg, "ID_TEXTCTRL1")->GetValue(), wxString(present));
+        ASSERT_TRUE(press(&dlg, "ID_BUTTON1"));
+        EXPECT_EQ(text_named(&dlg, "ID_TEXTCTRL1")->GetValue(), wxString(missing));
+        ASSERT_TRUE(press(&dlg, "ID_BUTTON3"));
+        EXPECT_EQ(shown, (std::vector<std::string>{"file to hash does not exist!\nDo Nothing."}));
+        EXPECT_EQ(text_named(&dlg, "ID_TEXTCTRL2")->GetValue(), "-");
+        ASSERT_EQ(user.asked().size(), 3u);
+        EXPECT_EQ(user.asked()[0].file.folder, docpath);
+        EXPECT_EQ(user.asked()[0].file.wildcard, "*");
+        EXPECT_FALSE(user.asked()[0].file.save);
+    }
+    install_core_dialogs();
+    // No hash file was written for the missing one.
+    EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"present.txt"});
 }

@@ -13,6 +13,7 @@
 #include "session/dialogs/dom_mac.h"
 #include "tests/ecc/domfile_util.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,6 @@ protected:
     void TearDown() override
     {
         install_core_dialogs();
-        set_domain_file_chooser(nullptr);
         secrets_dir = saved_secrets_;
         key_tray_dir = saved_tray_;
         cur_domain.assign(saved_current_);
@@ -264,10 +264,13 @@ TEST_F(DomainSelectorTest, ImportOfANewDomainReopensWithItLast)
     ASSERT_TRUE(export_domain(*domain_list.items[2], key_tray_dir));
     const wxString exported = key_tray_dir + "velmor_768_1.els";
     domain_list.remove_at(2);
-    set_domain_file_chooser([&](wxWindow* parent) {
-        EXPECT_NE(parent, nullptr);
-        return exported;
-    });
+    scripted_asker user;
+    user.file_by(
+        [&](const file_question& q) {
+            EXPECT_EQ(q.folder, key_tray_dir);
+            return exported;
+        },
+        scripted_asker::any_number);
     // Opened as the main menu opens it: again while the result is -2.
     int opened = 0, result;
     std::vector<wxString> last_rows;
@@ -290,7 +293,7 @@ TEST_F(DomainSelectorTest, ImportOfANewDomainReopensWithItLast)
     shown.clear();
     EXPECT_EQ(run([](DomainSelector& d) { select_and_press(d, -1, "ID_BUTTON7", true); }), -1);
     EXPECT_TRUE(shown_text("domain named : \"velmor_768_1\" \nis already in domain list.\nnot imported."));
-    set_domain_file_chooser([](wxWindow*) { return wxString(); }); // cancelled
+    user.file(wxString(), "Choose a domain-file to load"); // cancelled
     EXPECT_EQ(run([](DomainSelector& d) { select_and_press(d, -1, "ID_BUTTON7", true); }), -1);
     EXPECT_EQ(domain_list.count, 4u);
 }

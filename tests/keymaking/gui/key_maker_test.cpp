@@ -14,6 +14,7 @@
 #include "session/session_state.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
@@ -41,6 +42,8 @@ void wait_ms(int ms)
 }
 
 struct maker_fixture {
+    // Files are scripted; the passphrase windows are the real ones the tests drive.
+    scripted_asker user;
     key_store store{"  ", "  ", "  ", "  "};
     temp_dir tray;
     ell_privkey saved{cur_privkey};
@@ -52,10 +55,10 @@ struct maker_fixture {
         key_tray_dir = wxString::FromUTF8((tray.path() + "/").c_str());
         last_activity_time = session_now();
         quit_requested = 0;
+        user.pass_on(ask_kind::passphrase);
     }
     ~maker_fixture()
     {
-        set_key_file_chooser(nullptr);
         ellip_ky_sav::idle_ms = 6000;
         PWShow::timeout_ms = 30000;
         cur_privkey = saved;
@@ -128,15 +131,17 @@ TEST(ellip_ky_sav_dialog, make_store_and_export_a_new_key)
 {
     maker_fixture f;
     const std::string pell = f.tray.file("alice.pell");
-    set_key_file_chooser([&](const file_question& q) {
-        if (q.default_ext == ".pell") {
+    f.user.file_by(
+        [&](const file_question& q) {
+            if (q.default_ext == ".pell") {
             EXPECT_TRUE(q.save && q.confirm_overwrite);
             return wxString::FromUTF8(pell.c_str());
         }
-        EXPECT_TRUE(q.save);
-        EXPECT_FALSE(q.confirm_overwrite);
-        return wxString::FromUTF8(f.tray.file("alice").c_str());
-    });
+            EXPECT_TRUE(q.save);
+            EXPECT_FALSE(q.confirm_overwrite);
+            return wxString::FromUTF8(f.tray.file("alice").c_str());
+        },
+        2);
     ellip_ky_sav dlg(nullptr);
     wxString ext;
     when_modal([&](wxDialog* d) {
@@ -184,18 +189,14 @@ TEST(ellip_ky_sav_dialog, make_store_and_export_a_new_key)
 TEST(ellip_ky_sav_dialog, a_cancelled_import_says_nothing)
 {
     maker_fixture f;
-    int chosen = 0;
-    set_key_file_chooser([&](const file_question&) {
-        ++chosen;
-        return wxString();
-    });
+    f.user.file(wxString());
     ellip_ky_sav dlg(nullptr);
     when_modal([&](wxDialog* d) {
         ASSERT_NE(d, nullptr);
         const wxString id = text_of(d, "ID_TEXTCTRL1")->GetValue();
         shown.clear();
         EXPECT_TRUE(press(d, "ID_BUTTON8"));
-        EXPECT_EQ(chosen, 1);
+        EXPECT_EQ(f.user.asked().size(), 1u);
         EXPECT_TRUE(shown.empty()) << shown.front();
         EXPECT_EQ(text_of(d, "ID_TEXTCTRL1")->GetValue(), id);
         d->EndModal(0);
@@ -208,9 +209,9 @@ TEST(ellip_ky_sav_dialog, import_refresh_and_show)
     maker_fixture f;
     const std::string path = f.tray.file("frozen.prv_o5");
     write_bytes(path, read_bytes(test_data("keymaking/frozen.prv_o5")));
-    set_key_file_chooser([&](const file_question& q) {
+    f.user.file_by([&](const file_question& q) {
         EXPECT_FALSE(q.save);
-        EXPECT_EQ(q.filter, "salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
+        EXPECT_EQ(q.wildcard, "salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
         return wxString::FromUTF8(path.c_str());
     });
     ellip_ky_sav dlg(nullptr);
@@ -313,4 +314,31 @@ TEST(ellip_ky_sav_dialog, a_cancelled_picker_shows_the_current_key_again)
     });
     dlg.ShowModal();
     EXPECT_EQ(cur_privkey.id, "shown");
+}
+
+// A key tray that is gone when the key maker opens: the folder chooser asks
+// for another; a cancel says "Aborting" and keeps the folder, a chosen one
+// becomes the key tray.
+TEST(ellip_ky_sav_dialog, a_missing_key_tray_asks_for_another)
+{
+    maker_fixture f;
+    const wxString gone = wxString::FromUTF8((f.tray.path() + "/gone/").c_str());
+    const wxString chosen = wxString::FromUTF8(f.tray.path().c_str());
+    const wxString question = "key_tray folder not found, select alternative!";
+    f.user.folder(wxString(), question).folder(chosen, question);
+    key_tray_dir = gone;
+    {
+        shown.clear();
+        ellip_ky_sav dlg(nullptr);
+        EXPECT_EQ(shown, std::vector<std::string>{"Aborting"});
+        EXPECT_EQ(key_tray_dir, gone);
+    }
+    {
+        shown.clear();
+        ellip_ky_sav dlg(nullptr);
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_EQ(key_tray_dir, chosen + "/");
+    }
+    ASSERT_EQ(f.user.asked().size(), 2u);
+    EXPECT_NE(f.user.asked()[0].parent, nullptr); // over the key maker
 }

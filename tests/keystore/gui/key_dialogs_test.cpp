@@ -22,6 +22,7 @@
 #include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/shown_messages.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ const std::string pub_names = name_line_canonical("p1", "H_p1") + name_line_cano
                               name_line_canonical("p3", "H_p3");
 
 struct dialogs_fixture {
+    scripted_asker user;
     std::string priv_keys;
     std::unique_ptr<key_store> store;
     ell_privkey saved_priv{cur_privkey};
@@ -67,8 +69,6 @@ struct dialogs_fixture {
     ~dialogs_fixture()
     {
         store.reset();
-        set_key_file_chooser(nullptr);
-        set_key_passphrase_asker(nullptr);
         key_dialog_timing() = key_dialog_periods();
         cur_privkey = saved_priv;
         cur_pubkey.assign(&saved_pub);
@@ -188,7 +188,7 @@ TEST(LoadSave_ell_pub_dialog, import_save_and_retrieve)
                                          std::string(other.name.utf8_str()) + " \nAx: " + hex(key_point(other).x) +
                                          " \nAy: " + hex(key_point(other).y) + " \n");
     const std::string pell = tray.file("k.pell");
-    set_key_file_chooser([&](const file_question&) { return wxString(pell); });
+    f.user.file(pell);
     {
         LoadSave_ell_pub dlg(nullptr);
         when_modal([&](wxDialog* d) {
@@ -221,7 +221,7 @@ TEST(public_key_dialogs, refuse_every_point_no_public_key_may_be)
     dialogs_fixture f;
     temp_dir tray;
     const std::string pell = tray.file("bad.pell");
-    set_key_file_chooser([&](const file_question&) { return wxString(pell); });
+    f.user.file(pell, {}, scripted_asker::any_number);
     const std::string keys_before = f.store->cipher(key_list::public_keys);
     for (const bad_point& b : bad_public_points(cur_domain)) {
         SCOPED_TRACE(b.what);
@@ -263,7 +263,7 @@ TEST(DeletePubEllky_dialog, an_import_over_a_list_that_does_not_read_rewrites_no
     const std::string pell = tray.file("n.pell");
     write_bytes(pell, pell_bytes("n", std::string(cur_domain.name.utf8_str()), hex(key_point(cur_domain).x),
                                  hex(key_point(cur_domain).y)));
-    set_key_file_chooser([&](const file_question&) { return wxString(pell); });
+    f.user.file(pell);
     const std::string cph = f.store->dir.file(f.store->at_rest(key_list::public_keys));
     std::string edited = read_bytes(cph);
     edited.replace(edited.find("algo: G_wrb_8y "), 15, "algo: F_cnt_1d ");
@@ -310,10 +310,7 @@ TEST(DeletePubEllky_dialog, every_button)
     }
     // Export leaves the dialog open and the lists as they were.
     const std::string out = tray.file("p3.pell");
-    set_key_file_chooser([&](const file_question& q) {
-        EXPECT_EQ(q.default_name, "p3.pell");
-        return wxString(out);
-    });
+    f.user.file(out);
     {
         DeletePubEllky dlg(nullptr);
         when_modal([&](wxDialog* d) {
@@ -323,13 +320,16 @@ TEST(DeletePubEllky_dialog, every_button)
         });
         EXPECT_EQ(dlg.ShowModal(), 0);
     }
+    ASSERT_FALSE(f.user.asked().empty());
+    EXPECT_EQ(f.user.asked().back().file.default_name, "p3.pell");
+    EXPECT_TRUE(f.user.asked().back().file.save);
     EXPECT_TRUE(file_exists(out));
     // Import of that export under another ID.
     std::string bytes = read_bytes(out);
     bytes.replace(bytes.find("p3"), 2, "p9");
     write_bytes(tray.file("p9.pell"), bytes);
     const std::string in = tray.file("p9.pell");
-    set_key_file_chooser([&](const file_question&) { return wxString(in); });
+    f.user.file(in);
     {
         DeletePubEllky dlg(nullptr);
         when_modal([&](wxDialog* d) { EXPECT_TRUE(press(d, "ID_BUTTON3")); });
@@ -344,7 +344,7 @@ TEST(DeletePubEllky_dialog, every_button)
 TEST(key_dialogs, a_cancelled_file_chooser_says_nothing)
 {
     dialogs_fixture f;
-    set_key_file_chooser([](const file_question&) { return wxString(); });
+    f.user.file(wxString(), {}, 2); // each chooser below is cancelled
     const wxString before = cur_pubkey.id;
     {
         LoadSave_ell_pub dlg(nullptr);
@@ -380,7 +380,7 @@ TEST(Del_imp_priv_dialog, delete_exit_and_a_cancelled_import)
         when_modal([](wxDialog* d) { EXPECT_TRUE(press(d, "Exit")); });
         EXPECT_EQ(dlg.ShowModal(), 0);
     }
-    set_key_file_chooser([](const file_question&) { return wxString(); });
+    f.user.file(wxString()); // cancelled
     {
         Del_imp_priv dlg(nullptr);
         when_modal([](wxDialog* d) {
@@ -416,17 +416,16 @@ TEST(Del_imp_priv_dialog, a_ciph_import_reopens_with_the_new_key)
                                            std::string(stretch_domain.name.utf8_str()) + " \nend_header_info::" +
                                            read_bytes(body + "_o5"));
     const std::string path = tray.file("new.ciph");
-    set_key_file_chooser([&](const file_question& q) {
-        EXPECT_EQ(q.filter, "salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
-        return wxString(path);
-    });
-    set_key_passphrase_asker([](wxWindow*) { return wxString("export words"); });
+    f.user.file(path, "Choose a file to import").passphrase("export words", "Passphrase Dialog");
     {
         Del_imp_priv dlg(nullptr);
         when_modal([](wxDialog* d) { EXPECT_TRUE(press(d, "Import private elliptic key from file")); });
         EXPECT_EQ(dlg.ShowModal(), 1);
         EXPECT_TRUE(was_shown("Private key securely stored\n in internal storage"));
     }
+    ASSERT_EQ(f.user.asked().size(), 2u);
+    EXPECT_EQ(f.user.asked()[0].file.wildcard,
+              "salted&stretched (*.ciph)|*.ciph|o5 encoded nude(*.prv_o5)|*.prv_o5");
     {
         Del_imp_priv dlg(nullptr);
         wxArrayString rows;
@@ -460,14 +459,13 @@ TEST(manager_timers, nostop_holds_during_a_nested_question_and_the_21st_tick_dis
         temp_dir tray;
         write_bytes(tray.file("x.prv_o5"), "not an export");
         const std::string path = tray.file("x.prv_o5");
-        set_key_file_chooser([&](const file_question&) { return wxString(path); });
-        set_key_passphrase_asker([](wxWindow*) {
+        f.user.file(path);
+        f.user.passphrase("pw").when_asked([] {
             const wxLongLong until = wxGetLocalTimeMillis() + 400;
             while (wxGetLocalTimeMillis() < until) {
                 wxTheApp->Yield(true);
                 wxMilliSleep(2);
             }
-            return wxString("pw");
         });
         Del_imp_priv dlg(nullptr);
         int ticks_after = 0;

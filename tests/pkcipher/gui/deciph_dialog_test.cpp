@@ -12,6 +12,7 @@
 #include "tests/keystore/store_fixture.h"
 #include "tests/pkcipher/decipher_fixture.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -79,11 +80,6 @@ protected:
         last_activity_time = session_now();
         other_.use();
         write_bytes(src_.file("doc.txt"), "the plain document");
-        pk_seams().pick_private_key = [this](wxWindow*) {
-            ++picks_;
-            return 0;
-        };
-        pk_seams().choose_file = [this](wxWindow*, const pk_file_question&) { return chosen_; };
     }
     void TearDown() override
     {
@@ -105,8 +101,9 @@ protected:
     key_pair me_, other_{"someone_else"}, stranger_{"stranger_9"};
     key_store store_;
     temp_dir src_, out_, scratch_;
-    int picks_ = 0;
-    wxString chosen_;
+    // The private-key picker is left without a key.
+    void cancelled_pick() { user_.key(key_side::private_key, [](wxWindow*, ell_pubkey*) { return 0; }); }
+    scripted_asker user_;
 };
 
 } // namespace
@@ -134,7 +131,7 @@ TEST_F(DecipherDialog, DropsOfOneTwoOrAMissingFile)
     EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL3"), "Rita Recipient");
     EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL4"), "p256r1");
     EXPECT_EQ(last_cipher_dir, dir_before);
-    EXPECT_EQ(picks_, 0);
+    EXPECT_TRUE(user_.asked().empty());
     // "Do Decipher" pressed: the file is back.
     shown.clear();
     ASSERT_TRUE(press(&dialog, "ID_BUTTON4"));
@@ -159,26 +156,26 @@ TEST_F(DecipherDialog, ACappedFileSelectedOpensThePickerDroppedOnlyTheMessage)
     const char* no_header = "N:No plaintext header, NADA Capped?,\n Hint: Must select key manually.";
     {
         deciph_dialog dialog(nullptr);
-        chosen_ = wide(cipher);
+        user_.file(wide(cipher), "Choose a file to decipher");
+        cancelled_pick();
         ASSERT_TRUE(press(&dialog, "ID_BUTTON1"));
         EXPECT_TRUE(has(no_header));
-        EXPECT_EQ(picks_, 1);
+        EXPECT_EQ(user_.asked().size(), 2u);
         EXPECT_EQ(last_cipher_dir, wide(out_.path()));
         // The picker was cancelled: the fields show the current key all the same.
         EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL2"), "someone_else");
         EXPECT_EQ(default_privkey_name, "someone_else");
     }
     shown.clear();
-    picks_ = 0;
     {
         deciph_dialog dialog(nullptr);
-        drop(&dialog, {cipher});
+        drop(&dialog, {cipher}); // no picker
         EXPECT_EQ(shown, (std::vector<std::string>{no_header}));
-        EXPECT_EQ(picks_, 0);
+        EXPECT_EQ(user_.asked().size(), 2u);
     }
     // A cancelled selector.
     shown.clear();
-    chosen_.clear();
+    user_.file(wxString());
     deciph_dialog dialog(nullptr);
     ASSERT_TRUE(press(&dialog, "ID_BUTTON1"));
     EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
@@ -188,8 +185,9 @@ TEST_F(DecipherDialog, ACancelledPickerRewritesTheFields)
 {
     deciph_dialog dialog(nullptr);
     default_privkey_name = "empty";
+    cancelled_pick();
     ASSERT_TRUE(press(&dialog, "ID_BUTTON2"));
-    EXPECT_EQ(picks_, 1);
+    EXPECT_EQ(user_.unused(), 0u);
     EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL2"), "someone_else");
     EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL3"), "Rita Recipient");
     EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL4"), "p256r1");

@@ -10,6 +10,7 @@
 #include "session/session_state.h"
 #include "tests/pkcipher/pk_test_util.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -104,10 +105,10 @@ protected:
         logged_in = 0;
         quit_requested = 0;
     }
-    void choose(const std::string& path)
-    {
-        pk_seams().choose_file = [path](wxWindow*, const pk_file_question&) { return wxString(path); };
-    }
+    // The next file question's answer ("": Cancel).
+    void choose(const std::string& path, int times = 1) { user_.file(wxString(path), {}, times); }
+
+    scripted_asker user_;
 
     temp_dir dir_;
     test_recipient who_;
@@ -184,17 +185,14 @@ TEST_F(EncipherDialog, SelectFileAndCancel)
 {
     write_bytes(dir_.file("r.pdf"), "r");
     cryptpath = dir_.path();
-    wxString asked_folder;
     elliptic_encipher d(nullptr);
-    pk_seams().choose_file = [&](wxWindow*, const pk_file_question& q) {
-        asked_folder = q.folder;
-        return wxString();
-    };
+    choose("");
     shown.clear();
     EXPECT_TRUE(press(&d, "ID_BUTTON1"));
     EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
-    EXPECT_EQ(asked_folder, wxString(dir_.path()));
-    choose(dir_.file("r.pdf"));
+    ASSERT_EQ(user_.asked().size(), 1u);
+    EXPECT_EQ(user_.asked()[0].file.folder, wxString(dir_.path()));
+    choose(dir_.file("r.pdf"), 2);
     EXPECT_TRUE(press(&d, "ID_BUTTON1"));
     EXPECT_EQ(field(&d, "ID_TEXTCTRL1"), wxString(dir_.file("r.pdf")));
     EXPECT_EQ(last_cipher_dir, wxString(dir_.path()));
@@ -232,7 +230,7 @@ TEST_F(EncipherDialog, PellImportCases)
 
 TEST_F(EncipherDialog, StorePickerLeftWithoutKey)
 {
-    pk_seams().pick_public_key = [](wxWindow*, ell_pubkey&) { return 0; };
+    user_.key(key_side::public_key, [](wxWindow*, ell_pubkey*) { return 0; });
     elliptic_encipher d(nullptr);
     EXPECT_TRUE(press(&d, "ID_BUTTON2"));
     EXPECT_TRUE(was_shown("T5:key domain not known\nwon't be able to encipher!"));

@@ -19,6 +19,7 @@
 #include "session/session_state.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
@@ -94,7 +95,6 @@ protected:
     void TearDown() override
     {
         reset_pk_seams();
-        set_output_folder_chooser(nullptr);
         set_message_sink(nullptr);
         if (added_domain_)
             domain_list.remove_by_name(cur_domain.name);
@@ -106,6 +106,7 @@ protected:
         logged_in = 1;
     }
 
+    scripted_asker user_;
     temp_dir dir_;
     std::string doc_;
     ell_privkey saved_priv_, recipient_priv_;
@@ -223,35 +224,27 @@ TEST_F(SignEncipherDialog, FilesOutputNamesFoldersDropsHelpAndPickers)
     const std::string other_doc = dir_.file("second.txt");
     write_bytes(other_doc, "second");
     const ell_pubkey picked(recipient_priv_.a, cur_domain.name, "picked_2", "Picked Two");
-    pk_seams().pick_public_key = [&picked](wxWindow*, ell_pubkey& target) {
-        target.assign(&picked);
-        return 1;
-    };
     const ell_privkey other_signer = make_key("signer_2", "Second Signer");
-    pk_seams().pick_private_key = [&other_signer](wxWindow*) {
-        cur_privkey.assign(other_signer);
-        cur_privkey.a = ellpoint(); // the picker leaves the point to the dialog
-        return 1;
-    };
-    std::vector<wxString> chooser_answers = {wxString(doc_), wxString()};
-    pk_seams().choose_file = [&chooser_answers](wxWindow*, const pk_file_question& q) {
-        EXPECT_EQ(q.message, "Select a file to sign&encipher");
-        EXPECT_EQ(q.wildcard, "*");
-        const wxString a = chooser_answers.front();
-        chooser_answers.erase(chooser_answers.begin());
-        return a;
-    };
-    wxString folder_answer;
-    wxString folder_start;
-    set_output_folder_chooser([&](const wxString&, const wxString& start) {
-        folder_start = start;
-        return folder_answer;
-    });
+    user_.file(doc_, "Select a file to sign&encipher")
+        .file(wxString(), "Select a file to sign&encipher")
+        .folder("/B", "Select other output directory")
+        .folder(wxString(), "Select other output directory")
+        .key(key_side::public_key,
+             [&picked](wxWindow*, ell_pubkey* target) {
+                 target->assign(&picked);
+                 return 1;
+             })
+        .key(key_side::private_key, [&other_signer](wxWindow*, ell_pubkey*) {
+            cur_privkey.assign(other_signer);
+            cur_privkey.a = ellpoint(); // the picker leaves the point to the dialog
+            return 1;
+        });
 
     enciph_n_authent dialog(nullptr);
     when_modal([&](wxDialog* d) {
         press(d, "ID_BUTTON2"); // "select file"
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), wxString(doc_));
+        EXPECT_EQ(user_.asked()[0].file.wildcard, "*");
         EXPECT_EQ(last_cipher_dir, wxString(dir_.path()));
         const wxString proposed = field_text(d, "ID_TEXTCTRL4");
         EXPECT_TRUE(proposed.StartsWith(wxString(dir_.path()) + "/")) << proposed;
@@ -263,11 +256,9 @@ TEST_F(SignEncipherDialog, FilesOutputNamesFoldersDropsHelpAndPickers)
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), wxString(doc_));
 
         set_field(d, "ID_TEXTCTRL4", "/A/out.bin");
-        folder_answer = "/B";
         press(d, "ID_BUTTON7"); // "change output folder"
-        EXPECT_EQ(folder_start, "/A");
+        EXPECT_EQ(user_.asked().back().start, "/A");
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL4"), "/B/out");
-        folder_answer.clear();
         shown.clear();
         press(d, "ID_BUTTON7");
         EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
@@ -306,10 +297,10 @@ TEST_F(SignEncipherDialog, FilesOutputNamesFoldersDropsHelpAndPickers)
 TEST_F(SignEncipherDialog, PickedKeyOnAnUnknownDomainIsNotTaken)
 {
     ell_pubkey stray(recipient_priv_.a, "nowhere_7", "stray", "Stray");
-    pk_seams().pick_public_key = [&stray](wxWindow*, ell_pubkey& target) {
-        target.assign(&stray);
+    user_.key(key_side::public_key, [&stray](wxWindow*, ell_pubkey* target) {
+        target->assign(&stray);
         return 1;
-    };
+    });
     enciph_n_authent dialog(nullptr);
     when_modal([&](wxDialog* d) {
         press(d, "ID_BUTTON3");
@@ -354,7 +345,7 @@ TEST_F(SignEncipherDialog, IdleCloseWaitsWhileAHandlerIsBusy)
     sign_encipher_idle_period() = 5;
     int ticks_inside = -1;
     enciph_n_authent* open = nullptr;
-    pk_seams().pick_private_key = [&](wxWindow*) {
+    user_.key(key_side::private_key, [&](wxWindow*, ell_pubkey*) {
         // A picker that stays up well past the 41st tick.
         for (int i = 0; i < 120; ++i) {
             wxMilliSleep(5);
@@ -363,7 +354,7 @@ TEST_F(SignEncipherDialog, IdleCloseWaitsWhileAHandlerIsBusy)
         ticks_inside = open->tick_count;
         EXPECT_TRUE(open->IsModal());
         return 0;
-    };
+    });
     enciph_n_authent dialog(nullptr);
     open = &dialog;
     when_modal([&](wxDialog* d) { press(d, "ID_BUTTON4"); }, 5000);

@@ -248,7 +248,7 @@ TEST(FirstRunDialog, NewInstallationThenTheNextStart)
         EXPECT_EQ(dlg.GetName(), "id");
         const std::string salt(text_field(&dlg, "ID_SALT_INI")->GetValue().utf8_str());
         EXPECT_EQ(read_bytes(f.path("salt.txt")), salt_file_text(salt, 1));
-        session_fixture::answers = {true}; // blank the lists
+        f.user.yes(); // blank the lists
         when_modal([](wxDialog* d) {
             type(d, "ID_TEXTCTRL1", "hatch me");
             type(d, "ID_TEXTCTRL2", "hatch me");
@@ -258,7 +258,7 @@ TEST(FirstRunDialog, NewInstallationThenTheNextStart)
         EXPECT_TRUE(was_shown("resetted and blanked public keys"));
     }
     hatching dlg(nullptr);
-    session_fixture::answers = {false}; // no key pair
+    f.user.no(); // no key pair
     when_modal([](wxDialog* d) {
         type(d, "ID_SALT_INI", "00ff00ff"); // only a display: the key does not change
         type(d, "ID_TEXTCTRL1", "hatch me");

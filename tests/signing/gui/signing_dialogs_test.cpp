@@ -5,7 +5,6 @@
 
 #include "bignum/longnumber.h"
 #include "core/messages.h"
-#include "core/question.h"
 #include "ecc/current_objects.h"
 #include "ecc/ell_sign.h"
 #include "ecc/ephem_prec.h"
@@ -22,6 +21,7 @@
 #include "signing/sign_file.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
@@ -31,8 +31,6 @@
 #include <wx/textctrl.h>
 
 namespace {
-
-bool answer_yes(const wxString&, bool) { return true; }
 
 wxString field_text(wxWindow* parent, const char* name)
 {
@@ -57,7 +55,7 @@ protected:
     {
         shown.clear();
         set_message_sink(recording_sink());
-        set_question_answerer(answer_yes);
+        user_ = std::make_unique<scripted_asker>();
         logged_in = 1;
         last_activity_time = session_now();
         longnumber d(8);
@@ -76,10 +74,7 @@ protected:
     }
     void TearDown() override
     {
-        set_signing_file_chooser(nullptr);
-        set_private_key_picker(nullptr);
-        set_public_key_picker(nullptr);
-        set_question_answerer(nullptr);
+        user_.reset();
         set_message_sink(nullptr);
         on_shown = nullptr;
         default_hash_index = -1;
@@ -89,15 +84,10 @@ protected:
         cur_pubkey = ell_pubkey();
         signing_idle_period() = 6000;
     }
-    void choose(std::vector<std::string> names)
+    // The next file question's answer (none: Cancel).
+    void choose(std::vector<std::string> names, int times = 1)
     {
-        set_signing_file_chooser([names](wxWindow*, const wxString&, const wxString&,
-                                         const wxString&, bool) {
-            std::vector<wxString> out;
-            for (const std::string& n : names)
-                out.push_back(wxString(n));
-            return out;
-        });
+        user_->files(std::vector<wxString>(names.begin(), names.end()), {}, times);
     }
 
     // The document signed with the current key under hash; its public half is the stored pick.
@@ -111,12 +101,17 @@ protected:
         ASSERT_TRUE(signature_text(cur_domain.name, r, s, hash, text));
         write_bytes(doc_ + ".ecsg", text);
         signer_ = ell_pubkey(cur_privkey.a, cur_domain.name, "signer_1", "A_Signer");
-        set_public_key_picker([this](wxWindow*, ell_pubkey* target) {
+    }
+    // The next question picks the signer's public key.
+    void pick_signer()
+    {
+        user_->key(key_side::public_key, [this](wxWindow*, ell_pubkey* target) {
             target->assign(&signer_);
             return 1;
         });
     }
 
+    std::unique_ptr<scripted_asker> user_;
     temp_dir dir_;
     std::string doc_;
     ell_privkey saved_priv_;
@@ -130,10 +125,6 @@ TEST_F(SigningDialogs, SignOneFileABatchAnotherKeyAndExit)
     write_bytes(c, "third");
     ell_privkey other(cur_privkey);
     other.id = "signer_2";
-    set_private_key_picker([&other](wxWindow*) {
-        cur_privkey.assign(other);
-        return 1;
-    });
     sign_ellip dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
@@ -149,6 +140,10 @@ TEST_F(SigningDialogs, SignOneFileABatchAnotherKeyAndExit)
         EXPECT_TRUE(was_shown("signed 2 files out of 3 requests\n 1 signjobs failed."));
         EXPECT_TRUE(file_exists(c + ".ecsg"));
 
+        user_->key(key_side::private_key, [&other](wxWindow*, ell_pubkey*) {
+            cur_privkey.assign(other);
+            return 1;
+        });
         press(d, "Select other Key");
         EXPECT_EQ(field_text(d, "key id"), "signer_2");
         EXPECT_EQ(default_privkey_name, "signer_2");
@@ -213,6 +208,7 @@ TEST_F(SigningDialogs, VerifyProvesPicksImportsStoresAndLoadsDomains)
     elliptic_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
+        pick_signer();
         press(d, "ID_BUTTON2"); // "Get Stored Pubkey"
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL2"), "signer_1");
         EXPECT_EQ(default_pubkey_name, "signer_1");
@@ -260,6 +256,7 @@ TEST_F(SigningDialogs, ASignatureNamingAHashThatBindsNothingIsNeverVerified)
     elliptic_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
+        pick_signer();
         press(d, "ID_BUTTON2");
         choose({doc_});
         press(d, "ID_BUTTON1");
@@ -280,6 +277,7 @@ TEST_F(SigningDialogs, ASecondCheckShowsNoOldVerdictBesideItsMessages)
     ASSERT_TRUE(dialog.built());
     std::vector<std::string> beside; // the verdict field while each message is up
     when_modal([&](wxDialog* d) {
+        pick_signer();
         press(d, "ID_BUTTON2");
         choose({doc_});
         press(d, "ID_BUTTON1");
@@ -364,7 +362,7 @@ TEST_F(SigningDialogs, VeryUnusualQuestionClosedChangesNothing)
     elliptic_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
-        choose({doc_ + ".ecsg"});
+        choose({doc_ + ".ecsg"}, 2);
         when_modal([](wxDialog* ask) { close_box(ask); }, 5000, d);
         press(d, "ID_BUTTON1");
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), "");
@@ -384,7 +382,7 @@ TEST_F(SigningDialogs, CancelledChoosersSayNothing)
 {
     shown.clear();
     set_message_sink(recording_sink());
-    choose({});
+    choose({}, 2);
     {
         elliptic_verify dialog(nullptr);
         ASSERT_TRUE(dialog.built());

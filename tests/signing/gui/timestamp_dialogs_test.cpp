@@ -18,6 +18,7 @@
 #include "signing/stamp_text.h"
 #include "signing/timestamp_file.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/shown_messages.h"
 #include "tests/support/test_util.h"
 
@@ -104,6 +105,7 @@ protected:
     {
         shown.clear();
         set_message_sink(recording_sink());
+        user_ = std::make_unique<scripted_asker>();
         logged_in = 1;
         last_activity_time = session_now();
         saved_priv_.assign(cur_privkey);
@@ -114,9 +116,7 @@ protected:
     }
     void TearDown() override
     {
-        set_signing_file_chooser(nullptr);
-        set_private_key_picker(nullptr);
-        set_public_key_picker(nullptr);
+        user_.reset();
         set_message_sink(nullptr);
         on_shown = nullptr;
         set_stamp_clock(nullptr);
@@ -125,15 +125,10 @@ protected:
         timestamp_idle_period() = 30000;
         logged_in = 1;
     }
-    void choose(std::vector<std::string> names)
+    // The next file question's answer (none: Cancel).
+    void choose(std::vector<std::string> names, int times = 1)
     {
-        set_signing_file_chooser([names](wxWindow*, const wxString&, const wxString&,
-                                         const wxString&, bool) {
-            std::vector<wxString> out;
-            for (const std::string& n : names)
-                out.push_back(wxString(n));
-            return out;
-        });
+        user_->files(std::vector<wxString>(names.begin(), names.end()), {}, times);
     }
     void make_stamp()
     {
@@ -148,6 +143,7 @@ protected:
         ASSERT_EQ(make_timestamp(r, cur_privkey), stamp_outcome::made);
     }
 
+    std::unique_ptr<scripted_asker> user_;
     temp_dir dir_;
     std::string doc_;
     ell_privkey saved_priv_;
@@ -156,7 +152,7 @@ protected:
 TEST_F(TimestampDialogs, StampWithTheButtonsAndDrops)
 {
     const ell_privkey second = make_key("stamper_2");
-    set_private_key_picker([&second](wxWindow*) {
+    user_->key(key_side::private_key, [&second](wxWindow*, ell_pubkey*) {
         cur_privkey.assign(second);
         return 1;
     });
@@ -301,7 +297,7 @@ TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
 {
     make_stamp();
     const ell_pubkey stamper(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
-    set_public_key_picker([&stamper](wxWindow*, ell_pubkey* target) {
+    user_->key(key_side::public_key, [&stamper](wxWindow*, ell_pubkey* target) {
         target->assign(&stamper);
         return 1;
     });
@@ -353,7 +349,7 @@ TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
         EXPECT_TRUE(was_shown("file opening error"));
 
         // The timestamp file itself: a closed question changes nothing, "No" its stamped file.
-        choose({doc_ + ".ects"});
+        choose({doc_ + ".ects"}, 2);
         when_modal([](wxDialog* ask) { close_box(ask); }, 5000, d);
         press_label(d, "Select File to Date");
         EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(plain));

@@ -1,0 +1,86 @@
+#include "core/ask_user.h"
+#include "core/question.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<user_asker*> current{nullptr};
+} // namespace
+
+user_asker* install_user_asker(user_asker* asker)
+{
+    return current.exchange(asker);
+}
+
+user_asker* installed_user_asker()
+{
+    return current.load();
+}
+
+file_question open_question(const wxString& message, const wxString& folder, const wxString& wildcard,
+                            bool multiple)
+{
+    file_question q;
+    q.message = message;
+    q.folder = folder;
+    q.wildcard = wildcard;
+    q.multiple = multiple;
+    return q;
+}
+
+std::vector<wxString> ask_files(wxWindow* parent, const file_question& q)
+{
+    if (user_asker* a = current.load())
+        return a->choose_files(parent, q);
+    return {};
+}
+
+wxString ask_file(wxWindow* parent, const file_question& q)
+{
+    file_question one = q;
+    one.multiple = false;
+    const std::vector<wxString> chosen = ask_files(parent, one);
+    return chosen.empty() ? wxString() : chosen.front();
+}
+
+wxString ask_folder(wxWindow* parent, const wxString& message, const wxString& start)
+{
+    if (user_asker* a = current.load())
+        return a->choose_folder(parent, message, start);
+    return wxString();
+}
+
+bool ask_yes_no(wxWindow* parent, const wxString& question, bool default_no)
+{
+    if (user_asker* a = current.load())
+        return a->yes_no(parent, question, default_no);
+    return false;
+}
+
+bool ask_yes_no(const wxString& question, bool default_no)
+{
+    return ask_yes_no(nullptr, question, default_no);
+}
+
+bool ask_text(wxWindow* parent, const wxString& prompt, wxString& answer)
+{
+    if (user_asker* a = current.load())
+        return a->line_of_text(parent, prompt, answer);
+    answer.clear();
+    return false;
+}
+
+bool ask_passphrase(wxWindow* parent, const wxString& prompt, wxString& answer, const wxString& caption)
+{
+    if (user_asker* a = current.load())
+        return a->passphrase(parent, prompt, caption, answer);
+    answer.clear();
+    return false;
+}
+
+int ask_pick_key(wxWindow* parent, key_side side, ell_pubkey* target)
+{
+    if (user_asker* a = current.load())
+        return a->pick_key(parent, side, target);
+    return 0;
+}
