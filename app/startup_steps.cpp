@@ -9,7 +9,7 @@
 #include "core/messages.h"
 #include "core/question.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
 #include "filecipher/globals.h"
 #include "hashing/hash_by_name.h"

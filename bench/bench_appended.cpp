@@ -3,9 +3,9 @@
 // the same run; the ratios are printed at the end (target: within 10 %).
 // QUORVANT_BENCH_MIB sets the file size (default 256).
 #include "core/gui_mode.h"
-#include "filecipher/appended.h"
-#include "filecipher/cntmode.h"
-#include "filecipher/threefish_file.h"
+#include "filecipher/formats/appended.h"
+#include "filecipher/modes/cntmode.h"
+#include "filecipher/modes/threefish_file.h"
 #include "bench/file_bench_util.h"
 
 #include <benchmark/benchmark.h>

@@ -4,12 +4,12 @@
 // The files are made by the benchmark and sit in the page cache for both.
 // The cipher files are flushed to disk before they are renamed into place;
 // openssl's output is flushed (sync FILE) as ours is, so the ratios compare the same work.
-#include "core/feistel.h"
-#include "core/algo_number.h"
+#include "core/mixing/feistel.h"
+#include "core/mixing/algo_number.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/encipher_file.h"
-#include "filecipher/key_development.h"
+#include "filecipher/modes/key_development.h"
 
 #include "bench/file_bench_util.h"
 

@@ -16,9 +16,9 @@
 #include "core/messages.h"
 #include "bignum/longnumber.h"
 #include "ecc/globals.h"
-#include "filecipher/ciph_file.h"
+#include "filecipher/formats/ciph_file.h"
 #include "filecipher/encipher_file.h"
-#include "filecipher/header_files.h"
+#include "filecipher/formats/header_files.h"
 
 #include "bench/file_bench_util.h"
 

@@ -1,9 +1,9 @@
 // The domain tests per built-in domain, the NADA-cap keystream and reading a
 // long domain-list file.
 #include "core/globals.h"
-#include "ecc/domain_list_file.h"
-#include "ecc/domain_test.h"
-#include "ecc/nada_cap.h"
+#include "ecc/domains/domain_list_file.h"
+#include "ecc/domains/domain_test.h"
+#include "ecc/cap/nada_cap.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // Scalar multiplication on the built-in domains beside OpenSSL's
 // brainpoolP256r1 ECDH derive, and the cost of a thread per bit.
-#include "ecc/ellipdomain.h"
-#include "ecc/ellpoint.h"
-#include "ecc/fast_field.h"
-#include "ecc/jacpoint.h"
-#include "ecc/mult_engine.h"
-#include "ecc/mult_threads.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/curve/ellpoint.h"
+#include "ecc/curve/fast_field.h"
+#include "ecc/curve/jacpoint.h"
+#include "ecc/curve/mult_engine.h"
+#include "ecc/curve/mult_threads.h"
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -3,10 +3,10 @@
 // (each rate the best of three rounds) and the targets are printed at the
 // end. QUORVANT_BENCH_MIB sets the file size (default 256).
 #include "core/gui_mode.h"
-#include "filecipher/chimera.h"
-#include "filecipher/cntmode.h"
-#include "filecipher/cntmode_workers.h"
-#include "filecipher/threefish_file.h"
+#include "filecipher/modes/chimera.h"
+#include "filecipher/modes/cntmode.h"
+#include "filecipher/modes/cntmode_workers.h"
+#include "filecipher/modes/threefish_file.h"
 #include "bench/file_bench_util.h"
 
 #include <benchmark/benchmark.h>

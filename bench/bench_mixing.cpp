@@ -1,11 +1,11 @@
 // Throughput of the mixing family on 512-byte, 4-KiB and 64-KiB blocks,
 // beside mbed TLS SHA-512 on the same block sizes. Wall-clock time, so that
 // the threaded develop is measured as its callers see it.
-#include "core/develop.h"
-#include "core/feistel.h"
-#include "core/keyed_develop.h"
-#include "core/memblo.h"
-#include "core/mixers.h"
+#include "core/mixing/develop.h"
+#include "core/mixing/feistel.h"
+#include "core/mixing/keyed_develop.h"
+#include "core/mixing/memblo.h"
+#include "core/mixing/mixers.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>

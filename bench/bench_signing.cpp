@@ -23,14 +23,14 @@
 
 #include "bench/scratch_files.h"
 #include "core/globals.h"
-#include "ecc/ell_sign.h"
-#include "ecc/ell_verify.h"
-#include "ecc/ellipdomain.h"
-#include "ecc/ellpoint.h"
-#include "ecc/ephem_prec.h"
+#include "ecc/sign/ell_sign.h"
+#include "ecc/sign/ell_verify.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/curve/ellpoint.h"
+#include "ecc/sign/ephem_prec.h"
 #include "ecc/globals.h"
-#include "ecc/kyprep.h"
-#include "ecc/signature_file.h"
+#include "ecc/keys/kyprep.h"
+#include "ecc/sign/signature_file.h"
 #include "signing/prove.h"
 
 namespace {

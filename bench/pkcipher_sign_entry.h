@@ -9,11 +9,11 @@
 // signature's digest, a whole-file splice (a run makes three: compound,
 // body plaintext, cipher file), the "aes" body).
 #include "bench/file_bench_util.h"
-#include "ecc/ell_sign.h"
+#include "ecc/sign/ell_sign.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "filecipher/encipher_file.h"
-#include "filecipher/splice.h"
+#include "filecipher/formats/splice.h"
 #include "pkcipher/sign_encipher.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // The random pool: state, draws, mixing, priming and the pool file.
 #include "bignum/randpool.h"
 #include "bignum/globals.h"
-#include "core/develop.h"
+#include "core/mixing/develop.h"
 #include "core/files/file_names.h"
-#include "core/keyed_develop.h"
+#include "core/mixing/keyed_develop.h"
 #include "core/gui_mode.h"
 #include "core/messages.h"
 #include "core/progress.h"

@@ -1,7 +1,7 @@
 // The process-wide curve objects, defined here in the order they are built.
 #include "ecc/globals.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 
 ellipdomain cur_domain;
 ellipdomain stretch_domain;

@@ -2,9 +2,9 @@
 // Process-wide values of the curve library: the current curve objects, built
 // before main in this order (cur_domain, stretch_domain, the key records,
 // then domain_list), and the key tray folder.
-#include "ecc/domainlist.h"
-#include "ecc/ellipdomain.h"
-#include "ecc/keyrecords.h"
+#include "ecc/domains/domainlist.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/keys/keyrecords.h"
 
 #include <wx/string.h>
 

@@ -3,13 +3,13 @@
 #include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "filecipher/block_body.h"
-#include "filecipher/chimera.h"
+#include "filecipher/modes/block_body.h"
+#include "filecipher/modes/chimera.h"
 #include "filecipher/cipher_tables.h"
-#include "filecipher/cntmode.h"
-#include "filecipher/stream_common.h"
-#include "filecipher/threefish_file.h"
-#include "filecipher/write_behind.h"
+#include "filecipher/modes/cntmode.h"
+#include "filecipher/modes/stream_common.h"
+#include "filecipher/modes/threefish_file.h"
+#include "filecipher/modes/write_behind.h"
 
 #include <algorithm>
 

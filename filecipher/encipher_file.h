@@ -3,7 +3,7 @@
 // path followed by the name's suffix (algo_suffix). The counter-mode names,
 // "threefish" and "chimera" go to their own encipherers with r, h and the
 // IV-block parameter 2; the Feistel family and "aes" write the block-mode body
-// (filecipher/block_body.h) with p rounds, round parameter r, half-block h
+// (filecipher/modes/block_body.h) with p rounds, round parameter r, half-block h
 // ("aes": 16-byte blocks whatever h is) and chaining when chaining is 1.
 //
 // The cipher is written to a temporary file and renamed into place only when

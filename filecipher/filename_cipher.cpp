@@ -4,7 +4,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/globals.h"
-#include "filecipher/header_files.h"
+#include "filecipher/formats/header_files.h"
 #include "filecipher/restored_name.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 // and whether an output name is given, the rest is the stream. Nothing may
 // ever appear outside the cipher file's folder, and the user's file there
 // must survive (moved aside at most).
-#include "filecipher/appended_split.h"
+#include "filecipher/formats/appended_split.h"
 #include "fuzz/fuzz_util.h"
 
 #include <cstdint>

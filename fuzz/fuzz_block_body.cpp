@@ -2,7 +2,7 @@
 // as the plain text of a first block enciphered under the real key (so that
 // forged, absurd and truncated size headers reach the layout checks), with
 // the remaining bytes as the rest of the body. A refusal must leave no file.
-#include "filecipher/block_body.h"
+#include "filecipher/modes/block_body.h"
 #include "filecipher/decipher_file.h"
 #include "fuzz/fuzz_util.h"
 

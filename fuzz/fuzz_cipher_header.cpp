@@ -4,7 +4,7 @@
 // Nothing may appear in the folder but the input, and a read that succeeds
 // must leave a point on the working domain's curve.
 #include "ecc/globals.h"
-#include "ecc/nada_cap.h"
+#include "ecc/cap/nada_cap.h"
 #include "fuzz/fuzz_util.h"
 #include "pkcipher/decipher_state.h"
 

@@ -3,8 +3,8 @@
 // every domain that enters the list can be written back and read again to the
 // same list.
 #include "core/globals.h"
-#include "ecc/domain_files.h"
-#include "ecc/domain_list_file.h"
+#include "ecc/domains/domain_files.h"
+#include "ecc/domains/domain_list_file.h"
 
 #include <cstdio>
 #include <cstdlib>

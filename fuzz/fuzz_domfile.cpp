@@ -3,7 +3,7 @@
 // the curve and a name fit for a file name, or the target is left exactly as
 // it was. What it read, the ".ell" writer exports and the reader reads back.
 #include "core/globals.h"
-#include "ecc/domain_files.h"
+#include "ecc/domains/domain_files.h"
 #include "ecc/globals.h"
 
 #include <cstdio>

@@ -2,8 +2,8 @@
 // readers on the bytes as a header, and the whole decipherers on the bytes as
 // a cipher file. Every token must keep within its width, and a refusal must
 // leave no output.
-#include "filecipher/ciph_file.h"
-#include "filecipher/header_cipher_file.h"
+#include "filecipher/formats/ciph_file.h"
+#include "filecipher/formats/header_cipher_file.h"
 #include "fuzz/fuzz_util.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Every key-list reader on arbitrary bytes: no crash, no read past a width,
 // and a whole-list read that fails hands back no records. (A NUL byte inside
 // a token ends it early, as in the formatted reader; writers never store one.)
-#include "keystore/list_records.h"
+#include "keystore/lists/list_records.h"
 
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 // the target record exactly as it was.
 #include "core/globals.h"
 #include "core/messages.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "keystore/pell_file.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The signature-file reader on arbitrary bytes: the field reader alone, and the whole
 // maintainer check of a small list with the bytes as its signature file.
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
-#include "ecc/signature_file.h"
+#include "ecc/sign/signature_file.h"
 #include "fuzz/fuzz_util.h"
 #include "session/maintainer_signature.h"
 

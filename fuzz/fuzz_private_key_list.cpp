@@ -2,7 +2,7 @@
 #include "bignum/longnumber.h"
 #include "core/globals.h"
 #include "core/messages.h"
-#include "keystore/private_key_list.h"
+#include "keystore/lists/private_key_list.h"
 
 #include <cstdio>
 #include <string>

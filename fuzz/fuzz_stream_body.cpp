@@ -2,9 +2,9 @@
 // the point is lengths, offsets and short files): the first byte picks the
 // reader, the next four the offset; the rest is the cipher file. Nothing but
 // the input and at most one output may be left in the folder.
-#include "filecipher/chimera.h"
-#include "filecipher/cntmode.h"
-#include "filecipher/threefish_file.h"
+#include "filecipher/modes/chimera.h"
+#include "filecipher/modes/cntmode.h"
+#include "filecipher/modes/threefish_file.h"
 #include "fuzz/fuzz_util.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // with the bytes as its ".ects"; the check must leave nothing in the folder.
 #include "bignum/longnumber.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "fuzz/fuzz_util.h"
 #include "signing/timestamp_check.h"
 

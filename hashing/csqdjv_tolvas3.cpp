@@ -1,9 +1,9 @@
 // "Csqdjv_3_7" and "Tolvas_3": one skeleton, two mixers.
 #include "bignum/longnumber.h"
-#include "core/develop.h"
+#include "core/mixing/develop.h"
 #include "core/files/file_reader.h"
-#include "core/keyed_develop.h"
-#include "core/mixers.h"
+#include "core/mixing/keyed_develop.h"
+#include "core/mixing/mixers.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "hashing/hash_common.h"

@@ -1,10 +1,10 @@
 #include "hashing/hash_by_name.h"
 
 #include "bignum/longnumber.h"
-#include "core/develop.h"
+#include "core/mixing/develop.h"
 #include "core/files/file_reader.h"
-#include "core/keyed_develop.h"
-#include "core/mixers.h"
+#include "core/mixing/keyed_develop.h"
+#include "core/mixing/mixers.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "hashing/develop_family.h"

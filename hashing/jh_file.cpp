@@ -1,9 +1,9 @@
 // JH of a file from an offset, and JHMAC, its keyed form.
 #include "bignum/longnumber.h"
-#include "core/develop.h"
+#include "core/mixing/develop.h"
 #include "core/files/file_reader.h"
-#include "core/keyed_develop.h"
-#include "core/mixers.h"
+#include "core/mixing/keyed_develop.h"
+#include "core/mixing/mixers.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"

@@ -1,10 +1,10 @@
 // "Tolvas_4" and "Tolvas_5": D2 on the first block, then
 // H_k = D_r(M_k XOR H_k-1)[B/2 .. B) || H_k-1[0 .. B/2) through k_develop_f4.
 #include "bignum/longnumber.h"
-#include "core/develop.h"
+#include "core/mixing/develop.h"
 #include "core/files/file_reader.h"
-#include "core/keyed_develop.h"
-#include "core/mixers.h"
+#include "core/mixing/keyed_develop.h"
+#include "core/mixing/mixers.h"
 #include "core/messages.h"
 #include "core/progress.h"
 #include "core/translate.h"

@@ -4,8 +4,8 @@
 // dialog (keymaking/dialogs/domain_selector.h) only calls these and rebuilds
 // its rows. The results the editor ends with: an index, -1 (no domain), -2
 // (the list changed order or size: open a fresh editor).
-#include "ecc/domainlist.h"
-#include "ecc/ellipdomain.h"
+#include "ecc/domains/domainlist.h"
+#include "ecc/domains/ellipdomain.h"
 
 #include <functional>
 #include <vector>

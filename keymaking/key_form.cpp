@@ -5,7 +5,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/ell_sign.h"
+#include "ecc/sign/ell_sign.h"
 #include "ecc/globals.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // the key's domain, the ID extension). The dialog (keymaking/dialogs/
 // ellip_ky_sav.h) copies its fields into a key_form, calls one of these and
 // writes the form back.
-#include "ecc/ellipdomain.h"
-#include "ecc/keyrecords.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/keys/keyrecords.h"
 
 #include <wx/string.h>
 

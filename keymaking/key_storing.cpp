@@ -3,11 +3,11 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "keystore/globals.h"
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
-#include "keystore/list_store.h"
+#include "keystore/lists/list_store.h"
 #include "keystore/pell_file.h"
 
 namespace {

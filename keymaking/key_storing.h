@@ -2,7 +2,7 @@
 // Putting the key the key-making dialog shows into the key store or into a
 // ".pell" file: "Store \ninternally", "produce internal\nPublic Key entry"
 // and "Export \nPublic Part". Every append goes through the key store's one
-// access (keystore/list_store.h): each list is unlocked and checked first,
+// access (keystore/lists/list_store.h): each list is unlocked and checked first,
 // its cipher replaced only by a complete new form, and the name list given
 // its old bytes back when its key list then fails. Nothing is written after
 // a failed unlock.

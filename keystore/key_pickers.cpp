@@ -3,11 +3,11 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "keystore/key_fields.h"
-#include "keystore/key_lists.h"
-#include "keystore/list_access.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/key_lists.h"
+#include "keystore/lists/list_access.h"
+#include "keystore/lists/list_records.h"
 #include "keystore/load_by_id.h"
 
 #include <string>

@@ -3,8 +3,8 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "keystore/key_fields.h"
-#include "keystore/list_access.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/list_access.h"
+#include "keystore/lists/list_records.h"
 
 #include <cstring>
 #include <string>

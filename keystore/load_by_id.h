@@ -6,8 +6,8 @@
 // public_point_check refuses (the base point, ...) leaves the target as it
 // was. The key's domain is cur_domain when the names are equal, else
 // the domain_list entry of that name; cur_domain is never changed.
-#include "keystore/list_access.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/list_access.h"
+#include "keystore/lists/list_records.h"
 
 #include <string>
 #include <vector>

@@ -5,9 +5,9 @@
 #include "core/messages.h"
 #include "core/text_scan.h"
 #include "core/translate.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "keystore/key_fields.h"
-#include "keystore/key_lists.h"
+#include "keystore/lists/key_lists.h"
 #include "keystore/kid_usage.h"
 
 #include <wx/filefn.h>

@@ -2,13 +2,13 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/current_objects.h"
+#include "ecc/keys/keyrecords.h"
 #include "keystore/key_fields.h"
 #include "keystore/kid_usage.h"
-#include "keystore/list_access.h"
-#include "keystore/list_records.h"
-#include "keystore/list_store.h"
+#include "keystore/lists/list_access.h"
+#include "keystore/lists/list_records.h"
+#include "keystore/lists/list_store.h"
 
 #include <string>
 #include <vector>

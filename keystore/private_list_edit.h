@@ -1,6 +1,6 @@
 #pragma once
 // The private-key list manager's delete, and the public-key load and save
-// dialog's "Save Locally", over the one access (keystore/list_store.h).
+// dialog's "Save Locally", over the one access (keystore/lists/list_store.h).
 #include <wx/string.h>
 
 class ell_pubkey;

@@ -3,10 +3,10 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "keystore/kid_usage.h"
-#include "keystore/list_access.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/list_access.h"
+#include "keystore/lists/list_records.h"
 #include "keystore/pell_file.h"
 
 #include <string>

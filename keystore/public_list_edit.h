@@ -1,11 +1,11 @@
 #pragma once
 // The public-key list manager's changes, each one read of the whole public
 // key list and one rewrite of both public lists through the one access
-// (keystore/list_store.h): the name list is regenerated from the key list's
+// (keystore/lists/list_store.h): the name list is regenerated from the key list's
 // records, in key-list order. A key is picked by its ID (its first record):
 // a position in the name list may name another key when the two lists are
 // out of step.
-#include "keystore/list_store.h"
+#include "keystore/lists/list_store.h"
 
 #include <vector>
 #include <wx/string.h>

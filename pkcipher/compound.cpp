@@ -5,8 +5,8 @@
 #include "core/secure_memory.h"
 #include "core/translate.h"
 #include "filecipher/restored_name.h"
-#include "filecipher/splice.h"
-#include "filecipher/stream_common.h"
+#include "filecipher/formats/splice.h"
+#include "filecipher/modes/stream_common.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
-#include "filecipher/header_files.h"
+#include "filecipher/formats/header_files.h"
 #include "keystore/load_by_id.h"
 #include "pkcipher/cipher_formats.h"
 #include "session/globals.h"

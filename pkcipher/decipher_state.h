@@ -4,9 +4,9 @@
 // the private key it names. Plain functions on a plain object, so that the
 // dialog's handlers only forward to them and tests run them headless.
 #include "bignum/longnumber.h"
-#include "ecc/ellipdomain.h"
-#include "ecc/ellpoint.h"
-#include "ecc/keyrecords.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/curve/ellpoint.h"
+#include "ecc/keys/keyrecords.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,10 +7,10 @@
 #include "bignum/randpool.h"
 #include "core/text_scan.h"
 #include "core/translate.h"
-#include "ecc/ellipdomain.h"
-#include "ecc/ellpoint.h"
-#include "ecc/guarded_files.h"
-#include "filecipher/header_files.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/curve/ellpoint.h"
+#include "core/files/guarded_output.h"
+#include "filecipher/formats/header_files.h"
 
 #include <cmath>
 #include <cstdio>

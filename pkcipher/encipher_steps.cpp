@@ -2,9 +2,9 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/ellipdomain.h"
+#include "ecc/domains/ellipdomain.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "keystore/load_by_id.h"
 #include "keystore/pell_file.h"
 #include "pkcipher/ell_encipher.h"

@@ -1,7 +1,7 @@
 #include "pkcipher/name_search.h"
 
 #include "core/text_scan.h"
-#include "filecipher/header_files.h"
+#include "filecipher/formats/header_files.h"
 #include "pkcipher/cipher_formats.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // from the placeholder key to its key, the blank lists of a new
 // installation, and the first key pair on "velmor_768_1".
 #include "bignum/longnumber.h"
-#include "keystore/list_store.h"
+#include "keystore/lists/list_store.h"
 
 #include <functional>
 #include <wx/string.h>

@@ -6,7 +6,7 @@
 #include "core/question.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
-#include "ecc/kyprep.h"
+#include "ecc/keys/kyprep.h"
 #include "filecipher/globals.h"
 #include "keystore/folder_lock.h"
 #include "keystore/globals.h"

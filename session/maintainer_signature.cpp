@@ -3,9 +3,9 @@
 
 #include "bignum/longnumber.h"
 #include "core/translate.h"
-#include "ecc/ell_verify.h"
+#include "ecc/sign/ell_verify.h"
 #include "ecc/globals.h"
-#include "ecc/signature_file.h"
+#include "ecc/sign/signature_file.h"
 #include "hashing/proof_hashes.h"
 
 #include <sys/stat.h>

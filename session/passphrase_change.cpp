@@ -5,7 +5,7 @@
 #include "core/question.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
-#include "ecc/kyprep.h"
+#include "ecc/keys/kyprep.h"
 #include "filecipher/globals.h"
 #include "keystore/globals.h"
 #include "session/globals.h"

@@ -7,7 +7,7 @@
 #include "core/text_scan.h"
 #include "core/translate.h"
 #include "filecipher/globals.h"
-#include "keystore/key_lists.h"
+#include "keystore/lists/key_lists.h"
 #include "session/globals.h"
 #include "session/session_state.h"
 

@@ -7,10 +7,10 @@
 // for it.
 //
 // All or nothing: every new file is prepared in a staging folder inside
-// secrets_dir and committed together (keystore/recode_staging.h). A list
+// secrets_dir and committed together (keystore/lists/recode_staging.h). A list
 // that does not unlock, a damaged record, a failed lock or MAC leaves every
 // file as it was and gives false; the caller then keeps the old key.
-#include "keystore/recode_staging.h"
+#include "keystore/lists/recode_staging.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "session/remembered_keys.h"
 
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "keystore/key_pickers.h"
 #include "keystore/load_by_id.h"
 #include "session/globals.h"

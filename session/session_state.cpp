@@ -2,9 +2,9 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
-#include "ecc/kyprep.h"
+#include "ecc/keys/kyprep.h"
 #include "filecipher/globals.h"
 #include "keystore/globals.h"
 #include "session/globals.h"

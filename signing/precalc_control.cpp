@@ -2,8 +2,8 @@
 
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/ephem_prec.h"
-#include "ecc/sign_threads.h"
+#include "ecc/sign/ephem_prec.h"
+#include "ecc/sign/sign_threads.h"
 
 precalc_control::precalc_control(ephem_prec& record) : record_(record) {}
 

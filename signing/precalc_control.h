@@ -2,7 +2,7 @@
 // Starting, waiting for and stopping the precalculation of the next
 // ephemeral signing key (prec_Thread on the owner's record). GUI thread only;
 // the record is touched by the owner only while no thread runs on it.
-#include "ecc/ellipdomain.h"
+#include "ecc/domains/ellipdomain.h"
 
 class ephem_prec;
 class prec_Thread;

@@ -4,12 +4,12 @@
 #include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/ell_verify.h"
-#include "ecc/ellipdomain.h"
+#include "ecc/sign/ell_verify.h"
+#include "ecc/domains/ellipdomain.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
-#include "ecc/sign_threads.h"
-#include "ecc/signature_file.h"
+#include "ecc/keys/keyrecords.h"
+#include "ecc/sign/sign_threads.h"
+#include "ecc/sign/signature_file.h"
 #include "hashing/proof_hashes.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // Proving a file's ".ecsg" signature against the signer's key as the
 // verification dialog shows it, and the checks the dialog's key handlers
 // share. Messages through core; the dialog only passes its fields.
-#include "ecc/ellpoint.h"
+#include "ecc/curve/ellpoint.h"
 
 #include <wx/string.h>
 

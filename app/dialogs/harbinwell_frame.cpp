@@ -7,7 +7,7 @@
 #include "bignum/longnumber.h"
 #include "core/globals.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "keystore/globals.h"
 #include "session/globals.h"
 #include "session/login.h"

@@ -5,9 +5,9 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
-#include "filecipher/ciph_file.h"
+#include "filecipher/formats/ciph_file.h"
 #include "filecipher/globals.h"
-#include "filecipher/stream_common.h"
+#include "filecipher/modes/stream_common.h"
 
 #include <algorithm>
 #include <wx/busyinfo.h>

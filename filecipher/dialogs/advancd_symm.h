@@ -2,7 +2,7 @@
 // The passphrase encipherment dialog ("Hardened Password Encrypt"): one file,
 // a passphrase, a salt and a stretch factor make or read a "_ciph" file.
 // The handlers read the controls and call the plain functions of
-// filecipher/ciph_file.h. The passphrase stays in its masked field while the
+// filecipher/formats/ciph_file.h. The passphrase stays in its masked field while the
 // dialog is open, so that one passphrase serves several operations, and is
 // cleared when the dialog ends.
 #include "bignum/longnumber.h"

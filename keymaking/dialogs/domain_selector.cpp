@@ -2,7 +2,7 @@
 
 #include "core/ask_user.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
 #include "filecipher/globals.h"
 #include "keymaking/domain_editor.h"

@@ -6,7 +6,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
 #include "keymaking/dialogs/PWShow.h"
 #include "keymaking/dialogs/domain_selector.h"

@@ -5,7 +5,7 @@
 // secret key. It works on cur_privkey; each handler's work is a plain
 // function of keymaking/key_form.h, key_storing.h and secret_export.h.
 // Closes (after disarm) at the 31st idle tick without a handler running.
-#include "ecc/ellipdomain.h"
+#include "ecc/domains/ellipdomain.h"
 #include "keymaking/key_form.h"
 
 #include "core/dialogs/dialog_base.h"

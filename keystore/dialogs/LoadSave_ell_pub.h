@@ -2,7 +2,7 @@
 // Shows one public key in five fields and sets cur_pubkey: "Save Locally"
 // stores the fields' key, "Retrieve Locally" picks a stored one, "Import
 // from File" reads a ".pell". ShowModal returns the cancel result.
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 
 #include "core/dialogs/dialog_base.h"
 

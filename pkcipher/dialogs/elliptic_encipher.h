@@ -4,8 +4,8 @@
 // name, the body cipher and the NADA cap; "Do Encipher" runs
 // elliptic_encipher_file (pkcipher/ell_encipher.h) on what it shows.
 // Questions, selectors and pickers go through pkcipher/pk_questions.h.
-#include "ecc/ellipdomain.h"
-#include "ecc/keyrecords.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/keys/keyrecords.h"
 
 #include "core/dialogs/dialog_base.h"
 

@@ -8,7 +8,7 @@
 // It closes itself, and disarms the session, at the 41st tick of its idle
 // timer (6 s; counted from construction, never reset) unless a handler is
 // busy then.
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 
 #include <cstdint>
 #include <functional>

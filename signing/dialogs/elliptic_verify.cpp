@@ -7,7 +7,7 @@
 #include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
 #include "hashing/globals.h"
 #include "session/globals.h"

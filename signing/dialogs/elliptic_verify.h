@@ -2,7 +2,7 @@
 // The verification dialog: the file to prove, its ".ecsg" and the signer's
 // key in editable fields; "Prove ECCS Signature" runs signing/prove, the four
 // key buttons signing/key_handlers. A failed guard closes it at once.
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 
 #include "core/dialogs/dialog_base.h"
 

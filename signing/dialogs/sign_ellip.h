@@ -3,8 +3,8 @@
 // deterministic one), or a batch. A thin layer over signing/sign_file; the
 // precalculation runs through precalc_control. Result 1 after "Cancel/Exit",
 // 0 after the idle timeout or a failed guard.
-#include "ecc/ellipdomain.h"
-#include "ecc/ephem_prec.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/sign/ephem_prec.h"
 #include "signing/precalc_control.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
-#include "filecipher/stream_common.h"
+#include "filecipher/modes/stream_common.h"
 #include "hashing/globals.h"
 #include "session/session_state.h"
 #include "signing/dialogs/signing_seams.h"

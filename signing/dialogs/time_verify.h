@@ -4,7 +4,7 @@
 // store; "Verify Stamping" runs signing/timestamp_check and shows its verdict
 // and report. Result 0; the idle close (11th tick) disarms. A failed guard
 // builds nothing.
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 
 #include <wx/colour.h>
 #include "core/dialogs/dialog_base.h"

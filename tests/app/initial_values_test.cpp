@@ -3,7 +3,7 @@
 // touched them yet).
 #include "bignum/globals.h"
 #include "bignum/randpool.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
 #include "filecipher/globals.h"
 #include "gnupg/globals.h"

@@ -6,7 +6,7 @@
 #include "app/startup_steps.h"
 #include "bignum/globals.h"
 #include "bignum/randpool.h"
-#include "ecc/ellipdomain.h"
+#include "ecc/domains/ellipdomain.h"
 #include "ecc/globals.h"
 #include "gnupg/globals.h"
 #include "keystore/globals.h"

@@ -1,6 +1,6 @@
 // The one-way developments of a number: stated constructions, edges, golden values.
 #include "bignum/longnumber.h"
-#include "core/develop.h"
+#include "core/mixing/develop.h"
 #include "tests/bignum/develop_golden.h"
 #include "tests/support/test_util.h"
 

@@ -1,5 +1,5 @@
-#include "core/algo_number.h"
-#include "core/memblo.h"
+#include "core/mixing/algo_number.h"
+#include "core/mixing/memblo.h"
 #include "core/secure_memory.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the domain-file, domain-test and cap tests.
-#include "ecc/ellipdomain.h"
+#include "ecc/domains/ellipdomain.h"
 #include "tests/ecc/ecc_test_util.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 // Helpers of the curve tests: numbers from and to hex, the toy domain, the
 // openssl reference and the Wycheproof vectors.
 #include "bignum/longnumber.h"
-#include "ecc/ellipdomain.h"
-#include "ecc/ellpoint.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/curve/ellpoint.h"
 
 #include <string>
 #include <vector>

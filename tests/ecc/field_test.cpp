@@ -1,6 +1,6 @@
 // The four-limb Montgomery products (mulx/adcx/adox where the processor has
 // them, the portable form otherwise) against GMP's a b 2^-256 mod p.
-#include "ecc/fast_field.h"
+#include "ecc/curve/fast_field.h"
 
 #include <gmp.h>
 #include <gtest/gtest.h>

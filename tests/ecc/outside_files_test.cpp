@@ -2,9 +2,9 @@
 // capped file) take regular files only, refuse what is not one at once (a FIFO
 // with no writer must not block them) and refuse files too large to be what
 // they claim, unread.
-#include "ecc/domain_files.h"
-#include "ecc/domain_list_file.h"
-#include "ecc/nada_cap.h"
+#include "ecc/domains/domain_files.h"
+#include "ecc/domains/domain_list_file.h"
+#include "ecc/cap/nada_cap.h"
 
 #include "tests/ecc/domfile_util.h"
 #include "tests/support/test_util.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "bignum/longnumber.h"
-#include "ecc/ellipdomain.h"
-#include "ecc/ellpoint.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/curve/ellpoint.h"
 
 namespace sign_openssl {
 

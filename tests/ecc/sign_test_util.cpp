@@ -1,10 +1,10 @@
 #include "tests/ecc/sign_test_util.h"
 
-#include "ecc/ell_sign.h"
+#include "ecc/sign/ell_sign.h"
 
 #include <gtest/gtest.h>
 
-#include "ecc/ephem_prec.h"
+#include "ecc/sign/ephem_prec.h"
 
 sign_key make_sign_key(const ellipdomain& dom)
 {

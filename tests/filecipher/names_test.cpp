@@ -1,7 +1,7 @@
 // Output names, refusals and their messages, and what is left on disk.
-#include "filecipher/chimera.h"
-#include "filecipher/cntmode.h"
-#include "filecipher/threefish_file.h"
+#include "filecipher/modes/chimera.h"
+#include "filecipher/modes/cntmode.h"
+#include "filecipher/modes/threefish_file.h"
 #include "tests/filecipher/stream_test_util.h"
 #include "tests/support/test_util.h"
 

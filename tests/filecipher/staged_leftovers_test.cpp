@@ -1,6 +1,6 @@
 // A work file a killed run left goes the next time its base is used.
 #include "core/files/file_names.h"
-#include "filecipher/header_files.h"
+#include "filecipher/formats/header_files.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "tests/filecipher/stream_test_util.h"
-#include "filecipher/chimera.h"
-#include "filecipher/cntmode.h"
-#include "filecipher/threefish_file.h"
+#include "filecipher/modes/chimera.h"
+#include "filecipher/modes/cntmode.h"
+#include "filecipher/modes/threefish_file.h"
 
 #include <algorithm>
 #include <filesystem>

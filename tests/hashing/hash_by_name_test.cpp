@@ -1,10 +1,10 @@
 // Hashing by name: routing of the names, the develop-family frame checked
 // against the transforms it is built from, and the frame's edge cases.
 #include "bignum/longnumber.h"
-#include "core/develop.h"
-#include "core/keyed_develop.h"
-#include "core/mixers.h"
-#include "core/memblo.h"
+#include "core/mixing/develop.h"
+#include "core/mixing/keyed_develop.h"
+#include "core/mixing/mixers.h"
+#include "core/mixing/memblo.h"
 #include "hashing/file_digests.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"

@@ -1,9 +1,9 @@
 // Keyed hashing by name: the key salt, the developed key copy K, the key's
 // capacity, and the keyed standard names against outside tools.
 #include "bignum/longnumber.h"
-#include "core/develop.h"
-#include "core/keyed_develop.h"
-#include "core/mixers.h"
+#include "core/mixing/develop.h"
+#include "core/mixing/keyed_develop.h"
+#include "core/mixing/mixers.h"
 #include "hashing/file_digests.h"
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"

@@ -2,9 +2,9 @@
 // rounds 2 and 3 on the last block, offsets, the empty-file dummy, messages)
 // checked against the mixers it is built from.
 #include "bignum/longnumber.h"
-#include "core/develop.h"
-#include "core/keyed_develop.h"
-#include "core/mixers.h"
+#include "core/mixing/develop.h"
+#include "core/mixing/keyed_develop.h"
+#include "core/mixing/mixers.h"
 #include "hashing/own_hashes.h"
 #include "tests/hashing/hashing_test_util.h"
 #include "tests/support/test_util.h"

@@ -5,8 +5,8 @@
 
 #include "bignum/longnumber.h"
 #include "ecc/globals.h"
-#include "ecc/ell_sign.h"
-#include "ecc/domain_list_file.h"
+#include "ecc/sign/ell_sign.h"
+#include "ecc/domains/domain_list_file.h"
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "tests/ecc/domfile_util.h"

@@ -2,10 +2,10 @@
 // followed by the four lists unlocked and compared byte for byte with the
 // layouts the lists are written in; then the ".pell" export.
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "keymaking/key_storing.h"
 #include "keystore/globals.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/list_records.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/test_util.h"

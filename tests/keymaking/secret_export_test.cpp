@@ -2,11 +2,11 @@
 // reader, the refusals of both sides, the frozen files of
 // tests/data/keymaking, and the key store's import of an export.
 #include "core/translate.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
-#include "ecc/kyprep.h"
+#include "ecc/keys/kyprep.h"
 #include "filecipher/globals.h"
-#include "filecipher/unlock_file.h"
+#include "filecipher/lock/unlock_file.h"
 #include "keymaking/secret_export.h"
 #include "keystore/globals.h"
 #include "keystore/private_import.h"

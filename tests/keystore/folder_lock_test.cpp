@@ -1,10 +1,10 @@
 // Two running instances on one secrets folder: the second is refused while
 // the first holds it, and writers that race never lose a save they reported.
 #include "keystore/folder_lock.h"
-#include "keystore/key_lists.h"
-#include "keystore/list_access.h"
-#include "keystore/list_records.h"
-#include "keystore/list_store.h"
+#include "keystore/lists/key_lists.h"
+#include "keystore/lists/list_access.h"
+#include "keystore/lists/list_records.h"
+#include "keystore/lists/list_store.h"
 #include "tests/keystore/store_fixture.h"
 
 #include <gtest/gtest.h>

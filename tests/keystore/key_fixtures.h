@@ -1,7 +1,7 @@
 #pragma once
 // Records and domains the key-store tests build their lists from.
 #include "ecc/globals.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/list_records.h"
 #include "tests/keystore/store_fixture.h"
 #include "tests/support/test_util.h"
 

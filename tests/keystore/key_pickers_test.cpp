@@ -2,7 +2,7 @@
 #include "ecc/globals.h"
 #include "keystore/globals.h"
 #include "keystore/key_pickers.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/list_records.h"
 #include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
 

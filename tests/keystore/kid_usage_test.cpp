@@ -1,8 +1,8 @@
 // Key-ID checks against the two name lists, read without being rewritten.
 #include "filecipher/globals.h"
-#include "filecipher/lock_file.h"
+#include "filecipher/lock/lock_file.h"
 #include "keystore/globals.h"
-#include "keystore/key_lists.h"
+#include "keystore/lists/key_lists.h"
 #include "keystore/kid_usage.h"
 #include "tests/support/test_util.h"
 

@@ -1,7 +1,7 @@
 // Loading keys by ID: the target changes only when every check has passed.
 #include "ecc/globals.h"
 #include "keystore/globals.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/list_records.h"
 #include "keystore/load_by_id.h"
 #include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"

@@ -1,7 +1,7 @@
 // The ".pell" public-key file: both writers, the reader, and what it refuses.
 #include "ecc/globals.h"
-#include "keystore/key_lists.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/key_lists.h"
+#include "keystore/lists/list_records.h"
 #include "keystore/pell_file.h"
 #include "tests/keystore/store_fixture.h"
 

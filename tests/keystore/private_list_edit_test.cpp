@@ -1,7 +1,7 @@
 // The private list manager's delete and the public "Save Locally".
 #include "ecc/globals.h"
-#include "keystore/key_lists.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/key_lists.h"
+#include "keystore/lists/list_records.h"
 #include "keystore/private_list_edit.h"
 #include "keystore/public_list_edit.h"
 #include "tests/keystore/key_fixtures.h"

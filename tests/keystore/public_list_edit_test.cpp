@@ -1,7 +1,7 @@
 // The public-key list manager's changes: moves, delete, export, import.
 #include "ecc/globals.h"
-#include "keystore/key_lists.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/key_lists.h"
+#include "keystore/lists/list_records.h"
 #include "keystore/public_list_edit.h"
 #include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"

@@ -1,13 +1,13 @@
 #include "tests/keystore/store_fixture.h"
 
 #include "bignum/longnumber.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "filecipher/globals.h"
-#include "filecipher/lock_file.h"
-#include "filecipher/plaintext_lock.h"
-#include "filecipher/unlock_file.h"
+#include "filecipher/lock/lock_file.h"
+#include "filecipher/lock/plaintext_lock.h"
+#include "filecipher/lock/unlock_file.h"
 #include "keystore/globals.h"
-#include "keystore/list_records.h"
+#include "keystore/lists/list_records.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,7 +1,7 @@
 #pragma once
 // A secrets folder holding the four key lists locked under a test key, the
 // session logged in; restored to the start-up state afterwards.
-#include "keystore/list_access.h"
+#include "keystore/lists/list_access.h"
 #include "tests/support/test_util.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 // "Do Decipher" headless: every cipher and cap through the driver, the
 // roads each takes, the key loop, restored names and the compound split.
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
 #include "keystore/globals.h"
 #include "pkcipher/decipher_block_modes.h"

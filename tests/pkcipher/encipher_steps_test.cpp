@@ -2,9 +2,9 @@
 // recipient and the default recipient.
 #include "pkcipher/encipher_steps.h"
 
-#include "ecc/ellipdomain.h"
+#include "ecc/domains/ellipdomain.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "pkcipher/ell_encipher.h"
 #include "pkcipher/pk_questions.h"
 #include "session/globals.h"

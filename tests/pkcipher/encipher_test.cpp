@@ -4,7 +4,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/messages.h"
-#include "ecc/ellpoint.h"
+#include "ecc/curve/ellpoint.h"
 #include "ecc/globals.h"
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/pk_questions.h"

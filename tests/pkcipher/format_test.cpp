@@ -3,7 +3,7 @@
 #include "pkcipher/cipher_formats.h"
 
 #include "bignum/longnumber.h"
-#include "ecc/ellpoint.h"
+#include "ecc/curve/ellpoint.h"
 #include "filecipher/cipher_tables.h"
 #include "tests/support/test_util.h"
 

@@ -1,8 +1,8 @@
 #include "tests/pkcipher/pk_test_util.h"
 
-#include "ecc/ellpoint.h"
-#include "ecc/nada_cap.h"
-#include "filecipher/appended.h"
+#include "ecc/curve/ellpoint.h"
+#include "ecc/cap/nada_cap.h"
+#include "filecipher/formats/appended.h"
 #include "keystore/globals.h"
 #include "pkcipher/cipher_formats.h"
 #include "session/globals.h"

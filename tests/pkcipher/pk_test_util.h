@@ -3,8 +3,8 @@
 // built only from the format layer, ecc's decap_file and the file-cipher
 // readers, so that what the writer made is read back independently.
 #include "bignum/longnumber.h"
-#include "ecc/ellipdomain.h"
-#include "ecc/keyrecords.h"
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/keys/keyrecords.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // The question seam without windows: headless answers, and a test's hooks.
 #include "core/ask_user.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "pkcipher/pk_questions.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The first run: salt files, hatching, the blanking of missing lists and
 // the first key pair.
 #include "core/translate.h"
-#include "ecc/ellipdomain.h"
-#include "filecipher/lock_file.h"
-#include "filecipher/plaintext_lock.h"
-#include "filecipher/unlock_file.h"
+#include "ecc/domains/ellipdomain.h"
+#include "filecipher/lock/lock_file.h"
+#include "filecipher/lock/plaintext_lock.h"
+#include "filecipher/lock/unlock_file.h"
 #include "keystore/globals.h"
 #include "session/first_run.h"
 #include "session/globals.h"

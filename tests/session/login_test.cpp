@@ -5,7 +5,7 @@
 #include "session/globals.h"
 #include "session/login.h"
 #include "session/passphrase_files.h"
-#include "keystore/recode_staging.h"
+#include "keystore/lists/recode_staging.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 

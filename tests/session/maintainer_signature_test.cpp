@@ -1,12 +1,12 @@
 // The maintainer-signature check with a test key pair in maint_pubkey, and
 // with a signature that openssl made on "stretchdom_253".
 #include "bignum/longnumber.h"
-#include "ecc/ell_sign.h"
-#include "ecc/ell_verify.h"
-#include "ecc/ellpoint.h"
+#include "ecc/sign/ell_sign.h"
+#include "ecc/sign/ell_verify.h"
+#include "ecc/curve/ellpoint.h"
 #include "ecc/globals.h"
-#include "ecc/sign_hash.h"
-#include "ecc/signature_file.h"
+#include "ecc/sign/sign_hash.h"
+#include "ecc/sign/signature_file.h"
 #include "hashing/proof_hashes.h"
 #include "session/maintainer_signature.h"
 #include "tests/ecc/sign_openssl.h"

@@ -1,8 +1,8 @@
 // The passphrase change: the edge cases as one table, then a login with the result.
 #include "keystore/folder_lock.h"
 #include "keystore/globals.h"
-#include "keystore/list_access.h"
-#include "keystore/recode_staging.h"
+#include "keystore/lists/list_access.h"
+#include "keystore/lists/recode_staging.h"
 #include "session/first_run.h"
 #include "session/globals.h"
 #include "session/login.h"

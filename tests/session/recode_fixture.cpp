@@ -1,10 +1,10 @@
 #include "tests/session/recode_fixture.h"
 
 #include "filecipher/globals.h"
-#include "filecipher/lock_file.h"
-#include "filecipher/unlock_file.h"
+#include "filecipher/lock/lock_file.h"
+#include "filecipher/lock/unlock_file.h"
 #include "hashing/mac_file.h"
-#include "keystore/secret_lists.h"
+#include "keystore/lists/secret_lists.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "bignum/longnumber.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
-#include "ecc/ell_sign.h"
+#include "ecc/sign/ell_sign.h"
 #include "filecipher/globals.h"
 #include "session/domain_alarm.h"
 #include "session/recode_secret_files.h"
-#include "keystore/recode_staging.h"
+#include "keystore/lists/recode_staging.h"
 #include "keystore/globals.h"
 #include "tests/session/recode_fixture.h"
 

@@ -1,9 +1,9 @@
 // The key a dialog opens on: the remembered one, else the first stored one,
 // else nothing and no word.
 #include "bignum/longnumber.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "session/globals.h"
 #include "session/remembered_keys.h"
 #include "tests/keystore/store_fixture.h"

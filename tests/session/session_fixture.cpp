@@ -1,7 +1,7 @@
 #include "tests/session/session_fixture.h"
 
 #include "ecc/globals.h"
-#include "ecc/kyprep.h"
+#include "ecc/keys/kyprep.h"
 #include "filecipher/globals.h"
 #include "keystore/folder_lock.h"
 #include "keystore/globals.h"

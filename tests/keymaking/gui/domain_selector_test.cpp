@@ -4,7 +4,7 @@
 
 #include "core/dialogs/core_dialogs.h"
 #include "core/messages.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
 #include "filecipher/globals.h"
 #include "hashing/mac_file.h"

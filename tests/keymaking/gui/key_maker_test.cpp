@@ -6,7 +6,7 @@
 
 #include "core/dialogs/core_dialogs.h"
 #include "core/messages.h"
-#include "ecc/current_objects.h"
+#include "ecc/keys/current_objects.h"
 #include "ecc/globals.h"
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/globals.h"

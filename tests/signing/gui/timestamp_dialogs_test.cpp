@@ -5,10 +5,10 @@
 
 #include "bignum/longnumber.h"
 #include "core/messages.h"
-#include "ecc/ell_sign.h"
-#include "ecc/ephem_prec.h"
+#include "ecc/sign/ell_sign.h"
+#include "ecc/sign/ephem_prec.h"
 #include "ecc/globals.h"
-#include "ecc/keyrecords.h"
+#include "ecc/keys/keyrecords.h"
 #include "keystore/globals.h"
 #include "session/globals.h"
 #include "session/session_state.h"

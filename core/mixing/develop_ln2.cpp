@@ -1,0 +1,138 @@
+// develop_ln2 and its threaded form develop_ln2_mt: derived copies of the
+// block, each mixed on its own, XORed back into the block.
+#include "core/mixing/develop.h"
+#include "core/messages.h"
+#include "core/mixing/mixers.h"
+#include "core/mixing/mixing_scratch.h"
+#include "core/translate.h"
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool fail5(const char* text)
+{
+    throwmsg(translated(text), 5);
+    return false;
+}
+
+bool ln2_arguments_fit(const unsigned char* block, int length, int copies)
+{
+    return block && length >= 2 && copies >= 1 && copies <= 128;
+}
+
+// Starting a worker costs some tens of microseconds (far more on a busy
+// machine), about one round of one copy over 64 KiB. Below this much work
+// handed to the workers ((copies - 1) * length * rounds bytes) the calling
+// thread is faster alone; measured with bench_mixing (x_develop_ln2).
+constexpr long long threaded_work_floor = 256 * 1024;
+
+bool worth_threads(int length, int rounds, int copies)
+{
+    const long long per_round = static_cast<long long>(copies - 1) * length;
+    if (per_round <= 0)
+        return false;
+    // Divided, not multiplied: rounds may be large.
+    const long long needed = (threaded_work_floor + per_round - 1) / per_round;
+    return (rounds > 1 ? rounds : 1) >= needed;
+}
+
+} // namespace
+
+// Derived copy c: byte 0 raised by offset + c, running sums with addend + c,
+// then the additive and the multiplicative mixer with addends addend + c and
+// 7 + c and factor 2 + c. develop_ln2 XORs every copy back into the block.
+void oneway_thr::run()
+{
+    if (source)
+        std::memcpy(copy, source, static_cast<size_t>(length));
+    copy[0] = static_cast<unsigned char>(copy[0] + offset + index);
+    run_sums_forward(copy, length, addend + index);
+    run_sums_backward(copy, length, addend + index);
+    result = bytadd_a(copy, length, addend + index, rounds, 2 + index) &&
+             bytmult_a(copy, length, 7 + index, rounds, 2 + index);
+}
+
+bool develop_ln2(unsigned char* block, int length, int rounds, int copies, int offset, int addend)
+{
+    if (!ln2_arguments_fit(block, length, copies))
+        return fail5("error1 in develop_ln2!");
+    const size_t n = static_cast<size_t>(length);
+    work_area area(2 * n);
+    if (!area.ok())
+        return fail5("allocation error  (0) in developln2");
+    unsigned char* orig = area.get();
+    std::memcpy(orig, block, n);
+    oneway_thr job;
+    job.source = orig;
+    job.copy = orig + n;
+    job.length = length;
+    job.rounds = rounds;
+    job.offset = offset;
+    job.addend = addend;
+    for (int c = 0; c < copies; ++c) {
+        job.index = c;
+        job.run();
+        if (!job.result)
+            return fail5("error in mixing copy in developln2");
+        xor_into(block, job.copy, n);
+    }
+    return true;
+}
+
+bool develop_ln2_mt(unsigned char* block, int length, int rounds, int copies, int offset, int addend)
+{
+    if (!ln2_arguments_fit(block, length, copies))
+        return fail5("error1 in develop_ln2!");
+    if (!worth_threads(length, rounds, copies))
+        return develop_ln2(block, length, rounds, copies, offset, addend);
+    const size_t n = static_cast<size_t>(length);
+    work_area area(static_cast<size_t>(copies) * n);
+    if (!area.ok())
+        return fail5("allocation error  (1) in developln2");
+    std::vector<oneway_thr> jobs;
+    std::vector<std::thread> threads;
+    try {
+        jobs.resize(static_cast<size_t>(copies));
+        threads.reserve(static_cast<size_t>(copies));
+    } catch (...) {
+        return fail5("allocation error  (2) in developln2");
+    }
+    for (int c = 0; c < copies; ++c) {
+        oneway_thr& job = jobs[static_cast<size_t>(c)];
+        job.source = block; // only read until every worker has been joined
+        job.copy = area.get() + static_cast<size_t>(c) * n;
+        job.length = length;
+        job.rounds = rounds;
+        job.index = c;
+        job.offset = offset;
+        job.addend = addend;
+    }
+    // Every copy but the last gets a worker; the calling thread, which would
+    // only wait, mixes the last one itself. The bytes are the same either way.
+    bool started = true;
+    for (size_t c = 0; c + 1 < jobs.size(); ++c) {
+        try {
+            threads.emplace_back(&oneway_thr::run, &jobs[c]);
+        } catch (...) {
+            started = false;
+            break;
+        }
+    }
+    if (started)
+        jobs.back().run();
+    for (std::thread& t : threads)
+        t.join();
+    if (!started) {
+        throwmsg(translated("Can't create the thread!"), 3);
+        return false;
+    }
+    for (const oneway_thr& job : jobs)
+        if (!job.result)
+            return fail5("error in mixing copy in developln2");
+    for (const oneway_thr& job : jobs)
+        xor_into(block, job.copy, n);
+    return true;
+}

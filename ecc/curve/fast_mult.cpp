@@ -1,0 +1,584 @@
+// The scalar multiplication on the Montgomery form of the domain's field.
+#include "ecc/domains/ellipdomain.h"
+#include "ecc/curve/ellpoint.h"
+#include "ecc/curve/fast_field.h"
+#include "ecc/curve/jacpoint.h"
+#include "ecc/curve/modular.h"
+#include "ecc/curve/mult_engine.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace ecc_detail {
+
+namespace {
+
+// Below this many limbs of p a doubling costs less than handing it to the
+// worker and waiting for it (256 bits: the threaded form ran at 0.7 times the
+// plain one; from 768 bits on it is at least as fast), so the threaded form
+// runs unthreaded there: the same rounds and the same point.
+constexpr int worker_limbs = 12;
+
+
+using ecc_fast::curve;
+using ecc_fast::field;
+using ecc_fast::jpoint;
+using ecc_fast::u64;
+
+std::atomic<bool> fast_on{true};
+
+constexpr int max_limbs = 32;
+
+// Limbs of a number's significant bytes (at most n limbs; the caller checked).
+void load_limbs(u64* out, int n, const longnumber& v, uint32_t bytes)
+{
+    std::memset(out, 0, sizeof(u64) * size_t(n));
+    std::memcpy(out, v.digits, bytes);
+}
+
+// The limb count of the fast form for p, or 0 when p has none.
+int limbs_for_modulus(const longnumber& p, u64* limbs)
+{
+    const uint32_t bytes = significant_bytes(p);
+    if (bytes == 0 || bytes > 8 * max_limbs || !(p.digits[0] & 1))
+        return 0;
+    if (bytes == 1 && p.digits[0] < 3)
+        return 0;
+    const int need = int((bytes + 7) / 8);
+    static const int sizes[] = {4, 6, 8, 12, 16, 24, 32};
+    for (int n : sizes) {
+        if (n >= need) {
+            load_limbs(limbs, n, p, bytes);
+            return n;
+        }
+    }
+    return 0;
+}
+
+// The field of p, set up once per thread and modulus: nothing is cached in
+// the domain, which other threads read at the same time.
+template <int N>
+const field<N>& field_for(const u64* p)
+{
+    struct cache {
+        field<N> f[4];
+        bool valid[4];
+        int next;
+    };
+    thread_local cache c{};
+    for (int i = 0; i < 4; ++i) {
+        if (c.valid[i] && field<N>::equal(c.f[i].p, p))
+            return c.f[i];
+    }
+    const int slot = c.next;
+    c.next = (c.next + 1) % 4;
+    c.f[slot].setup(p);
+    c.valid[slot] = true;
+    return c.f[slot];
+}
+
+template <int N>
+struct engine {
+    field<N> const* F;
+    curve<N> C;
+    const longnumber* p;
+
+    engine(const u64* p_limbs, const ellipdomain& dom)
+    {
+        F = &field_for<N>(p_limbs);
+        p = &dom.modul;
+        C.f = F;
+        C.a_minus3 = dom.a_minus3 != 0;
+        to_fast(C.A, dom.coeff_a);
+    }
+
+    // Montgomery form of v mod p.
+    void to_fast(u64* out, const longnumber& v) const
+    {
+        const uint32_t bytes = significant_bytes(v);
+        u64 limbs[N];
+        if (bytes <= 8 * N) {
+            load_limbs(limbs, N, v, bytes);
+            if (!F->not_below_p(limbs)) {
+                F->to_mont(out, limbs);
+                return;
+            }
+        }
+        const longnumber r = ecc_mod::reduced(v, *p);
+        load_limbs(limbs, N, r, significant_bytes(r));
+        F->to_mont(out, limbs);
+    }
+
+    void from_fast(longnumber& out, const u64* a) const
+    {
+        u64 limbs[N];
+        F->from_mont(limbs, a);
+        store(out, limbs);
+    }
+
+    // Writes the limbs into the number's buffer (grown when it is too small).
+    static void store(longnumber& out, const u64* limbs)
+    {
+        uint32_t bytes = 8 * N;
+        const unsigned char* src = reinterpret_cast<const unsigned char*>(limbs);
+        while (bytes && !src[bytes - 1])
+            --bytes;
+        if (out.capacity < bytes)
+            out.resize(bytes + 4, 0);
+        if (out.capacity < bytes) // no memory: keep the number as it was
+            return;
+        std::memcpy(out.digits, src, bytes);
+        std::memset(out.digits + bytes, 0, out.capacity - bytes);
+        out.setsize(1);
+    }
+
+    void load(jpoint<N>& J, const jacpoint& src) const
+    {
+        J.neutral = src.neutral;
+        to_fast(J.X, src.X);
+        to_fast(J.Y, src.Y);
+        to_fast(J.Z, src.Z);
+    }
+
+    void save(jacpoint& dst, const jpoint<N>& J) const
+    {
+        from_fast(dst.X, J.X);
+        from_fast(dst.Y, J.Y);
+        from_fast(dst.Z, J.Z);
+        dst.neutral = J.neutral;
+    }
+
+    void load(jpoint<N>& J, const ellpoint& src) const
+    {
+        J.neutral = src.neutral;
+        to_fast(J.X, src.x);
+        to_fast(J.Y, src.y);
+        field<N>::copy(J.Z, F->one);
+    }
+
+    struct ops {
+        const curve<N>* c;
+        void dbl(jpoint<N>& P) const { c->doubling(P); }
+        void add(jpoint<N>& P, const jpoint<N>& Q) const { c->add(P, Q); }
+        void sub(jpoint<N>& P, const jpoint<N>& Q) const { c->subtract(P, Q); }
+        void neutral(jpoint<N>& P) const { c->set_neutral(P); }
+    };
+
+    int small(jpoint<N>& P, const scalar_bits& k, int t) const
+    {
+        jpoint<N> R = P;
+        int count = 1;
+        for (int i = t - 1; i >= 0; --i) {
+            C.doubling(R);
+            if (limb_bit(k, i)) {
+                C.add(R, P);
+                ++count;
+            }
+        }
+        P = R;
+        wipe_point(R);
+        return count;
+    }
+
+    // jacpoint::multiply from step 3 on (k reduced, t >= -1).
+    int multiply(jpoint<N>& P, const longnumber& k, int t, bool threaded) const
+    {
+        if (t < 0) {
+            C.set_neutral(P);
+            return 0;
+        }
+        if (t == 0)
+            return 0;
+        if (t <= 9)
+            return small(P, scalar_limbs(k), t);
+        split_scalar s;
+        split_signed_binary(k, t, s);
+        ops o{&C};
+        return signed_binary_rounds(P, s, o, threaded && N >= worker_limbs);
+    }
+
+    // to_affine; false when Fermat's inverse does not check out (Z not
+    // invertible, or p not prime), for the caller to take the slow path.
+    bool affine(ellpoint& out, const jpoint<N>& J) const
+    {
+        if (J.neutral) {
+            out.neutral = 1;
+            out.x.clear();
+            out.y.clear();
+            return true;
+        }
+        u64 inv[N], t[N], u[N];
+        F->inv_fermat(inv, J.Z);
+        F->mul(t, inv, J.Z);
+        if (!field<N>::equal(t, F->one))
+            return false;
+        F->sqr(t, inv);
+        F->mul(u, J.X, t);
+        from_fast(out.x, u);
+        F->mul(t, t, inv);
+        F->mul(u, J.Y, t);
+        from_fast(out.y, u);
+        out.neutral = 0;
+        return true;
+    }
+};
+
+template <template <int> class Body, class... Args>
+bool dispatch(const ellipdomain& dom, Args&&... args)
+{
+    u64 p[max_limbs];
+    if (!fast_on.load(std::memory_order_relaxed))
+        return false;
+    switch (limbs_for_modulus(dom.modul, p)) {
+    case 4: return Body<4>::run(p, dom, args...);
+    case 6: return Body<6>::run(p, dom, args...);
+    case 8: return Body<8>::run(p, dom, args...);
+    case 12: return Body<12>::run(p, dom, args...);
+    case 16: return Body<16>::run(p, dom, args...);
+    case 24: return Body<24>::run(p, dom, args...);
+    case 32: return Body<32>::run(p, dom, args...);
+    default: return false;
+    }
+}
+
+template <int N>
+struct multiply_body {
+    static bool run(const u64* p, const ellipdomain& dom, jacpoint& point, const longnumber& k,
+                    int t, bool threaded, int& rounds)
+    {
+        engine<N> e(p, dom);
+        jpoint<N> J;
+        e.load(J, point);
+        rounds = e.multiply(J, k, t, threaded);
+        e.save(point, J);
+        wipe_point(J);
+        return true;
+    }
+};
+
+template <int N>
+struct small_body {
+    static bool run(const u64* p, const ellipdomain& dom, jacpoint& point, const longnumber& k,
+                    int t, int& count)
+    {
+        engine<N> e(p, dom);
+        jpoint<N> J;
+        e.load(J, point);
+        count = e.small(J, scalar_limbs(k), t);
+        e.save(point, J);
+        wipe_point(J);
+        return true;
+    }
+};
+
+template <int N>
+struct kmult_body {
+    static bool run(const u64* p, const ellipdomain& dom, ellpoint& point, const longnumber& k,
+                    int t, bool threaded)
+    {
+        engine<N> e(p, dom);
+        jpoint<N> J;
+        e.load(J, point);
+        e.multiply(J, k, t, threaded);
+        if (!e.affine(point, J)) {
+            // Z has no Fermat inverse: convert as the big-integer path does.
+            jacpoint slow(point);
+            e.save(slow, J);
+            slow.to_affine(point, dom);
+        }
+        wipe_point(J);
+        return true;
+    }
+};
+
+
+// ---- u1 G + u2 Q in one pass, G's odd multiples kept per domain ----
+
+// Width-w non-adjacent form of k: digit i (odd, |d| < 2^(w-1), or 0) for bit
+// i; k = sum d_i 2^i, the top digit nonzero. The form is unique; it is read
+// off the bits with a carry, window by window, instead of shifting k down.
+// The digits of a key are wiped by the caller.
+std::vector<int16_t> wnaf_digits(const longnumber& k, int w)
+{
+    const scalar_bits x = scalar_limbs(k); // one zero limb on top: room for the carry
+    const int len = int(x.size()) * 64;
+    auto bits = [&x, len](int at, int count) {
+        u64 v = x[size_t(at) >> 6] >> (at & 63);
+        if ((at & 63) + count > 64 && at + 64 < len)
+            v |= x[(size_t(at) >> 6) + 1] << (64 - (at & 63));
+        return v & ((u64(1) << count) - 1);
+    };
+    std::vector<int16_t> d(size_t(len), 0);
+    int carry = 0;
+    size_t used = 0;
+    for (int at = 0; at < len;) {
+        if (int(bits(at, 1)) == carry) {
+            ++at;
+            continue;
+        }
+        const int count = w < len - at ? w : len - at;
+        int64_t digit = int64_t(bits(at, count)) + carry;
+        carry = int((digit >> (w - 1)) & 1);
+        digit -= int64_t(carry) << w;
+        d[size_t(at)] = int16_t(digit);
+        used = size_t(at) + 1;
+        at += count;
+    }
+    d.resize(used);
+    return d;
+}
+
+constexpr int base_window = 8;  // 64 odd multiples of G
+constexpr int point_window = 5; // 8 odd multiples of Q, made per call
+
+// G's odd multiples 1G, 3G, ... in affine Montgomery form, for one field,
+// A and G; built once and then only read.
+struct base_table {
+    int n = 0;
+    std::vector<u64> key; // p, A, G.x, G.y in Montgomery form, the a = -3 mark
+    std::vector<u64> xy;  // x, y of each multiple, n limbs each
+    bool usable = false;
+};
+
+struct base_table_store {
+    std::mutex lock;
+    std::vector<std::shared_ptr<const base_table>> tables; // the newest last
+};
+
+// Made on first use and never destroyed: the start-up key multiplies G
+// during static initialisation, and a multiplication may run at exit.
+base_table_store& base_tables()
+{
+    static base_table_store* store = new base_table_store;
+    return *store;
+}
+
+template <int N>
+struct joint_engine : engine<N> {
+    using engine<N>::engine;
+    using engine<N>::C;
+    using engine<N>::F;
+
+    std::vector<u64> table_key(const u64* p_limbs, const ellipdomain& dom) const
+    {
+        std::vector<u64> key(4 * N + 1);
+        field<N>::copy(key.data(), p_limbs);
+        field<N>::copy(key.data() + N, C.A);
+        this->to_fast(key.data() + 2 * N, dom.d0.x);
+        this->to_fast(key.data() + 3 * N, dom.d0.y);
+        key[4 * N] = C.a_minus3 ? 1 : 0;
+        return key;
+    }
+
+    // The table, or none when p fails Fermat's test to base 2 (the group law
+    // then means nothing) or a multiple cannot be made affine.
+    void build(base_table& t, const ellipdomain& dom) const
+    {
+        t.n = N;
+        u64 two[N], e[N], r[N], unit[N];
+        field<N>::clear(unit);
+        unit[0] = 1;
+        field<N>::sub_raw(e, F->p, unit); // p - 1
+        F->add(two, F->one, F->one);
+        F->pow(r, two, e);
+        if (!field<N>::equal(r, F->one) || dom.d0.neutral)
+            return;
+        const int count = 1 << (base_window - 2);
+        std::vector<jpoint<N>> pts(static_cast<size_t>(count));
+        this->load(pts[0], dom.d0);
+        jpoint<N> twice = pts[0];
+        C.doubling(twice);
+        for (int i = 1; i < count; ++i) {
+            pts[size_t(i)] = pts[size_t(i) - 1];
+            C.add(pts[size_t(i)], twice);
+        }
+        // One inversion for all: prefix products of Z, then back down.
+        std::vector<u64> prefix(size_t(count) * N);
+        u64 acc[N];
+        field<N>::copy(acc, F->one);
+        for (int i = 0; i < count; ++i) {
+            if (pts[size_t(i)].neutral)
+                return;
+            field<N>::copy(&prefix[size_t(i) * N], acc);
+            F->mul(acc, acc, pts[size_t(i)].Z);
+        }
+        u64 inv[N], check[N];
+        F->inv_fermat(inv, acc);
+        F->mul(check, inv, acc);
+        if (!field<N>::equal(check, F->one))
+            return;
+        t.xy.assign(size_t(count) * 2 * N, 0);
+        for (int i = count - 1; i >= 0; --i) {
+            const jpoint<N>& P = pts[size_t(i)];
+            u64 zinv[N], z2[N], z3[N];
+            F->mul(zinv, inv, &prefix[size_t(i) * N]); // 1 / Z_i
+            F->mul(inv, inv, P.Z);                       // 1 / (Z_0 ... Z_{i-1})
+            F->sqr(z2, zinv);
+            F->mul(z3, z2, zinv);
+            F->mul(&t.xy[size_t(i) * 2 * N], P.X, z2);
+            F->mul(&t.xy[size_t(i) * 2 * N + N], P.Y, z3);
+        }
+        t.usable = true;
+    }
+
+    std::shared_ptr<const base_table> table(const u64* p_limbs, const ellipdomain& dom) const
+    {
+        std::vector<u64> key = table_key(p_limbs, dom);
+        base_table_store& store = base_tables();
+        {
+            std::lock_guard<std::mutex> hold(store.lock);
+            for (const auto& t : store.tables)
+                if (t->n == N && t->key == key)
+                    return t;
+        }
+        auto made = std::make_shared<base_table>();
+        made->key = key;
+        build(*made, dom);
+        std::lock_guard<std::mutex> hold(store.lock);
+        for (const auto& t : store.tables) // another thread may have been quicker
+            if (t->n == N && t->key == key)
+                return t;
+        if (store.tables.size() >= 16)
+            store.tables.erase(store.tables.begin());
+        store.tables.push_back(made);
+        return made;
+    }
+
+    void add_digit(jpoint<N>& R, const jpoint<N>& P, int digit) const
+    {
+        if (digit > 0)
+            C.add(R, P);
+        else
+            C.subtract(R, P);
+    }
+
+    // The same for an entry of G's table, whose Z is one.
+    void add_base_digit(jpoint<N>& R, const jpoint<N>& P, int digit) const
+    {
+        if (digit > 0)
+            C.add_unit_z(R, P);
+        else
+            C.subtract_unit_z(R, P);
+    }
+
+    void base_entry(jpoint<N>& P, const base_table& t, int digit) const
+    {
+        const size_t i = size_t((digit < 0 ? -digit : digit) >> 1);
+        field<N>::copy(P.X, &t.xy[i * 2 * N]);
+        field<N>::copy(P.Y, &t.xy[i * 2 * N + N]);
+        field<N>::copy(P.Z, F->one);
+        P.neutral = 0;
+    }
+
+    // out := u1 G (+ u2 Q when q_point is given), left to right with both
+    // digit strings interleaved. False when the sum cannot be made affine.
+    bool run_joint(ellpoint& out, const base_table& t, const longnumber& u1,
+                   const ellpoint* q_point, const longnumber* u2) const
+    {
+        std::vector<int16_t> d1 = wnaf_digits(u1, base_window);
+        std::vector<int16_t> d2;
+        jpoint<N> qt[1 << (point_window - 2)];
+        if (q_point) {
+            d2 = wnaf_digits(*u2, point_window);
+            this->load(qt[0], *q_point);
+            jpoint<N> twice = qt[0];
+            C.doubling(twice);
+            for (int i = 1; i < (1 << (point_window - 2)); ++i) {
+                qt[i] = qt[i - 1];
+                C.add(qt[i], twice);
+            }
+        }
+        jpoint<N> R, G;
+        C.set_neutral(R);
+        // For a general A the doublings carry W = A Z^4 of R, made anew
+        // after each addition.
+        u64 W[N] = {};
+        bool w_current = false;
+        const size_t len = d1.size() > d2.size() ? d1.size() : d2.size();
+        for (size_t i = len; i-- > 0;) {
+            if (C.a_minus3)
+                C.doubling(R);
+            else {
+                if (!w_current && !R.neutral)
+                    C.set_w(R, W);
+                w_current = true;
+                C.doubling_with_w(R, W);
+            }
+            if (i < d1.size() && d1[i]) {
+                base_entry(G, t, d1[i]);
+                add_base_digit(R, G, d1[i]);
+                w_current = false;
+            }
+            if (i < d2.size() && d2[i]) {
+                add_digit(R, qt[(d2[i] < 0 ? -d2[i] : d2[i]) >> 1], d2[i]);
+                w_current = false;
+            }
+        }
+        secure_wipe(W, sizeof W);
+        const bool ok = this->affine(out, R);
+        secure_wipe(d1.data(), d1.size() * sizeof(int16_t));
+        wipe_point(R);
+        wipe_point(G);
+        return ok;
+    }
+};
+
+template <int N>
+struct joint_body {
+    static bool run(const u64* p, const ellipdomain& dom, ellpoint& out, const longnumber& u1,
+                    const ellpoint* q_point, const longnumber* u2)
+    {
+        joint_engine<N> e(p, dom);
+        const std::shared_ptr<const base_table> t = e.table(p, dom);
+        if (!t->usable)
+            return false;
+        return e.run_joint(out, *t, u1, q_point, u2);
+    }
+};
+
+} // namespace
+
+void set_fast_arithmetic(bool on)
+{
+    fast_on.store(on, std::memory_order_relaxed);
+}
+
+bool fast_arithmetic()
+{
+    return fast_on.load(std::memory_order_relaxed);
+}
+
+bool fast_multiply(jacpoint& point, const longnumber& k, int t, const ellipdomain& dom,
+                   bool threaded, int& rounds)
+{
+    return dispatch<multiply_body>(dom, point, k, t, threaded, rounds);
+}
+
+bool fast_multiply_small(jacpoint& point, const longnumber& k, int t, const ellipdomain& dom,
+                         int& count)
+{
+    return dispatch<small_body>(dom, point, k, t, count);
+}
+
+bool fast_kmult(ellpoint& point, const longnumber& k, int t, const ellipdomain& dom, bool threaded)
+{
+    return dispatch<kmult_body>(dom, point, k, t, threaded);
+}
+
+
+bool fast_base_mult(ellpoint& point, const longnumber& k, const ellipdomain& dom)
+{
+    return dispatch<joint_body>(dom, point, k, static_cast<const ellpoint*>(nullptr),
+                                static_cast<const longnumber*>(nullptr));
+}
+
+bool fast_joint_mult(ellpoint& out, const longnumber& u1, const ellpoint& q_point,
+                     const longnumber& u2, const ellipdomain& dom)
+{
+    return dispatch<joint_body>(dom, out, u1, &q_point, &u2);
+}
+
+} // namespace ecc_detail
