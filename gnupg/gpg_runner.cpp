@@ -1,4 +1,5 @@
 #include "gnupg/gpg_runner.h"
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/secure_memory.h"
 #include "core/translate.h"
@@ -21,7 +22,6 @@ extern char** environ;
 
 namespace {
 
-gpg_passphrase_source passphrase_source;
 gpg_wait_watcher wait_watcher;
 
 using clock_type = std::chrono::steady_clock;
@@ -315,15 +315,19 @@ bool run_child(const run_request& r)
             return;
         const wxString name = st.args.empty() ? wxString() : st.args[0];
         if (keep_input_open && in_fd >= 0 && !reaped) {
-            if (st.keyword == "GET_HIDDEN" && name == "passphrase.enter" && passphrase_source) {
+            if (st.keyword == "GET_HIDDEN" && name == "passphrase.enter") {
                 auto asked = clock_type::now();
-                passphrase_source(translated("Enter password for GnuPG private key access! \n") +
-                                      gpg_hint_text(hint),
-                                  passphrase);
+                // The field starts with the run's previous answer; no answer
+                // (nobody to ask, or cancelled) ends the run below.
+                const bool answered = ask_passphrase(
+                    nullptr, translated("Enter password for GnuPG private key access! \n") + gpg_hint_text(hint),
+                    passphrase, gpg_passphrase_caption());
                 deadline += clock_type::now() - asked; // the user's time does not count
-                pending.add(passphrase);
-                pending.add("\n");
-                return;
+                if (answered) {
+                    pending.add(passphrase);
+                    pending.add("\n");
+                    return;
+                }
             }
             for (const gpg_answer& a : *r.answers) {
                 if (a.keyword == st.keyword && a.name == name) {
@@ -473,9 +477,9 @@ bool run_child(const run_request& r)
 
 } // namespace
 
-void set_gpg_passphrase_source(gpg_passphrase_source source)
+wxString gpg_passphrase_caption()
 {
-    passphrase_source = std::move(source);
+    return translated("Passphrase request(autosubmit after 90s)");
 }
 
 void set_gpg_wait_watcher(gpg_wait_watcher watcher)

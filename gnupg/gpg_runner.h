@@ -33,12 +33,12 @@ struct gpg_child_record {
     bool succeeded() const { return pid != 0 && exited && exit_status == 0; }
 };
 
-// Where passphrases come from: gets the prompt (with GnuPG's hint) and the
-// run's passphrase, which holds the previous answer of the run (empty at
-// first). The dialogs library installs the passphrase request; tests install
-// their own. Without a source a passphrase request ends the run.
-using gpg_passphrase_source = std::function<void(const wxString& prompt, wxString& passphrase)>;
-void set_gpg_passphrase_source(gpg_passphrase_source source);
+// GnuPG's passphrase requests go to the asker (core/ask_user.h) as
+// ask_passphrase with this caption: the prompt carries GnuPG's hint, the
+// field starts with the run's previous answer (empty at first). No answer
+// (nobody to ask, Cancel) ends the run. The dialogs library shows its
+// passphrase request for this caption.
+wxString gpg_passphrase_caption();
 
 // Told while a child runs: begin once before the first wait, waiting about
 // every gpg_wait_tick_ms while the child has not ended, end once after it was

@@ -15,8 +15,7 @@ public:
                     wxString& answer) override;
     int pick_key(wxWindow* parent, key_side side, ell_pubkey* target) override;
 
-protected:
-    // gui_mode set and on the GUI thread.
+    // gui_mode set and on the GUI thread: windows may be shown.
     static bool windows_allowed();
 };
 

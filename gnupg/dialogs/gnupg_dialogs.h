@@ -1,5 +1,6 @@
 #pragma once
-// Makes the passphrase request the runner's passphrase source and the busy
+// Puts the passphrase request on top of the installed asker, for GnuPG's
+// passphrase questions (gpg_passphrase_caption), and makes the busy
 // window (gpg_busy.h) its wait watcher. The program
 // calls it once after the toolkit is up. The frame also hands its inactivity
 // guard to set_gpg_session_guard (gpg_dialog_support.h); the menu items build

@@ -15,7 +15,7 @@ pw_request::pw_request(wxWindow* parent, const wxString& prompt, wxString& passp
     SetName("pw_request");
     wxFont small(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
     auto* box = new wxBoxSizer(wxVERTICAL);
-    auto* heading = new wxStaticText(this, wxID_ANY, translated("Passphrase request(autosubmit after 90s)"));
+    auto* heading = new wxStaticText(this, wxID_ANY, gpg_passphrase_caption());
     heading->SetFont(wxFont(11, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans"));
     heading->SetName("heading");
     box->Add(heading, 0, wxBOTTOM, dialog_border);

@@ -44,17 +44,3 @@ void fake_bin::link(const std::string& name, const std::string& target)
         perror("symlink");
 }
 
-void scripted_passphrases::install()
-{
-    set_gpg_passphrase_source([this](const wxString& prompt, wxString& passphrase) {
-        size_t i = prompts.size();
-        prompts.push_back(prompt);
-        if (!answers.empty())
-            passphrase = answers[i < answers.size() ? i : answers.size() - 1];
-    });
-}
-
-void scripted_passphrases::remove()
-{
-    set_gpg_passphrase_source(nullptr);
-}

@@ -25,11 +25,3 @@ private:
     std::string old_path_;
 };
 
-// Records the prompts and hands out the answers in turn (the last one again
-// when they run out).
-struct scripted_passphrases {
-    std::vector<wxString> answers;
-    std::vector<wxString> prompts;
-    void install();
-    static void remove();
-};

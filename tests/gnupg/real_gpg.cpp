@@ -222,22 +222,24 @@ void real_gpg::SetUp()
     pub_keyids.Clear(), pub_uids.Clear(), pub_algos.Clear(), pub_keylens.Clear(), pub_keylines.Clear();
     sel_priv_index = sel_pub_index = 0;
     sel_priv_keyid.clear(), sel_pub_keyid.clear();
-    set_gpg_passphrase_source([this](const wxString& prompt, wxString& passphrase) {
-        ++asked_;
-        if (wrong_passphrase_) {
-            passphrase = "not the passphrase";
-            return;
-        }
-        passphrase = f().alice.passphrase;
-        for (const test_key* k : {&f().bob, &f().mallory, &f().carol})
-            if (prompt.Contains(k->id))
-                passphrase = k->passphrase;
-    });
+    asker_.emplace();
+    asker_->passphrase_by(
+        [this](const wxString& prompt, const wxString&) {
+            ++asked_;
+            if (wrong_passphrase_)
+                return wxString("not the passphrase");
+            wxString passphrase = f().alice.passphrase;
+            for (const test_key* k : {&f().bob, &f().mallory, &f().carol})
+                if (prompt.Contains(k->id))
+                    passphrase = k->passphrase;
+            return passphrase;
+        },
+        gpg_passphrase_caption(), scripted_asker::maybe);
 }
 
 void real_gpg::TearDown()
 {
-    set_gpg_passphrase_source(nullptr);
+    asker_.reset();
     for (const std::string& h : homes_)
         drop_gpg_home(h);
     unsetenv("GNUPGHOME");

@@ -3,7 +3,9 @@
 // `gpg2` is GnuPG 2.2, the fixture keys of tests/data/gnupg imported once per
 // test binary into one home per program, and a fixture that gives each test a
 // copy of that home.
+#include "tests/support/scripted_asker.h"
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 #include <wx/string.h>
@@ -40,7 +42,7 @@ std::string make_gpg_home(const std::string& copy_of = std::string());
 void drop_gpg_home(const std::string& home);
 
 // Each test runs on a copy of the flavour's home, with GNUPGHOME and the
-// search path set and the passphrase source answering by key id.
+// search path set and passphrase requests answered by key id.
 class real_gpg : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override;
@@ -57,4 +59,5 @@ protected:
     std::string old_path_;
     bool wrong_passphrase_ = false;
     int asked_ = 0;
+    std::optional<scripted_asker> asker_;
 };

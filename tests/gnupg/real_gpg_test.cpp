@@ -224,7 +224,7 @@ TEST_P(real_gpg, key_generation_rsa_and_dsa)
     temp_dir dir;
     std::string doc = dir.file("doc.txt"), sig = dir.file("doc.txt.sig");
     write_bytes(doc, "made here\n");
-    set_gpg_passphrase_source([](const wxString&, wxString& p) { p = "dave pass 5"; });
+    asker_->passphrase("dave pass 5", gpg_passphrase_caption(), false, scripted_asker::any_number);
     ASSERT_TRUE(gpg_sign_detached(priv_keyids[d], doc, sig));
     wxString result;
     EXPECT_TRUE(gpg_verify_sig(priv_fprs[d], doc, sig, result)) << result;

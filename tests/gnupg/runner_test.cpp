@@ -3,6 +3,7 @@
 #include "gnupg/gpg_runner.h"
 #include "gnupg/gpg_state.h"
 #include "tests/gnupg/fake_programs.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <cerrno>
@@ -177,21 +178,43 @@ TEST(gpg_run_pw, two_requests_ask_twice_with_the_latest_hint)
                "read b\n"
                "echo \"got <$a> <$b>\" >&2\n"
                "echo '[GNUPG:] SIG_CREATED D'");
-    scripted_passphrases pw;
-    pw.answers = {"first secret", "zweites \xC3\xA9"};
-    pw.answers[1] = wxString::FromUTF8("zweites \xC3\xA9");
-    pw.install();
-    wxArrayString in, out, err;
-    EXPECT_TRUE(gpg_run_pw(gpg_argv{"asks_twice"}, in, out, err, "SIG_CREATED"));
-    scripted_passphrases::remove();
-    ASSERT_EQ(pw.prompts.size(), 2u);
-    EXPECT_TRUE(pw.prompts[0].StartsWith("Enter password for GnuPG private key access! \n"));
+    std::vector<wxString> prompts, firsts;
+    {
+        scripted_asker ask;
+        ask.passphrase("first secret", gpg_passphrase_caption())
+            .passphrase_by(
+                [&](const wxString&, const wxString& first) {
+                    firsts.push_back(first);
+                    return wxString::FromUTF8("zweites \xC3\xA9");
+                },
+                gpg_passphrase_caption());
+        wxArrayString in, out, err;
+        EXPECT_TRUE(gpg_run_pw(gpg_argv{"asks_twice"}, in, out, err, "SIG_CREATED"));
+        for (const asked_question& q : ask.asked())
+            prompts.push_back(q.prompt);
+        ASSERT_EQ(err.GetCount(), 1u);
+        EXPECT_EQ(err[0], wxString::FromUTF8("got <first secret> <zweites \xC3\xA9>"));
+    }
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_TRUE(prompts[0].StartsWith("Enter password for GnuPG private key access! \n"));
     // The hint in words, not as GnuPG's status line.
-    EXPECT_TRUE(pw.prompts[0].EndsWith("user ID \"First\", key ID AAAA")) << pw.prompts[0];
-    EXPECT_TRUE(pw.prompts[1].EndsWith("user ID \"Second\", key ID BBBB")) << pw.prompts[1];
-    EXPECT_FALSE(pw.prompts[0].Contains("[GNUPG:]"));
-    ASSERT_EQ(err.GetCount(), 1u);
-    EXPECT_EQ(err[0], wxString::FromUTF8("got <first secret> <zweites \xC3\xA9>"));
+    EXPECT_TRUE(prompts[0].EndsWith("user ID \"First\", key ID AAAA")) << prompts[0];
+    EXPECT_TRUE(prompts[1].EndsWith("user ID \"Second\", key ID BBBB")) << prompts[1];
+    EXPECT_FALSE(prompts[0].Contains("[GNUPG:]"));
+    // The second request starts with the run's previous answer.
+    EXPECT_EQ(firsts, std::vector<wxString>{"first secret"});
+}
+
+TEST(gpg_run_pw, a_cancelled_passphrase_request_ends_the_run)
+{
+    fake_bin bin;
+    bin.script("asks_pw", "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo '[GNUPG:] OK'");
+    scripted_asker ask;
+    ask.passphrase("typed", gpg_passphrase_caption(), true);
+    wxArrayString in, out, err;
+    EXPECT_FALSE(gpg_run_pw(gpg_argv{"asks_pw"}, in, out, err, "OK"));
+    EXPECT_TRUE(gpg_process.unanswered);
+    EXPECT_FALSE(gpg_process.exited);
 }
 
 TEST(gpg_run_pw, known_questions_are_answered_others_end_the_run)
@@ -213,9 +236,9 @@ TEST(gpg_run_pw, known_questions_are_answered_others_end_the_run)
     // The plain runner answers nothing: a question ends it too.
     EXPECT_FALSE(gpg_run(gpg_argv{"asks_bool"}, in, out, err, "answer"));
     EXPECT_TRUE(gpg_process.unanswered);
-    // Without a passphrase source a passphrase request ends the run.
+    // With nobody to ask a passphrase request ends the run.
     bin.script("asks_pw", "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo '[GNUPG:] OK'");
-    scripted_passphrases::remove();
+    ASSERT_EQ(installed_user_asker(), nullptr);
     EXPECT_FALSE(gpg_run_pw(gpg_argv{"asks_pw"}, in, out, err, "OK"));
     EXPECT_TRUE(gpg_process.unanswered);
 }
@@ -400,14 +423,16 @@ TEST(gpg_run_pw, time_in_the_passphrase_request_does_not_count)
 {
     fake_bin bin;
     bin.script("asks_pw", "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo '[GNUPG:] OK'");
-    set_gpg_passphrase_source([](const wxString&, wxString& p) {
-        usleep(700 * 1000);
-        p = "slow";
-    });
+    scripted_asker ask;
+    ask.passphrase_by(
+        [](const wxString&, const wxString&) {
+            usleep(700 * 1000);
+            return wxString("slow");
+        },
+        gpg_passphrase_caption());
     wxArrayString in, out, err;
     EXPECT_TRUE(gpg_run_pw(gpg_argv{"asks_pw"}, in, out, err, "[GNUPG:] OK", {}, 400));
     EXPECT_FALSE(gpg_process.timed_out);
-    scripted_passphrases::remove();
 }
 
 TEST(lines_contain, empty_text_or_lines)

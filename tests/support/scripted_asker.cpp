@@ -112,6 +112,15 @@ scripted_asker& scripted_asker::passphrase(const wxString& reply, const wxString
     return push(std::move(a));
 }
 
+scripted_asker& scripted_asker::passphrase_by(std::function<wxString(const wxString&, const wxString&)> make,
+                                              const wxString& expect, int times)
+{
+    answer a = scripted_asker::make(ask_kind::passphrase, expect);
+    a.make_text = std::move(make);
+    a.times = times;
+    return push(std::move(a));
+}
+
 scripted_asker& scripted_asker::key(key_side side, std::function<int(wxWindow*, ell_pubkey*)> act, int times)
 {
     answer a = make(ask_kind::pick_key, {});
@@ -250,16 +259,18 @@ bool scripted_asker::yes_no(wxWindow* parent, const wxString& question, bool def
     return a && a->yes;
 }
 
-bool scripted_asker::typed(ask_kind kind, wxWindow* parent, const wxString& text, wxString& reply)
+bool scripted_asker::typed(ask_kind kind, wxWindow* parent, const wxString& prompt, const wxString& text,
+                           wxString& reply)
 {
     asked_question q = asked_as(kind, text);
+    q.prompt = prompt;
     q.parent = parent;
     const std::optional<answer> a = take(q);
     if (!a || a->cancelled) {
         reply.clear();
         return false;
     }
-    reply = a->text;
+    reply = a->make_text ? a->make_text(prompt, reply) : a->text;
     return true;
 }
 
@@ -267,7 +278,7 @@ bool scripted_asker::line_of_text(wxWindow* parent, const wxString& prompt, wxSt
 {
     if (passed(ask_kind::text))
         return previous_->line_of_text(parent, prompt, reply);
-    return typed(ask_kind::text, parent, prompt, reply);
+    return typed(ask_kind::text, parent, prompt, prompt, reply);
 }
 
 bool scripted_asker::passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
@@ -275,7 +286,7 @@ bool scripted_asker::passphrase(wxWindow* parent, const wxString& prompt, const 
 {
     if (passed(ask_kind::passphrase))
         return previous_->passphrase(parent, prompt, caption, reply);
-    return typed(ask_kind::passphrase, parent, caption.empty() ? prompt : caption, reply);
+    return typed(ask_kind::passphrase, parent, prompt, caption.empty() ? prompt : caption, reply);
 }
 
 int scripted_asker::pick_key(wxWindow* parent, key_side side, ell_pubkey* target)

@@ -20,6 +20,7 @@ const char* ask_kind_name(ask_kind kind);
 struct asked_question {
     ask_kind kind = ask_kind::yes_no;
     wxString text;       // question, prompt or caption
+    wxString prompt;     // a text or passphrase question's prompt
     file_question file;  // a file question's details
     wxString start;      // a folder question's start folder
     key_side side = key_side::private_key;
@@ -54,6 +55,9 @@ public:
     scripted_asker& text(const wxString& answer, const wxString& expect = {}, bool cancelled = false);
     scripted_asker& passphrase(const wxString& answer, const wxString& expect = {},
                                bool cancelled = false, int times = 1);
+    // A passphrase made from the prompt and the field's first text.
+    scripted_asker& passphrase_by(std::function<wxString(const wxString& prompt, const wxString& first)> make,
+                                  const wxString& expect = {}, int times = 1);
     // A key picker: act runs in the picker's place and gives its modal result.
     scripted_asker& key(key_side side, std::function<int(wxWindow* parent, ell_pubkey* target)> act,
                         int times = 1);
@@ -95,6 +99,7 @@ private:
         std::function<int(wxWindow*, ell_pubkey*)> act;
         std::function<void()> when_asked;
         std::function<wxString(const file_question&)> make_path;
+        std::function<wxString(const wxString&, const wxString&)> make_text;
         int times = 1;
         int taken = 0;
     };
@@ -106,7 +111,7 @@ private:
 
     bool passed(ask_kind kind) const;
     // A text or passphrase answer into reply (cleared when cancelled).
-    bool typed(ask_kind kind, wxWindow* parent, const wxString& text, wxString& reply);
+    bool typed(ask_kind kind, wxWindow* parent, const wxString& prompt, const wxString& text, wxString& reply);
 
     std::deque<answer> queue_;
     std::vector<ask_kind> passed_on_;

@@ -1,5 +1,6 @@
 // The passphrase request and the version choice under a real toolkit.
 #include "gnupg/dialogs/gnupg_dialogs.h"
+#include "core/ask_user.h"
 #include "gnupg/dialogs/gnupg_select.h"
 #include "gnupg/dialogs/gpg_busy.h"
 #include "gnupg/dialogs/pw_request.h"
@@ -98,6 +99,7 @@ TEST(pw_request, answers_the_runner_once_installed)
     fake_bin bin;
     bin.script("asks", "echo '[GNUPG:] USERID_HINT 1F5DFF2ABC51C854 Alice'\n"
                        "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo \"got <$a>\" >&2");
+    user_asker* before = installed_user_asker();
     install_gnupg_dialogs();
     wxString prompt;
     when_modal([&](wxDialog* d) {
@@ -107,7 +109,7 @@ TEST(pw_request, answers_the_runner_once_installed)
     });
     wxArrayString in, out, err;
     gpg_run_pw(gpg_argv{"asks"}, in, out, err, "x");
-    set_gpg_passphrase_source(nullptr);
+    install_user_asker(before);
     // Whose key it is, in words; GnuPG's status line stays out of the window.
     EXPECT_EQ(prompt, "Enter password for GnuPG private key access! \nuser ID \"Alice\", key ID 1F5DFF2ABC51C854");
     ASSERT_EQ(err.GetCount(), 1u);
@@ -273,6 +275,7 @@ TEST(gpg_busy, stop_ends_a_hung_run_and_the_window_goes)
     fake_bin bin;
     bin.script("hangs", "echo started; exec /bin/sleep 1000");
     bin.script("quick", "echo quick");
+    user_asker* before = installed_user_asker();
     install_gnupg_dialogs();
     recorded_messages said;
     {
@@ -301,5 +304,5 @@ TEST(gpg_busy, stop_ends_a_hung_run_and_the_window_goes)
         EXPECT_EQ(said.notes.back().text, "GnuPG was stopped");
     }
     set_gpg_wait_watcher(nullptr);
-    set_gpg_passphrase_source(nullptr);
+    install_user_asker(before);
 }
