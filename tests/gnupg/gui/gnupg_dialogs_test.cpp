@@ -1,6 +1,7 @@
 // The passphrase request and the version choice under a real toolkit.
 #include "gnupg/dialogs/gnupg_dialogs.h"
 #include "core/ask_user.h"
+#include "core/messages.h"
 #include "gnupg/dialogs/gnupg_select.h"
 #include "gnupg/dialogs/gpg_busy.h"
 #include "gnupg/dialogs/pw_request.h"
@@ -12,6 +13,7 @@
 #include "tests/support/gui_util.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
@@ -114,6 +116,32 @@ TEST(pw_request, answers_the_runner_once_installed)
     EXPECT_EQ(prompt, "Enter password for GnuPG private key access! \nuser ID \"Alice\", key ID 1F5DFF2ABC51C854");
     ASSERT_EQ(err.GetCount(), 1u);
     EXPECT_EQ(err[0], "got <typed in the dialog>");
+}
+
+TEST(pw_request, no_window_off_the_gui_thread_and_the_run_ends)
+{
+    fake_bin bin;
+    bin.script("asks", "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo '[GNUPG:] OK'");
+    user_asker* before = installed_user_asker();
+    install_gnupg_dialogs();
+    set_gpg_wait_watcher(nullptr); // the busy window belongs to the GUI thread too
+    // A request shown there would answer and let the run go on.
+    bool ran = true;
+    bool unanswered = false;
+    std::thread worker([&] {
+        wxArrayString in, out, err;
+        ran = gpg_run_pw(gpg_argv{"asks"}, in, out, err, "OK");
+        unanswered = gpg_process.unanswered;
+    });
+    worker.join();
+    install_user_asker(before);
+    recorded_messages said;
+    show_queued_messages();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(unanswered);
+    ASSERT_EQ(said.notes.size(), 1u);
+    EXPECT_TRUE(said.notes[0].text.StartsWith("GnuPG asked a question that cannot be answered here:"))
+        << said.notes[0].text;
 }
 
 namespace {
