@@ -1,5 +1,6 @@
 // The random pool: state, draws, mixing, priming and the pool file.
 #include "bignum/randpool.h"
+#include "core/ask_user.h"
 #include "bignum/globals.h"
 #include "core/mixing/develop.h"
 #include "core/files/file_names.h"
@@ -30,7 +31,7 @@ randpool random_pool;
 
 namespace {
 
-std::atomic<priming_questions*> installed_questions{nullptr};
+std::atomic<bool> priming_asks{false};
 std::atomic<priming_hash_function> installed_priming_hash{nullptr};
 
 // Forks this process has been made by, counted in the child: a pool whose
@@ -154,9 +155,34 @@ bool write_pool_file(longnumber& file_state, const wxString& pool_path, const lo
 
 } // namespace
 
-void set_priming_questions(priming_questions* questions)
+void set_priming_asks(bool asks)
 {
-    installed_questions.store(questions);
+    priming_asks.store(asks);
+}
+
+namespace {
+wxString attempt_note(int attempt)
+{
+    return wxString::Format(translated("(attempt %d of %d)"), attempt, randpool::priming_attempts);
+}
+} // namespace
+
+wxString priming_file_prompt(int attempt)
+{
+    return translated("Choose a file with irregular content ") + attempt_note(attempt);
+}
+
+wxString priming_text_prompt(int attempt)
+{
+    return translated("Type some random characters, as many as you like ") + attempt_note(attempt);
+}
+
+int priming_file_attempt(const wxString& message)
+{
+    for (int attempt = 1; attempt <= randpool::priming_attempts; ++attempt)
+        if (message == priming_file_prompt(attempt))
+            return attempt;
+    return 0;
 }
 
 void set_priming_hash(priming_hash_function hash)
@@ -611,8 +637,7 @@ int randpool::prime(const wxString& pool_path, const longnumber* key)
         }
         return 1;
     };
-    priming_questions* ask = installed_questions.load();
-    if (!ask)
+    if (!priming_asks.load())
         return prime_from_kernel() ? stored() : 0;
     newsbox(translated("Random Pool needs secure initialisation for proper hatching!\n"
                        "Please choose a file with irregular content (a photo, music, an archive)\n"
@@ -620,13 +645,14 @@ int randpool::prime(const wxString& pool_path, const longnumber* key)
     for (int attempt = 1; attempt <= priming_attempts; ++attempt) {
         const wxString left =
             wxString::Format(translated("Attempt %d of %d."), attempt, priming_attempts);
-        const wxString file = ask->pick_file(attempt);
+        const wxString file = ask_file(nullptr, open_question(priming_file_prompt(attempt), wxString(), wxString()));
         if (file.empty()) {
             throwmsg(translated("No file chosen.\n") + left, 3);
             continue;
         }
         wxString text;
-        if (!ask->type_text(attempt, text)) {
+        // The characters feed the pool: they are not echoed.
+        if (!ask_passphrase(nullptr, priming_text_prompt(attempt), text)) {
             throwmsg(translated("No characters typed.\n") + left, 3);
             continue;
         }

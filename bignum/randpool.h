@@ -36,19 +36,16 @@ extern const char* const pool_file_name;   // "randpool.rnpl"
 // The at-rest transform name the pool file is enciphered with.
 extern const char* const pool_cipher_name; // "Tolvas_l"
 
-// What the priming flow asks the user. The dialog layer (bignum/dialogs)
-// answers with windows; tests answer directly.
-class priming_questions {
-public:
-    virtual ~priming_questions() = default;
-    // The file to prime from; empty when the user cancelled. attempt: 1..4.
-    virtual wxString pick_file(int attempt) = 0;
-    // Characters the user typed as extra input; false when cancelled.
-    virtual bool type_text(int attempt, wxString& text) = 0;
-};
-// Installs the questions prime() asks (none: prime() takes the kernel's bytes
-// without asking). The object must outlive its use; pass null to remove it.
-void set_priming_questions(priming_questions* questions);
+// Whether prime() asks the user, through the asker (core/ask_user.h): a file
+// (priming_file_prompt, an open question) and characters typed as extra
+// input (priming_text_prompt, hidden as a passphrase is). Off: prime() takes
+// the kernel's bytes without asking. The dialog layer turns it on.
+void set_priming_asks(bool asks);
+// The questions' prompts; attempt: 1..4.
+wxString priming_file_prompt(int attempt);
+wxString priming_text_prompt(int attempt);
+// The attempt a file question of prime() is for; 0 for any other question.
+int priming_file_attempt(const wxString& message);
 
 // The one-way digest the priming takes of the picked file: true with digest
 // holding the file's value, false when the file could not be hashed. The

@@ -84,3 +84,51 @@ int ask_pick_key(wxWindow* parent, key_side side, ell_pubkey* target)
         return a->pick_key(parent, side, target);
     return 0;
 }
+
+std::vector<wxString> asker_layer::choose_files(wxWindow* parent, const file_question& q)
+{
+    return below_ ? below_->choose_files(parent, q) : std::vector<wxString>{};
+}
+
+wxString asker_layer::choose_folder(wxWindow* parent, const wxString& message, const wxString& start)
+{
+    return below_ ? below_->choose_folder(parent, message, start) : wxString();
+}
+
+bool asker_layer::yes_no(wxWindow* parent, const wxString& question, bool default_no)
+{
+    return below_ && below_->yes_no(parent, question, default_no);
+}
+
+bool asker_layer::line_of_text(wxWindow* parent, const wxString& prompt, wxString& answer)
+{
+    if (below_)
+        return below_->line_of_text(parent, prompt, answer);
+    answer.clear();
+    return false;
+}
+
+bool asker_layer::passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
+                             wxString& answer)
+{
+    if (below_)
+        return below_->passphrase(parent, prompt, caption, answer);
+    answer.clear();
+    return false;
+}
+
+int asker_layer::pick_key(wxWindow* parent, key_side side, ell_pubkey* target)
+{
+    return below_ ? below_->pick_key(parent, side, target) : 0;
+}
+
+void asker_layer::install_on_top()
+{
+    for (user_asker* a = current.load(); a;) {
+        if (a == this)
+            return;
+        auto* layer = dynamic_cast<asker_layer*>(a);
+        a = layer ? layer->below_ : nullptr;
+    }
+    below_ = install_user_asker(this);
+}

@@ -51,6 +51,27 @@ public:
     virtual int pick_key(wxWindow* parent, key_side side, ell_pubkey* target) = 0;
 };
 
+// An asker put on top of the installed one that answers some questions
+// itself (a dialog library's own window for its question) and passes every
+// other question down; with nothing below, the headless answers.
+class asker_layer : public user_asker {
+public:
+    std::vector<wxString> choose_files(wxWindow* parent, const file_question& q) override;
+    wxString choose_folder(wxWindow* parent, const wxString& message, const wxString& start) override;
+    bool yes_no(wxWindow* parent, const wxString& question, bool default_no) override;
+    bool line_of_text(wxWindow* parent, const wxString& prompt, wxString& answer) override;
+    bool passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
+                    wxString& answer) override;
+    int pick_key(wxWindow* parent, key_side side, ell_pubkey* target) override;
+
+    // Installs this layer on top of the installed asker; a layer already in
+    // the installed stack stays where it is (it would otherwise ask itself).
+    void install_on_top();
+
+protected:
+    user_asker* below_ = nullptr;
+};
+
 // The asker every question goes to; null removes it. Returns the one it
 // replaced. The object must outlive its use.
 user_asker* install_user_asker(user_asker* asker);

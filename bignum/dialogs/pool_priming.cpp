@@ -1,27 +1,12 @@
 #include "bignum/dialogs/pool_priming.h"
-#include "core/dialogs/ask_input.h"
+#include "core/ask_user.h"
+#include "core/dialogs/wx_asker.h"
 #include "core/dialogs/dialog_base.h"
-#include "core/globals.h"
-#include "core/gui_mode.h"
 #include "core/translate.h"
 
 #include <wx/button.h>
 #include <wx/filepicker.h>
 #include <wx/stattext.h>
-
-namespace {
-
-bool windows_allowed()
-{
-    return gui_mode && on_gui_thread();
-}
-
-wxString attempt_note(int attempt)
-{
-    return wxString::Format(translated("(attempt %d of %d)"), attempt, randpool::priming_attempts);
-}
-
-} // namespace
 
 pool_file_dialog::pool_file_dialog(wxWindow* parent, int attempt)
     : quorvant_dialog(parent, wxID_ANY, translated("Prime the Random Pool"), wxDefaultPosition,
@@ -29,9 +14,7 @@ pool_file_dialog::pool_file_dialog(wxWindow* parent, int attempt)
 {
     SetName("pool_file_dialog");
     auto* box = new wxBoxSizer(wxVERTICAL);
-    auto* label = new wxStaticText(
-        this, wxID_ANY,
-        translated("Choose a file with irregular content ") + attempt_note(attempt));
+    auto* label = new wxStaticText(this, wxID_ANY, priming_file_prompt(attempt));
     label->SetName("prompt");
     box->Add(label, 0, wxBOTTOM, dialog_border);
     picker_ = new wxFilePickerCtrl(this, wxID_ANY, wxString(), translated("Choose a file"),
@@ -57,31 +40,30 @@ wxString pool_file_dialog::path() const
     return picker_->GetPath();
 }
 
-wxString pool_priming_dialogs::pick_file(int attempt)
-{
-    if (!windows_allowed())
-        return wxString();
-    pool_file_dialog dlg(parent_, attempt);
-    if (dlg.ShowModal() != 1)
-        return wxString();
-    return dlg.path();
-}
+namespace {
 
-bool pool_priming_dialogs::type_text(int attempt, wxString& text)
-{
-    if (!windows_allowed())
-        return false;
-    text.clear();
-    // The characters feed the pool: they are not echoed.
-    AskInput ask(parent_,
-                 translated("Type some random characters, as many as you like ") +
-                     attempt_note(attempt),
-                 &text, wxID_ANY, wxDefaultPosition, wxDefaultSize, true);
-    return ask.ShowModal() == 1;
-}
+// The pool's file question answered in pool_file_dialog.
+class pool_asker : public asker_layer {
+public:
+    std::vector<wxString> choose_files(wxWindow* parent, const file_question& q) override
+    {
+        const int attempt = q.save ? 0 : priming_file_attempt(q.message);
+        if (attempt == 0)
+            return asker_layer::choose_files(parent, q);
+        if (!wx_asker::windows_allowed())
+            return {};
+        pool_file_dialog dlg(parent, attempt);
+        if (dlg.ShowModal() != 1 || dlg.path().empty())
+            return {};
+        return {dlg.path()};
+    }
+};
+
+} // namespace
 
 void install_pool_dialogs()
 {
-    static pool_priming_dialogs dialogs;
-    set_priming_questions(&dialogs);
+    static pool_asker asker;
+    asker.install_on_top();
+    set_priming_asks(true);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The windows of the pool's priming: a file dialog and a prompt for typed
-// characters. The flow itself (four attempts, the messages) is randpool::prime.
+// The pool's priming window for its file question. The flow itself (four
+// attempts, the messages, the questions) is randpool::prime.
 #include "bignum/randpool.h"
 
 #include "core/dialogs/dialog_base.h"
@@ -20,17 +20,7 @@ private:
     wxFilePickerCtrl* picker_ = nullptr;
 };
 
-class pool_priming_dialogs : public priming_questions {
-public:
-    explicit pool_priming_dialogs(wxWindow* parent = nullptr) : parent_(parent) {}
-    // Off the GUI thread, or with gui_mode clear, no window opens: empty / false.
-    wxString pick_file(int attempt) override;
-    bool type_text(int attempt, wxString& text) override;
-
-private:
-    wxWindow* parent_;
-};
-
-// Installs one process-wide pool_priming_dialogs as the pool's priming
-// questions; the program calls it once after the toolkit is up.
+// Makes prime() ask, and answers its file question in pool_file_dialog, on
+// top of the installed asker (the characters go to the asker's hidden
+// one-line input); the program calls it once after the toolkit is up.
 void install_pool_dialogs();

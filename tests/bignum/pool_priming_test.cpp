@@ -3,6 +3,7 @@
 #include "bignum/randpool.h"
 #include "core/globals.h"
 #include "core/messages.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <chrono>
@@ -15,38 +16,21 @@
 
 namespace {
 
-// Answers the priming questions from a script, one entry per attempt.
-class scripted_questions : public priming_questions {
-public:
-    struct answer {
-        wxString file;
-        bool typed;
-        wxString text;
-    };
-    explicit scripted_questions(std::vector<answer> script) : script_(std::move(script)) {}
-    wxString pick_file(int attempt) override
-    {
-        attempts_seen = attempt;
-        return size_t(attempt) <= script_.size() ? script_[attempt - 1].file : wxString();
-    }
-    bool type_text(int attempt, wxString& text) override
-    {
-        if (size_t(attempt) > script_.size() || !script_[attempt - 1].typed)
-            return false;
-        text = script_[attempt - 1].text;
-        return true;
-    }
-    int attempts_seen = 0;
-
-private:
-    std::vector<answer> script_;
+// prime() asks the user for one test.
+struct priming_asked {
+    priming_asked() { set_priming_asks(true); }
+    ~priming_asked() { set_priming_asks(false); }
 };
 
-// Installs questions for one test.
-struct questions_installed {
-    explicit questions_installed(priming_questions* q) { set_priming_questions(q); }
-    ~questions_installed() { set_priming_questions(nullptr); }
-};
+wxString file_prompt(int attempt)
+{
+    return wxString::Format("Choose a file with irregular content (attempt %d of 4)", attempt);
+}
+
+wxString text_prompt(int attempt)
+{
+    return wxString::Format("Type some random characters, as many as you like (attempt %d of 4)", attempt);
+}
 
 longnumber session_key(uint32_t seed)
 {
@@ -102,16 +86,21 @@ TEST(prime, asks_four_times_then_gives_up)
 {
     temp_dir dir;
     write_bytes(dir.file("empty"), "");
-    scripted_questions q({{"", true, "x"}, {dir.file("seed"), false, ""},
-                          {dir.file("empty"), true, "abc"}, {dir.file("missing"), true, "y"},
-                          {dir.file("never"), true, "z"}});
-    questions_installed on(&q);
+    priming_asked on;
+    scripted_asker ask;
+    ask.file("", file_prompt(1))
+        .file(dir.file("seed"), file_prompt(2))
+        .passphrase("", text_prompt(2), true)
+        .file(dir.file("empty"), file_prompt(3))
+        .passphrase("abc", text_prompt(3))
+        .file(dir.file("missing"), file_prompt(4))
+        .passphrase("y", text_prompt(4));
     randpool pool;
     const longnumber key = session_key(1);
     stdout_capture out;
     EXPECT_EQ(pool.prime(dir.file(pool_file_name), &key), 0);
     const std::string text = out.text();
-    EXPECT_EQ(q.attempts_seen, 4);
+    EXPECT_EQ(ask.asked().size(), 7u);
     EXPECT_EQ(text.rfind("Random Pool needs secure initialisation for proper hatching!", 0), 0u);
     EXPECT_NE(text.find("No file chosen.\nAttempt 1 of 4."), std::string::npos);
     EXPECT_NE(text.find("No characters typed.\nAttempt 2 of 4."), std::string::npos);
@@ -124,13 +113,14 @@ TEST(prime, a_later_attempt_succeeds_and_stores_the_pool_file)
 {
     temp_dir dir;
     write_bytes(dir.file("photo.jpg"), std::string(5000, '\x17'));
-    scripted_questions q({{"", true, ""}, {dir.file("photo.jpg"), true, "lkjfds98"}});
-    questions_installed on(&q);
+    priming_asked on;
+    scripted_asker ask;
+    ask.file("", file_prompt(1)).file(dir.file("photo.jpg"), file_prompt(2)).passphrase("lkjfds98", text_prompt(2));
     randpool pool;
     const longnumber key = session_key(2);
     stdout_capture out;
     EXPECT_EQ(pool.prime(dir.file(pool_file_name), &key), 1);
-    EXPECT_EQ(q.attempts_seen, 2);
+    EXPECT_EQ(ask.asked().size(), 3u);
     EXPECT_FALSE(pool.needs_priming());
     ASSERT_TRUE(file_exists(dir.file(pool_file_name)));
     struct stat st;
@@ -144,8 +134,9 @@ TEST(prime, without_a_key_no_file_is_touched)
 {
     temp_dir dir;
     write_bytes(dir.file("seed"), "some bytes to prime from");
-    scripted_questions q({{dir.file("seed"), true, "typed"}});
-    questions_installed on(&q);
+    priming_asked on;
+    scripted_asker ask;
+    ask.file(dir.file("seed"), file_prompt(1)).passphrase("typed", text_prompt(1));
     randpool pool;
     stdout_capture out;
     EXPECT_EQ(pool.prime(dir.file(pool_file_name), nullptr), 1);

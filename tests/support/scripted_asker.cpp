@@ -142,9 +142,22 @@ scripted_asker& scripted_asker::cancel_unscripted(ask_kind kind)
     return *this;
 }
 
-bool scripted_asker::passed(ask_kind kind) const
+scripted_asker& scripted_asker::pass_on_if(ask_kind kind, std::function<bool(const wxString&)> which)
 {
-    return previous_ && std::find(passed_on_.begin(), passed_on_.end(), kind) != passed_on_.end();
+    passed_if_.emplace_back(kind, std::move(which));
+    return *this;
+}
+
+bool scripted_asker::passed(ask_kind kind, const wxString& text) const
+{
+    if (!previous_)
+        return false;
+    if (std::find(passed_on_.begin(), passed_on_.end(), kind) != passed_on_.end())
+        return true;
+    for (const auto& p : passed_if_)
+        if (p.first == kind && p.second(text))
+            return true;
+    return false;
 }
 
 scripted_asker& scripted_asker::when_asked(std::function<void()> act)
@@ -224,7 +237,7 @@ std::optional<scripted_asker::answer> scripted_asker::take(const asked_question&
 
 std::vector<wxString> scripted_asker::choose_files(wxWindow* parent, const file_question& fq)
 {
-    if (passed(ask_kind::file))
+    if (passed(ask_kind::file, fq.message))
         return previous_->choose_files(parent, fq);
     asked_question q = asked_as(ask_kind::file, fq.message);
     q.file = fq;
@@ -239,7 +252,7 @@ std::vector<wxString> scripted_asker::choose_files(wxWindow* parent, const file_
 
 wxString scripted_asker::choose_folder(wxWindow* parent, const wxString& message, const wxString& start)
 {
-    if (passed(ask_kind::folder))
+    if (passed(ask_kind::folder, message))
         return previous_->choose_folder(parent, message, start);
     asked_question q = asked_as(ask_kind::folder, message);
     q.start = start;
@@ -250,7 +263,7 @@ wxString scripted_asker::choose_folder(wxWindow* parent, const wxString& message
 
 bool scripted_asker::yes_no(wxWindow* parent, const wxString& question, bool default_no)
 {
-    if (passed(ask_kind::yes_no))
+    if (passed(ask_kind::yes_no, question))
         return previous_->yes_no(parent, question, default_no);
     asked_question q = asked_as(ask_kind::yes_no, question);
     q.default_no = default_no;
@@ -276,7 +289,7 @@ bool scripted_asker::typed(ask_kind kind, wxWindow* parent, const wxString& prom
 
 bool scripted_asker::line_of_text(wxWindow* parent, const wxString& prompt, wxString& reply)
 {
-    if (passed(ask_kind::text))
+    if (passed(ask_kind::text, prompt))
         return previous_->line_of_text(parent, prompt, reply);
     return typed(ask_kind::text, parent, prompt, prompt, reply);
 }
@@ -284,14 +297,14 @@ bool scripted_asker::line_of_text(wxWindow* parent, const wxString& prompt, wxSt
 bool scripted_asker::passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
                                 wxString& reply)
 {
-    if (passed(ask_kind::passphrase))
+    if (passed(ask_kind::passphrase, caption.empty() ? prompt : caption))
         return previous_->passphrase(parent, prompt, caption, reply);
     return typed(ask_kind::passphrase, parent, prompt, caption.empty() ? prompt : caption, reply);
 }
 
 int scripted_asker::pick_key(wxWindow* parent, key_side side, ell_pubkey* target)
 {
-    if (passed(ask_kind::pick_key))
+    if (passed(ask_kind::pick_key, wxString()))
         return previous_->pick_key(parent, side, target);
     asked_question q = asked_as(ask_kind::pick_key, side == key_side::private_key ? "private key" : "public key");
     q.side = side;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class ask_kind { file, folder, yes_no, text, passphrase, pick_key };
@@ -65,6 +66,8 @@ public:
     // Questions of this kind go on to the asker this one replaced (the
     // program's windows, which a scenario drives), unscripted.
     scripted_asker& pass_on(ask_kind kind);
+    // As pass_on, for the questions of that kind for which which is true.
+    scripted_asker& pass_on_if(ask_kind kind, std::function<bool(const wxString& text)> which);
 
     // Questions of this kind that find no scripted answer are cancelled
     // (recorded, nothing chosen) instead of failing the test: for dialog
@@ -109,12 +112,13 @@ private:
     // The answer for this question; none when the test has failed.
     std::optional<answer> take(const asked_question& q);
 
-    bool passed(ask_kind kind) const;
+    bool passed(ask_kind kind, const wxString& text) const;
     // A text or passphrase answer into reply (cleared when cancelled).
     bool typed(ask_kind kind, wxWindow* parent, const wxString& prompt, const wxString& text, wxString& reply);
 
     std::deque<answer> queue_;
     std::vector<ask_kind> passed_on_;
+    std::vector<std::pair<ask_kind, std::function<bool(const wxString&)>>> passed_if_;
     std::vector<ask_kind> cancelled_;
     std::vector<asked_question> asked_;
     user_asker* previous_;

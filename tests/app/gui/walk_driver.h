@@ -370,6 +370,10 @@ inline std::unique_ptr<scripted_asker> scripted_user(std::initializer_list<ask_k
                        ask_kind::pick_key})
         if (std::find(scripted.begin(), scripted.end(), k) == scripted.end())
             user->pass_on(k);
+    // The pool's priming at start is the program's windows' to answer.
+    user->pass_on_if(ask_kind::file, [](const wxString& t) { return t.StartsWith("Choose a file with irregular content"); });
+    user->pass_on_if(ask_kind::passphrase,
+                     [](const wxString& t) { return t.StartsWith("Type some random characters"); });
     return user;
 }
 

@@ -2,6 +2,7 @@
 // the closing messages; driven one modal window after the other.
 #include "bignum/dialogs/pool_priming.h"
 #include "bignum/randpool.h"
+#include "core/ask_user.h"
 #include "core/dialogs/ask_input.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
@@ -86,8 +87,13 @@ bool contains(const std::vector<wxString>& seen, const wxString& part)
 }
 
 struct dialogs_installed {
+    user_asker* before = installed_user_asker();
     dialogs_installed() { install_pool_dialogs(); }
-    ~dialogs_installed() { set_priming_questions(nullptr); }
+    ~dialogs_installed()
+    {
+        set_priming_asks(false);
+        install_user_asker(before);
+    }
 };
 
 } // namespace
