@@ -120,3 +120,51 @@ TEST(ask_user, an_answer_left_unused_fails_the_test)
         },
         "an unused yes/no answer");
 }
+
+namespace {
+// Answers one passphrase question itself; the rest go down.
+class own_passphrase_layer : public asker_layer {
+public:
+    bool passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
+                    wxString& answer) override
+    {
+        if (caption != "Mine")
+            return asker_layer::passphrase(parent, prompt, caption, answer);
+        answer = "from the layer";
+        return true;
+    }
+};
+} // namespace
+
+TEST(asker_layer, answers_its_own_question_and_passes_the_rest_down)
+{
+    own_passphrase_layer layer;
+    {
+        // Nothing below: the headless answers.
+        install_user_asker(&layer);
+        wxString answer = "left over";
+        EXPECT_FALSE(ask_passphrase(nullptr, "other?", answer, "Other"));
+        EXPECT_TRUE(answer.empty());
+        EXPECT_TRUE(ask_passphrase(nullptr, "mine?", answer, "Mine"));
+        EXPECT_EQ(answer, "from the layer");
+        EXPECT_FALSE(ask_yes_no("go on?"));
+        install_user_asker(nullptr);
+    }
+    {
+        scripted_asker user;
+        user.yes("go on?").passphrase("typed below", "Other").file("/tmp/a", "Open");
+        layer.install_on_top();
+        layer.install_on_top(); // already there: it does not end up below itself
+        EXPECT_EQ(installed_user_asker(), &layer);
+        EXPECT_TRUE(ask_yes_no("go on?"));
+        wxString answer;
+        EXPECT_TRUE(ask_passphrase(nullptr, "other?", answer, "Other"));
+        EXPECT_EQ(answer, "typed below");
+        EXPECT_TRUE(ask_passphrase(nullptr, "mine?", answer, "Mine"));
+        EXPECT_EQ(answer, "from the layer");
+        EXPECT_EQ(ask_file(nullptr, open_question("Open", "/tmp", "*")), "/tmp/a");
+        EXPECT_EQ(user.asked().size(), 3u);
+        install_user_asker(&user);
+    }
+    EXPECT_EQ(installed_user_asker(), nullptr);
+}
