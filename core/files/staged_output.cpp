@@ -7,6 +7,7 @@
 #include "core/messages.h"
 #include "core/translate.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,6 +16,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+std::atomic<staged_step_hook> step_hook{nullptr};
+
+void step(staged_step s)
+{
+    if (const staged_step_hook hook = step_hook.load(std::memory_order_acquire))
+        hook(s);
+}
+} // namespace
+
+void set_staged_step_hook(staged_step_hook hook)
+{
+    step_hook.store(hook, std::memory_order_release);
+}
 
 staged_output::~staged_output()
 {
@@ -79,6 +95,7 @@ bool staged_output::write(const void* bytes, size_t n)
 {
     if (fd_ < 0 || failed_)
         return false;
+    step(staged_step::write);
     if (!write_all(fd_, bytes, n)) {
         failed_ = true;
         end_growth(false);
@@ -95,11 +112,21 @@ bool staged_output::commit(bool to_disk)
 {
     if (fd_ < 0)
         return false;
-    bool ok = !failed_ && (!to_disk || ::fsync(fd_) == 0);
+    bool ok = !failed_;
+    if (ok && to_disk) {
+        step(staged_step::sync);
+        ok = ::fsync(fd_) == 0;
+    }
+    step(staged_step::close);
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
-    ok = ok && std::rename(temp_.c_str(), target_.c_str()) == 0;
-    if (!ok)
+    if (ok) {
+        step(staged_step::rename);
+        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+    }
+    if (ok)
+        step(staged_step::renamed);
+    else
         ::unlink(temp_.c_str());
     temp_.clear();
     end_growth(ok);

@@ -15,6 +15,14 @@
 
 class file_growth;
 
+// The file-system calls of a staged output, in order: each write, the flush
+// to disk, the close, the rename, and the moment after the rename. A hook
+// hears of each just before it is made (tests kill or fail a writer there);
+// empty by default.
+enum class staged_step { write, sync, close, rename, renamed };
+using staged_step_hook = void (*)(staged_step);
+void set_staged_step_hook(staged_step_hook hook); // nullptr: no hook
+
 class staged_output {
 public:
     staged_output() = default;

@@ -1,6 +1,7 @@
 // The staged output: nothing half-made ever stands under the target's name,
 // and its temporary goes on every way out (a failed write, a failed rename,
 // an object dropped uncommitted, a kill followed by the next output).
+#include "core/files/replace_file.h"
 #include "core/files/staged_output.h"
 #include "tests/support/test_util.h"
 
@@ -128,4 +129,64 @@ TEST(staged_output, refuses_to_replace_its_own_source)
     EXPECT_EQ(shown.text(), "The output would replace the input file!\nAborting.");
     EXPECT_EQ(read_bytes(source), "the source");
     EXPECT_EQ(folder_names(dir.path()), (std::set<std::string>{"plain.txt", "other_name"}));
+}
+
+namespace {
+int kill_at = -1; // the file-system call (counted from 0) the writer dies before
+int calls = 0;
+
+void kill_at_the_chosen_call(staged_step)
+{
+    if (calls++ == kill_at)
+        ::raise(SIGKILL);
+}
+} // namespace
+
+// A writer killed before each of its file-system calls (and just after the
+// rename) leaves the old file or the whole new one under the name, never a
+// mix; what it left is gone after the next output of that name. Both the
+// staged output itself and replace_file over it (the settings' writer).
+TEST(staged_output, a_kill_at_every_call_leaves_the_old_or_the_new_file)
+{
+    const std::string old_text = "old contents, kept until the new are whole";
+    const std::string new_text = "new part one / new part two";
+    const std::function<bool(const std::string&)> writers[] = {
+        [&](const std::string& target) {
+            staged_output out;
+            return out.open_narrow(target) && out.write(new_text.data(), 14) &&
+                   out.write(new_text.data() + 14, new_text.size() - 14) && out.commit();
+        },
+        [&](const std::string& target) { return replace_file(wxString(target), new_text) == replace_result::done; },
+    };
+    for (size_t w = 0; w < 2; ++w) {
+        bool finished = false;
+        for (int k = 0; !finished && k < 20; ++k) {
+            SCOPED_TRACE("writer " + std::to_string(w) + ", killed before call " + std::to_string(k));
+            temp_dir dir;
+            const std::string target = dir.file("settings.txt");
+            write_bytes(target, old_text);
+            std::string printed;
+            const int ended = run_in_child(
+                [&] {
+                    kill_at = k;
+                    calls = 0;
+                    set_staged_step_hook(kill_at_the_chosen_call);
+                    return writers[w](target);
+                },
+                printed);
+            // The child ran to the end: every call has been tried.
+            finished = ended == 1;
+            ASSERT_TRUE(ended == -1 || finished);
+            const std::string now = read_bytes(target);
+            EXPECT_TRUE(now == old_text || now == new_text) << now;
+            if (!finished && k < 4 + int(w == 0)) {
+                EXPECT_EQ(now, old_text); // killed before the rename
+            }
+            staged_output next;
+            ASSERT_TRUE(next.open_narrow(target));
+            next.discard();
+            EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"settings.txt"});
+        }
+        EXPECT_TRUE(finished);
+    }
 }
