@@ -84,6 +84,16 @@ hatching::~hatching() = default;
 
 void hatching::OnHatch(wxCommandEvent&)
 {
+    // The messages shown during a first run let events through: a second
+    // press then would start another first run, with the fields already
+    // holding the filler, inside this one.
+    if (hatching_now_)
+        return;
+    hatching_now_ = true;
+    struct reset {
+        bool& flag;
+        ~reset() { flag = false; }
+    } done{hatching_now_};
     wxString passphrase = passphrase_field_->GetValue();
     wxString repeat = repeat_field_->GetValue();
     const hatch_outcome outcome = hatch(passphrase, repeat, salt_files_ok_, [&] {

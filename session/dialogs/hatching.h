@@ -38,4 +38,5 @@ private:
     wxStaticText* salt_label_;
     wxStaticText* repeat_label_;
     bool salt_files_ok_ = false;
+    bool hatching_now_ = false; // a first run is under way (its messages run event loops)
 };
