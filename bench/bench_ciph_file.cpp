@@ -4,14 +4,15 @@
 // QUORVANT_BENCH_MIB MiB (default 256).
 //
 // Then every row of the table in rounds: each round runs the row's body
-// cipher alone, its MAC hash alone over that body and the whole row, on a
-// file sized for the row (its cipher's speed; at most QUORVANT_BENCH_MIB MiB)
-// so that the table stays within a few minutes. The row can take no less
-// than the slower of body and MAC; a round's ratio is that limit's time over
-// the row's, and each row prints the rounds' minimum, median and maximum
-// (ratios within one round, since the machine may be shared). Every file sits
-// in the page cache; the cipher files are flushed before they are renamed into
-// place, and openssl's output is flushed too (sync FILE).
+// cipher alone, its MAC hash alone over that body and the whole row, in an
+// order that turns from round to round, on a file sized for the row (its
+// cipher's speed; at most QUORVANT_BENCH_MIB MiB) so that the table stays
+// within minutes. The row can take no less than the slower of body and MAC;
+// a round's ratio is that limit's time over the row's, and each row prints
+// the rounds' minimum, median and maximum (ratios within one round, since the
+// machine may be shared), and its best rate over the slower part's best.
+// Every file sits in the page cache; the cipher files are flushed before they
+// are renamed into place, and openssl's output is flushed too (sync FILE).
 #include "core/globals.h"
 #include "core/messages.h"
 #include "bignum/longnumber.h"
@@ -135,12 +136,13 @@ void BM_ciph_aes(benchmark::State& state) { ciph_run(state, 0, the_file()); }
 BENCHMARK(BM_openssl_aes_256_cbc_pbkdf2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ciph_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// MiB per row: about a second of the row's own work on this kind of machine.
+// MiB per row: about a second of the row's own work on this kind of machine
+// (half a second for the fastest, whose files are as large as the table allows).
 constexpr int row_mib[ciph_row_count] = {256, 16, 16, 48, 16, 48, 48, 48, 32,
-                                         32,  24, 128, 48, 32, 48, 128, 128, 96};
+                                         32,  24, 256, 48, 32, 48, 256, 256, 192};
 // A single-threaded MAC alone varies by half from one run to the next when the
-// machine is busy: five rounds, so that the median means something.
-constexpr int rounds = 5;
+// machine is busy: eleven rounds, so that the median means something.
+constexpr int rounds = 11;
 
 const bench_file& row_file(int row)
 {
@@ -170,9 +172,21 @@ void BM_row(benchmark::State& state)
     for (auto _ : state) {
         double round_total = 0;
         for (int i = 0; i < rounds; ++i) {
-            const double body = timed_body(row, f);
-            const double mac = timed_mac(row, f);
-            const double whole = timed_row(row, f);
+            // The order turns from round to round, so that none of the three
+            // always runs first on a file just written, or last when the
+            // machine's pace drifts.
+            double t[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const int which = (i + k) % 3;
+                // Each starts on a settled disk: the blocks of the output it
+                // replaces are freed (and discarded) before its clock starts,
+                // not in the middle of the next one's flush.
+                if (which != 1)
+                    std::remove((f.path + (which == 0 ? ".body" : "_ciph")).c_str());
+                ::sync();
+                t[which] = which == 0 ? timed_body(row, f) : which == 1 ? timed_mac(row, f) : timed_row(row, f);
+            }
+            const double body = t[0], mac = t[1], whole = t[2];
             if (body <= 0 || mac <= 0 || whole <= 0) {
                 state.SkipWithError("a run failed");
                 return;
@@ -208,15 +222,16 @@ int main(int argc, char** argv)
     std::printf("  AES        %8.1f  %.2f (target 0.7)\n", rates["AES"], ratio("AES", "openssl"));
     // The limit is the slower of body and MAC.
     std::printf("\nrow over the slower of its body and its MAC alone, %d rounds (best MB/s: row, body, MAC; "
-                "ratio min / median / max, target 0.9):\n",
+                "per-round ratio min / median / max; best row over the slower best; target 0.9):\n",
                 rounds);
     for (auto& [row, t] : table) {
         if (t.ratios.empty())
             continue;
         std::vector<double> v = t.ratios;
         std::sort(v.begin(), v.end());
-        std::printf("  %-11s %4zu MiB %8.1f %8.1f %8.1f   %.2f / %.2f / %.2f\n", ciph_row_at(row)->choice,
-                    row_file(row).size >> 20, t.row, t.body, t.mac, v.front(), v[v.size() / 2], v.back());
+        std::printf("  %-11s %4zu MiB %8.1f %8.1f %8.1f   %.2f / %.2f / %.2f   %.2f\n", ciph_row_at(row)->choice,
+                    row_file(row).size >> 20, t.row, t.body, t.mac, v.front(), v[v.size() / 2], v.back(),
+                    t.row / std::min(t.body, t.mac));
     }
     return 0;
 }
