@@ -25,29 +25,32 @@ run: deps
 	cmake --build $(BUILD) -j $(JOBS) --target quorvant
 	cd images && "$(CURDIR)/$(BUILD)/app/quorvant"
 
-# Logic tests run headless with gui_mode clear; dialog tests need a display,
-# so the whole run goes under one virtual X server.
+# Logic tests run headless with gui_mode clear; each dialog test starts a
+# virtual X server of its own (tests/support/own_display.sh), so they run in
+# parallel with the rest. The long test executables run as several tests,
+# each a share of their cases (tests/CMakeLists.txt).
 # Sanitizer runs first, so that the closing summary is the whole suite's.
 test: deps test-tsan test-asan test-main
 
 test-main:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVANT_SANITIZE=address,undefined >/dev/null
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp \
 	  UBSAN_OPTIONS=print_stacktrace=1 \
-	  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j $(JOBS) -LE slow
+	  ctest --output-on-failure -j $(JOBS) -LE slow
 
 # Thread-using tests only (label "threads"), under ThreadSanitizer; only
-# their executables (test_<name>) are built in this tree.
+# their executables (test_<name>, whose shares are <name>.2 ...) are built in
+# this tree.
 test-tsan:
 	cmake -S . -B $(TSAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANT_SANITIZE=thread >/dev/null
 	cmake --build $(TSAN) -j $(JOBS) --target \
-	  $$(cd $(TSAN) && ctest -N -L threads | sed -n 's/^ *Test *#[0-9]*: *\(.*\)$$/test_\1/p')
+	  $$(cd $(TSAN) && ctest -N -L threads | sed -n 's/^ *Test *#[0-9]*: *\([^.]*\).*$$/test_\1/p' | sort -u)
 	cd $(TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS) -L threads
 
 bench: deps

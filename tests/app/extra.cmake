@@ -6,11 +6,6 @@ endif()
 if(TARGET test_app)
   target_link_libraries(test_app PRIVATE quorvant_gnupg)
 endif()
-# The starts put up windows that stay on top and take the focus: alone, so
-# that they disturb no other dialog test on the display.
-if(TARGET test_app_gui)
-  set_tests_properties(app_gui PROPERTIES RUN_SERIAL TRUE)
-endif()
 # The menu and reset tests use the session tests' secrets folder.
 if(TARGET test_app)
   target_sources(test_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/session/session_fixture.cpp)

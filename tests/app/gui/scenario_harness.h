@@ -130,6 +130,10 @@ inline start_result run_child(const temp_dir& dir, const std::string& work, cons
         setenv("QV_SAID", said_file.c_str(), 1);
         for (const auto& [k, v] : settings)
             setenv(k.c_str(), v.c_str(), 1);
+        // The filter names the one test to run: a share of the parent's
+        // (when its run is split) would leave it out.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
         execl("/proc/self/exe", child_name, filter, static_cast<char*>(nullptr));
         _exit(127);
     }
