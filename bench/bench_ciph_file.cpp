@@ -1,7 +1,7 @@
 // "_ciph" encipherment of a whole file beside `openssl enc -aes-256-cbc
-// -pbkdf2` on the same file in the same run ("aes" at stretch 40: key
-// derivation, body, MAC over the body, header), on one file of
-// QUORVANT_BENCH_MIB MiB (default 256).
+// -pbkdf2` on the same file, the two in turn over five rounds ("aes" at
+// stretch 40: key derivation, body, MAC over the body, header), on one file
+// of QUORVANT_BENCH_MIB MiB (default 256).
 //
 // Then every row of the table in rounds: each round runs the row's body
 // cipher alone, its MAC hash alone over that body and the whole row, in an
@@ -62,17 +62,24 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_openssl_aes_256_cbc_pbkdf2(benchmark::State& state)
+// openssl's encipherment of the file into ".ossl", flushed to disk.
+double timed_openssl(const bench_file& f)
 {
-    const bench_file& f = the_file();
     const std::string cmd = "openssl enc -aes-256-cbc -pbkdf2 -pass pass:benchmark -in " + f.path + " -out " +
                             f.path + ".ossl && sync " + f.path + ".ossl";
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (std::system(cmd.c_str()) != 0)
-            state.SkipWithError("openssl failed");
-        record(state, "openssl", double(f.size), seconds_since(start));
-    }
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0)
+        return 0;
+    return seconds_since(start);
+}
+
+// Removes what a run leaves in place (its blocks are freed and discarded now,
+// not in the middle of the next run's flush) and settles the disk.
+void settle(const bench_file& f, const char* output)
+{
+    if (output)
+        std::remove((f.path + output).c_str());
+    ::sync();
 }
 
 // The whole row: "_ciph" beside the file, at stretch 40 with camouflage.
@@ -90,19 +97,6 @@ double timed_row(int row, const bench_file& f)
     if (ciph_encipher(r) != ciph_outcome::written)
         return 0;
     return seconds_since(start);
-}
-
-void ciph_run(benchmark::State& state, int row, const bench_file& f)
-{
-    const std::string label = ciph_row_at(row)->choice;
-    for (auto _ : state) {
-        const double seconds = timed_row(row, f);
-        if (seconds <= 0)
-            state.SkipWithError("ciph_encipher failed");
-        else
-            record(state, label, double(f.size), seconds);
-    }
-    state.SetLabel(label);
 }
 
 double timed_body(int row, const bench_file& f)
@@ -131,10 +125,38 @@ double timed_mac(int row, const bench_file& f)
     return seconds_since(start);
 }
 
-void BM_ciph_aes(benchmark::State& state) { ciph_run(state, 0, the_file()); }
-
-BENCHMARK(BM_openssl_aes_256_cbc_pbkdf2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ciph_aes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Row 0 and openssl in turn on the same file, round by round (the one that
+// goes first alternates); a round's ratio is openssl's time over ours.
+std::vector<double> aes_ratios;
+void BM_aes_beside_openssl(benchmark::State& state)
+{
+    const bench_file& f = the_file();
+    for (auto _ : state) {
+        double total = 0;
+        for (int i = 0; i < 5; ++i) {
+            double ours = 0, theirs = 0;
+            for (int k = 0; k < 2; ++k) {
+                if ((i + k) % 2 == 0) {
+                    settle(f, "_ciph");
+                    ours = timed_row(0, f);
+                } else {
+                    settle(f, ".ossl");
+                    theirs = timed_openssl(f);
+                }
+            }
+            if (ours <= 0 || theirs <= 0) {
+                state.SkipWithError(ours <= 0 ? "ciph_encipher failed" : "openssl failed");
+                return;
+            }
+            record(state, "AES", double(f.size), ours);
+            record(state, "openssl", double(f.size), theirs);
+            aes_ratios.push_back(theirs / ours);
+            total += ours + theirs;
+        }
+        state.SetIterationTime(total);
+    }
+}
+BENCHMARK(BM_aes_beside_openssl)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // MiB per row: about a second of the row's own work on this kind of machine
 // (half a second for the fastest, whose files are as large as the table allows).
@@ -178,12 +200,8 @@ void BM_row(benchmark::State& state)
             double t[3] = {0, 0, 0};
             for (int k = 0; k < 3; ++k) {
                 const int which = (i + k) % 3;
-                // Each starts on a settled disk: the blocks of the output it
-                // replaces are freed (and discarded) before its clock starts,
-                // not in the middle of the next one's flush.
-                if (which != 1)
-                    std::remove((f.path + (which == 0 ? ".body" : "_ciph")).c_str());
-                ::sync();
+                // Each starts on a settled disk.
+                settle(f, which == 0 ? ".body" : which == 1 ? nullptr : "_ciph");
                 t[which] = which == 0 ? timed_body(row, f) : which == 1 ? timed_mac(row, f) : timed_row(row, f);
             }
             const double body = t[0], mac = t[1], whole = t[2];
@@ -213,13 +231,14 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    auto ratio = [](const std::string& a, const std::string& b) {
-        return rates.count(a) && rates.count(b) && rates[b] > 0 ? rates[a] / rates[b] : 0.0;
-    };
-    std::printf("\n_ciph encipherment of %zu MiB (MB/s; ratio over openssl enc -aes-256-cbc -pbkdf2 on the same "
-                "file):\n",
+    std::printf("\n_ciph encipherment of %zu MiB (best MB/s; ratio: openssl enc -aes-256-cbc -pbkdf2's time "
+                "over ours on the same file):\n",
                 the_file().size >> 20);
-    std::printf("  AES        %8.1f  %.2f (target 0.7)\n", rates["AES"], ratio("AES", "openssl"));
+    std::vector<double> aes = aes_ratios;
+    std::sort(aes.begin(), aes.end());
+    if (!aes.empty())
+        std::printf("  AES %8.1f, openssl %8.1f; per-round ratio min / median / max %.2f / %.2f / %.2f (target 0.7)\n",
+                    rates["AES"], rates["openssl"], aes.front(), aes[aes.size() / 2], aes.back());
     // The limit is the slower of body and MAC.
     std::printf("\nrow over the slower of its body and its MAC alone, %d rounds (best MB/s: row, body, MAC; "
                 "per-round ratio min / median / max; best row over the slower best; target 0.9):\n",
