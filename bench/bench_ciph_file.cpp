@@ -22,6 +22,7 @@
 #include "filecipher/formats/header_files.h"
 
 #include "bench/file_bench_util.h"
+#include "bench/round_spread.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -234,11 +235,11 @@ int main(int argc, char** argv)
     std::printf("\n_ciph encipherment of %zu MiB (best MB/s; ratio: openssl enc -aes-256-cbc -pbkdf2's time "
                 "over ours on the same file):\n",
                 the_file().size >> 20);
-    std::vector<double> aes = aes_ratios;
-    std::sort(aes.begin(), aes.end());
-    if (!aes.empty())
+    if (!aes_ratios.empty()) {
+        const round_spread aes = spread_of(aes_ratios);
         std::printf("  AES %8.1f, openssl %8.1f; per-round ratio min / median / max %.2f / %.2f / %.2f (target 0.7)\n",
-                    rates["AES"], rates["openssl"], aes.front(), aes[aes.size() / 2], aes.back());
+                    rates["AES"], rates["openssl"], aes.least, aes.median, aes.greatest);
+    }
     // The limit is the slower of body and MAC.
     std::printf("\nrow over the slower of its body and its MAC alone, %d rounds (best MB/s: row, body, MAC; "
                 "per-round ratio min / median / max; best row over the slower best; target 0.9):\n",
@@ -246,10 +247,9 @@ int main(int argc, char** argv)
     for (auto& [row, t] : table) {
         if (t.ratios.empty())
             continue;
-        std::vector<double> v = t.ratios;
-        std::sort(v.begin(), v.end());
+        const round_spread v = spread_of(t.ratios);
         std::printf("  %-11s %4zu MiB %8.1f %8.1f %8.1f   %.2f / %.2f / %.2f   %.2f\n", ciph_row_at(row)->choice,
-                    row_file(row).size >> 20, t.row, t.body, t.mac, v.front(), v[v.size() / 2], v.back(),
+                    row_file(row).size >> 20, t.row, t.body, t.mac, v.least, v.median, v.greatest,
                     t.row / std::min(t.body, t.mac));
     }
     return 0;

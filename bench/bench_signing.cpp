@@ -21,6 +21,7 @@
 #include <openssl/ec.h>
 #include <openssl/x509.h>
 
+#include "bench/round_spread.h"
 #include "bench/scratch_files.h"
 #include "core/globals.h"
 #include "ecc/sign/ell_sign.h"
@@ -629,10 +630,9 @@ int main(int argc, char** argv)
     print_ratio(rep, "BM_prove_1000_files/iterations:3/real_time", "BM_openssl_verify_1000_files/iterations:3/real_time",
                 "1,000 files, the dialog's path (target >= 2.5)");
     if (!thousand_ratios.empty()) {
-        std::vector<double> v = thousand_ratios;
-        std::sort(v.begin(), v.end());
+        const round_spread v = spread_of(thousand_ratios);
         std::printf("%-34s %zu rounds, ratio min %.2fx median %.2fx max %.2fx (target >= 2.5)\n",
-                    "1,000 files, both in turn", v.size(), v.front(), v[v.size() / 2], v.back());
+                    "1,000 files, both in turn", thousand_ratios.size(), v.least, v.median, v.greatest);
     }
     benchmark::Shutdown();
     scratch_files::remove_all();
