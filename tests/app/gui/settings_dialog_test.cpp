@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,7 +83,13 @@ TEST(Settings, shows_the_values_and_cancel_changes_nothing)
 TEST(Settings, accept_stores_fields_and_choices_and_writes_no_file)
 {
     settings_fixture f;
-    // The secrets folder and the working folder both stay as they were.
+    // The secrets folder and the working folder both stay as they were. The
+    // working folder is one of the test's own: other tests run beside this
+    // one in the build folder and write there.
+    temp_dir work;
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir(work.path().c_str()), 0);
     secrets_dir = wxString::FromUTF8(f.dir.path().c_str());
     const std::string listing = "ls -A --full-time '" + f.dir.path() + "' .";
     const std::string before = run_command(listing);
@@ -97,6 +104,7 @@ TEST(Settings, accept_stores_fields_and_choices_and_writes_no_file)
     EXPECT_EQ(default_cipher_index, 2);
     EXPECT_EQ(default_hash_index, 2);
     EXPECT_EQ(run_command(listing), before);
+    EXPECT_EQ(::chdir(saved), 0);
 }
 
 TEST(Settings, undetermined_or_weak_indexes_show_the_presets_and_accepting_stores_them)
