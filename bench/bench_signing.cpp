@@ -377,6 +377,9 @@ struct thousand_files {
             files.push_back(path);
         }
         EVP_PKEY_free(pkey);
+        // The 2,000 files just written reach the disk now, not during the
+        // first timed pass.
+        ::sync();
     }
     ~thousand_files()
     {

@@ -333,6 +333,8 @@ std::vector<int16_t> wnaf_digits(const longnumber& k, int w)
 
 constexpr int base_window = 8;  // 64 odd multiples of G
 constexpr int point_window = 5; // 8 odd multiples of Q, made per call
+constexpr int known_point_window = 7; // 32 of a Q met before, kept
+constexpr size_t point_tables_kept = 16;
 
 // G's odd multiples 1G, 3G, ... in affine Montgomery form, for one field,
 // A and G; built once and then only read.
@@ -353,6 +355,20 @@ struct base_table_store {
 base_table_store& base_tables()
 {
     static base_table_store* store = new base_table_store;
+    return *store;
+}
+
+// Tables of public points met more than once, and the points met once; the
+// newest last. Only public values are kept.
+struct point_table_store {
+    std::mutex lock;
+    std::vector<std::shared_ptr<const base_table>> tables;
+    std::vector<std::vector<u64>> seen;
+};
+
+point_table_store& point_tables()
+{
+    static point_table_store* store = new point_table_store;
     return *store;
 }
 
@@ -386,9 +402,19 @@ struct joint_engine : engine<N> {
         F->pow(r, two, e);
         if (!field<N>::equal(r, F->one) || dom.d0.neutral)
             return;
-        const int count = 1 << (base_window - 2);
+        jpoint<N> first;
+        this->load(first, dom.d0);
+        odd_multiples(t, first, base_window);
+    }
+
+    // The 2^(window-2) odd multiples P, 3P, ... of first in affine form;
+    // t.usable stays false when one of them cannot be made affine.
+    void odd_multiples(base_table& t, const jpoint<N>& first, int window) const
+    {
+        t.n = N;
+        const int count = 1 << (window - 2);
         std::vector<jpoint<N>> pts(static_cast<size_t>(count));
-        this->load(pts[0], dom.d0);
+        pts[0] = first;
         jpoint<N> twice = pts[0];
         C.doubling(twice);
         for (int i = 1; i < count; ++i) {
@@ -422,6 +448,51 @@ struct joint_engine : engine<N> {
             F->mul(&t.xy[size_t(i) * 2 * N + N], P.Y, z3);
         }
         t.usable = true;
+    }
+
+    // The odd multiples of a public point verified against before (the same
+    // signer file after file), or none for a point seen the first time: a
+    // table costs more than it saves on a single verification.
+    std::shared_ptr<const base_table> point_table(const u64* p_limbs, const ellipdomain& dom,
+                                                  const ellpoint& q) const
+    {
+        if (q.neutral)
+            return nullptr;
+        std::vector<u64> key = table_key(p_limbs, dom);
+        key.resize(6 * N + 1);
+        this->to_fast(key.data() + 4 * N + 1, q.x);
+        this->to_fast(key.data() + 5 * N + 1, q.y);
+        point_table_store& store = point_tables();
+        {
+            std::lock_guard<std::mutex> hold(store.lock);
+            for (const auto& t : store.tables)
+                if (t->n == N && t->key == key)
+                    return t;
+            bool seen = false;
+            for (const auto& k : store.seen)
+                seen = seen || k == key;
+            if (!seen) {
+                if (store.seen.size() >= point_tables_kept)
+                    store.seen.erase(store.seen.begin());
+                store.seen.push_back(key);
+                return nullptr;
+            }
+        }
+        auto made = std::make_shared<base_table>();
+        made->key = key;
+        jpoint<N> first;
+        this->load(first, q);
+        odd_multiples(*made, first, known_point_window);
+        if (!made->usable)
+            return nullptr;
+        std::lock_guard<std::mutex> hold(store.lock);
+        for (const auto& t : store.tables)
+            if (t->n == N && t->key == key)
+                return t;
+        if (store.tables.size() >= point_tables_kept)
+            store.tables.erase(store.tables.begin());
+        store.tables.push_back(made);
+        return made;
     }
 
     std::shared_ptr<const base_table> table(const u64* p_limbs, const ellipdomain& dom) const
@@ -476,12 +547,14 @@ struct joint_engine : engine<N> {
     // out := u1 G (+ u2 Q when q_point is given), left to right with both
     // digit strings interleaved. False when the sum cannot be made affine.
     bool run_joint(ellpoint& out, const base_table& t, const longnumber& u1,
-                   const ellpoint* q_point, const longnumber* u2) const
+                   const ellpoint* q_point, const longnumber* u2, const base_table* known = nullptr) const
     {
         std::vector<int16_t> d1 = wnaf_digits(u1, base_window);
         std::vector<int16_t> d2;
         jpoint<N> qt[1 << (point_window - 2)];
-        if (q_point) {
+        if (q_point && known) {
+            d2 = wnaf_digits(*u2, known_point_window);
+        } else if (q_point) {
             d2 = wnaf_digits(*u2, point_window);
             this->load(qt[0], *q_point);
             jpoint<N> twice = qt[0];
@@ -513,7 +586,12 @@ struct joint_engine : engine<N> {
                 w_current = false;
             }
             if (i < d2.size() && d2[i]) {
-                add_digit(R, qt[(d2[i] < 0 ? -d2[i] : d2[i]) >> 1], d2[i]);
+                if (known) {
+                    base_entry(G, *known, d2[i]);
+                    add_base_digit(R, G, d2[i]);
+                } else {
+                    add_digit(R, qt[(d2[i] < 0 ? -d2[i] : d2[i]) >> 1], d2[i]);
+                }
                 w_current = false;
             }
         }
@@ -535,7 +613,8 @@ struct joint_body {
         const std::shared_ptr<const base_table> t = e.table(p, dom);
         if (!t->usable)
             return false;
-        return e.run_joint(out, *t, u1, q_point, u2);
+        const std::shared_ptr<const base_table> known = q_point ? e.point_table(p, dom, *q_point) : nullptr;
+        return e.run_joint(out, *t, u1, q_point, u2, known.get());
     }
 };
 

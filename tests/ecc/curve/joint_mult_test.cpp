@@ -93,11 +93,14 @@ TEST(JointMultiplication, ZeroScalarsEqualPointsAndOppositeSums)
         {"Q = -G, u1 = u2", num(9), num(9), &minus_g},
         {"q - 1 twice", q_minus(dom, 1), q_minus(dom, 1), &q},
     };
-    for (const row& r : rows) {
-        ellpoint got;
-        ASSERT_TRUE(ecc_detail::fast_joint_mult(got, r.u1, *r.point, r.u2, dom)) << r.what;
-        expect_same(got, slow_sum(r.u1, *r.point, r.u2, dom), r.what);
-    }
+    // A point met before is multiplied from a table kept for it: the second
+    // and third pass take that road.
+    for (int pass = 0; pass < 3; ++pass)
+        for (const row& r : rows) {
+            ellpoint got;
+            ASSERT_TRUE(ecc_detail::fast_joint_mult(got, r.u1, *r.point, r.u2, dom)) << r.what << ", pass " << pass;
+            expect_same(got, slow_sum(r.u1, *r.point, r.u2, dom), r.what);
+        }
 }
 
 TEST(JointMultiplication, MultiplesOfGFromTheTable)
@@ -124,6 +127,12 @@ TEST(JointMultiplication, ThreadsShareOneTableBuiltOnFirstUse)
     dom.d0 = slow_times(dom.d0, num(3), dom);
     const longnumber k = seeded_scalar(55, 256);
     const ellpoint want = slow_times(dom.d0, k, dom);
+    // and a public point none has met: its kept table is built by one of them
+    const ellpoint q = slow_times(dom.d0, num(77), dom);
+    longnumber u1 = k, u2 = seeded_scalar(56, 256);
+    u1.reduce(dom.q_modul);
+    u2.reduce(dom.q_modul);
+    const ellpoint sum = slow_sum(u1, q, u2, dom);
     std::vector<int> same(6, 0);
     std::vector<std::thread> threads;
     for (size_t i = 0; i < same.size(); ++i)
@@ -132,7 +141,12 @@ TEST(JointMultiplication, ThreadsShareOneTableBuiltOnFirstUse)
             ellpoint got(own.d0);
             longnumber kk(k);
             ellpoint::kmult(got, kk, own, 0);
-            same[i] = got.identical(want) && !got.neutral;
+            bool sums = true;
+            for (int round = 0; round < 3; ++round) {
+                ellpoint s;
+                sums = sums && ecc_detail::fast_joint_mult(s, u1, q, u2, own) && s.identical(sum);
+            }
+            same[i] = got.identical(want) && !got.neutral && sums;
         });
     for (auto& t : threads)
         t.join();
