@@ -90,8 +90,11 @@ bool fast_kmult(ellpoint& point, const longnumber& k, int t, const ellipdomain& 
 // False when there is no fast form or no table (p fails Fermat's test).
 bool fast_base_mult(ellpoint& point, const longnumber& k, const ellipdomain& dom);
 // out := u1 G + u2 Q in one pass of doublings, both scalars' window digits
-// interleaved, G's from the table above. False as above, or when the sum
-// cannot be made affine: the caller takes the two products instead.
+// interleaved, G's from the table above. Q's odd multiples are made per call
+// the first time Q is met; from its second time on (the same signer, file
+// after file) they come from a table kept for Q, of public values only.
+// False as above, or when the sum cannot be made affine: the caller takes
+// the two products instead.
 bool fast_joint_mult(ellpoint& out, const longnumber& u1, const ellpoint& q_point,
                      const longnumber& u2, const ellipdomain& dom);
 
