@@ -334,7 +334,7 @@ std::vector<int16_t> wnaf_digits(const longnumber& k, int w)
 constexpr int base_window = 8;  // 64 odd multiples of G
 constexpr int point_window = 5; // 8 odd multiples of Q, made per call
 constexpr int known_point_window = 7; // 32 of a Q met before, kept
-constexpr size_t point_tables_kept = 16;
+constexpr size_t tables_kept = 16; // per store, and points remembered as met once
 
 // G's odd multiples 1G, 3G, ... in affine Montgomery form, for one field,
 // A and G; built once and then only read.
@@ -345,9 +345,28 @@ struct base_table {
     bool usable = false;
 };
 
+// At most tables_kept tables, the newest last; the caller holds lock.
 struct base_table_store {
     std::mutex lock;
-    std::vector<std::shared_ptr<const base_table>> tables; // the newest last
+    std::vector<std::shared_ptr<const base_table>> tables;
+
+    std::shared_ptr<const base_table> find(int n, const std::vector<u64>& key) const
+    {
+        for (const auto& t : tables)
+            if (t->n == n && t->key == key)
+                return t;
+        return nullptr;
+    }
+    // made, or the equal table another thread kept first.
+    std::shared_ptr<const base_table> keep(const std::shared_ptr<const base_table>& made)
+    {
+        if (auto t = find(made->n, made->key))
+            return t;
+        if (tables.size() >= tables_kept)
+            tables.erase(tables.begin());
+        tables.push_back(made);
+        return made;
+    }
 };
 
 // Made on first use and never destroyed: the start-up key multiplies G
@@ -360,9 +379,7 @@ base_table_store& base_tables()
 
 // Tables of public points met more than once, and the points met once; the
 // newest last. Only public values are kept.
-struct point_table_store {
-    std::mutex lock;
-    std::vector<std::shared_ptr<const base_table>> tables;
+struct point_table_store : base_table_store {
     std::vector<std::vector<u64>> seen;
 };
 
@@ -465,14 +482,13 @@ struct joint_engine : engine<N> {
         point_table_store& store = point_tables();
         {
             std::lock_guard<std::mutex> hold(store.lock);
-            for (const auto& t : store.tables)
-                if (t->n == N && t->key == key)
-                    return t;
+            if (auto t = store.find(N, key))
+                return t;
             bool seen = false;
             for (const auto& k : store.seen)
                 seen = seen || k == key;
             if (!seen) {
-                if (store.seen.size() >= point_tables_kept)
+                if (store.seen.size() >= tables_kept)
                     store.seen.erase(store.seen.begin());
                 store.seen.push_back(key);
                 return nullptr;
@@ -486,13 +502,7 @@ struct joint_engine : engine<N> {
         if (!made->usable)
             return nullptr;
         std::lock_guard<std::mutex> hold(store.lock);
-        for (const auto& t : store.tables)
-            if (t->n == N && t->key == key)
-                return t;
-        if (store.tables.size() >= point_tables_kept)
-            store.tables.erase(store.tables.begin());
-        store.tables.push_back(made);
-        return made;
+        return store.keep(made);
     }
 
     std::shared_ptr<const base_table> table(const u64* p_limbs, const ellipdomain& dom) const
@@ -501,21 +511,14 @@ struct joint_engine : engine<N> {
         base_table_store& store = base_tables();
         {
             std::lock_guard<std::mutex> hold(store.lock);
-            for (const auto& t : store.tables)
-                if (t->n == N && t->key == key)
-                    return t;
+            if (auto t = store.find(N, key))
+                return t;
         }
         auto made = std::make_shared<base_table>();
         made->key = key;
         build(*made, dom);
         std::lock_guard<std::mutex> hold(store.lock);
-        for (const auto& t : store.tables) // another thread may have been quicker
-            if (t->n == N && t->key == key)
-                return t;
-        if (store.tables.size() >= 16)
-            store.tables.erase(store.tables.begin());
-        store.tables.push_back(made);
-        return made;
+        return store.keep(made); // another thread may have been quicker
     }
 
     void add_digit(jpoint<N>& R, const jpoint<N>& P, int digit) const

@@ -103,6 +103,25 @@ TEST(JointMultiplication, ZeroScalarsEqualPointsAndOppositeSums)
         }
 }
 
+TEST(JointMultiplication, KeptTablesNeverServeAnotherPoint)
+{
+    // More public points than tables are kept, met in turn: each sum is its
+    // own point's, whether its table is new, kept or made again after it
+    // was dropped for newer ones.
+    const ellipdomain dom;
+    std::vector<ellpoint> points;
+    for (long i = 0; i < 20; ++i)
+        points.push_back(slow_times(dom.d0, num(1000 + 7 * i), dom));
+    longnumber u1 = seeded_scalar(31, 250), u2 = seeded_scalar(32, 250);
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t i = 0; i < points.size(); i += (pass == 1 ? 2 : 1)) {
+            ellpoint got;
+            ASSERT_TRUE(ecc_detail::fast_joint_mult(got, u1, points[i], u2, dom));
+            expect_same(got, slow_sum(u1, points[i], u2, dom),
+                        "point " + std::to_string(i) + ", pass " + std::to_string(pass));
+        }
+}
+
 TEST(JointMultiplication, MultiplesOfGFromTheTable)
 {
     std::vector<ellipdomain> doms;
