@@ -12,6 +12,7 @@
 #include "filecipher/modes/key_development.h"
 
 #include "bench/file_bench_util.h"
+#include "bench/round_spread.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -120,11 +121,6 @@ struct feistel_case {
 const feistel_case feistel_cases[] = {
     {"Csqdjv_3_7", 65}, {"Tolvas_lc", 480}, {"Tolvas_l", 512}, {"Tolvas_o5", 512}, {"Tolvas_ld", 480}};
 
-// Per name and iteration: dofeistel alone over blocks of the same length
-// (keys developed once), forward and backward, then the file enciphered and
-// deciphered, so that the
-// three are measured close together on a shared machine; the best of the
-// iterations counts.
 // The calling thread's CPU time: on a shared machine the wall time of a
 // single-threaded cipher mostly measures the other load.
 double thread_cpu_seconds()
@@ -139,12 +135,29 @@ struct two_clocks {
     double cpu = thread_cpu_seconds();
 };
 
-void record_both(benchmark::State& state, const std::string& label, double bytes, const two_clocks& from)
+// Seconds of wall and of the thread's CPU since from.
+struct timing {
+    double wall = 0, cpu = 0;
+};
+timing record_both(benchmark::State& state, const std::string& label, double bytes, const two_clocks& from)
 {
-    record(state, label, bytes, seconds_since(from.wall));
-    const double cpu = thread_cpu_seconds() - from.cpu;
-    rates["cpu " + label] = std::max(rates["cpu " + label], bytes / 1e6 / cpu);
+    const timing t = {seconds_since(from.wall), thread_cpu_seconds() - from.cpu};
+    record(state, label, bytes, t.wall);
+    rates["cpu " + label] = std::max(rates["cpu " + label], bytes / 1e6 / t.cpu);
+    return t;
 }
+
+// Per name, in rounds: dofeistel alone over blocks of the same length (keys
+// developed once) and the file enciphered, then dofeistel backward and the
+// file deciphered; which of each pair goes first turns from round to round.
+// A round's ratio is the bare time over the file's, so that the two are
+// measured close together on a shared machine; each name prints the rounds'
+// minimum, median and maximum.
+constexpr int feistel_rounds = 11;
+struct feistel_ratios {
+    std::vector<double> enc, dec, cpu_enc, cpu_dec;
+};
+std::map<std::string, feistel_ratios> feistel_table;
 
 void BM_feistel(benchmark::State& state)
 {
@@ -158,27 +171,51 @@ void BM_feistel(benchmark::State& state)
     const unsigned algo = algo_number(c.name);
     const std::string cipher = f.path + std::string(algo_suffix(c.name).mb_str());
     const std::string n = c.name;
-    for (auto _ : state) {
-        two_clocks t;
+    feistel_ratios& out = feistel_table[n];
+    const auto bare = [&](int direction, const std::string& label) {
+        const two_clocks t;
         for (size_t i = 0; i < blocks; ++i)
-            dofeistel(int(b), key_len, &data[i * b], &data[i * b], keys.k_prime.data(), lp.p, lp.r, c.h,
-                      keys.extra.data(), algo);
-        const double bare = seconds_since(t.wall);
-        record_both(state, "bare " + n, double(data.size()), t);
-        t = two_clocks();
-        for (size_t i = 0; i < blocks; ++i)
-            dofeistel(int(b), key_len, &data[i * b], &data[i * b], keys.k_prime.data(), -lp.p, lp.r, c.h,
-                      keys.extra.data(), algo);
-        record_both(state, "bare -d " + n, double(data.size()), t);
-        t = two_clocks();
+            dofeistel(int(b), key_len, &data[i * b], &data[i * b], keys.k_prime.data(), direction * lp.p, lp.r,
+                      c.h, keys.extra.data(), algo);
+        return record_both(state, label, double(data.size()), t);
+    };
+    const auto enciphered = [&] {
+        const two_clocks t;
         if (!encipher_file(f.path, key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
             state.SkipWithError("encipher_file failed");
-        record_both(state, n, double(f.size), t);
-        t = two_clocks();
+        return record_both(state, n, double(f.size), t);
+    };
+    const auto deciphered = [&] {
+        const two_clocks t;
         if (!decipher_file(0, cipher, f.path + ".out", key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
             state.SkipWithError("decipher_file failed");
-        record_both(state, n + " -d", double(f.size), t);
-        state.SetIterationTime(bare);
+        return record_both(state, n + " -d", double(f.size), t);
+    };
+    for (auto _ : state) {
+        double total = 0;
+        for (int i = 0; i < feistel_rounds; ++i) {
+            const bool bare_first = i % 2 == 0;
+            timing bare_enc, file_enc, bare_dec, file_dec;
+            if (bare_first) {
+                bare_enc = bare(1, "bare " + n);
+                file_enc = enciphered();
+                bare_dec = bare(-1, "bare -d " + n);
+                file_dec = deciphered();
+            } else {
+                file_enc = enciphered();
+                bare_enc = bare(1, "bare " + n);
+                file_dec = deciphered();
+                bare_dec = bare(-1, "bare -d " + n);
+            }
+            // Per byte: the bare blocks are the file's whole blocks.
+            const double scale = double(f.size) / double(data.size());
+            out.enc.push_back(bare_enc.wall * scale / file_enc.wall);
+            out.dec.push_back(bare_dec.wall * scale / file_dec.wall);
+            out.cpu_enc.push_back(bare_enc.cpu * scale / file_enc.cpu);
+            out.cpu_dec.push_back(bare_dec.cpu * scale / file_dec.cpu);
+            total += bare_enc.wall + file_enc.wall + bare_dec.wall + file_dec.wall;
+        }
+        state.SetIterationTime(total);
     }
     state.counters["MB/s"] = rates["bare " + n];
     state.counters["enc MB/s"] = rates[n];
@@ -190,7 +227,7 @@ BENCHMARK(BM_openssl_aes_256_cbc)->Iterations(3)->UseManualTime()->Unit(benchmar
 BENCHMARK(BM_aes_encipher_file)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_openssl_aes_256_cbc_d)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_aes_decipher_file)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_feistel)->DenseRange(0, 4)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_feistel)->DenseRange(0, 4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -205,13 +242,20 @@ int main(int argc, char** argv)
     std::printf("\nratios (MB/s over MB/s):\n");
     std::printf("  aes encipher / openssl enc         %.2f (target 0.6)\n", ratio("aes", "openssl"));
     std::printf("  aes decipher / openssl enc -d      %.2f (target 0.8)\n", ratio("aes -d", "openssl -d"));
+    std::printf("\nFeistel files over bare dofeistel, %d rounds (per-round ratio min / median / max; "
+                "target 0.9), and best file MB/s over openssl's:\n",
+                feistel_rounds);
     for (const feistel_case& c : feistel_cases) {
         const std::string n = c.name;
-        std::printf("  %-10s h %3d  to bare dofeistel (target 0.9): wall %.2f enc, %.2f dec; thread CPU %.2f enc, "
-                    "%.2f dec; to openssl %.3f enc, %.3f dec\n",
-                    c.name, c.h, ratio(n, "bare " + n), ratio(n + " -d", "bare -d " + n),
-                    ratio("cpu " + n, "cpu bare " + n), ratio("cpu " + n + " -d", "cpu bare -d " + n),
-                    ratio(n, "openssl"), ratio(n + " -d", "openssl -d"));
+        const feistel_ratios& r = feistel_table[n];
+        if (r.enc.empty())
+            continue;
+        const round_spread e = spread_of(r.enc), d = spread_of(r.dec);
+        std::printf("  %-10s h %3d  wall enc %.2f / %.2f / %.2f, dec %.2f / %.2f / %.2f; thread CPU median "
+                    "enc %.2f, dec %.2f; to openssl %.3f enc, %.3f dec\n",
+                    c.name, c.h, e.least, e.median, e.greatest, d.least, d.median, d.greatest,
+                    spread_of(r.cpu_enc).median, spread_of(r.cpu_dec).median, ratio(n, "openssl"),
+                    ratio(n + " -d", "openssl -d"));
     }
     return 0;
 }

@@ -23,7 +23,11 @@ bool write_all(int fd, const void* bytes, size_t n)
 
 void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked)
 {
-    const uint64_t step = uint64_t(8) << 20;
+    // What is left for the flush at the end is what came after the last
+    // kick, written at the disk's pace: with a step of 8 MiB the flush of a
+    // 16 MiB cipher took 10 ms (about 3% of the whole for the slower ciphers),
+    // with 1 MiB about 1 ms. The pages are written the same either way.
+    const uint64_t step = uint64_t(1) << 20;
     if (written - kicked < step)
         return;
     (void)::sync_file_range(fd, off64_t(base + kicked), off64_t(written - kicked), SYNC_FILE_RANGE_WRITE);

@@ -9,7 +9,7 @@
 bool write_all(int fd, const void* bytes, size_t n);
 
 // Starts the disk writing of what fd got since kicked (offsets from base)
-// every few MiB, so that the flush at the end finds little left.
+// every MiB, so that the flush at the end finds little left.
 void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked);
 
 // A new file at the 8-bit path that must not replace anything (O_EXCL, no
