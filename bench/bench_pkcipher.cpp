@@ -2,16 +2,19 @@
 // "aes" and with the default counter mode "G_wrb_8y", beside two real peers
 // on the same file in the same run: `openssl pkeyutl -derive` with a fresh
 // ephemeral key followed by `openssl enc -aes-256-cbc`, and `gpg --encrypt
-// -z 0` to a brainpoolP256r1 key in a throwaway GNUPGHOME. The ratios are
-// printed at the end (target: "aes" at least 0.7 times the openssl pair).
+// -z 0` to a brainpoolP256r1 key in a throwaway GNUPGHOME (target: "aes"
+// at least 0.7 times the openssl pair).
 // The way back beside the same peers: "Do Decipher" of that file ("aes" and
 // "G_wrb_8y", uncapped and "intrinsic"), `openssl pkeyutl -derive` with the
 // recipient's key followed by `openssl enc -d`, and `gpg --decrypt` (target:
 // "aes" at least 0.8 times the openssl pair and at least as fast as gpg). The
 // block road's time is split into the body decipherment into one file and the
 // rest (the name search and the rename). Every peer's output is flushed, as ours is.
+// After the table of best rates, "aes" and the peers run again in turn over
+// five rounds, and the ratios printed against the targets are those rounds'.
 // QUORVANT_BENCH_MIB sets the file size (default 256).
 #include "bench/file_bench_util.h"
+#include "bench/round_spread.h"
 #include "bench/pkcipher_sign_entry.h"
 #include "core/gui_mode.h"
 #include "ecc/curve/ellpoint.h"
@@ -28,7 +31,11 @@
 #include "session/session_state.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <vector>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -80,7 +87,7 @@ void make_peer_keys()
                    0;
 }
 
-void bm_quorvant(benchmark::State& state, int cipher_index)
+bool run_quorvant(int cipher_index)
 {
     encipher_request rq;
     rq.plain_path = plain_path;
@@ -90,33 +97,48 @@ void bm_quorvant(benchmark::State& state, int cipher_index)
     recipient.a.x.to_hex(rq.ax, 0);
     recipient.a.y.to_hex(rq.ay, 0);
     rq.recipient = &recipient;
-    for (auto _ : state) {
-        last_activity_time = session_now();
-        wxString plain;
-        ellipdomain dom;
-        if (elliptic_encipher_file(rq, plain, dom) != encipher_result::done)
+    last_activity_time = session_now();
+    wxString plain;
+    ellipdomain dom;
+    return elliptic_encipher_file(rq, plain, dom) == encipher_result::done;
+}
+
+void bm_quorvant(benchmark::State& state, int cipher_index)
+{
+    for (auto _ : state)
+        if (!run_quorvant(cipher_index))
             state.SkipWithError("encipher failed");
-    }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
 }
 
 // A fresh ephemeral key, the derivation, then the file under the derived key
 // (a throwaway key of the benchmark: it may stand on the command line).
+bool run_openssl()
+{
+    return sh(
+        "cd '" + folder + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:brainpoolP256r1 -out eph.pem"
+        " && openssl pkeyutl -derive -inkey eph.pem -peerkey recip_pub.pem -out secret.bin"
+        " && openssl enc -aes-256-cbc -K $(od -An -tx1 secret.bin | tr -d ' \\n')"
+        " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl.out && sync openssl.out") == 0;
+}
+
 void bm_openssl(benchmark::State& state)
 {
     if (!have_openssl) {
         state.SkipWithError("no openssl");
         return;
     }
-    const std::string run =
-        "cd '" + folder + "' && openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:brainpoolP256r1 -out eph.pem"
-        " && openssl pkeyutl -derive -inkey eph.pem -peerkey recip_pub.pem -out secret.bin"
-        " && openssl enc -aes-256-cbc -K $(od -An -tx1 secret.bin | tr -d ' \\n')"
-        " -iv 000102030405060708090a0b0c0d0e0f -in '" + plain_path + "' -out openssl.out && sync openssl.out";
     for (auto _ : state)
-        if (sh(run) != 0)
+        if (!run_openssl())
             state.SkipWithError("openssl failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
+}
+
+bool run_gpg()
+{
+    return sh("GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes --trust-model always -z 0 "
+              "-r bench@example.invalid -o '" + folder + "/gpg.out' --encrypt '" + plain_path +
+              "' && sync '" + folder + "/gpg.out'") == 0;
 }
 
 void bm_gpg(benchmark::State& state)
@@ -125,11 +147,8 @@ void bm_gpg(benchmark::State& state)
         state.SkipWithError("no gpg");
         return;
     }
-    const std::string run = "GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes --trust-model always -z 0 "
-                            "-r bench@example.invalid -o '" + folder + "/gpg.out' --encrypt '" + plain_path +
-                            "' && sync '" + folder + "/gpg.out'";
     for (auto _ : state)
-        if (sh(run) != 0)
+        if (!run_gpg())
             state.SkipWithError("gpg failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
 }
@@ -160,13 +179,18 @@ void remove_restored()
     std::filesystem::remove(dec_folder + "/bench.plain", ec);
 }
 
-void bm_quorvant_decipher(benchmark::State& state, const std::string name)
+bool run_quorvant_decipher(const std::string& name)
 {
     const std::string path = dec_folder + "/" + name;
+    last_activity_time = session_now();
+    decipher_state s;
+    return do_decipher(s, wxString::FromUTF8(path.c_str()), true);
+}
+
+void bm_quorvant_decipher(benchmark::State& state, const std::string name)
+{
     for (auto _ : state) {
-        last_activity_time = session_now();
-        decipher_state s;
-        if (!do_decipher(s, wxString::FromUTF8(path.c_str()), true))
+        if (!run_quorvant_decipher(name))
             state.SkipWithError("decipher failed");
         state.PauseTiming();
         remove_restored();
@@ -215,34 +239,87 @@ void bm_aes_body_only(benchmark::State& state)
 // The recipient's side of the openssl pair: the derivation from the
 // recipient's key and the sender's ephemeral public key, then the file.
 bool have_openssl_cipher = false;
+bool run_openssl_decipher()
+{
+    return sh("cd '" + folder + "' && openssl pkeyutl -derive -inkey recip.pem -peerkey eph_d_pub.pem"
+              " -out secret_r.bin && openssl enc -d -aes-256-cbc -K $(od -An -tx1 secret_r.bin | tr -d "
+              "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl_d.out -out openssl.dec && sync openssl.dec") == 0;
+}
+
 void bm_openssl_decipher(benchmark::State& state)
 {
     if (!have_openssl_cipher) {
         state.SkipWithError("no openssl");
         return;
     }
-    const std::string run = "cd '" + folder + "' && openssl pkeyutl -derive -inkey recip.pem -peerkey eph_d_pub.pem"
-                            " -out secret_r.bin && openssl enc -d -aes-256-cbc -K $(od -An -tx1 secret_r.bin | tr -d "
-                            "' \\n') -iv 000102030405060708090a0b0c0d0e0f -in openssl_d.out -out openssl.dec && sync openssl.dec";
     for (auto _ : state)
-        if (sh(run) != 0)
+        if (!run_openssl_decipher())
             state.SkipWithError("openssl failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
 }
 
 bool have_gpg_cipher = false;
+bool run_gpg_decipher()
+{
+    return sh("GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes -o '" + folder + "/gpg.dec' --decrypt '" + folder +
+              "/gpg.out' && sync '" + folder + "/gpg.dec'") == 0;
+}
+
 void bm_gpg_decipher(benchmark::State& state)
 {
     if (!have_gpg_cipher) {
         state.SkipWithError("no gpg");
         return;
     }
-    const std::string run = "GNUPGHOME='" + folder + "/gnupg' gpg --batch --yes -o '" + folder + "/gpg.dec' --decrypt '" +
-                            folder + "/gpg.out' && sync '" + folder + "/gpg.dec'";
     for (auto _ : state)
-        if (sh(run) != 0)
+        if (!run_gpg_decipher())
             state.SkipWithError("gpg failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file_bytes));
+}
+
+// Ours and the peers in turn, round by round, the order turning from round
+// to round, so that a round's ratios (a peer's time over ours) compare runs
+// made close together: on this kind of machine the disk's pace alone moves a
+// single run by half.
+constexpr int turn_rounds = 5;
+double timed(const std::function<bool()>& run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!run())
+        return 0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The ratios of each peer's time over ours, one per round; empty for a peer
+// that is not there or a run that failed.
+std::vector<std::vector<double>> in_turn(const std::function<bool()>& ours,
+                                         const std::vector<std::function<bool()>>& peers,
+                                         const std::function<void()>& after_ours)
+{
+    std::vector<std::vector<double>> ratios(peers.size());
+    const size_t n = peers.size() + 1;
+    for (int i = 0; i < turn_rounds; ++i) {
+        std::vector<double> t(n, 0);
+        for (size_t k = 0; k < n; ++k) {
+            const size_t which = (size_t(i) + k) % n;
+            ::sync();
+            t[which] = which == 0 ? timed(ours) : timed(peers[which - 1]);
+            if (which == 0 && after_ours)
+                after_ours();
+        }
+        for (size_t p = 0; p < peers.size(); ++p)
+            if (t[0] > 0 && t[p + 1] > 0)
+                ratios[p].push_back(t[p + 1] / t[0]);
+    }
+    return ratios;
+}
+
+void print_spread(const char* what, const std::vector<double>& ratios, const char* target)
+{
+    if (ratios.size() != size_t(turn_rounds))
+        return;
+    const round_spread r = spread_of(ratios);
+    std::printf("%-34s %.2f / %.2f / %.2f%s\n", what, r.least, r.median, r.greatest, target);
 }
 
 } // namespace
@@ -309,32 +386,55 @@ int main(int argc, char** argv)
     ratio_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double aes = reporter.rate("quorvant/encipher/aes"), ctr = reporter.rate("quorvant/encipher/G_wrb_8y");
-    const double ossl = reporter.rate("openssl/derive+aes-256-cbc"), gpg = reporter.rate("gpg/encrypt-z0");
+    std::vector<std::function<bool()>> enc_peers, dec_peers;
+    if (have_openssl)
+        enc_peers.push_back(run_openssl);
+    if (have_gpg)
+        enc_peers.push_back(run_gpg);
+    if (have_openssl_cipher)
+        dec_peers.push_back(run_openssl_decipher);
+    if (have_gpg_cipher)
+        dec_peers.push_back(run_gpg_decipher);
+    const auto enc = in_turn([] { return run_quorvant(3); }, enc_peers, nullptr);
+    const auto dec = ours ? in_turn([] { return run_quorvant_decipher("dec_aes"); }, dec_peers, remove_restored)
+                          : std::vector<std::vector<double>>(dec_peers.size());
+
     std::printf("\n%-28s %10s\n", "", "MB/s");
     for (const auto& [name, rate] : reporter.rates)
         std::printf("%-28s %10.1f\n", name.c_str(), rate / 1e6);
-    if (ossl > 0)
-        std::printf("aes / openssl pair:      %.2f (target >= 0.70)\nG_wrb_8y / openssl pair: %.2f\n", aes / ossl,
-                    ctr / ossl);
-    if (gpg > 0)
-        std::printf("aes / gpg:               %.2f\nG_wrb_8y / gpg:          %.2f\n", aes / gpg, ctr / gpg);
-
-    const double daes = reporter.rate("quorvant/decipher/aes"), dctr = reporter.rate("quorvant/decipher/G_wrb_8y");
+    std::printf("\n\"aes\", in turn, %d rounds: a peer's time over ours, min / median / max\n", turn_rounds);
+    size_t e = 0, d = 0;
+    if (have_openssl)
+        print_spread("encipher aes / openssl pair", enc[e++], " (target >= 0.70)");
+    if (have_gpg)
+        print_spread("encipher aes / gpg", enc[e++], "");
+    if (have_openssl_cipher)
+        print_spread("decipher aes / openssl pair", dec[d++], " (target >= 0.80)");
+    if (have_gpg_cipher)
+        print_spread("decipher aes / gpg", dec[d++], " (target >= 1.00)");
+    const double ossl = reporter.rate("openssl/derive+aes-256-cbc"), gpg = reporter.rate("gpg/encrypt-z0");
+    const double ctr = reporter.rate("quorvant/encipher/G_wrb_8y"), dctr = reporter.rate("quorvant/decipher/G_wrb_8y");
     const double dossl = reporter.rate("openssl/derive+aes-256-cbc -d"), dgpg = reporter.rate("gpg/decrypt");
-    const double body = reporter.rate("quorvant/decipher/aes body only");
+    std::printf("\n\"G_wrb_8y\", best rate over the peer's best:\n");
+    if (ossl > 0)
+        std::printf("encipher / openssl pair: %.2f\n", ctr / ossl);
+    if (gpg > 0)
+        std::printf("encipher / gpg:          %.2f\n", ctr / gpg);
     if (dossl > 0)
-        std::printf("decipher aes / openssl pair:      %.2f (target >= 0.80)\n"
-                    "decipher G_wrb_8y / openssl pair: %.2f\n",
-                    daes / dossl, dctr / dossl);
+        std::printf("decipher / openssl pair: %.2f\n", dctr / dossl);
     if (dgpg > 0)
-        std::printf("decipher aes / gpg:               %.2f (target >= 1.00)\ndecipher G_wrb_8y / gpg:          %.2f\n", daes / dgpg,
-                    dctr / dgpg);
+        std::printf("decipher / gpg:          %.2f\n", dctr / dgpg);
+
+    const double daes = reporter.rate("quorvant/decipher/aes");
+    const double body = reporter.rate("quorvant/decipher/aes body only");
     if (daes > 0 && body > 0) {
         // Seconds per byte add up: the body, then the split and the rename.
         const double whole = 1 / daes, first = 1 / body;
         std::printf("aes road: body %.0f%%, the rest (name search, rename) %.0f%%\n",
                     100 * first / whole, 100 * (whole - first) / whole);
+        if (first > whole)
+            std::printf("  (the body, timed on its own, took longer than the whole road: the disk's pace moved "
+                        "between them)\n");
     }
 
     pk_sign_bench::report(reporter);

@@ -172,6 +172,9 @@ inline void report(const ratio_reporter& reporter)
         std::printf("sign+encipher run %.2f s: digest %.2f s, three whole-file splices %.2f s, \"aes\" body "
                     "%.2f s, the rest (removals, flushes) %.2f s\n",
                     total, t_sign, t_copy, t_body, total - t_sign - t_copy - t_body);
+        if (total < t_sign + t_copy + t_body)
+            std::printf("  (the pieces, each timed on its own, took longer than the whole run: the disk's pace moved "
+                        "between them)\n");
     }
     if (ctx().have_gpg)
         sh("gpgconf --homedir '" + gpg_home() + "' --kill gpg-agent");
