@@ -3,7 +3,10 @@
 // same file), and the passphrase stretching time per stretch factor. Each
 // ratio compares the same work: the signer's k and k G are timed on both
 // sides, a signature written to a file is flushed and renamed on both sides,
-// and the verify dialog's whole path is timed beside the bare verifier.
+// and the verify dialog's whole path is timed beside the bare verifier. The
+// ratios the targets name (the dialog's time per file over the bare
+// verifier's, 1,000 files over a libcrypto loop) are also measured with the
+// two in turn, round by round, and those rounds' medians are the ones to read.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -191,23 +194,28 @@ const std::vector<text_signature>& fresh_signatures()
     return all;
 }
 
+// ell_verify of the at-th fresh signature, its key and values read from text.
+bool verify_fresh(size_t at)
+{
+    const text_signature& t = fresh_signatures()[at];
+    ellipdomain dom;
+    longnumber qx(8), qy(8), r(8), s(8);
+    qx.from_hex(t.qx);
+    qy.from_hex(t.qy);
+    r.from_hex(t.r);
+    s.from_hex(t.s);
+    const ellpoint q(qx, qy);
+    return ell_verify(small_file, dom, q, r, s, wxString("sha2"), false);
+}
+
 void BM_ell_verify_fresh_key(benchmark::State& state)
 {
     write_small_file();
-    const std::vector<text_signature>& sigs = fresh_signatures();
+    const size_t count = fresh_signatures().size();
     size_t i = 0;
     bool ok = true;
-    for (auto _ : state) {
-        const text_signature& t = sigs[i++ % sigs.size()];
-        ellipdomain dom;
-        longnumber qx(8), qy(8), r(8), s(8);
-        qx.from_hex(t.qx);
-        qy.from_hex(t.qy);
-        r.from_hex(t.r);
-        s.from_hex(t.s);
-        const ellpoint q(qx, qy);
-        ok &= ell_verify(small_file, dom, q, r, s, wxString("sha2"), false);
-    }
+    for (auto _ : state)
+        ok &= verify_fresh(i++ % count);
     if (!ok)
         state.SkipWithError("verification failed");
     state.SetItemsProcessed(state.iterations());
@@ -236,9 +244,9 @@ struct quiet_stdout {
 
 // What the verify dialog runs on the same fresh keys: prove_signature_file,
 // which reads the ".ecsg", checks the key and verifies.
-void BM_prove_signature_file(benchmark::State& state)
+// The fresh signatures as ".ecsg" files, made once.
+const std::vector<std::string>& fresh_signature_files()
 {
-    write_small_file();
     const std::vector<text_signature>& sigs = fresh_signatures();
     static const std::vector<std::string> files = [&] {
         std::vector<std::string> out;
@@ -256,27 +264,77 @@ void BM_prove_signature_file(benchmark::State& state)
         }
         return out;
     }();
+    return files;
+}
+
+// The dialog's check of the at-th fresh signature's file.
+bool prove_fresh(size_t at)
+{
+    const text_signature& t = fresh_signatures()[at];
+    prove_input in;
+    in.file = small_file;
+    in.signature_file = wxString::FromUTF8(fresh_signature_files()[at].c_str());
+    in.key_domain = cur_domain.name;
+    in.ax = t.qx;
+    in.ay = t.qy;
+    in.work_point.neutral = 0;
+    return prove_signature_file(in).outcome == prove_outcome::verified;
+}
+
+void BM_prove_signature_file(benchmark::State& state)
+{
+    write_small_file();
+    const size_t count = fresh_signature_files().size();
     size_t i = 0;
     bool ok = true;
     {
         quiet_stdout quiet;
-        for (auto _ : state) {
-            const size_t at = i++ % sigs.size();
-            prove_input in;
-            in.file = small_file;
-            in.signature_file = wxString::FromUTF8(files[at].c_str());
-            in.key_domain = cur_domain.name;
-            in.ax = sigs[at].qx;
-            in.ay = sigs[at].qy;
-            in.work_point.neutral = 0;
-            ok &= prove_signature_file(in).outcome == prove_outcome::verified;
-        }
+        for (auto _ : state)
+            ok &= prove_fresh(i++ % count);
     }
     if (!ok)
         state.SkipWithError("verification failed");
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_prove_signature_file)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The two per file, in turn: each round runs 2,000 calls of one and then of
+// the other (the one that goes first alternates); a round's ratio is the
+// dialog's time over ell_verify's.
+std::vector<double> per_file_ratios;
+void BM_per_file_in_turn(benchmark::State& state)
+{
+    write_small_file();
+    const size_t count = fresh_signature_files().size();
+    const auto timed = [&](bool (*call)(size_t)) {
+        bool ok = true;
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < 2000; ++i)
+            ok &= call(i % count);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return ok ? seconds : 0.0;
+    };
+    bool ok = true;
+    quiet_stdout quiet;
+    for (auto _ : state) {
+        for (int round = 0; round < 11; ++round) {
+            double prove = 0, verify = 0;
+            if (round % 2 == 0) {
+                prove = timed(prove_fresh);
+                verify = timed(verify_fresh);
+            } else {
+                verify = timed(verify_fresh);
+                prove = timed(prove_fresh);
+            }
+            ok &= prove > 0 && verify > 0;
+            if (ok)
+                per_file_ratios.push_back(prove / verify);
+        }
+    }
+    if (!ok)
+        state.SkipWithError("verification failed");
+}
+BENCHMARK(BM_per_file_in_turn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 
 // The peer with a fresh key per call too: the public key decoded from its
@@ -627,11 +685,17 @@ int main(int argc, char** argv)
         auto a = rep.rates.find("BM_prove_signature_file/real_time");
         auto b = rep.rates.find("BM_ell_verify_fresh_key/real_time");
         if (a != rep.rates.end() && b != rep.rates.end() && a->second > 0)
-            std::printf("%-34s time per file %.2fx ell_verify's (fresh key from text; target <= 1.3)\n",
+            std::printf("%-34s time per file %.2fx ell_verify's (best rates; fresh key from text)\n",
                         "prove_signature_file", b->second / a->second);
     }
+    if (!per_file_ratios.empty()) {
+        const round_spread v = spread_of(per_file_ratios);
+        std::printf("%-34s %zu rounds, time per file over ell_verify's min %.2fx median %.2fx max %.2fx "
+                    "(target <= 1.3)\n",
+                    "prove_signature_file in turn", per_file_ratios.size(), v.least, v.median, v.greatest);
+    }
     print_ratio(rep, "BM_prove_1000_files/iterations:3/real_time", "BM_openssl_verify_1000_files/iterations:3/real_time",
-                "1,000 files, the dialog's path (target >= 2.5)");
+                "1,000 files, the dialog's path (best rates)");
     if (!thousand_ratios.empty()) {
         const round_spread v = spread_of(thousand_ratios);
         std::printf("%-34s %zu rounds, ratio min %.2fx median %.2fx max %.2fx (target >= 2.5)\n",
