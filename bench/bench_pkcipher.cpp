@@ -87,20 +87,27 @@ void make_peer_keys()
                    0;
 }
 
-bool run_quorvant(int cipher_index)
+// "Do Encipher" of the plain file for the recipient into output.
+bool encipher_for_recipient(int cipher_index, const std::string& output, bool intrinsic)
 {
     encipher_request rq;
     rq.plain_path = plain_path;
-    rq.output_path = folder + "/cipher.out";
+    rq.output_path = output;
     rq.cipher_index = cipher_index;
     rq.domain_name = recipient.domname;
     recipient.a.x.to_hex(rq.ax, 0);
     recipient.a.y.to_hex(rq.ay, 0);
     rq.recipient = &recipient;
+    rq.nada_cap = intrinsic;
     last_activity_time = session_now();
     wxString plain;
     ellipdomain dom;
     return elliptic_encipher_file(rq, plain, dom) == encipher_result::done;
+}
+
+bool run_quorvant(int cipher_index)
+{
+    return encipher_for_recipient(cipher_index, folder + "/cipher.out", false);
 }
 
 void bm_quorvant(benchmark::State& state, int cipher_index)
@@ -158,19 +165,7 @@ void bm_gpg(benchmark::State& state)
 std::string dec_folder;
 bool write_bench_cipher(int cipher_index, bool intrinsic, const std::string& name)
 {
-    encipher_request rq;
-    rq.plain_path = plain_path;
-    rq.output_path = dec_folder + "/" + name;
-    rq.cipher_index = cipher_index;
-    rq.domain_name = recipient.domname;
-    recipient.a.x.to_hex(rq.ax, 0);
-    recipient.a.y.to_hex(rq.ay, 0);
-    rq.recipient = &recipient;
-    rq.nada_cap = intrinsic;
-    last_activity_time = session_now();
-    wxString plain;
-    ellipdomain dom;
-    return elliptic_encipher_file(rq, plain, dom) == encipher_result::done;
+    return encipher_for_recipient(cipher_index, dec_folder + "/" + name, intrinsic);
 }
 
 void remove_restored()
