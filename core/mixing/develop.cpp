@@ -1,5 +1,6 @@
 #include "core/mixing/develop.h"
 #include "core/messages.h"
+#include "core/mixing/mixer_lanes.h"
 #include "core/mixing/mixers.h"
 #include "core/mixing/mixing_scratch.h"
 #include "core/translate.h"
@@ -50,21 +51,16 @@ bool develop_b(unsigned char* block, int n, int rounds)
     unsigned char* o = orig.get();
     std::memcpy(o, block, bytes(n));
     // Copy A in the block: +127, sums with 1, the additive mixer, permrot.
+    // Copy B: +63, sums with 7, the multiplicative mixer, addrot. The two
+    // mixers run side by side.
     prepare_copy(block, n, 127, 1);
-    if (!bytadd_a(block, n, 1, rounds, 1))
-        return fail("error 3 in develop_b!");
-    if (!permrot(block, n))
-        return fail("error 4 in develop_b!");
-    // Copy B: +63, sums with 7, the multiplicative mixer, addrot.
     prepare_copy(o, n, 63, 7);
-    if (!bytmult_a(o, n, 7, rounds, 1))
-        return fail("error 5 in develop_b!");
-    if (!addrot(o, n))
-        return fail("error 6 in develop_b!");
+    mix_together(n, rounds, bytadd_lane(block, 1, 1), bytmult_lane(o, 7, 1));
+    permrot(block, n);
+    addrot(o, n);
     xor_into(block, o, bytes(n));
     // One rotating round over the sum of the copies.
-    if (!bytrot_a(block, n, 1, 1))
-        return fail("error 7 in develop_b!");
+    bytrot_a(block, n, 1, 1);
     return true;
 }
 
@@ -98,22 +94,16 @@ bool develop_c(unsigned char* block, int length, int rounds)
     unsigned char* w = o + n;
     std::memcpy(o, block, bytes(n));
     std::memcpy(w, block, bytes(n));
-    // Three copies: additive, multiplicative and rotating, summed, then permrot and addrot.
+    // Three copies: additive, multiplicative and rotating, mixed side by
+    // side and summed, then permrot and addrot.
     prepare_copy(block, n, 3, 1);
-    if (!bytadd_a(block, n, 3, rounds, 2))
-        return fail("error 3 in develop_c!");
     prepare_copy(w, n, 5, 2);
-    if (!bytmult_a(w, n, 5, rounds, 3))
-        return fail("error 4 in develop_c!");
-    xor_into(block, w, bytes(n));
     prepare_copy(o, n, 7, 3);
-    if (!bytrot_a(o, n, 7, rounds))
-        return fail("error 5 in develop_c!");
+    mix_together(n, rounds, bytadd_lane(block, 3, 2), bytmult_lane(w, 5, 3), bytrot_lane(o, 7));
+    xor_into(block, w, bytes(n));
     xor_into(block, o, bytes(n));
-    if (!permrot(block, n))
-        return fail("error 6 in develop_c!");
-    if (!addrot(block, n))
-        return fail("error 7 in develop_c!");
+    permrot(block, n);
+    addrot(block, n);
     return true;
 }
 
@@ -127,14 +117,12 @@ bool develop_e(unsigned char* block, int length, int rounds)
         return fail("error 2 in develop_e!");
     unsigned char* o = orig.get();
     std::memcpy(o, block, bytes(n));
-    // Two copies: multiplicative then rotating, and rotating then additive.
-    // The mixers cannot fail on a block of 2 or more bytes.
+    // Two copies: multiplicative then rotating, and rotating then additive,
+    // side by side.
     prepare_copy(block, n, 5, 2);
-    bytmult_a(block, n, 2, rounds, 5);
-    bytrot_a(block, n, 2, 1);
     prepare_copy(o, n, 9, 4);
-    bytrot_a(o, n, 4, rounds);
-    bytadd_a(o, n, 4, 1, 5);
+    mix_together(n, rounds, bytmult_lane(block, 2, 5), bytrot_lane(o, 4));
+    mix_together(n, 1, bytrot_lane(block, 2), bytadd_lane(o, 4, 5));
     xor_into(block, o, bytes(n));
     return true;
 }
@@ -143,91 +131,108 @@ bool develop_e(unsigned char* block, int length, int rounds)
 
 namespace {
 
-// The mixer chain of one path; false names the failing step (1 or 2).
-using path_chain = int (*)(unsigned char* c, int n, int rounds, int path, int mode);
+// One path's copy: the bytes it mixes and its number.
+struct path_copy {
+    unsigned char* c;
+    int p;
+};
 
-int x_path(unsigned char* c, int n, int rounds, int p, int)
-{
-    prepare_copy(c, n, p + 1, 2 * p + 1);
-    if (!bytadd_a(c, n, p + 1, rounds, p))
-        return 1;
-    if (!bytmult_a(c, n, 2 * p + 1, rounds, p))
-        return 2;
-    return 0;
-}
-
-int x2_path(unsigned char* c, int n, int rounds, int p, int)
-{
-    prepare_copy(c, n, p + 2, p + 3);
-    if (!bytrot_a(c, n, p + 3, rounds))
-        return 1;
-    if (!bytmult_a(c, n, p + 5, rounds, p + 1))
-        return 2;
-    return 0;
-}
-
-int o_path(unsigned char* c, int n, int rounds, int p, int mode)
-{
-    prepare_copy(c, n, p + 3, p + 1);
-    if (mode != 1 && !bytadd_a(c, n, p + 1, rounds, 3))
-        return 1;
-    if (mode != 0 && !bytmult_a(c, n, p + 1, rounds, 3))
-        return 2;
-    if (!bytrot_a(c, n, p + 1, rounds))
-        return 3;
-    return 0;
-}
-
-// Runs paths copies of the block through chain and XORs them into the block.
-// Returns 0, -1 when memory runs out, or the failing step of chain.
-int run_paths(unsigned char* block, int n, int rounds, int paths, int mode, path_chain chain)
-{
-    work_area area(2 * bytes(n));
-    if (!area.ok())
-        return -1;
-    unsigned char* o = area.get();
-    unsigned char* w = o + n;
-    std::memcpy(o, block, bytes(n));
-    if (int e = chain(block, n, rounds, 0, mode))
-        return e;
-    for (int p = 1; p < paths; ++p) {
-        std::memcpy(w, o, bytes(n));
-        if (int e = chain(w, n, rounds, p, mode))
-            return e;
-        xor_into(block, w, bytes(n));
+// The path chains: how copy p is prepared and which mixers follow. A group of
+// copies runs each mixer side by side.
+struct x_chain {
+    static void prepare(const path_copy& x, int n) { prepare_copy(x.c, n, x.p + 1, 2 * x.p + 1); }
+    template <class... C>
+    static void mix(int n, int rounds, int, const C&... x)
+    {
+        mix_together(n, rounds, bytadd_lane(x.c, x.p + 1, x.p)...);
+        mix_together(n, rounds, bytmult_lane(x.c, 2 * x.p + 1, x.p)...);
     }
-    return 0;
+};
+
+struct x2_chain {
+    static void prepare(const path_copy& x, int n) { prepare_copy(x.c, n, x.p + 2, x.p + 3); }
+    template <class... C>
+    static void mix(int n, int rounds, int, const C&... x)
+    {
+        mix_together(n, rounds, bytrot_lane(x.c, x.p + 3)...);
+        mix_together(n, rounds, bytmult_lane(x.c, x.p + 5, x.p + 1)...);
+    }
+};
+
+// Mode 0 leaves out the multiplicative mixer, mode 1 the additive one.
+struct o_chain {
+    static void prepare(const path_copy& x, int n) { prepare_copy(x.c, n, x.p + 3, x.p + 1); }
+    template <class... C>
+    static void mix(int n, int rounds, int mode, const C&... x)
+    {
+        if (mode != 1)
+            mix_together(n, rounds, bytadd_lane(x.c, x.p + 1, 3)...);
+        if (mode != 0)
+            mix_together(n, rounds, bytmult_lane(x.c, x.p + 1, 3)...);
+        mix_together(n, rounds, bytrot_lane(x.c, x.p + 1)...);
+    }
+};
+
+// Runs paths copies of the block through the chain, up to three side by
+// side, and XORs them into the block; path 0 is mixed in the block itself.
+// False when memory runs out.
+template <class Chain>
+bool run_paths(unsigned char* block, int n, int rounds, int paths, int mode)
+{
+    work_area area(4 * bytes(n));
+    if (!area.ok())
+        return false;
+    unsigned char* o = area.get();
+    unsigned char* const slots[3] = {o + n, o + 2 * bytes(n), o + 3 * bytes(n)};
+    std::memcpy(o, block, bytes(n));
+    const auto copy = [&](int p, int slot) {
+        const path_copy x{p == 0 ? block : slots[slot], p};
+        if (p != 0)
+            std::memcpy(x.c, o, bytes(n));
+        Chain::prepare(x, n);
+        return x;
+    };
+    const auto sum_into_block = [&](const path_copy& x) {
+        if (x.c != block)
+            xor_into(block, x.c, bytes(n));
+    };
+    const auto group = [&](const auto&... x) {
+        Chain::mix(n, rounds, mode, x...);
+        (sum_into_block(x), ...);
+    };
+    int p = 0;
+    for (; paths - p >= 3; p += 3)
+        group(copy(p, 0), copy(p + 1, 1), copy(p + 2, 2));
+    if (paths - p == 2)
+        group(copy(p, 0), copy(p + 1, 1));
+    else if (paths - p == 1)
+        group(copy(p, 0));
+    return true;
 }
-
-} // namespace
-
-namespace {
 
 // develop_x and develop_x2 differ in their path chain and in the message for a short block.
-bool x_develop(unsigned char* block, int length, int rounds, int paths, path_chain chain, const char* too_short)
+template <class Chain>
+bool x_develop(unsigned char* block, int length, int rounds, int paths, const char* too_short)
 {
     if (!paths_make_sense(paths))
         return false;
     if (!block || length < 2)
         return fail(too_short);
-    switch (run_paths(block, length, rounds, paths, 0, chain)) {
-    case 0: return true;
-    case -1: return fail("error 2 in develop_x!");
-    case 1: return fail("error 3 in develop_x!");
-    default: return fail("error 4 in develop_x!");
-    }
+    if (!run_paths<Chain>(block, length, rounds, paths, 0))
+        return fail("error 2 in develop_x!");
+    return true;
 }
 
 } // namespace
 
 bool develop_x(unsigned char* block, int length, int rounds, int paths)
 {
-    return x_develop(block, length, rounds, paths, x_path, "error 1 in develop_x!");
+    return x_develop<x_chain>(block, length, rounds, paths, "error 1 in develop_x!");
 }
 
 bool develop_x2(unsigned char* block, int length, int rounds, int paths)
 {
-    return x_develop(block, length, rounds, paths, x2_path, "error1 in develop_x!");
+    return x_develop<x2_chain>(block, length, rounds, paths, "error1 in develop_x!");
 }
 
 bool develop_o(unsigned char* block, int length, int rounds, int paths, int mode)
@@ -236,13 +241,9 @@ bool develop_o(unsigned char* block, int length, int rounds, int paths, int mode
         return fail("error1 in develop_o!");
     if (!paths_make_sense(paths))
         return false;
-    switch (run_paths(block, length, rounds, paths, mode, o_path)) {
-    case 0: return true;
-    case -1: return fail("error 1 in develop_o!");
-    case 1: return fail("error 2 in develop_o!");
-    case 2: return fail("error 3 in develop_o!");
-    default: return fail("error 4 in develop_o!");
-    }
+    if (!run_paths<o_chain>(block, length, rounds, paths, mode))
+        return fail("error 1 in develop_o!");
+    return true;
 }
 
 // ---- the develop_l kind
@@ -250,22 +251,20 @@ bool develop_o(unsigned char* block, int length, int rounds, int paths, int mode
 namespace {
 
 // Pair k of develop_l over the prepared copy a (a second copy goes to b when
-// given): a additively mixed, b multiplicatively, both XORed into dst
-// (a itself is the result when dst is a).
-bool l_pair(unsigned char* dst, unsigned char* a, unsigned char* b, int n, int rounds, int k)
+// given): a additively mixed, b multiplicatively, side by side, both XORed
+// into dst (a itself is the result when dst is a).
+void l_pair(unsigned char* dst, unsigned char* a, unsigned char* b, int n, int rounds, int k)
 {
-    if (b)
+    if (b) {
         std::memcpy(b, a, bytes(n));
-    if (!bytadd_a(a, n, 1 + 2 * k, rounds, 2))
-        return fail("error add in develop_l!");
+        mix_together(n, rounds, bytadd_lane(a, 1 + 2 * k, 2), bytmult_lane(b, 7 + 2 * k, 2));
+    } else {
+        mix_together(n, rounds, bytadd_lane(a, 1 + 2 * k, 2));
+    }
     if (dst != a)
         xor_into(dst, a, bytes(n));
-    if (b) {
-        if (!bytmult_a(b, n, 7 + 2 * k, rounds, 2))
-            return fail("error mult in develop_l!");
+    if (b)
         xor_into(dst, b, bytes(n));
-    }
-    return true;
 }
 
 } // namespace
@@ -285,13 +284,11 @@ bool develop_l(unsigned char* block, int length, int rounds, int paths, int offs
     if (pairs > 1)
         std::memcpy(o, block, bytes(n));
     prepare_copy(block, n, offset, addend);
-    if (!l_pair(block, block, paths >= 2 ? w : nullptr, n, rounds, 0))
-        return false;
+    l_pair(block, block, paths >= 2 ? w : nullptr, n, rounds, 0);
     for (int k = 1; k < pairs; ++k) {
         std::memcpy(w, o, bytes(n));
         prepare_copy(w, n, offset + 2 * k, addend + 2 * k);
-        if (!l_pair(block, w, 2 * k + 1 < paths ? w2 : nullptr, n, rounds, k))
-            return false;
+        l_pair(block, w, 2 * k + 1 < paths ? w2 : nullptr, n, rounds, k);
     }
     return true;
 }
@@ -309,7 +306,8 @@ bool develop_l_memblo(unsigned char* block, int length, int rounds, memblo* scra
         return develop_l_simple(block, length, rounds);
     // The block is the first working copy, scratch block 1 the second.
     prepare_copy(block, length, 3, 1);
-    return l_pair(block, block, scratch->block(1), length, rounds, 0);
+    l_pair(block, block, scratch->block(1), length, rounds, 0);
+    return true;
 }
 
 bool develop_ln(unsigned char* block, int length, int rounds, int paths, int offset, int addend)
@@ -317,25 +315,41 @@ bool develop_ln(unsigned char* block, int length, int rounds, int paths, int off
     if (!block || length < 2 || paths < 2 || paths > 128)
         return fail("error1 in develop_ln!");
     const int n = length;
-    work_area area((paths > 2 ? 2 : 1) * bytes(n));
+    work_area area((paths > 2 ? 4 : 1) * bytes(n));
     if (!area.ok())
         return fail("error1 in develop_ln!");
     unsigned char* w = area.get();
     unsigned char* o = w + n;
+    unsigned char* const further[2] = {o + n, o + 2 * bytes(n)};
     if (paths > 2)
         std::memcpy(o, block, bytes(n));
+    // Each further path: its own offset and addend, multiplicative then
+    // rotating, on a fresh copy of the block.
+    const auto further_copy = [&](unsigned char* c, int p) {
+        std::memcpy(c, o, bytes(n));
+        prepare_copy(c, n, offset + p, addend + p);
+        return c;
+    };
     prepare_copy(block, n, offset, addend);
-    if (!l_pair(block, block, w, n, rounds, 0))
-        return false;
-    // Each further path: its own offset and addend, multiplicative then rotating.
-    for (int p = 2; p < paths; ++p) {
-        std::memcpy(w, o, bytes(n));
-        prepare_copy(w, n, offset + p, addend + p);
-        if (!bytmult_a(w, n, 7 + p, rounds, 3))
-            return fail("error mult in develop_l!");
-        if (!bytrot_a(w, n, addend + p, rounds))
-            return fail("error1 in develop_ln!");
-        xor_into(block, w, bytes(n));
+    std::memcpy(w, block, bytes(n));
+    int p = 2;
+    if (paths % 2) {
+        // The odd further path joins the first pair's mixers.
+        unsigned char* c = further_copy(further[0], p++);
+        mix_together(n, rounds, bytadd_lane(block, 1, 2), bytmult_lane(w, 7, 2), bytmult_lane(c, 7 + 2, 3));
+        mix_together(n, rounds, bytrot_lane(c, addend + 2));
+        xor_into(block, c, bytes(n));
+    } else {
+        mix_together(n, rounds, bytadd_lane(block, 1, 2), bytmult_lane(w, 7, 2));
+    }
+    xor_into(block, w, bytes(n));
+    for (; p < paths; p += 2) {
+        unsigned char* c = further_copy(further[0], p);
+        unsigned char* d = further_copy(further[1], p + 1);
+        mix_together(n, rounds, bytmult_lane(c, 7 + p, 3), bytmult_lane(d, 7 + p + 1, 3));
+        mix_together(n, rounds, bytrot_lane(c, addend + p), bytrot_lane(d, addend + p + 1));
+        xor_into(block, c, bytes(n));
+        xor_into(block, d, bytes(n));
     }
     return true;
 }

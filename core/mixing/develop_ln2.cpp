@@ -2,6 +2,7 @@
 // block, each mixed on its own, XORed back into the block.
 #include "core/mixing/develop.h"
 #include "core/messages.h"
+#include "core/mixing/mixer_lanes.h"
 #include "core/mixing/mixers.h"
 #include "core/mixing/mixing_scratch.h"
 #include "core/translate.h"
@@ -44,15 +45,38 @@ bool worth_threads(int length, int rounds, int copies)
 // Derived copy c: byte 0 raised by offset + c, running sums with addend + c,
 // then the additive and the multiplicative mixer with addends addend + c and
 // 7 + c and factor 2 + c. develop_ln2 XORs every copy back into the block.
-void oneway_thr::run()
+namespace {
+
+struct derived_copy {
+    unsigned char* c;
+    int index;
+};
+
+void prepare_derived(const derived_copy& x, const unsigned char* source, int length, int offset, int addend)
 {
     if (source)
-        std::memcpy(copy, source, static_cast<size_t>(length));
-    copy[0] = static_cast<unsigned char>(copy[0] + offset + index);
-    run_sums_forward(copy, length, addend + index);
-    run_sums_backward(copy, length, addend + index);
-    result = bytadd_a(copy, length, addend + index, rounds, 2 + index) &&
-             bytmult_a(copy, length, 7 + index, rounds, 2 + index);
+        std::memcpy(x.c, source, static_cast<size_t>(length));
+    x.c[0] = static_cast<unsigned char>(x.c[0] + offset + x.index);
+    run_sums_forward(x.c, length, addend + x.index);
+    run_sums_backward(x.c, length, addend + x.index);
+}
+
+// The mixers of derived copies, side by side.
+template <class... C>
+void mix_derived(int length, int rounds, int addend, const C&... x)
+{
+    mix_together(length, rounds, bytadd_lane(x.c, addend + x.index, 2 + x.index)...);
+    mix_together(length, rounds, bytmult_lane(x.c, 7 + x.index, 2 + x.index)...);
+}
+
+} // namespace
+
+void oneway_thr::run()
+{
+    const derived_copy x{copy, index};
+    prepare_derived(x, source, length, offset, addend);
+    mix_derived(length, rounds, addend, x);
+    result = true;
 }
 
 bool develop_ln2(unsigned char* block, int length, int rounds, int copies, int offset, int addend)
@@ -60,25 +84,31 @@ bool develop_ln2(unsigned char* block, int length, int rounds, int copies, int o
     if (!ln2_arguments_fit(block, length, copies))
         return fail5("error1 in develop_ln2!");
     const size_t n = static_cast<size_t>(length);
-    work_area area(2 * n);
+    // Up to four copies at a time, their mixers side by side.
+    const int together = copies < 4 ? copies : 4;
+    work_area area(static_cast<size_t>(1 + together) * n);
     if (!area.ok())
         return fail5("allocation error  (0) in developln2");
     unsigned char* orig = area.get();
     std::memcpy(orig, block, n);
-    oneway_thr job;
-    job.source = orig;
-    job.copy = orig + n;
-    job.length = length;
-    job.rounds = rounds;
-    job.offset = offset;
-    job.addend = addend;
-    for (int c = 0; c < copies; ++c) {
-        job.index = c;
-        job.run();
-        if (!job.result)
-            return fail5("error in mixing copy in developln2");
-        xor_into(block, job.copy, n);
-    }
+    const auto copy = [&](int c, int slot) {
+        const derived_copy x{orig + static_cast<size_t>(1 + slot) * n, c};
+        prepare_derived(x, orig, length, offset, addend);
+        return x;
+    };
+    const auto group = [&](const auto&... x) {
+        mix_derived(length, rounds, addend, x...);
+        (xor_into(block, x.c, n), ...);
+    };
+    int c = 0;
+    for (; copies - c >= 4; c += 4)
+        group(copy(c, 0), copy(c + 1, 1), copy(c + 2, 2), copy(c + 3, 3));
+    if (copies - c == 3)
+        group(copy(c, 0), copy(c + 1, 1), copy(c + 2, 2));
+    else if (copies - c == 2)
+        group(copy(c, 0), copy(c + 1, 1));
+    else if (copies - c == 1)
+        group(copy(c, 0));
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "core/mixing/mixers.h"
+#include "core/mixing/mixer_lanes.h"
 #include "core/mixing/mixing_chain.h"
 #include "core/mixing/mixing_scratch.h"
 #include "core/secure_memory.h"
@@ -137,12 +138,6 @@ int at_least_one(int rounds)
     return rounds < 1 ? 1 : rounds;
 }
 
-// Round i of a mixer moves its seed along the golden-ratio sequence.
-uint64_t round_seed(uint64_t base, int i)
-{
-    return base + static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ULL;
-}
-
 } // namespace
 
 bool permrot(unsigned char* block, int n)
@@ -167,20 +162,36 @@ bool addrot(unsigned char* block, int n)
     return true;
 }
 
+mixer_lane<absorb_kind::add, false> bytadd_lane(unsigned char* block, int addend, int factor)
+{
+    // The addend repeated in every byte enters each absorbed word; the factor
+    // moves the seed and the rotation.
+    const unsigned r = 17 + 6 * (static_cast<unsigned>(factor) % 7);
+    const uint64_t base = 0x452821E638D01377ULL ^ (static_cast<uint64_t>(static_cast<uint32_t>(factor)) << 32);
+    return {block, {base, 0, byte_repeat(addend), 0xD6E8FEB86659FD93ULL, 0xA0761D6478BD642FULL, r, false}};
+}
+
+mixer_lane<absorb_kind::mul, false> bytmult_lane(unsigned char* block, int addend, int factor)
+{
+    // Multiplicative absorb; the factor picks the (odd) multiplier, the
+    // addend is added after each product.
+    const uint64_t m = 0xE7037ED1A0B428DBULL + 2 * static_cast<uint64_t>(static_cast<uint32_t>(factor));
+    return {block,
+            {0xBE5466CF34E90C6CULL, m, byte_repeat(addend), 0x8EBC6AF09C88C6E3ULL, 0x589965CC75374CC3ULL, 0, false}};
+}
+
+mixer_lane<absorb_kind::rot, true> bytrot_lane(unsigned char* block, int addend)
+{
+    // Rotating absorb with the addend; output words byte-reversed.
+    return {block,
+            {0xC0AC29B7C97C50DDULL, 0, byte_repeat(addend), 0x1D8E4E27C47D124FULL, 0x9E3779B97F4A7C15ULL, 41, true}};
+}
+
 bool bytadd_a(unsigned char* block, int n, int addend, int rounds, int factor)
 {
     if (n < 2 || !block)
         return false;
-    // The addend repeated in every byte enters each absorbed word; the factor
-    // moves the seed and the rotation.
-    const uint64_t a = byte_repeat(addend);
-    const unsigned r = 17 + 6 * (static_cast<unsigned>(factor) % 7);
-    const uint64_t base = 0x452821E638D01377ULL ^ (static_cast<uint64_t>(static_cast<uint32_t>(factor)) << 32);
-    for (int i = 0; i < at_least_one(rounds); ++i) {
-        const chain_key k{round_seed(base, i), 0, a, 0xD6E8FEB86659FD93ULL, 0xA0761D6478BD642FULL, r,
-                          false};
-        chain_pass<absorb_kind::add>(block, static_cast<size_t>(n), k);
-    }
+    mix_together(n, rounds, bytadd_lane(block, addend, factor));
     return true;
 }
 
@@ -188,15 +199,7 @@ bool bytmult_a(unsigned char* block, int n, int addend, int rounds, int factor)
 {
     if (n < 2 || !block)
         return false;
-    // Multiplicative absorb; the factor picks the (odd) multiplier, the
-    // addend is added after each product.
-    const uint64_t a = byte_repeat(addend);
-    const uint64_t m = 0xE7037ED1A0B428DBULL + 2 * static_cast<uint64_t>(static_cast<uint32_t>(factor));
-    for (int i = 0; i < at_least_one(rounds); ++i) {
-        const chain_key k{round_seed(0xBE5466CF34E90C6CULL, i), m, a, 0x8EBC6AF09C88C6E3ULL,
-                          0x589965CC75374CC3ULL, 0, false};
-        chain_pass<absorb_kind::mul>(block, static_cast<size_t>(n), k);
-    }
+    mix_together(n, rounds, bytmult_lane(block, addend, factor));
     return true;
 }
 
@@ -204,13 +207,7 @@ bool bytrot_a(unsigned char* block, int n, int addend, int rounds)
 {
     if (n < 2 || !block)
         return false;
-    // Rotating absorb with the addend; output words byte-reversed.
-    const uint64_t a = byte_repeat(addend);
-    for (int i = 0; i < at_least_one(rounds); ++i) {
-        const chain_key k{round_seed(0xC0AC29B7C97C50DDULL, i), 0, a, 0x1D8E4E27C47D124FULL,
-                          0x9E3779B97F4A7C15ULL, 41, true};
-        chain_pass<absorb_kind::rot>(block, static_cast<size_t>(n), k);
-    }
+    mix_together(n, rounds, bytrot_lane(block, addend));
     return true;
 }
 

@@ -89,29 +89,107 @@ inline uint64_t finish(uint64_t s, const chain_key& k)
     return Swap ? __builtin_bswap64(s) : s;
 }
 
+// The finaliser over whole words in place, word i := finish(word i), with
+// the processor's 512-bit multiplies; only where finish_words_wide() says the
+// processor has them (finish_words.cpp).
+void finish_words(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap);
+bool wide_finish_available();
+inline bool finish_words_wide()
+{
+    static const bool wide = wide_finish_available();
+    return wide;
+}
+
+// One chained pass over one block: its key and running state.
+template <absorb_kind K, bool Swap>
+struct chain_lane {
+    static constexpr absorb_kind kind = K;
+    unsigned char* b;
+    chain_key k;
+    uint64_t s = 0;
+    void begin() { s = k.seed; }
+    void word(size_t at)
+    {
+        s = absorb<K>(s, load_le(b + at), k);
+        store_le(b + at, finish<Swap>(s, k));
+    }
+    void part(size_t at, size_t t)
+    {
+        s = absorb<K>(s, load_short(b + at, t), k);
+        store_short(b + at, t, finish<Swap>(s, k));
+    }
+    void turn() { s = ~s; } // the backward pass goes on from the forward state
+    // The split form: the states first, the finaliser over all of them after.
+    void state_word(size_t at)
+    {
+        s = absorb<K>(s, load_le(b + at), k);
+        store_le(b + at, s);
+    }
+    void finish_all(size_t words) { finish_words(b, words, k.k1, k.k2, Swap); }
+};
+
+// Passes over distinct blocks of n bytes each, word by word side by side.
+// Each chain is one long serial dependency; run together, the processor
+// overlaps them, and every block gets exactly the bytes its pass alone
+// gives it.
+template <class... Lanes>
+void chain_together_fused(size_t n, Lanes... lanes)
+{
+    const size_t words = n / 8, t = n % 8;
+    (lanes.begin(), ...);
+    for (size_t i = 0; i < words; ++i)
+        (lanes.word(8 * i), ...);
+    if (t) {
+        (lanes.part(8 * words, t), ...);
+        (lanes.turn(), ...);
+        (lanes.part(8 * words, t), ...);
+    } else {
+        (lanes.turn(), ...);
+    }
+    for (size_t i = words; i-- > 0;)
+        (lanes.word(8 * i), ...);
+}
+
+// The same bytes with the finaliser taken out of the chains: each direction
+// stores the bare states, then finishes all whole words at once. The chains
+// are then only their absorbs, and the finaliser runs eight words a step.
+// The backward pass reads the forward pass's finished words, so the forward
+// words are finished before it starts; the short word is finished at once.
+template <class... Lanes>
+void chain_together_split(size_t n, Lanes... lanes)
+{
+    const size_t words = n / 8, t = n % 8;
+    (lanes.begin(), ...);
+    for (size_t i = 0; i < words; ++i)
+        (lanes.state_word(8 * i), ...);
+    if (t)
+        (lanes.part(8 * words, t), ...);
+    (lanes.finish_all(words), ...);
+    (lanes.turn(), ...);
+    if (t)
+        (lanes.part(8 * words, t), ...);
+    for (size_t i = words; i-- > 0;)
+        (lanes.state_word(8 * i), ...);
+    (lanes.finish_all(words), ...);
+}
+
+// The lanes are taken by value: stores through the blocks cannot alias their
+// keys. A lone multiplicative chain is as fast either way (its absorb alone
+// is its pace); everything else gains from the split where it can be had.
+template <class Lane, class... More>
+void chain_together(size_t n, Lane lane, More... more)
+{
+    constexpr bool split_pays = sizeof...(More) > 0 || Lane::kind != absorb_kind::mul;
+    if (split_pays && finish_words_wide())
+        chain_together_split(n, lane, more...);
+    else
+        chain_together_fused(n, lane, more...);
+}
+
 template <absorb_kind K, bool Swap>
 void chain_run(unsigned char* b, size_t n, const chain_key& key)
 {
-    const chain_key k = key; // a local copy: stores through b cannot alias it
-    const size_t words = n / 8, t = n % 8;
-    uint64_t s = k.seed;
-    for (size_t i = 0; i < words; ++i) {
-        s = absorb<K>(s, load_le(b + 8 * i), k);
-        store_le(b + 8 * i, finish<Swap>(s, k));
-    }
-    if (t) {
-        s = absorb<K>(s, load_short(b + 8 * words, t), k);
-        store_short(b + 8 * words, t, finish<Swap>(s, k));
-    }
-    s = ~s; // the backward pass goes on from the forward state
-    if (t) {
-        s = absorb<K>(s, load_short(b + 8 * words, t), k);
-        store_short(b + 8 * words, t, finish<Swap>(s, k));
-    }
-    for (size_t i = words; i-- > 0;) {
-        s = absorb<K>(s, load_le(b + 8 * i), k);
-        store_le(b + 8 * i, finish<Swap>(s, k));
-    }
+    chain_together(n, chain_lane<K, Swap>{b, key});
 }
 
 template <absorb_kind K>

@@ -132,24 +132,24 @@ std::vector<mixing_case> build_cases()
         add("develop_e r" + std::to_string(r), [r](unsigned char* b, int n) { return develop_e(b, n, r); });
     }
     add("develop_c r2", [](unsigned char* b, int n) { return develop_c(b, n, 2); });
-    for (auto [r, p] : {std::pair{2, 2}, {3, 2}, {2, 3}, {2, 5}, {3, 5}})
+    for (auto [r, p] : {std::pair{2, 2}, {3, 2}, {2, 3}, {2, 4}, {2, 5}, {3, 5}, {2, 7}})
         add("develop_x r" + std::to_string(r) + " p" + std::to_string(p),
             [r = r, p = p](unsigned char* b, int n) { return develop_x(b, n, r, p); });
     for (auto [r, p] : {std::pair{2, 3}, {2, 5}, {3, 5}})
         add("develop_x2 r" + std::to_string(r) + " p" + std::to_string(p),
             [r = r, p = p](unsigned char* b, int n) { return develop_x2(b, n, r, p); });
-    for (auto [r, p, m] : {std::tuple{2, 3, 2}, {2, 3, 0}, {2, 3, 1}, {2, 2, 0}, {3, 2, 0}, {2, 5, 2}, {3, 5, 2}})
+    for (auto [r, p, m] : {std::tuple{2, 3, 2}, {2, 3, 0}, {2, 3, 1}, {2, 2, 0}, {3, 2, 0}, {2, 4, 1}, {2, 5, 2}, {3, 5, 2}})
         add("develop_o r" + std::to_string(r) + " p" + std::to_string(p) + " m" + std::to_string(m),
             [r = r, p = p, m = m](unsigned char* b, int n) { return develop_o(b, n, r, p, m); });
     for (int r : {1, 2, 3})
         add("develop_l_simple r" + std::to_string(r), [r](unsigned char* b, int n) { return develop_l_simple(b, n, r); });
-    for (auto [r, p] : {std::pair{2, 2}, {3, 2}, {2, 3}, {3, 3}})
+    for (auto [r, p] : {std::pair{2, 2}, {3, 2}, {2, 3}, {3, 3}, {2, 4}, {2, 5}})
         add("develop_l r" + std::to_string(r) + " p" + std::to_string(p) + " o1 a1",
             [r = r, p = p](unsigned char* b, int n) { return develop_l(b, n, r, p, 1, 1); });
-    for (int r : {2, 3})
-        add("develop_ln r" + std::to_string(r) + " p3 o1 a1",
-            [r](unsigned char* b, int n) { return develop_ln(b, n, r, 3, 1, 1); });
-    for (auto [r, k, o, a] : {std::tuple{2, 3, 4, 1}, {3, 3, 3, 3}, {2, 2, 1, 1}, {3, 2, 1, 1}, {2, 4, 1, 1}, {3, 4, 1, 1}})
+    for (auto [r, p] : {std::pair{2, 3}, {3, 3}, {2, 4}, {2, 5}, {2, 6}})
+        add("develop_ln r" + std::to_string(r) + " p" + std::to_string(p) + " o1 a1",
+            [r = r, p = p](unsigned char* b, int n) { return develop_ln(b, n, r, p, 1, 1); });
+    for (auto [r, k, o, a] : {std::tuple{2, 3, 4, 1}, {3, 3, 3, 3}, {2, 2, 1, 1}, {3, 2, 1, 1}, {2, 4, 1, 1}, {3, 4, 1, 1}, {2, 5, 1, 1}, {2, 9, 2, 3}})
         add("develop_ln2 r" + std::to_string(r) + " c" + std::to_string(k) + " o" + std::to_string(o) + " a" +
                 std::to_string(a),
             [r = r, k = k, o = o, a = a](unsigned char* b, int n) { return develop_ln2(b, n, r, k, o, a); });

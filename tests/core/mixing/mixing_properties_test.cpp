@@ -4,6 +4,7 @@
 #include "tests/core/mixing/mixing_cases.h"
 #include "tests/support/test_util.h"
 
+#include "core/mixing/mixing_chain.h"
 #include "core/mixing/develop.h"
 #include "core/mixing/feistel.h"
 #include "core/mixing/keyed_develop.h"
@@ -487,4 +488,40 @@ TEST(mixing_steps, running_sums_follow_their_definition)
             EXPECT_EQ(f, ref_f) << n << " bytes, addend " << addend;
             EXPECT_EQ(b, ref_b) << n << " bytes, addend " << addend;
         }
+}
+
+TEST(mixing_steps, chains_side_by_side_match_each_alone)
+{
+    // Chains run together, fused or with the finaliser split out (wide where
+    // the processor allows, else word by word), give each block the bytes of
+    // its pass alone: every kind, output order and tail length.
+    const chain_key add_key{0x1234, 0, 0x0707070707070707ULL, 0xD6E8FEB86659FD93ULL, 0xA0761D6478BD642FULL, 23, false};
+    const chain_key mul_key{0x5678, 0xE7037ED1A0B428DBULL, 3, 0x8EBC6AF09C88C6E3ULL, 0x589965CC75374CC3ULL, 0, false};
+    const chain_key rot_key{0x9ABC, 0, 5, 0x1D8E4E27C47D124FULL, 0x9E3779B97F4A7C15ULL, 41, true};
+    for (size_t n : {2, 7, 8, 9, 63, 64, 65, 71, 72, 512, 515}) {
+        const bytes in_a = pattern(n, 1), in_m = pattern(n, 2), in_r = pattern(n, 3);
+        bytes alone_a = in_a, alone_m = in_m, alone_r = in_r;
+        chain_run<absorb_kind::add, false>(alone_a.data(), n, add_key);
+        chain_run<absorb_kind::mul, false>(alone_m.data(), n, mul_key);
+        chain_run<absorb_kind::rot, true>(alone_r.data(), n, rot_key);
+        for (int form = 0; form < 2; ++form) {
+            bytes a = in_a, m = in_m, r = in_r;
+            const chain_lane<absorb_kind::add, false> la{a.data(), add_key};
+            const chain_lane<absorb_kind::mul, false> lm{m.data(), mul_key};
+            const chain_lane<absorb_kind::rot, true> lr{r.data(), rot_key};
+            if (form == 0)
+                chain_together_fused(n, la, lm, lr);
+            else
+                chain_together_split(n, la, lm, lr);
+            EXPECT_EQ(a, alone_a) << "add, n " << n << ", form " << form;
+            EXPECT_EQ(m, alone_m) << "mul, n " << n << ", form " << form;
+            EXPECT_EQ(r, alone_r) << "rot, n " << n << ", form " << form;
+        }
+        // The finaliser over words, wide or not, is the word-by-word one.
+        bytes w = in_a, one = in_a;
+        finish_words(w.data(), n / 8, rot_key.k1, rot_key.k2, true);
+        for (size_t i = 0; i + 8 <= n; i += 8)
+            store_le(one.data() + i, finish<true>(load_le(one.data() + i), rot_key));
+        EXPECT_EQ(w, one) << "finish_words, n " << n;
+    }
 }
