@@ -25,10 +25,11 @@ bool ln2_arguments_fit(const unsigned char* block, int length, int copies)
 }
 
 // Starting a worker costs some tens of microseconds (far more on a busy
-// machine), about one round of one copy over 64 KiB. Below this much work
-// handed to the workers ((copies - 1) * length * rounds bytes) the calling
-// thread is faster alone; measured with bench_mixing (x_develop_ln2).
-constexpr long long threaded_work_floor = 256 * 1024;
+// machine), and the calling thread mixes up to four copies side by side
+// about twice as fast as one after the other. Below this much work handed to
+// the workers ((copies - 1) * length * rounds bytes) the calling thread is
+// faster alone; measured with bench_mixing (x_develop_ln2).
+constexpr long long threaded_work_floor = 1024 * 1024;
 
 bool worth_threads(int length, int rounds, int copies)
 {

@@ -140,14 +140,29 @@ int at_least_one(int rounds)
 
 } // namespace
 
+namespace {
+
+// Rotating absorb, each output word stored byte-reversed (the permutation).
+chain_lane<absorb_kind::rot, true> permrot_lane(unsigned char* block)
+{
+    return {block, {0x243F6A8885A308D3ULL, 0, 0x13198A2E03707344ULL, 0xFF51AFD7ED558CCDULL, 0xC4CEB9FE1A85EC53ULL, 27,
+                    true}};
+}
+
+// Adding absorb with a 23-bit rotation.
+chain_lane<absorb_kind::add, false> addrot_lane(unsigned char* block)
+{
+    return {block, {0xA4093822299F31D0ULL, 0, 0x082EFA98EC4E6C89ULL, 0xBF58476D1CE4E5B9ULL, 0x94D049BB133111EBULL, 23,
+                    false}};
+}
+
+} // namespace
+
 bool permrot(unsigned char* block, int n)
 {
     if (n < 2 || !block)
         return false;
-    // Rotating absorb, each output word stored byte-reversed (the permutation).
-    const chain_key k{0x243F6A8885A308D3ULL, 0, 0x13198A2E03707344ULL, 0xFF51AFD7ED558CCDULL,
-                      0xC4CEB9FE1A85EC53ULL, 27, true};
-    chain_pass<absorb_kind::rot>(block, static_cast<size_t>(n), k);
+    chain_together(static_cast<size_t>(n), permrot_lane(block));
     return true;
 }
 
@@ -155,10 +170,7 @@ bool addrot(unsigned char* block, int n)
 {
     if (n < 2 || !block)
         return false;
-    // Adding absorb with a 23-bit rotation.
-    const chain_key k{0xA4093822299F31D0ULL, 0, 0x082EFA98EC4E6C89ULL, 0xBF58476D1CE4E5B9ULL,
-                      0x94D049BB133111EBULL, 23, false};
-    chain_pass<absorb_kind::add>(block, static_cast<size_t>(n), k);
+    chain_together(static_cast<size_t>(n), addrot_lane(block));
     return true;
 }
 
@@ -215,20 +227,19 @@ bool bytrot_a(unsigned char* block, int n, int addend, int rounds)
 
 namespace {
 
-// One copy of the bytmix round: first byte raised by first, running sums with
-// addend, then the two mixers in the given order.
-bool bytmix_copy(unsigned char* c, int n, int first, int addend, bool permrot_first)
+// The first step of each copy of the bytmix round: first byte raised by
+// first, running sums with addend.
+void bytmix_prepare(unsigned char* c, int n, int first, int addend)
 {
     c[0] = static_cast<unsigned char>(c[0] + first);
     run_sums_forward(c, n, addend);
     run_sums_backward(c, n, addend);
-    if (permrot_first)
-        return permrot(c, n) && addrot(c, n);
-    return addrot(c, n) && permrot(c, n);
 }
 
 } // namespace
 
+// Two copies: +127 and sums with 1, then permrot and addrot; +63 and sums
+// with 7, then addrot and permrot; the two copies' steps side by side.
 bool bytmix_1(int n, const unsigned char* source, unsigned char* destination)
 {
     if (!source || !destination || n < 1)
@@ -240,11 +251,12 @@ bool bytmix_1(int n, const unsigned char* source, unsigned char* destination)
     if (!b.ok())
         return false;
     std::memcpy(b.get(), source, static_cast<size_t>(n));
-    if (!bytmix_copy(destination, n, 127, 1, true))
-        return false;
-    if (!bytmix_copy(b.get(), n, 63, 7, false))
-        return false;
-    xor_into(destination, b.get(), static_cast<size_t>(n));
+    bytmix_prepare(destination, n, 127, 1);
+    bytmix_prepare(b.get(), n, 63, 7);
+    const size_t len = static_cast<size_t>(n);
+    chain_together(len, permrot_lane(destination), addrot_lane(b.get()));
+    chain_together(len, addrot_lane(destination), permrot_lane(b.get()));
+    xor_into(destination, b.get(), len);
     return true;
 }
 

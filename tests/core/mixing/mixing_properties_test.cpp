@@ -59,7 +59,7 @@ bytes xored(bytes a, const bytes& key)
 TEST(mixing_equalities, threaded_develop_gives_the_plain_bytes)
 {
     struct args { int n, rounds, copies, offset, addend; };
-    for (const args a : {args{2, 1, 1, 0, 0}, {17, 3, 3, 1, 1}, {4096, 3, 4, 1, 1}, {65536, 2, 3, 4, 1},
+    for (const args a : {args{2, 1, 1, 0, 0}, {17, 3, 3, 1, 1}, {4096, 3, 4, 1, 1}, {262144, 2, 3, 4, 1},
                          {1000, 1, 7, 200, -5}}) {
         bytes x = pattern(static_cast<size_t>(a.n), 9), y = x;
         ASSERT_TRUE(develop_ln2(x.data(), a.n, a.rounds, a.copies, a.offset, a.addend));

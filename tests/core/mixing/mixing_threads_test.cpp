@@ -48,8 +48,9 @@ TEST(mixing_threads, kdev_thr_workers_give_the_keyed_function)
 
 TEST(mixing_threads, parallel_callers_get_their_own_bytes)
 {
-    // Long enough that both calls start workers of their own.
-    const int n = 65536;
+    // Long enough that both calls start workers of their own (over a MiB of
+    // work for the workers each).
+    const int n = 262144;
     bytes expected[4], got[4];
     for (int k = 0; k < 4; ++k) {
         expected[k] = got[k] = pattern(n, 70 + k);
