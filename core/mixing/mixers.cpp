@@ -54,7 +54,7 @@ inline uint64_t swar_add(uint64_t x, uint64_t y)
 
 } // namespace
 
-// The running sums work sixteen (or eight) bytes at a time: the prefix sums
+// The running sums work 64, sixteen or eight bytes at a time: the prefix sums
 // inside a vector come from shifted lane additions, and only the carried byte
 // runs from vector to vector.
 void run_sums_forward(unsigned char* block, int n, int addend)
@@ -66,6 +66,8 @@ void run_sums_forward(unsigned char* block, int n, int addend)
     unsigned char prev = block[0];
     size_t i = 1;
     const size_t len = static_cast<size_t>(n);
+    if (finish_words_wide())
+        i += run_sums_forward_wide(block + i, len - i, a, prev);
 #if defined(__SSE2__)
     const __m128i add16 = _mm_set1_epi8(static_cast<char>(a));
     for (; i + 16 <= len; i += 16) {
@@ -101,6 +103,8 @@ void run_sums_backward(unsigned char* block, int n, int addend)
     const uint64_t add = byte_repeat(addend);
     unsigned char next = block[n - 1];
     size_t end = static_cast<size_t>(n) - 1; // bytes [0, end) still to do
+    if (finish_words_wide())
+        end -= run_sums_backward_wide(block, end, a, next);
 #if defined(__SSE2__)
     const __m128i add16 = _mm_set1_epi8(static_cast<char>(a));
     for (; end >= 16; end -= 16) {

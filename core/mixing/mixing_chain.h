@@ -90,10 +90,18 @@ inline uint64_t finish(uint64_t s, const chain_key& k)
 }
 
 // The finaliser over whole words in place, word i := finish(word i), with
-// the processor's 512-bit multiplies; only where finish_words_wide() says the
-// processor has them (finish_words.cpp).
+// the processor's 512-bit multiplies where finish_words_wide() says it has
+// them, else word by word (wide_steps.cpp).
 void finish_words(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap);
 bool wide_finish_available();
+// The bulk of the running sums (mixers.h), 64 bytes a step, with the same
+// vectors: forward over the first len bytes from block, prev being the
+// result before them; backward over the end bytes before block + end, next
+// being the result after them. Each returns how many bytes it did (a
+// multiple of 64, none without the vectors) and leaves prev or next at the
+// last result.
+size_t run_sums_forward_wide(unsigned char* block, size_t len, unsigned char addend, unsigned char& prev);
+size_t run_sums_backward_wide(unsigned char* block, size_t end, unsigned char addend, unsigned char& next);
 inline bool finish_words_wide()
 {
     static const bool wide = wide_finish_available();

@@ -474,8 +474,9 @@ TEST(mixing_checks, transforms_are_distinct)
 
 TEST(mixing_steps, running_sums_follow_their_definition)
 {
-    // The sums run sixteen bytes at a time; they must equal the byte-by-byte rule.
-    for (int n : {0, 1, 2, 15, 16, 17, 18, 33, 100, 1000})
+    // The sums run 64, sixteen or eight bytes at a time; they must equal the
+    // byte-by-byte rule.
+    for (int n : {0, 1, 2, 15, 16, 17, 18, 33, 64, 65, 66, 100, 129, 200, 1000})
         for (int addend : {1, 7, 255, -3}) {
             const bytes in = pattern(static_cast<size_t>(n), static_cast<uint32_t>(n + 1));
             bytes f = in, b = in, ref_f = in, ref_b = in;
