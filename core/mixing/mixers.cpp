@@ -66,7 +66,7 @@ void run_sums_forward(unsigned char* block, int n, int addend)
     unsigned char prev = block[0];
     size_t i = 1;
     const size_t len = static_cast<size_t>(n);
-    if (finish_words_wide())
+    if (wide_steps())
         i += run_sums_forward_wide(block + i, len - i, a, prev);
 #if defined(__SSE2__)
     const __m128i add16 = _mm_set1_epi8(static_cast<char>(a));
@@ -103,7 +103,7 @@ void run_sums_backward(unsigned char* block, int n, int addend)
     const uint64_t add = byte_repeat(addend);
     unsigned char next = block[n - 1];
     size_t end = static_cast<size_t>(n) - 1; // bytes [0, end) still to do
-    if (finish_words_wide())
+    if (wide_steps())
         end -= run_sums_backward_wide(block, end, a, next);
 #if defined(__SSE2__)
     const __m128i add16 = _mm_set1_epi8(static_cast<char>(a));
