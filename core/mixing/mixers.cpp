@@ -15,6 +15,14 @@
 
 void xor_into(unsigned char* dst, const unsigned char* src, size_t n)
 {
+    if (wide_steps())
+        xor_into_wide(dst, src, n);
+    else
+        xor_into_narrow(dst, src, n);
+}
+
+void xor_into_narrow(unsigned char* dst, const unsigned char* src, size_t n)
+{
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t a, b;
@@ -54,10 +62,35 @@ inline uint64_t swar_add(uint64_t x, uint64_t y)
 
 } // namespace
 
-// The running sums work 64, sixteen or eight bytes at a time: the prefix sums
-// inside a vector come from shifted lane additions, and only the carried byte
-// runs from vector to vector.
+// The running sums work 64 bytes at a time where the processor has the wide
+// vectors (wide_steps.cpp), else sixteen or eight: the prefix sums inside a
+// vector come from shifted lane additions, and only the carried byte runs
+// from vector to vector.
 void run_sums_forward(unsigned char* block, int n, int addend)
+{
+    if (!block || n < 2)
+        return;
+    if (!wide_steps()) {
+        run_sums_forward_narrow(block, n, addend);
+        return;
+    }
+    unsigned char prev = block[0];
+    run_sums_forward_wide(block + 1, static_cast<size_t>(n) - 1, static_cast<unsigned char>(addend), prev);
+}
+
+void run_sums_backward(unsigned char* block, int n, int addend)
+{
+    if (!block || n < 2)
+        return;
+    if (!wide_steps()) {
+        run_sums_backward_narrow(block, n, addend);
+        return;
+    }
+    unsigned char next = block[n - 1];
+    run_sums_backward_wide(block, static_cast<size_t>(n) - 1, static_cast<unsigned char>(addend), next);
+}
+
+void run_sums_forward_narrow(unsigned char* block, int n, int addend)
 {
     if (!block || n < 2)
         return;
@@ -66,8 +99,6 @@ void run_sums_forward(unsigned char* block, int n, int addend)
     unsigned char prev = block[0];
     size_t i = 1;
     const size_t len = static_cast<size_t>(n);
-    if (wide_steps())
-        i += run_sums_forward_wide(block + i, len - i, a, prev);
 #if defined(__SSE2__)
     const __m128i add16 = _mm_set1_epi8(static_cast<char>(a));
     for (; i + 16 <= len; i += 16) {
@@ -95,7 +126,7 @@ void run_sums_forward(unsigned char* block, int n, int addend)
     }
 }
 
-void run_sums_backward(unsigned char* block, int n, int addend)
+void run_sums_backward_narrow(unsigned char* block, int n, int addend)
 {
     if (!block || n < 2)
         return;
@@ -103,8 +134,6 @@ void run_sums_backward(unsigned char* block, int n, int addend)
     const uint64_t add = byte_repeat(addend);
     unsigned char next = block[n - 1];
     size_t end = static_cast<size_t>(n) - 1; // bytes [0, end) still to do
-    if (wide_steps())
-        end -= run_sums_backward_wide(block, end, a, next);
 #if defined(__SSE2__)
     const __m128i add16 = _mm_set1_epi8(static_cast<char>(a));
     for (; end >= 16; end -= 16) {

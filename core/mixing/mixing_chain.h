@@ -98,14 +98,20 @@ inline bool wide_steps()
     static const bool wide = wide_steps_available();
     return wide;
 }
-// The bulk of the running sums (mixers.h), 64 bytes a step, with the same
-// vectors: forward over the first len bytes from block, prev being the
-// result before them; backward over the end bytes before block + end, next
-// being the result after them. Each returns how many bytes it did (a
-// multiple of 64, none without the vectors) and leaves prev or next at the
-// last result.
+// The running sums (mixers.h) with the same vectors, 64 bytes a step:
+// forward over the len bytes from block, prev being the result before them;
+// backward over the end bytes before block + end, next being the result
+// after them. Each returns how many bytes it did (all of them, none without
+// the vectors) and leaves prev or next at the last result.
 size_t run_sums_forward_wide(unsigned char* block, size_t len, unsigned char addend, unsigned char& prev);
 size_t run_sums_backward_wide(unsigned char* block, size_t end, unsigned char addend, unsigned char& next);
+// dst ^= src over n bytes with the same vectors; only where wide_steps() holds.
+void xor_into_wide(unsigned char* dst, const unsigned char* src, size_t n);
+// The running sums and xor_into as a processor without the wide vectors runs
+// them (mixers.cpp): kept callable so that both forms are tested everywhere.
+void run_sums_forward_narrow(unsigned char* block, int n, int addend);
+void run_sums_backward_narrow(unsigned char* block, int n, int addend);
+void xor_into_narrow(unsigned char* dst, const unsigned char* src, size_t n);
 
 // One chained pass over one block: its key and running state.
 template <absorb_kind K, bool Swap>

@@ -5,6 +5,7 @@
 #include "tests/support/test_util.h"
 
 #include "core/mixing/mixing_chain.h"
+#include "core/mixing/mixing_scratch.h"
 #include "core/mixing/develop.h"
 #include "core/mixing/feistel.h"
 #include "core/mixing/keyed_develop.h"
@@ -474,20 +475,36 @@ TEST(mixing_checks, transforms_are_distinct)
 
 TEST(mixing_steps, running_sums_follow_their_definition)
 {
-    // The sums run 64, sixteen or eight bytes at a time; they must equal the
-    // byte-by-byte rule.
+    // The sums run 64, sixteen or eight bytes at a time (the narrow form is
+    // what a processor without the wide vectors runs); both must equal the
+    // byte-by-byte rule, as must xor_into.
     for (int n : {0, 1, 2, 15, 16, 17, 18, 33, 64, 65, 66, 100, 129, 200, 1000})
         for (int addend : {1, 7, 255, -3}) {
             const bytes in = pattern(static_cast<size_t>(n), static_cast<uint32_t>(n + 1));
-            bytes f = in, b = in, ref_f = in, ref_b = in;
+            bytes ref_f = in, ref_b = in;
             for (int i = 1; i < n; ++i)
                 ref_f[i] = static_cast<unsigned char>(ref_f[i - 1] + ref_f[i] + addend);
             for (int i = n - 2; i >= 0; --i)
                 ref_b[i] = static_cast<unsigned char>(ref_b[i + 1] + ref_b[i] + addend);
+            bytes f = in, b = in, nf = in, nb = in;
             run_sums_forward(f.data(), n, addend);
             run_sums_backward(b.data(), n, addend);
+            run_sums_forward_narrow(nf.data(), n, addend);
+            run_sums_backward_narrow(nb.data(), n, addend);
             EXPECT_EQ(f, ref_f) << n << " bytes, addend " << addend;
             EXPECT_EQ(b, ref_b) << n << " bytes, addend " << addend;
+            EXPECT_EQ(nf, ref_f) << n << " bytes, addend " << addend << ", narrow";
+            EXPECT_EQ(nb, ref_b) << n << " bytes, addend " << addend << ", narrow";
+            if (addend != 1)
+                continue;
+            const bytes other = pattern(static_cast<size_t>(n), 99);
+            bytes ref_x = in, x = in, nx = in;
+            for (int i = 0; i < n; ++i)
+                ref_x[size_t(i)] ^= other[size_t(i)];
+            xor_into(x.data(), other.data(), size_t(n));
+            xor_into_narrow(nx.data(), other.data(), size_t(n));
+            EXPECT_EQ(x, ref_x) << n << " bytes, xor_into";
+            EXPECT_EQ(nx, ref_x) << n << " bytes, xor_into narrow";
         }
 }
 
