@@ -89,9 +89,8 @@ inline uint64_t finish(uint64_t s, const chain_key& k)
     return Swap ? __builtin_bswap64(s) : s;
 }
 
-// Whether the processor has the 512-bit vectors the wide steps use
-// (wide_steps.cpp): the library's check includes the system's saving of
-// their registers.
+// Whether the processor has the 512-bit vectors the wide steps use and the
+// system saves their registers (wide_steps.cpp); asked once.
 bool wide_steps_available();
 inline bool wide_steps()
 {

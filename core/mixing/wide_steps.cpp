@@ -4,6 +4,10 @@
 #include "core/mixing/mixing_chain.h"
 
 #if QUORVANT_WIDE_STEPS
+#include <cpuid.h>
+#endif
+
+#if QUORVANT_WIDE_STEPS
 // The compiler's own shift intrinsic trips its uninitialised-value warning.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -116,8 +120,18 @@ bool wide_steps_available()
 {
 #if QUORVANT_WIDE_STEPS
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512bw");
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512dq") ||
+        !__builtin_cpu_supports("avx512bw"))
+        return false;
+    // The system must save the vector registers on a switch: the processor
+    // says it lets programs ask (OSXSAVE), and the enabled state covers the
+    // SSE, AVX and all three AVX-512 parts.
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & (1u << 27)))
+        return false;
+    unsigned lo = 0, hi = 0;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return (lo & 0xE6u) == 0xE6u;
 #else
     return false;
 #endif
