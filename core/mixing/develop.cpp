@@ -20,15 +20,6 @@ size_t bytes(int n)
     return static_cast<size_t>(n);
 }
 
-// The common first step of every copy: byte 0 raised by first, then the
-// running sums forward and backward with the addend.
-void prepare_copy(unsigned char* c, int n, int first, int addend)
-{
-    c[0] = static_cast<unsigned char>(c[0] + first);
-    run_sums_forward(c, n, addend);
-    run_sums_backward(c, n, addend);
-}
-
 bool paths_make_sense(int paths)
 {
     if (paths >= 2 && paths <= 128)

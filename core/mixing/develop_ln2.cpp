@@ -57,9 +57,7 @@ void prepare_derived(const derived_copy& x, const unsigned char* source, int len
 {
     if (source)
         std::memcpy(x.c, source, static_cast<size_t>(length));
-    x.c[0] = static_cast<unsigned char>(x.c[0] + offset + x.index);
-    run_sums_forward(x.c, length, addend + x.index);
-    run_sums_backward(x.c, length, addend + x.index);
+    prepare_copy(x.c, length, offset + x.index, addend + x.index);
 }
 
 // The mixers of derived copies, side by side.

@@ -4,6 +4,7 @@
 // to core). A mixer is its rounds of chained passes; round i's key is round
 // 0's with the seed moved i steps along the golden-ratio sequence.
 #include "core/mixing/mixing_chain.h"
+#include "core/mixing/mixers.h"
 
 template <absorb_kind K, bool Swap>
 struct mixer_lane {
@@ -38,3 +39,12 @@ void mix_together(int n, int rounds, const Lanes&... lanes)
 mixer_lane<absorb_kind::add, false> bytadd_lane(unsigned char* block, int addend, int factor);
 mixer_lane<absorb_kind::mul, false> bytmult_lane(unsigned char* block, int addend, int factor);
 mixer_lane<absorb_kind::rot, true> bytrot_lane(unsigned char* block, int addend);
+
+// The first step of every mixed copy: byte 0 raised by first, then the
+// running sums forward and backward with the addend.
+inline void prepare_copy(unsigned char* c, int n, int first, int addend)
+{
+    c[0] = static_cast<unsigned char>(c[0] + first);
+    run_sums_forward(c, n, addend);
+    run_sums_backward(c, n, addend);
+}

@@ -258,19 +258,6 @@ bool bytrot_a(unsigned char* block, int n, int addend, int rounds)
 
 // ---- bytmix
 
-namespace {
-
-// The first step of each copy of the bytmix round: first byte raised by
-// first, running sums with addend.
-void bytmix_prepare(unsigned char* c, int n, int first, int addend)
-{
-    c[0] = static_cast<unsigned char>(c[0] + first);
-    run_sums_forward(c, n, addend);
-    run_sums_backward(c, n, addend);
-}
-
-} // namespace
-
 // Two copies: +127 and sums with 1, then permrot and addrot; +63 and sums
 // with 7, then addrot and permrot; the two copies' steps side by side.
 bool bytmix_1(int n, const unsigned char* source, unsigned char* destination)
@@ -284,8 +271,8 @@ bool bytmix_1(int n, const unsigned char* source, unsigned char* destination)
     if (!b.ok())
         return false;
     std::memcpy(b.get(), source, static_cast<size_t>(n));
-    bytmix_prepare(destination, n, 127, 1);
-    bytmix_prepare(b.get(), n, 63, 7);
+    prepare_copy(destination, n, 127, 1);
+    prepare_copy(b.get(), n, 63, 7);
     const size_t len = static_cast<size_t>(n);
     chain_together(len, permrot_lane(destination), addrot_lane(b.get()));
     chain_together(len, addrot_lane(destination), permrot_lane(b.get()));
