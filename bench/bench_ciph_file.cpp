@@ -1,7 +1,8 @@
 // "_ciph" encipherment of a whole file beside `openssl enc -aes-256-cbc
 // -pbkdf2` on the same file, the two in turn over five rounds ("aes" at
 // stretch 40: key derivation, body, MAC over the body, header), on one file
-// of QUORVANT_BENCH_MIB MiB (default 256).
+// of QUORVANT_BENCH_MIB MiB (default 256); then its decipherment beside
+// `openssl enc -d` of openssl's own output, in turn in the same way.
 //
 // Then every row of the table in rounds: each round runs the row's body
 // cipher alone, its MAC hash alone over that body and the whole row, in an
@@ -29,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,7 +46,7 @@ const message_sink quiet_sink = {quiet_news, quiet_thrown};
 
 const bench_file& the_file()
 {
-    static bench_file f("ciph", bench_file_bytes(), {"_ciph", ".ossl", ".body"});
+    static bench_file f("ciph", bench_file_bytes(), {"_ciph", ".ossl", ".body", ".d_ciph", ".d", ".ossl.d"});
     return f;
 }
 
@@ -159,6 +161,77 @@ void BM_aes_beside_openssl(benchmark::State& state)
 }
 BENCHMARK(BM_aes_beside_openssl)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Row 0's "_ciph" deciphered beside openssl's decipherment of its own output,
+// in turn over five rounds, each flushed. Ours reads the file twice: the MAC
+// is checked over all of it before any plaintext is written.
+double timed_decipher(const bench_file& f)
+{
+    ciph_decipher_request r;
+    r.path = f.path + ".d_ciph";
+    r.passphrase = "benchmark";
+    const auto start = std::chrono::steady_clock::now();
+    if (!ciph_decipher(r))
+        return 0;
+    return seconds_since(start);
+}
+
+double timed_openssl_decipher(const bench_file& f)
+{
+    const std::string cmd = "openssl enc -d -aes-256-cbc -pbkdf2 -pass pass:benchmark -in " + f.path +
+                            ".ossl -out " + f.path + ".ossl.d && sync " + f.path + ".ossl.d";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(cmd.c_str()) != 0)
+        return 0;
+    return seconds_since(start);
+}
+
+uint64_t size_of(const std::string& path)
+{
+    std::error_code ec;
+    const uint64_t n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : n;
+}
+
+std::vector<double> aes_decipher_ratios;
+void BM_aes_decipher_beside_openssl(benchmark::State& state)
+{
+    const bench_file& f = the_file();
+    settle(f, ".d_ciph");
+    settle(f, ".ossl");
+    if (timed_row(0, f) <= 0 || timed_openssl(f) <= 0 ||
+        std::rename((f.path + "_ciph").c_str(), (f.path + ".d_ciph").c_str()) != 0) {
+        state.SkipWithError("the cipher files could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        double total = 0;
+        for (int i = 0; i < 5; ++i) {
+            double ours = 0, theirs = 0;
+            for (int k = 0; k < 2; ++k) {
+                if ((i + k) % 2 == 0) {
+                    settle(f, ".d");
+                    ours = timed_decipher(f);
+                    if (size_of(f.path + ".d") != f.size)
+                        ours = 0;
+                } else {
+                    settle(f, ".ossl.d");
+                    theirs = timed_openssl_decipher(f);
+                }
+            }
+            if (ours <= 0 || theirs <= 0) {
+                state.SkipWithError(ours <= 0 ? "ciph_decipher failed" : "openssl failed");
+                return;
+            }
+            record(state, "AES -d", double(f.size), ours);
+            record(state, "openssl -d", double(f.size), theirs);
+            aes_decipher_ratios.push_back(theirs / ours);
+            total += ours + theirs;
+        }
+        state.SetIterationTime(total);
+    }
+}
+BENCHMARK(BM_aes_decipher_beside_openssl)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // MiB per row: about a second of the row's own work on this kind of machine
 // (half a second for the fastest, whose files are as large as the table allows).
 constexpr int row_mib[ciph_row_count] = {256, 16, 16, 48, 16, 48, 48, 48, 32,
@@ -239,6 +312,13 @@ int main(int argc, char** argv)
         const round_spread aes = spread_of(aes_ratios);
         std::printf("  AES %8.1f, openssl %8.1f; per-round ratio min / median / max %.2f / %.2f / %.2f (target 0.7)\n",
                     rates["AES"], rates["openssl"], aes.least, aes.median, aes.greatest);
+    }
+    if (!aes_decipher_ratios.empty()) {
+        const round_spread d = spread_of(aes_decipher_ratios);
+        std::printf("_ciph decipherment, same file (ratio: openssl enc -d's time over ours; the MAC is checked "
+                    "over the whole file first):\n  AES %8.1f, openssl %8.1f; per-round ratio min / median / max "
+                    "%.2f / %.2f / %.2f\n",
+                    rates["AES -d"], rates["openssl -d"], d.least, d.median, d.greatest);
     }
     // The limit is the slower of body and MAC.
     std::printf("\nrow over the slower of its body and its MAC alone, %d rounds (best MB/s: row, body, MAC; "

@@ -7,9 +7,13 @@
 #include "ecc/curve/mult_engine.h"
 #include "ecc/curve/mult_threads.h"
 
+#include "bench/round_spread.h"
+
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <openssl/ec.h>
 #include <openssl/evp.h>
@@ -231,6 +235,54 @@ BENCHMARK(BM_thread_per_bit_cost)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_p256r1_big_integer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_p256r1_big_integer_thread_per_bit)->Unit(benchmark::kMicrosecond);
 
+// One multiplication of 7 G by a fixed scalar, threaded or not: kmult to
+// affine, or jacpoint::multiply left projective.
+std::function<void(unsigned char)> seven_g_mult(const std::string& name, bool jacobian)
+{
+    const ellipdomain dom = domain(name);
+    const ellpoint point = seven_g(dom);
+    const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
+    return [dom, point, k, jacobian](unsigned char threaded) {
+        longnumber kk(k);
+        if (jacobian) {
+            jacpoint j(point);
+            j.multiply(kk, dom, threaded);
+            benchmark::DoNotOptimize(j.X.digits);
+        } else {
+            ellpoint p(point);
+            ellpoint::kmult(p, kk, dom, threaded);
+            benchmark::DoNotOptimize(p.x.digits);
+        }
+    };
+}
+
+// Threaded and unthreaded in turn, calls of each per round over 11 rounds
+// (which goes first turns): a round's ratio is the unthreaded time over the
+// threaded, so that the two meet the same load on a shared machine.
+void print_threaded_in_turn(const char* what, const std::function<void(unsigned char)>& mult, int calls)
+{
+    const auto timed = [&](unsigned char threaded) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < calls; ++i)
+            mult(threaded);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::vector<double> ratios;
+    for (int round = 0; round < 11; ++round) {
+        double plain = 0, threaded = 0;
+        if (round % 2 == 0) {
+            plain = timed(0);
+            threaded = timed(1);
+        } else {
+            threaded = timed(1);
+            plain = timed(0);
+        }
+        ratios.push_back(plain / threaded);
+    }
+    const round_spread r = spread_of(ratios);
+    std::printf("%-40s %4d calls  %.2f / %.2f / %.2f\n", what, calls, r.least, r.median, r.greatest);
+}
+
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
@@ -267,7 +319,8 @@ int main(int argc, char** argv)
     reporter.ratio("kmult 7G p256r1, unthreaded", "BM_kmult_point_p256r1", "BM_openssl_ecdh_brainpoolP256r1");
     reporter.ratio("kmult 7G p256r1, threaded (persistent worker)", "BM_kmult_point_p256r1_threaded",
                    "BM_openssl_ecdh_brainpoolP256r1");
-    std::printf("\nthreaded kmult against unthreaded (the same rounds on the fast form, higher is faster):\n");
+    std::printf("\nthreaded kmult against unthreaded, best rates of runs apart (the same rounds on the fast form, "
+                "higher is faster; G takes its table either way):\n");
     for (const char* d : {"p256r1", "velmor_768_1", "stretchdom_1024"})
         reporter.ratio((std::string("kmult G, ") + d).c_str(), std::string("BM_kmult_") + d + "_threaded",
                        std::string("BM_kmult_") + d);
@@ -277,6 +330,15 @@ int main(int argc, char** argv)
     for (const char* d : {"p256r1", "velmor_768_1", "stretchdom_1024"})
         reporter.ratio((std::string("jacpoint::multiply 7G, ") + d).c_str(),
                        std::string("BM_jacmult_") + d + "_threaded", std::string("BM_jacmult_") + d);
+    if (benchmark::GetBenchmarkFilter().empty() || benchmark::GetBenchmarkFilter() == "all") {
+        std::printf("\nthreaded against unthreaded on 7 G, in turn (unthreaded time over threaded; min / median / "
+                    "max; never below 1 beyond the machine's spread):\n");
+        print_threaded_in_turn("kmult 7G, p256r1", seven_g_mult("p256r1", false), 500);
+        print_threaded_in_turn("kmult 7G, stretchdom_1024", seven_g_mult("stretchdom_1024", false), 10);
+        print_threaded_in_turn("jacpoint::multiply 7G, p256r1", seven_g_mult("p256r1", true), 500);
+        print_threaded_in_turn("jacpoint::multiply 7G, velmor_768_1", seven_g_mult("velmor_768_1", true), 20);
+        print_threaded_in_turn("jacpoint::multiply 7G, stretchdom_1024", seven_g_mult("stretchdom_1024", true), 10);
+    }
     std::printf("\nthread per bit against one fast 256-bit doubling (times dearer):\n");
     reporter.ratio("thread create+run+wait+delete / doubling", "BM_doubling_p256r1_fast",
                    "BM_thread_per_bit_cost");
