@@ -179,13 +179,21 @@ void BM_feistel(benchmark::State& state)
                       c.h, keys.extra.data(), algo);
         return record_both(state, label, double(data.size()), t);
     };
+    // Each file run starts on a settled disk, with no output of an earlier
+    // round for it to replace: the bare runs free and flush nothing either.
+    const auto settled = [](const std::string& output) {
+        std::remove(output.c_str());
+        ::sync();
+    };
     const auto enciphered = [&] {
+        settled(cipher);
         const two_clocks t;
         if (!encipher_file(f.path, key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
             state.SkipWithError("encipher_file failed");
         return record_both(state, n, double(f.size), t);
     };
     const auto deciphered = [&] {
+        settled(f.path + ".out");
         const two_clocks t;
         if (!decipher_file(0, cipher, f.path + ".out", key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
             state.SkipWithError("decipher_file failed");
