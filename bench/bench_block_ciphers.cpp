@@ -169,7 +169,8 @@ void BM_feistel(benchmark::State& state)
     const size_t b = size_t(2 * c.h), blocks = f.size / b;
     std::vector<unsigned char> data(blocks * b, 0x5a);
     const unsigned algo = algo_number(c.name);
-    const std::string cipher = f.path + std::string(algo_suffix(c.name).mb_str());
+    const std::string suffix(algo_suffix(c.name).mb_str());
+    const std::string cipher = f.path + suffix;
     const std::string n = c.name;
     feistel_ratios& out = feistel_table[n];
     const auto bare = [&](int direction, const std::string& label) {
@@ -181,19 +182,15 @@ void BM_feistel(benchmark::State& state)
     };
     // Each file run starts on a settled disk, with no output of an earlier
     // round for it to replace: the bare runs free and flush nothing either.
-    const auto settled = [](const std::string& output) {
-        std::remove(output.c_str());
-        ::sync();
-    };
     const auto enciphered = [&] {
-        settled(cipher);
+        settle(f, suffix.c_str());
         const two_clocks t;
         if (!encipher_file(f.path, key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
             state.SkipWithError("encipher_file failed");
         return record_both(state, n, double(f.size), t);
     };
     const auto deciphered = [&] {
-        settled(f.path + ".out");
+        settle(f, ".out");
         const two_clocks t;
         if (!decipher_file(0, cipher, f.path + ".out", key, key_len, lp.p, lp.r, c.h, 1, c.name, false))
             state.SkipWithError("decipher_file failed");

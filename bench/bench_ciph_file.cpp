@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,24 +66,18 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// openssl's encipherment of the file into ".ossl", flushed to disk.
-double timed_openssl(const bench_file& f)
+// openssl's encipherment of the file into ".ossl", or its decipherment of
+// ".ossl" into ".ossl.d", flushed to disk.
+double timed_openssl(const bench_file& f, bool decipher = false)
 {
-    const std::string cmd = "openssl enc -aes-256-cbc -pbkdf2 -pass pass:benchmark -in " + f.path + " -out " +
-                            f.path + ".ossl && sync " + f.path + ".ossl";
+    const std::string in = decipher ? f.path + ".ossl" : f.path;
+    const std::string out = decipher ? f.path + ".ossl.d" : f.path + ".ossl";
+    const std::string cmd = std::string("openssl enc ") + (decipher ? "-d " : "") +
+                            "-aes-256-cbc -pbkdf2 -pass pass:benchmark -in " + in + " -out " + out + " && sync " + out;
     const auto start = std::chrono::steady_clock::now();
     if (std::system(cmd.c_str()) != 0)
         return 0;
     return seconds_since(start);
-}
-
-// Removes what a run leaves in place (its blocks are freed and discarded now,
-// not in the middle of the next run's flush) and settles the disk.
-void settle(const bench_file& f, const char* output)
-{
-    if (output)
-        std::remove((f.path + output).c_str());
-    ::sync();
 }
 
 // The whole row: "_ciph" beside the file, at stretch 40 with camouflage.
@@ -128,36 +123,48 @@ double timed_mac(int row, const bench_file& f)
     return seconds_since(start);
 }
 
-// Row 0 and openssl in turn on the same file, round by round (the one that
-// goes first alternates); a round's ratio is openssl's time over ours.
+// Ours and openssl in turn on the same file over five rounds (the one that
+// goes first alternates), each after its output is settled; a round's ratio
+// is openssl's time over ours. A run that returns 0 failed.
+struct in_turn_side {
+    const char* label;  // its best rate's name
+    const char* output; // what settle removes before it runs
+    std::function<double()> run;
+    const char* failed;
+};
+void run_in_turn(benchmark::State& state, const bench_file& f, const in_turn_side& ours,
+                 const in_turn_side& theirs, std::vector<double>& ratios)
+{
+    for (auto _ : state) {
+        double total = 0;
+        for (int i = 0; i < 5; ++i) {
+            double t[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                const int which = (i + k) % 2;
+                const in_turn_side& side = which == 0 ? ours : theirs;
+                settle(f, side.output);
+                t[which] = side.run();
+            }
+            if (t[0] <= 0 || t[1] <= 0) {
+                state.SkipWithError(t[0] <= 0 ? ours.failed : theirs.failed);
+                return;
+            }
+            record(state, ours.label, double(f.size), t[0]);
+            record(state, theirs.label, double(f.size), t[1]);
+            ratios.push_back(t[1] / t[0]);
+            total += t[0] + t[1];
+        }
+        state.SetIterationTime(total);
+    }
+}
+
+// Row 0 beside openssl enc.
 std::vector<double> aes_ratios;
 void BM_aes_beside_openssl(benchmark::State& state)
 {
     const bench_file& f = the_file();
-    for (auto _ : state) {
-        double total = 0;
-        for (int i = 0; i < 5; ++i) {
-            double ours = 0, theirs = 0;
-            for (int k = 0; k < 2; ++k) {
-                if ((i + k) % 2 == 0) {
-                    settle(f, "_ciph");
-                    ours = timed_row(0, f);
-                } else {
-                    settle(f, ".ossl");
-                    theirs = timed_openssl(f);
-                }
-            }
-            if (ours <= 0 || theirs <= 0) {
-                state.SkipWithError(ours <= 0 ? "ciph_encipher failed" : "openssl failed");
-                return;
-            }
-            record(state, "AES", double(f.size), ours);
-            record(state, "openssl", double(f.size), theirs);
-            aes_ratios.push_back(theirs / ours);
-            total += ours + theirs;
-        }
-        state.SetIterationTime(total);
-    }
+    run_in_turn(state, f, {"AES", "_ciph", [&f] { return timed_row(0, f); }, "ciph_encipher failed"},
+                {"openssl", ".ossl", [&f] { return timed_openssl(f); }, "openssl failed"}, aes_ratios);
 }
 BENCHMARK(BM_aes_beside_openssl)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -171,16 +178,6 @@ double timed_decipher(const bench_file& f)
     r.passphrase = "benchmark";
     const auto start = std::chrono::steady_clock::now();
     if (!ciph_decipher(r))
-        return 0;
-    return seconds_since(start);
-}
-
-double timed_openssl_decipher(const bench_file& f)
-{
-    const std::string cmd = "openssl enc -d -aes-256-cbc -pbkdf2 -pass pass:benchmark -in " + f.path +
-                            ".ossl -out " + f.path + ".ossl.d && sync " + f.path + ".ossl.d";
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(cmd.c_str()) != 0)
         return 0;
     return seconds_since(start);
 }
@@ -203,32 +200,13 @@ void BM_aes_decipher_beside_openssl(benchmark::State& state)
         state.SkipWithError("the cipher files could not be made");
         return;
     }
-    for (auto _ : state) {
-        double total = 0;
-        for (int i = 0; i < 5; ++i) {
-            double ours = 0, theirs = 0;
-            for (int k = 0; k < 2; ++k) {
-                if ((i + k) % 2 == 0) {
-                    settle(f, ".d");
-                    ours = timed_decipher(f);
-                    if (size_of(f.path + ".d") != f.size)
-                        ours = 0;
-                } else {
-                    settle(f, ".ossl.d");
-                    theirs = timed_openssl_decipher(f);
-                }
-            }
-            if (ours <= 0 || theirs <= 0) {
-                state.SkipWithError(ours <= 0 ? "ciph_decipher failed" : "openssl failed");
-                return;
-            }
-            record(state, "AES -d", double(f.size), ours);
-            record(state, "openssl -d", double(f.size), theirs);
-            aes_decipher_ratios.push_back(theirs / ours);
-            total += ours + theirs;
-        }
-        state.SetIterationTime(total);
-    }
+    const auto ours = [&f] {
+        const double t = timed_decipher(f);
+        return size_of(f.path + ".d") == f.size ? t : 0;
+    };
+    run_in_turn(state, f, {"AES -d", ".d", ours, "ciph_decipher failed"},
+                {"openssl -d", ".ossl.d", [&f] { return timed_openssl(f, true); }, "openssl failed"},
+                aes_decipher_ratios);
 }
 BENCHMARK(BM_aes_decipher_beside_openssl)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

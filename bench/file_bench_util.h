@@ -137,3 +137,13 @@ struct bench_file {
     bench_file(const bench_file&) = delete;
     bench_file& operator=(const bench_file&) = delete;
 };
+
+// Removes what a run leaves beside the file under output (its blocks are
+// freed and discarded now, not in the middle of the next run's flush) and
+// settles the disk; output null: only settles.
+inline void settle(const bench_file& f, const char* output)
+{
+    if (output)
+        std::remove((f.path + output).c_str());
+    ::sync();
+}
