@@ -69,17 +69,32 @@ ellpoint seven_g(const ellipdomain& dom)
     return point;
 }
 
-void kmult_point_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+// One multiplication of 7 G by a fixed scalar, threaded or not: kmult to
+// affine, or jacpoint::multiply left projective.
+std::function<void(unsigned char)> seven_g_mult(const std::string& name, bool jacobian)
 {
     const ellipdomain dom = domain(name);
     const ellpoint point = seven_g(dom);
     const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
-    for (auto _ : state) {
-        ellpoint p(point);
+    return [dom, point, k, jacobian](unsigned char threaded) {
         longnumber kk(k);
-        ellpoint::kmult(p, kk, dom, threaded);
-        benchmark::DoNotOptimize(p.x.digits);
-    }
+        if (jacobian) {
+            jacpoint j(point);
+            j.multiply(kk, dom, threaded);
+            benchmark::DoNotOptimize(j.X.digits);
+        } else {
+            ellpoint p(point);
+            ellpoint::kmult(p, kk, dom, threaded);
+            benchmark::DoNotOptimize(p.x.digits);
+        }
+    };
+}
+
+void kmult_point_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
+{
+    const auto mult = seven_g_mult(name, false);
+    for (auto _ : state)
+        mult(threaded);
     state.counters["mult/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -87,15 +102,9 @@ void kmult_point_bench(benchmark::State& state, const std::string& name, unsigne
 // the threaded flag, on 7 G (projective result, no conversion).
 void jacmult_bench(benchmark::State& state, const std::string& name, unsigned char threaded)
 {
-    const ellipdomain dom = domain(name);
-    const ellpoint point = seven_g(dom);
-    const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
-    for (auto _ : state) {
-        jacpoint j(point);
-        longnumber kk(k);
-        j.multiply(kk, dom, threaded);
-        benchmark::DoNotOptimize(j.X.digits);
-    }
+    const auto mult = seven_g_mult(name, true);
+    for (auto _ : state)
+        mult(threaded);
 }
 void BM_jacmult_p256r1(benchmark::State& s) { jacmult_bench(s, "p256r1", 0); }
 void BM_jacmult_p256r1_threaded(benchmark::State& s) { jacmult_bench(s, "p256r1", 1); }
@@ -234,27 +243,6 @@ BENCHMARK(BM_doubling_p256r1_big_integer)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_thread_per_bit_cost)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_p256r1_big_integer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_p256r1_big_integer_thread_per_bit)->Unit(benchmark::kMicrosecond);
-
-// One multiplication of 7 G by a fixed scalar, threaded or not: kmult to
-// affine, or jacpoint::multiply left projective.
-std::function<void(unsigned char)> seven_g_mult(const std::string& name, bool jacobian)
-{
-    const ellipdomain dom = domain(name);
-    const ellpoint point = seven_g(dom);
-    const longnumber k = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 7);
-    return [dom, point, k, jacobian](unsigned char threaded) {
-        longnumber kk(k);
-        if (jacobian) {
-            jacpoint j(point);
-            j.multiply(kk, dom, threaded);
-            benchmark::DoNotOptimize(j.X.digits);
-        } else {
-            ellpoint p(point);
-            ellpoint::kmult(p, kk, dom, threaded);
-            benchmark::DoNotOptimize(p.x.digits);
-        }
-    };
-}
 
 // Threaded and unthreaded in turn, calls of each per round over 11 rounds
 // (which goes first turns): a round's ratio is the unthreaded time over the
