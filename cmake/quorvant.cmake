@@ -73,3 +73,20 @@ function(quorvant_all_libraries out)
   endforeach()
   set(${out} ${_libs} PARENT_SCOPE)
 endfunction()
+
+# quorvant_simde_twin(TARGET SOURCE ...): each vector source compiled once more
+# into TARGET with QUORVANT_SIMDE, against SIMDE's portable implementations of
+# the intrinsics (Debian's libsimde-dev). The source then puts its vector forms
+# under a namespace of their own, callable on any processor, so that the tests
+# check them byte for byte against the plain forms whatever the machine has.
+function(quorvant_simde_twin target)
+  find_path(SIMDE_INCLUDE simde/x86/avx512.h REQUIRED)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(_name ${source} NAME_WE)
+    set(_twin ${target}_${_name}_simde)
+    add_library(${_twin} OBJECT ${source})
+    target_compile_definitions(${_twin} PRIVATE QUORVANT_SIMDE=1)
+    target_include_directories(${_twin} PRIVATE ${CMAKE_SOURCE_DIR} ${SIMDE_INCLUDE})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${_twin}>)
+  endforeach()
+endfunction()
