@@ -160,8 +160,8 @@ void finish_words_narrow(unsigned char* b, size_t words, uint64_t k1, uint64_t k
 
 const step_forms& narrow_steps()
 {
-    static const step_forms form{"narrow",           run_sums_forward_narrow, run_sums_backward_narrow,
-                                 xor_into_narrow,    finish_words_narrow,     false};
+    static const step_forms form{"narrow",        run_sums_forward_narrow, run_sums_backward_narrow,
+                                 xor_into_narrow, finish_words_narrow,     nullptr};
     return form;
 }
 

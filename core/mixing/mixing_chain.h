@@ -111,17 +111,17 @@ struct chain_lane {
         store_short(b + at, t, finish<Swap>(s, k));
     }
     void turn() { s = ~s; } // the backward pass goes on from the forward state
-    // The split form: the states first, the finaliser over all of them after.
-    void state_word(size_t at)
+    // For the vector forms: the word absorbed, its output left to them.
+    uint64_t absorb_word(size_t at)
     {
         s = absorb<K>(s, load_le(b + at), k);
-        store_le(b + at, s);
+        return s;
     }
 };
 
-// Below this many bytes the split form below (its set-up and a second walk
-// over the words) is no faster than the fused one.
-constexpr size_t split_floor = 128;
+// Below this many bytes the vector chains (their set-up) are no faster than
+// the fused ones.
+constexpr size_t vector_chain_floor = 128;
 
 // Passes over distinct blocks of n bytes each, word by word side by side.
 // Each chain is one long serial dependency; run together, the processor
@@ -145,43 +145,27 @@ void chain_together_fused(size_t n, Lanes... lanes)
         (lanes.word(8 * i), ...);
 }
 
-// The same bytes as chain_together_fused with the finaliser taken out of the
-// chains: each direction stores the bare states, then finish (a form's
-// finish_words) finishes all whole words. The chains are then only their
-// absorbs. The backward pass reads the forward pass's finished words, so
-// those are finished before it starts; the short word is finished at once.
-template <class... Lanes>
-void chain_together_split(void (*finish)(unsigned char*, size_t, uint64_t, uint64_t, bool), size_t n,
-                          Lanes... lanes)
-{
-    const size_t words = n / 8, t = n % 8;
-    (lanes.begin(), ...);
-    for (size_t i = 0; i < words; ++i)
-        (lanes.state_word(8 * i), ...);
-    if (t)
-        (lanes.part(8 * words, t), ...);
-    (finish(lanes.b, words, lanes.k.k1, lanes.k.k2, Lanes::swap), ...);
-    (lanes.turn(), ...);
-    if (t)
-        (lanes.part(8 * words, t), ...);
-    for (size_t i = words; i-- > 0;)
-        (lanes.state_word(8 * i), ...);
-    (finish(lanes.b, words, lanes.k.k1, lanes.k.k2, Lanes::swap), ...);
-}
+// A chain as the vector forms take it (step_forms::chains).
+struct chain_job {
+    unsigned char* b;
+    chain_key k;
+    absorb_kind kind;
+    bool swap;
+};
 
 // The lanes are taken by value: stores through the blocks cannot alias their
-// keys. A lone multiplicative chain is as fast either way (its absorb alone
-// is its pace), and on short blocks the split's set-up outweighs its gain;
-// everything else gains from the split where the form in use finishes
-// words faster than the chains would.
+// keys. Where the form in use has vector chains they run the passes (their
+// finaliser in vectors beside the chains), else the fused passes run; on
+// short blocks the vector set-up outweighs its gain.
 template <class Lane, class... More>
 void chain_together(size_t n, Lane lane, More... more)
 {
-    constexpr bool split_pays = sizeof...(More) > 0 || Lane::kind != absorb_kind::mul;
-    if (split_pays && n >= split_floor) {
+    if (n >= vector_chain_floor) {
         const step_forms& form = step_form();
-        if (form.split) {
-            chain_together_split(form.finish_words, n, lane, more...);
+        if (form.chains) {
+            const chain_job jobs[] = {{lane.b, lane.k, Lane::kind, Lane::swap},
+                                      {more.b, more.k, More::kind, More::swap}...};
+            form.chains(n, jobs, 1 + static_cast<int>(sizeof...(More)));
             return;
         }
     }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct chain_job;
+
 struct step_forms {
     const char* name;
     // The running sums of mixers.h over the n bytes of block (nothing for n < 2).
@@ -18,8 +20,10 @@ struct step_forms {
     // The chain finaliser (mixing_chain.h) over whole words in place:
     // word i := finish(word i) with multipliers k1, k2, byte-reversed when swap.
     void (*finish_words)(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap);
-    // Whether chains pay for leaving their finaliser to finish_words.
-    bool split;
+    // The count chained passes of mixing_chain.h over distinct blocks of n
+    // bytes side by side, as chain_together_fused gives them; null where
+    // the fused passes are as fast (the narrow form).
+    void (*chains)(size_t n, const chain_job* jobs, int count);
 };
 
 // The narrow form (mixers.cpp): always there.

@@ -11,19 +11,26 @@
 #include "core/mixing/mixing_chain.h"
 #include "core/mixing/step_forms.h"
 
+#include <type_traits>
+
+// Each form's code stands between STEPS_BEGIN_<bits> and STEPS_END: for the
+// library, a region compiled for the form's processor extensions (templates
+// and their instances included).
 #if defined(QUORVANT_SIMDE)
 #define SIMDE_ENABLE_NATIVE_ALIASES
 #include <simde/x86/avx512.h>
 #define STEPS_NAMESPACE simde_steps
-#define STEPS_512
-#define STEPS_256
+#define STEPS_BEGIN_512
+#define STEPS_BEGIN_256
+#define STEPS_END
 #define STEPS_BUILT 1
 #elif defined(__x86_64__) && defined(__GNUC__)
 #include <cpuid.h>
 #include <immintrin.h>
 #define STEPS_NAMESPACE native_steps
-#define STEPS_512 __attribute__((target("avx512f,avx512dq,avx512bw")))
-#define STEPS_256 __attribute__((target("avx2")))
+#define STEPS_BEGIN_512 _Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512dq,avx512bw\")")
+#define STEPS_BEGIN_256 _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define STEPS_END _Pragma("GCC pop_options")
 #define STEPS_BUILT 1
 #else
 #define STEPS_NAMESPACE native_steps
@@ -34,11 +41,33 @@
 // The compiler's own shift intrinsics trip its uninitialised-value warning.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 namespace STEPS_NAMESPACE {
 namespace {
 
+// Whole words finished by a form's finaliser, the rest by the narrow one.
+// Outside the forms' regions: it calls their code, and is built for any processor.
+template <class Fin>
+void finish_words_with(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap)
+{
+    chain_key k{};
+    k.k1 = k1;
+    k.k2 = k2;
+    const Fin f(k);
+    size_t i = 0;
+    for (; i + Fin::words <= words; i += Fin::words) {
+        if (swap)
+            f.template group<true>(b + 8 * i);
+        else
+            f.template group<false>(b + 8 * i);
+    }
+    finish_words_narrow(b + 8 * i, words - i, k1, k2, swap);
+}
+
 // ---- 512 bits: 64 bytes or eight words a step
+
+STEPS_BEGIN_512
 
 // Byte shifts inside each 16-byte lane as shuffles: shift_up[k][j] moves
 // byte j - 2^k of the lane to j (zero below), shift_down the other way.
@@ -64,14 +93,14 @@ const lane_shifts& shifts()
 
 // Inside each 16-byte lane, the inclusive prefix sums (forward) or suffix
 // sums (backward) of its bytes.
-STEPS_512 inline __m512i lane_prefix(__m512i z, const lane_shifts& s)
+inline __m512i lane_prefix(__m512i z, const lane_shifts& s)
 {
     for (int k = 0; k < 4; ++k)
         z = _mm512_add_epi8(z, _mm512_shuffle_epi8(z, _mm512_load_si512(s.up[k])));
     return z;
 }
 
-STEPS_512 inline __m512i lane_suffix(__m512i z, const lane_shifts& s)
+inline __m512i lane_suffix(__m512i z, const lane_shifts& s)
 {
     for (int k = 0; k < 4; ++k)
         z = _mm512_add_epi8(z, _mm512_shuffle_epi8(z, _mm512_load_si512(s.down[k])));
@@ -80,7 +109,7 @@ STEPS_512 inline __m512i lane_suffix(__m512i z, const lane_shifts& s)
 
 // Forward from byte 1: each byte the previous result plus itself plus the
 // addend, 64 a step; the last bytes go to the narrow form.
-STEPS_512 void sums_forward_512(unsigned char* block, int n, int addend)
+void sums_forward_512(unsigned char* block, int n, int addend)
 {
     if (!block || n < 2)
         return;
@@ -110,7 +139,7 @@ STEPS_512 void sums_forward_512(unsigned char* block, int n, int addend)
 
 // Backward from byte n - 2 down: each byte the next result plus itself plus
 // the addend, 64 a step from the end; the first bytes go to the narrow form.
-STEPS_512 void sums_backward_512(unsigned char* block, int n, int addend)
+void sums_backward_512(unsigned char* block, int n, int addend)
 {
     if (!block || n < 2)
         return;
@@ -136,7 +165,7 @@ STEPS_512 void sums_backward_512(unsigned char* block, int n, int addend)
         run_sums_backward_narrow(block, static_cast<int>(left + 1), addend);
 }
 
-STEPS_512 void xor_into_512(unsigned char* dst, const unsigned char* src, size_t n)
+void xor_into_512(unsigned char* dst, const unsigned char* src, size_t n)
 {
     size_t i = 0;
     for (; i + 64 <= n; i += 64)
@@ -147,30 +176,60 @@ STEPS_512 void xor_into_512(unsigned char* dst, const unsigned char* src, size_t
 // Byte reversal inside each 64-bit word, as a shuffle of every 16-byte lane.
 constexpr long long reverse_high = 0x08090A0B0C0D0E0FLL, reverse_low = 0x0001020304050607LL;
 
-STEPS_512 void finish_words_512(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap)
-{
-    const __m512i m1 = _mm512_set1_epi64(static_cast<long long>(k1));
-    const __m512i m2 = _mm512_set1_epi64(static_cast<long long>(k2));
-    const __m512i reverse = _mm512_set_epi64(reverse_high, reverse_low, reverse_high, reverse_low, reverse_high,
-                                             reverse_low, reverse_high, reverse_low);
-    size_t i = 0;
-    for (; i + 8 <= words; i += 8) {
-        __m512i s = _mm512_loadu_si512(b + 8 * i);
+// The chain finaliser on eight words at a time.
+struct finisher_512 {
+    static constexpr size_t words = 8;
+    __m512i m1, m2;
+    explicit finisher_512(const chain_key& k)
+        : m1(_mm512_set1_epi64(static_cast<long long>(k.k1))), m2(_mm512_set1_epi64(static_cast<long long>(k.k2)))
+    {
+    }
+    // The eight states finished into p.
+    template <bool Swap>
+    void group(const uint64_t* st, unsigned char* p) const
+    {
+        finish_into<Swap>(_mm512_set_epi64(static_cast<long long>(st[7]), static_cast<long long>(st[6]),
+                                           static_cast<long long>(st[5]), static_cast<long long>(st[4]),
+                                           static_cast<long long>(st[3]), static_cast<long long>(st[2]),
+                                           static_cast<long long>(st[1]), static_cast<long long>(st[0])),
+                          p);
+    }
+    template <bool Swap>
+    void group(unsigned char* p) const
+    {
+        finish_into<Swap>(_mm512_loadu_si512(p), p);
+    }
+    template <bool Swap>
+    void finish_into(__m512i s, unsigned char* p) const
+    {
         s = _mm512_xor_si512(s, _mm512_srli_epi64(s, 32));
         s = _mm512_mullo_epi64(s, m1);
         s = _mm512_xor_si512(s, _mm512_srli_epi64(s, 29));
         s = _mm512_mullo_epi64(s, m2);
         s = _mm512_xor_si512(s, _mm512_srli_epi64(s, 32));
-        if (swap)
-            s = _mm512_shuffle_epi8(s, reverse);
-        _mm512_storeu_si512(b + 8 * i, s);
+        if (Swap)
+            s = _mm512_shuffle_epi8(s, _mm512_set_epi64(reverse_high, reverse_low, reverse_high, reverse_low,
+                                                        reverse_high, reverse_low, reverse_high, reverse_low));
+        _mm512_storeu_si512(p, s);
     }
-    finish_words_narrow(b + 8 * i, words - i, k1, k2, swap);
+};
+
+void finish_words_512(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap)
+{
+    finish_words_with<finisher_512>(b, words, k1, k2, swap);
 }
+
+namespace v512 {
+using fin = finisher_512;
+#include "core/mixing/wide_chains.inc"
+} // namespace v512
+STEPS_END
 
 // ---- 256 bits: 32 bytes or four words a step
 
-STEPS_256 inline __m256i half_prefix(__m256i z)
+STEPS_BEGIN_256
+
+inline __m256i half_prefix(__m256i z)
 {
     z = _mm256_add_epi8(z, _mm256_slli_si256(z, 1));
     z = _mm256_add_epi8(z, _mm256_slli_si256(z, 2));
@@ -178,7 +237,7 @@ STEPS_256 inline __m256i half_prefix(__m256i z)
     return _mm256_add_epi8(z, _mm256_slli_si256(z, 8));
 }
 
-STEPS_256 inline __m256i half_suffix(__m256i z)
+inline __m256i half_suffix(__m256i z)
 {
     z = _mm256_add_epi8(z, _mm256_srli_si256(z, 1));
     z = _mm256_add_epi8(z, _mm256_srli_si256(z, 2));
@@ -186,7 +245,7 @@ STEPS_256 inline __m256i half_suffix(__m256i z)
     return _mm256_add_epi8(z, _mm256_srli_si256(z, 8));
 }
 
-STEPS_256 void sums_forward_256(unsigned char* block, int n, int addend)
+void sums_forward_256(unsigned char* block, int n, int addend)
 {
     if (!block || n < 2)
         return;
@@ -208,7 +267,7 @@ STEPS_256 void sums_forward_256(unsigned char* block, int n, int addend)
         run_sums_forward_narrow(block + i - 1, static_cast<int>(len - i + 1), addend);
 }
 
-STEPS_256 void sums_backward_256(unsigned char* block, int n, int addend)
+void sums_backward_256(unsigned char* block, int n, int addend)
 {
     if (!block || n < 2)
         return;
@@ -229,7 +288,7 @@ STEPS_256 void sums_backward_256(unsigned char* block, int n, int addend)
         run_sums_backward_narrow(block, static_cast<int>(left + 1), addend);
 }
 
-STEPS_256 void xor_into_256(unsigned char* dst, const unsigned char* src, size_t n)
+void xor_into_256(unsigned char* dst, const unsigned char* src, size_t n)
 {
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
@@ -243,38 +302,67 @@ STEPS_256 void xor_into_256(unsigned char* dst, const unsigned char* src, size_t
 // The low 64 bits of each product of a and the constant k (lo and hi its
 // 32-bit halves in every lane): three 32 x 32-bit products, as AVX2 has no
 // 64-bit multiply.
-STEPS_256 inline __m256i times(__m256i a, __m256i lo, __m256i hi)
+inline __m256i times(__m256i a, __m256i lo, __m256i hi)
 {
     const __m256i low = _mm256_mul_epu32(a, lo);
     const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), lo), _mm256_mul_epu32(a, hi));
     return _mm256_add_epi64(low, _mm256_slli_epi64(cross, 32));
 }
 
-STEPS_256 void finish_words_256(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap)
-{
-    const __m256i lo1 = _mm256_set1_epi64x(static_cast<long long>(k1 & 0xFFFFFFFFu));
-    const __m256i hi1 = _mm256_set1_epi64x(static_cast<long long>(k1 >> 32));
-    const __m256i lo2 = _mm256_set1_epi64x(static_cast<long long>(k2 & 0xFFFFFFFFu));
-    const __m256i hi2 = _mm256_set1_epi64x(static_cast<long long>(k2 >> 32));
-    const __m256i reverse = _mm256_set_epi64x(reverse_high, reverse_low, reverse_high, reverse_low);
-    size_t i = 0;
-    for (; i + 4 <= words; i += 4) {
-        __m256i* p = reinterpret_cast<__m256i*>(b + 8 * i);
-        __m256i s = _mm256_loadu_si256(p);
+// The chain finaliser on four words at a time.
+struct finisher_256 {
+    static constexpr size_t words = 4;
+    __m256i lo1, hi1, lo2, hi2;
+    explicit finisher_256(const chain_key& k)
+        : lo1(_mm256_set1_epi64x(static_cast<long long>(k.k1 & 0xFFFFFFFFu))),
+          hi1(_mm256_set1_epi64x(static_cast<long long>(k.k1 >> 32))),
+          lo2(_mm256_set1_epi64x(static_cast<long long>(k.k2 & 0xFFFFFFFFu))),
+          hi2(_mm256_set1_epi64x(static_cast<long long>(k.k2 >> 32)))
+    {
+    }
+    // The four states finished into p.
+    template <bool Swap>
+    void group(const uint64_t* st, unsigned char* p) const
+    {
+        finish_into<Swap>(_mm256_set_epi64x(static_cast<long long>(st[3]), static_cast<long long>(st[2]),
+                                            static_cast<long long>(st[1]), static_cast<long long>(st[0])),
+                          p);
+    }
+    template <bool Swap>
+    void group(unsigned char* p) const
+    {
+        finish_into<Swap>(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), p);
+    }
+    template <bool Swap>
+    void finish_into(__m256i s, unsigned char* p) const
+    {
+        __m256i* v = reinterpret_cast<__m256i*>(p);
         s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 32));
         s = times(s, lo1, hi1);
         s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 29));
         s = times(s, lo2, hi2);
         s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 32));
-        if (swap)
-            s = _mm256_shuffle_epi8(s, reverse);
-        _mm256_storeu_si256(p, s);
+        if (Swap)
+            s = _mm256_shuffle_epi8(s, _mm256_set_epi64x(reverse_high, reverse_low, reverse_high, reverse_low));
+        _mm256_storeu_si256(v, s);
     }
-    finish_words_narrow(b + 8 * i, words - i, k1, k2, swap);
+};
+
+void finish_words_256(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap)
+{
+    finish_words_with<finisher_256>(b, words, k1, k2, swap);
 }
 
-const step_forms form_512{"avx512", sums_forward_512, sums_backward_512, xor_into_512, finish_words_512, true};
-const step_forms form_256{"avx2", sums_forward_256, sums_backward_256, xor_into_256, finish_words_256, true};
+namespace v256 {
+using fin = finisher_256;
+#include "core/mixing/wide_chains.inc"
+} // namespace v256
+STEPS_END
+
+const step_forms form_512{"avx512",     sums_forward_512, sums_backward_512, xor_into_512, finish_words_512,
+                          v512::chains};
+const step_forms form_256{"avx2",       sums_forward_256, sums_backward_256, xor_into_256, finish_words_256,
+                          v256::chains};
 
 #if defined(QUORVANT_SIMDE)
 bool runs_512()

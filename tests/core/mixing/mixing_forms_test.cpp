@@ -98,31 +98,72 @@ TEST_P(step_form_test, finish_words_matches_the_narrow_form)
     }
 }
 
-TEST_P(step_form_test, split_chains_match_fused_ones)
+namespace {
+
+template <absorb_kind K>
+void fused_alone(size_t n, const chain_job& j)
 {
-    // The chains with their finaliser left to the form, three side by side
-    // and one alone, against the fused chains: every kind and output order.
+    if (j.swap)
+        chain_together_fused(n, chain_lane<K, true>{j.b, j.k});
+    else
+        chain_together_fused(n, chain_lane<K, false>{j.b, j.k});
+}
+
+// The pass of one job alone, fused: what every form must give each block.
+void reference_pass(size_t n, const chain_job& j)
+{
+    if (j.kind == absorb_kind::add)
+        fused_alone<absorb_kind::add>(n, j);
+    else if (j.kind == absorb_kind::mul)
+        fused_alone<absorb_kind::mul>(n, j);
+    else
+        fused_alone<absorb_kind::rot>(n, j);
+}
+
+} // namespace
+
+TEST_P(step_form_test, vector_chains_match_fused_ones)
+{
+    // The kinds and output orders the family runs together (up to three
+    // mixed, four of one kind), and others that go one chain at a time: five
+    // chains, four mixed, and byte orders the family never pairs with a kind.
     const step_forms& f = *GetParam().form;
-    const chain_key add_key{0x1234, 0, 0x0707070707070707ULL, 0xD6E8FEB86659FD93ULL, 0xA0761D6478BD642FULL, 23, false};
-    const chain_key mul_key{0x5678, 0xE7037ED1A0B428DBULL, 3, 0x8EBC6AF09C88C6E3ULL, 0x589965CC75374CC3ULL, 0, false};
-    const chain_key rot_key{0x9ABC, 0, 5, 0x1D8E4E27C47D124FULL, 0x9E3779B97F4A7C15ULL, 41, true};
+    ASSERT_NE(f.chains, nullptr);
+    using K = absorb_kind;
+    const std::vector<std::vector<std::pair<K, bool>>> sets = {
+        {{K::add, false}}, {{K::mul, false}}, {{K::rot, true}}, {{K::add, true}}, {{K::rot, false}},
+        {{K::add, false}, {K::mul, false}}, {{K::rot, true}, {K::add, false}}, {{K::mul, false}, {K::rot, true}},
+        {{K::add, false}, {K::mul, false}, {K::mul, false}}, {{K::add, false}, {K::mul, false}, {K::rot, true}},
+        {{K::rot, true}, {K::rot, true}, {K::rot, true}},
+        {{K::add, false}, {K::add, false}, {K::add, false}, {K::add, false}},
+        {{K::mul, false}, {K::mul, false}, {K::mul, false}, {K::mul, false}},
+        {{K::add, false}, {K::mul, false}, {K::rot, true}, {K::add, false}},
+        {{K::mul, false}, {K::mul, true}, {K::rot, true}},
+        {{K::add, false}, {K::add, false}, {K::mul, false}, {K::mul, false}, {K::rot, true}},
+    };
+    std::mt19937_64 random(9);
     for (size_t n : lengths()) {
-        if (n < 2 || (n > 1100 && n < 65536))
+        if (n > 1100 && n < 65536)
             continue;
-        const bytes in_a = pattern(n, 1), in_m = pattern(n, 2), in_r = pattern(n, 3);
-        bytes fa = in_a, fm = in_m, fr = in_r, sa = in_a, sm = in_m, sr = in_r;
-        chain_together_fused(n, chain_lane<absorb_kind::add, false>{fa.data(), add_key},
-                             chain_lane<absorb_kind::mul, false>{fm.data(), mul_key},
-                             chain_lane<absorb_kind::rot, true>{fr.data(), rot_key});
-        chain_together_split(f.finish_words, n, chain_lane<absorb_kind::add, false>{sa.data(), add_key},
-                             chain_lane<absorb_kind::mul, false>{sm.data(), mul_key},
-                             chain_lane<absorb_kind::rot, true>{sr.data(), rot_key});
-        ASSERT_EQ(sa, fa) << "add, " << n << " bytes";
-        ASSERT_EQ(sm, fm) << "mul, " << n << " bytes";
-        ASSERT_EQ(sr, fr) << "rot, " << n << " bytes";
-        bytes lone = in_r, lone_fused = in_r;
-        chain_together_fused(n, chain_lane<absorb_kind::rot, true>{lone_fused.data(), rot_key});
-        chain_together_split(f.finish_words, n, chain_lane<absorb_kind::rot, true>{lone.data(), rot_key});
-        ASSERT_EQ(lone, lone_fused) << "rot alone, " << n << " bytes";
+        for (const auto& set : sets) {
+            std::vector<bytes> got, want;
+            std::vector<chain_job> jobs;
+            for (size_t i = 0; i < set.size(); ++i) {
+                got.push_back(pattern(n, static_cast<uint32_t>(n + i)));
+                want.push_back(got.back());
+                const chain_key k{random(), random() | 1, random(), random() | 1, random() | 1,
+                                  static_cast<unsigned>(1 + random() % 63), set[i].second};
+                jobs.push_back({nullptr, k, set[i].first, set[i].second});
+            }
+            for (size_t i = 0; i < set.size(); ++i) {
+                chain_job j = jobs[i];
+                j.b = want[i].data();
+                reference_pass(n, j);
+                jobs[i].b = got[i].data();
+            }
+            f.chains(n, jobs.data(), static_cast<int>(jobs.size()));
+            for (size_t i = 0; i < set.size(); ++i)
+                ASSERT_EQ(got[i], want[i]) << n << " bytes, " << set.size() << " chains, chain " << i;
+        }
     }
 }
