@@ -12,6 +12,7 @@
 #include "core/mixing/step_forms.h"
 
 #include <type_traits>
+#include <utility>
 
 // Each form's code stands between STEPS_BEGIN_<bits> and STEPS_END: for the
 // library, a region compiled for the form's processor extensions (templates
