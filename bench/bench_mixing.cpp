@@ -54,6 +54,16 @@ void BM_sha512(benchmark::State& state)
 }
 BENCHMARK(BM_sha512)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime();
 
+// One call of f in wall-clock seconds, its stores done.
+template <class F>
+double seconds_of(F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
 // develop_ln2_mt beside develop_ln2 on the same block in the same run:
 // x_develop_ln2 is the threaded throughput over the plain one, best call of each
 // (above 1 the threads win; where they would not, develop_ln2_mt runs develop_ln2).
@@ -61,15 +71,13 @@ void BM_ln2_mt(benchmark::State& state, int rounds, int copies)
 {
     std::vector<unsigned char> b = block_of(state.range(0));
     const int n = static_cast<int>(b.size());
-    using clock = std::chrono::steady_clock;
     auto timed = [&](bool threaded, double& best, double& sum) {
-        const auto t0 = clock::now();
-        if (threaded)
-            develop_ln2_mt(b.data(), n, rounds, copies, 1, 1);
-        else
-            develop_ln2(b.data(), n, rounds, copies, 1, 1);
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(clock::now() - t0).count();
+        const double t = seconds_of([&] {
+            if (threaded)
+                develop_ln2_mt(b.data(), n, rounds, copies, 1, 1);
+            else
+                develop_ln2(b.data(), n, rounds, copies, 1, 1);
+        });
         best = std::min(best, t);
         sum += t;
     };
@@ -95,13 +103,9 @@ void run_forms(benchmark::State& state, F f)
     std::vector<unsigned char> b = block_of(state.range(0));
     const int n = static_cast<int>(b.size());
     const step_forms* vector_form = &step_form();
-    using clock = std::chrono::steady_clock;
     auto timed = [&](const step_forms* form) {
         use_step_form(form);
-        const auto t0 = clock::now();
-        f(b.data(), n);
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double>(clock::now() - t0).count();
+        return seconds_of([&] { f(b.data(), n); });
     };
     double vector_best = 1e30, narrow_best = 1e30;
     for (auto _ : state) {
