@@ -86,6 +86,13 @@ function(quorvant_simde_twin target)
     set(_twin ${target}_${_name}_simde)
     add_library(${_twin} OBJECT ${source})
     target_compile_definitions(${_twin} PRIVATE QUORVANT_SIMDE=1)
+    # SIMDE's portable code adds signed vector lanes with wrap-around, which
+    # the undefined-behaviour sanitizer would report as a fault of the source;
+    # its 512-bit types also draw the compiler's old-ABI note.
+    target_compile_options(${_twin} PRIVATE -fwrapv -Wno-psabi)
+    if(QUORVANT_SANITIZE MATCHES "undefined")
+      target_compile_options(${_twin} PRIVATE -fno-sanitize=signed-integer-overflow)
+    endif()
     target_include_directories(${_twin} PRIVATE ${CMAKE_SOURCE_DIR} ${SIMDE_INCLUDE})
     target_sources(${target} PRIVATE $<TARGET_OBJECTS:${_twin}>)
   endforeach()

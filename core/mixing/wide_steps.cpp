@@ -300,25 +300,26 @@ void xor_into_256(unsigned char* dst, const unsigned char* src, size_t n)
     xor_into_narrow(dst + i, src + i, n - i);
 }
 
-// The low 64 bits of each product of a and the constant k (lo and hi its
-// 32-bit halves in every lane): three 32 x 32-bit products, as AVX2 has no
-// 64-bit multiply.
-inline __m256i times(__m256i a, __m256i lo, __m256i hi)
+// The low 64 bits of each product of a and the constant k, as AVX2 has no
+// 64-bit multiply: k in every lane, and k with its 32-bit halves swapped.
+// lo(a) lo(k) in full, plus lo(a) hi(k) + hi(a) lo(k) modulo 2^32 moved up
+// (those two from one 32-bit multiply of a by the swapped k).
+inline __m256i times(__m256i a, __m256i k, __m256i k_swapped)
 {
-    const __m256i low = _mm256_mul_epu32(a, lo);
-    const __m256i cross = _mm256_add_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), lo), _mm256_mul_epu32(a, hi));
-    return _mm256_add_epi64(low, _mm256_slli_epi64(cross, 32));
+    const __m256i halves = _mm256_mullo_epi32(a, k_swapped);
+    const __m256i cross = _mm256_slli_epi64(_mm256_add_epi64(halves, _mm256_srli_epi64(halves, 32)), 32);
+    return _mm256_add_epi64(_mm256_mul_epu32(a, k), cross);
 }
 
 // The chain finaliser on four words at a time.
 struct finisher_256 {
     static constexpr size_t words = 4;
-    __m256i lo1, hi1, lo2, hi2;
+    __m256i m1, m1_swapped, m2, m2_swapped;
     explicit finisher_256(const chain_key& k)
-        : lo1(_mm256_set1_epi64x(static_cast<long long>(k.k1 & 0xFFFFFFFFu))),
-          hi1(_mm256_set1_epi64x(static_cast<long long>(k.k1 >> 32))),
-          lo2(_mm256_set1_epi64x(static_cast<long long>(k.k2 & 0xFFFFFFFFu))),
-          hi2(_mm256_set1_epi64x(static_cast<long long>(k.k2 >> 32)))
+        : m1(_mm256_set1_epi64x(static_cast<long long>(k.k1))),
+          m1_swapped(_mm256_set1_epi64x(static_cast<long long>(rotl64(k.k1, 32)))),
+          m2(_mm256_set1_epi64x(static_cast<long long>(k.k2))),
+          m2_swapped(_mm256_set1_epi64x(static_cast<long long>(rotl64(k.k2, 32))))
     {
     }
     // The four states finished into p.
@@ -339,9 +340,9 @@ struct finisher_256 {
     {
         __m256i* v = reinterpret_cast<__m256i*>(p);
         s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 32));
-        s = times(s, lo1, hi1);
+        s = times(s, m1, m1_swapped);
         s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 29));
-        s = times(s, lo2, hi2);
+        s = times(s, m2, m2_swapped);
         s = _mm256_xor_si256(s, _mm256_srli_epi64(s, 32));
         if (Swap)
             s = _mm256_shuffle_epi8(s, _mm256_set_epi64x(reverse_high, reverse_low, reverse_high, reverse_low));
