@@ -1,5 +1,5 @@
 // Throughput of the mixing family on 512-byte, 4-KiB and 64-KiB blocks,
-// beside mbed TLS SHA-512 on the same block sizes. Wall-clock time, so that
+// beside OpenSSL's SHA-512 on the same block sizes. Wall-clock time, so that
 // the threaded develop is measured as its callers see it.
 #include "core/mixing/develop.h"
 #include "core/mixing/feistel.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mbedtls/sha512.h>
+#include <openssl/evp.h>
 #include <vector>
 
 namespace {
@@ -46,7 +46,7 @@ void BM_sha512(benchmark::State& state)
     std::vector<unsigned char> b = block_of(state.range(0));
     unsigned char out[64];
     for (auto _ : state) {
-        mbedtls_sha512_ret(b.data(), b.size(), out, 0);
+        EVP_Digest(b.data(), b.size(), out, nullptr, EVP_sha512(), nullptr);
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
