@@ -259,12 +259,8 @@ void BM_row_beside_peers(benchmark::State& state)
         std::printf("(age is not installed: left out)\n");
     for (auto _ : state) {
         met_table t{row, decipher, run_in_turn(sides, turn_rounds), double(f.size)};
-        if (!t.result.failed.empty()) {
-            state.SkipWithError((t.result.failed + " failed").c_str());
+        if (!rounds_taken(state, t.result, t.bytes))
             return;
-        }
-        state.SetIterationTime(t.result.total());
-        state.counters["MB/s"] = double(f.size) / 1e6 / t.result.best(0);
         met_tables.push_back(std::move(t));
     }
     state.SetLabel(ciph_row_at(row)->choice);

@@ -218,12 +218,8 @@ void in_turn(benchmark::State& state, const bench_file& file, int entry, const c
         add_peer(sides, file, p);
     for (auto _ : state) {
         entry_in_turn t{what, run_in_turn(sides, turn_rounds), double(file.size), targets};
-        if (!t.result.failed.empty()) {
-            state.SkipWithError((t.result.failed + " failed").c_str());
+        if (!rounds_taken(state, t.result, t.bytes))
             return;
-        }
-        state.SetIterationTime(t.result.total());
-        state.counters["MB/s"] = double(file.size) / 1e6 / t.result.best(0);
         in_turn_tables.push_back(std::move(t));
     }
 }

@@ -717,11 +717,8 @@ void BM_large_file_sign_in_turn(benchmark::State& state)
                      }, nullptr});
     for (auto _ : state) {
         large_sign_result = run_in_turn(sides, 5);
-        if (!large_sign_result.failed.empty()) {
-            state.SkipWithError((large_sign_result.failed + " failed").c_str());
+        if (!rounds_taken(state, large_sign_result, large_document::bytes))
             return;
-        }
-        state.SetIterationTime(large_sign_result.total());
     }
     // The last signature of each side, verified in turn.
     our_key& k = key();

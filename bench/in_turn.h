@@ -6,6 +6,7 @@
 // the machine's load between rounds does not count.
 #include "bench/round_spread.h"
 
+#include <benchmark/benchmark.h>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -62,6 +63,19 @@ inline turn_result run_in_turn(std::vector<turn_side> sides, int rounds)
             out.seconds[(size_t(r) + k) % n].push_back(t);
         }
     return out;
+}
+
+// Hands a benchmark iteration's rounds to the state: their time and our best
+// MB/s over bytes; false, the benchmark skipped, when a side failed.
+inline bool rounds_taken(benchmark::State& state, const turn_result& t, double bytes)
+{
+    if (!t.failed.empty()) {
+        state.SkipWithError((t.failed + " failed").c_str());
+        return false;
+    }
+    state.SetIterationTime(t.total());
+    state.counters["MB/s"] = bytes / 1e6 / t.best(0);
+    return true;
 }
 
 // One line per side: its best MB/s over bytes and, for each peer, the
