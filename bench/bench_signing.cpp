@@ -634,13 +634,15 @@ struct large_document {
     bool made = false;
     large_document()
     {
-        scratch_files::remove_stale("quorvant-bench-large-doc");
-        path = scratch_files::add("quorvant-bench-large-doc");
-        for (const char* suffix : {"-ecsg", "-key", "-pub", "-sig"}) {
-            scratch_files::remove_stale(std::string("quorvant-bench-large-doc") + suffix);
-            const std::string p = scratch_files::add(std::string("quorvant-bench-large-doc") + suffix);
-            (suffix[1] == 'e' ? signature : suffix[1] == 'k' ? key_pem : suffix[1] == 'p' ? public_pem : openssl_signature) = p;
-        }
+        const auto scratch = [](const std::string& name) {
+            scratch_files::remove_stale(name);
+            return scratch_files::add(name);
+        };
+        path = scratch("quorvant-bench-large-doc");
+        signature = scratch("quorvant-bench-large-doc-ecsg");
+        key_pem = scratch("quorvant-bench-large-doc-key");
+        public_pem = scratch("quorvant-bench-large-doc-pub");
+        openssl_signature = scratch("quorvant-bench-large-doc-sig");
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::vector<unsigned char> block(1 << 20);
         uint32_t x = 2463534242u;
