@@ -155,12 +155,14 @@ struct chain_job {
 
 // The lanes are taken by value: stores through the blocks cannot alias their
 // keys. Where the form in use has vector chains they run the passes (their
-// finaliser in vectors beside the chains), else the fused passes run; on
-// short blocks the vector set-up outweighs its gain.
+// finaliser in vectors beside the chains), else the fused passes run. A lone
+// multiplicative chain is as fast either way (its absorb alone is its pace),
+// and on short blocks the vector set-up outweighs its gain.
 template <class Lane, class... More>
 void chain_together(size_t n, Lane lane, More... more)
 {
-    if (n >= vector_chain_floor) {
+    constexpr bool vectors_pay = sizeof...(More) > 0 || Lane::kind != absorb_kind::mul;
+    if (vectors_pay && n >= vector_chain_floor) {
         const step_forms& form = step_form();
         if (form.chains) {
             const chain_job jobs[] = {{lane.b, lane.k, Lane::kind, Lane::swap},
