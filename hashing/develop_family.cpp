@@ -13,9 +13,12 @@
 #include "hashing/hash_common.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -239,8 +242,10 @@ bool family_run::chain_blocks(const block_split& split, std::optional<progress_b
 
 // The same bytes with the blocks' own copies one batch ahead on a worker:
 // while the calling thread keys the chain with the blocks of one batch, the
-// worker develops the next, which the calling thread has read before. Every
-// worker is joined before the batch it works on is touched, and before return.
+// worker develops the next, which the calling thread has read before; a
+// batch the worker has not finished when the chain needs it, the calling
+// thread finishes beside it, block by block. Every worker is joined before
+// the chain touches the batch it works on, and before return.
 bool family_run::chain_blocks_threaded(const block_split& split, std::optional<progress_box>& progress)
 {
     const uint64_t per_batch = std::max<uint64_t>(1, batch_bytes / uint64_t(b_));
@@ -251,24 +256,27 @@ bool family_run::chain_blocks_threaded(const block_split& split, std::optional<p
         newsbox(translated("Error: no memory for hashing"));
         return false;
     }
-    // Blocks first ... first + count - 1 of batch i, and how many of them the
-    // worker developed (all, unless one failed).
+    // Blocks first ... first + count - 1 of a batch, the next one for a
+    // thread to develop, and those whose development failed.
     struct batch {
-        uint64_t first = 0, count = 0, developed = 0;
+        uint64_t first = 0, count = 0;
+        std::atomic<uint64_t> next{0};
+        std::vector<unsigned char> failed;
     } at[2];
     const auto rounds = [&](uint64_t k) { return k == split.blocks ? 3 : 2; };
     const auto develop = [&](int i, unsigned char* scratch) {
         batch& x = at[i];
-        for (x.developed = 0; x.developed < x.count; ++x.developed) {
-            unsigned char* block = batches[i].data() + size_t(x.developed) * size_t(b_);
-            if (!own_copies(block, rounds(x.first + x.developed), scratch))
-                break;
-        }
+        for (uint64_t j; (j = x.next.fetch_add(1)) < x.count;)
+            if (!own_copies(batches[i].data() + size_t(j) * size_t(b_), rounds(x.first + j), scratch))
+                x.failed[size_t(j)] = 1;
     };
     const auto read_batch = [&](int i, uint64_t first) {
-        at[i].first = first;
-        at[i].count = std::min(per_batch, split.blocks + 1 - first);
-        for (uint64_t j = 0; j < at[i].count; ++j)
+        batch& x = at[i];
+        x.first = first;
+        x.count = std::min(per_batch, split.blocks + 1 - first);
+        x.next = 0;
+        x.failed.assign(size_t(x.count), 0);
+        for (uint64_t j = 0; j < x.count; ++j)
             if (in_.read(batches[i].data() + size_t(j) * size_t(b_), uint32_t(b_)) != uint32_t(b_)) {
                 newsbox(translated("Error reading File 8-O"));
                 return false;
@@ -280,22 +288,32 @@ bool family_run::chain_blocks_threaded(const block_split& split, std::optional<p
         if (worker.joinable())
             worker.join();
     };
-    // A worker on batch i, or the batch developed here when none can be had.
+    // A worker on batch i; without one, this thread develops it all below.
     const auto start = [&](int i) {
         try {
             worker = std::thread(develop, i, spare.data());
         } catch (const std::system_error&) {
-            develop(i, spare.data());
         }
     };
     int shown = 0;
-    bool ok = read_batch(0, 2);
+    bool ok;
+    try {
+        ok = read_batch(0, 2);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     if (ok)
         start(0);
     for (int i = 0; ok && at[i].count > 0; i ^= 1) {
         const uint64_t next = at[i].first + at[i].count;
         const bool more = next <= split.blocks;
-        ok = !more || read_batch(i ^ 1, next);
+        try {
+            ok = !more || read_batch(i ^ 1, next);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        if (ok)
+            develop(i, spr_.data());
         join();
         if (!ok)
             break;
@@ -306,7 +324,7 @@ bool family_run::chain_blocks_threaded(const block_split& split, std::optional<p
         for (uint64_t j = 0; ok && j < at[i].count; ++j) {
             const uint64_t k = at[i].first + j;
             show_progress(progress, k, split.blocks, shown);
-            if (j >= at[i].developed) {
+            if (at[i].failed[size_t(j)]) {
                 say(own_copies_text());
                 ok = false;
             } else {
