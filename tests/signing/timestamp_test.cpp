@@ -479,6 +479,11 @@ TEST_F(Timestamp, KeysThatMayNotProve)
     // The base point: the "Trivial" placeholder's point on the right domain.
     ell_pubkey base(cur_domain.d0, cur_domain.name, "Trivial", "Trivial");
     EXPECT_EQ(check(base).verdict, stamp_verdict::rejected);
+    // Its negation (scalar q - 1).
+    ell_pubkey minus_base(base);
+    minus_base.a.y.assign(longnumber(8), 0);
+    minus_base.a.y.subtrmodul(cur_domain.d0.y, cur_domain.modul);
+    EXPECT_EQ(check(minus_base).verdict, stamp_verdict::rejected);
     // The neutral point.
     ell_pubkey neutral = public_half(key_);
     neutral.a.neutral = 1;

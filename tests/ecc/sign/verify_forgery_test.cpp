@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ecc/sign/ell_verify.h"
+#include "ecc/sign/ell_sign.h"
 #include "ecc/keys/keyrecords.h"
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/curve/ellpoint.h"
@@ -272,6 +273,48 @@ TEST(VerifyForgery, PublicPointsOutsideTheGroupAreRefused)
                 verified = v.verify(file, r.dom, r.q, sig);
             }
             EXPECT_FALSE(verified);
+        }
+    }
+}
+
+// Real signatures under the keys everyone holds: d = 1 (Q = G) and d = q - 1
+// (Q = -G). Anyone can make them, so no verifier may call them verified.
+TEST(VerifyForgery, SignaturesUnderGAndMinusGAreRefused)
+{
+    temp_dir dir;
+    const std::string path = dir.file("note.txt");
+    write_bytes(path, "pay the bearer");
+    const wxString file(path);
+    ellipdomain dom;
+    const longnumber& q = dom.q_modul;
+    longnumber minus_one(8);
+    minus_one.subtrmodul(hexnum("1"), q);
+    minus_one.setsize(1);
+    for (const longnumber& d : {hexnum("1"), minus_one}) {
+        ellpoint big_q(dom.d0);
+        longnumber dd(d);
+        ellpoint::kmult(big_q, dd, dom, 0);
+        for (const verifier& v : all_verifiers()) {
+            SCOPED_TRACE((d.compare(hexnum("1")) == 0 ? "G, " : "-G, ") + v.name);
+            longnumber h(8);
+            {
+                stdout_capture quiet;
+                ASSERT_TRUE(v.digest(h, file, dom));
+            }
+            signature sig;
+            longnumber k(8), kinv(8);
+            ASSERT_TRUE(draw_ephemeral_key(k, q));
+            ellpoint big_r(dom.d0);
+            longnumber kk(k);
+            ellpoint::kmult(big_r, kk, dom, 0);
+            sig.r.assign(big_r.x, 0);
+            ASSERT_TRUE(k.modinverse(kinv, q));
+            kinv.reduce(q);
+            longnumber hh(h);
+            ASSERT_TRUE(sign_equation(sig.s, d, sig.r, hh, kinv, q));
+            ASSERT_TRUE(equation_holds(dom, big_q, h, sig)); // a valid signature
+            stdout_capture quiet;
+            EXPECT_FALSE(v.verify(file, dom, big_q, sig));
         }
     }
 }
