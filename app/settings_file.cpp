@@ -26,9 +26,9 @@ const char* const settings_hash_tokens[settings_hash_count] = {"sha512", "JH", "
 namespace {
 
 constexpr int writer_cipher_fallback = 4;
-// "sha512": the hash the settings are first written with must be one a
-// signature may rest on.
-constexpr int writer_hash_fallback = 0;
+// The hash the settings are first written with: a new user's default, one a
+// signature may rest on and long enough for every built-in domain.
+constexpr int writer_hash_fallback = new_user_hash_index;
 constexpr int reader_cipher_fallback = 4;
 constexpr int reader_hash_fallback = 1;
 // More than any file the writer makes: the rest would not be read anyway.
@@ -164,7 +164,8 @@ void read_settings_bytes(const std::string& bytes)
             default_hash_index = proof_default_hash_index(i);
             throwmsg(translated("The stored default hash \"") + translated(settings_hash_tokens[i]) +
                          translated("\" cannot prove a document\n(a signature made with it can be "
-                                    "forged):\nusing \"sha512\" instead."),
+                                    "forged):\nusing \"") +
+                         translated(settings_hash_tokens[default_hash_index]) + translated("\" instead."),
                      5);
         } else
             default_hash_index = i;

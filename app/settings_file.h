@@ -29,7 +29,7 @@ int settings_cipher_index(const wxString& token);
 int settings_hash_index(const wxString& token);
 
 // The file's bytes from the values in memory. An index outside its range
-// becomes 4 (cipher) or 0 (hash, "sha512"), in memory too. A value that would not read
+// becomes 4 (cipher) or new_user_hash_index (hash, "skein"), in memory too. A value that would not read
 // back as one token (it holds whitespace, cannot be put in the locale's
 // encoding, or runs over 400 bytes) is written as "empty", after a message,
 // so that the entries after it still read.
@@ -43,7 +43,7 @@ bool write_settings(const wxString& path);
 // Reads the file into the values in memory, each read with its message on
 // failure (the values stay as they were). A stored default hash that no
 // signature may rest on ("Tolvas_b", "Tolvas_c", "Tolvas_d") reads as
-// "sha512", with one message saying so; the next write stores "sha512". A missing file, or one that is no
+// "skein", with one message saying so; the next write stores "skein". A missing file, or one that is no
 // regular file, reads nothing.
 void read_settings(const wxString& path);
 // The reader over the file's bytes (what read_settings does after reading them).

@@ -172,7 +172,9 @@ bool signing_preamble(const wxString& file, ellipdomain& domain, const longnumbe
     }
     const digest_result res = signing_digest(h, file, hash_name, caller, show_progress);
     h.setsize(1);
-    if (h.len < domain.q_modul.len)
+    // The hash's own length: a digest whose top bytes came out zero is no
+    // shorter a hash (one file in 256 has a zero top byte).
+    if (sign_hash_bytes(hash_name) < domain.q_modul.len)
         hash_too_short_warning();
     if (res != digest_result::ok) {
         throwmsg(translated(" hash calculation failed"), 5);

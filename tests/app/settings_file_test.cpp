@@ -29,7 +29,7 @@ protected:
 };
 
 const char* const defaults_text = " docpath: empty \n\n cryptpath: empty \n\n pubkey: empty \n\n privkey: empty \n\n"
-                                  " def_cip: F_cnt_lc \n\n def_hash: sha512 \n";
+                                  " def_cip: F_cnt_lc \n\n def_hash: skein \n";
 
 std::string file_text(const std::string& doc, const std::string& crypt, const std::string& pub,
                       const std::string& priv, const std::string& cip, const std::string& hash)
@@ -49,7 +49,7 @@ TEST_F(Settings, DefaultsGiveTheExactBytesAndTheFallbackIndexes)
 {
     EXPECT_EQ(settings_text(), defaults_text);
     EXPECT_EQ(default_cipher_index, 4);
-    EXPECT_EQ(default_hash_index, 0);
+    EXPECT_EQ(default_hash_index, 2);
 }
 
 TEST_F(Settings, EveryTokenRoundTripsThroughItsIndex)
@@ -68,21 +68,21 @@ TEST_F(Settings, EveryTokenRoundTripsThroughItsIndex)
             reset_values();
             stdout_capture out;
             read_settings(path);
-            // "Tolvas_b/c/d" read as "sha512", said once.
+            // "Tolvas_b/c/d" read as a new user's "skein", said once.
             const bool weak = h >= 3;
             EXPECT_EQ(out.text(), weak ? "The stored default hash \"" + std::string(settings_hash_tokens[h]) +
                                              "\" cannot prove a document\n(a signature made with it can "
-                                             "be forged):\nusing \"sha512\" instead."
+                                             "be forged):\nusing \"skein\" instead."
                                        : std::string());
             EXPECT_EQ(docpath, "/home/u/docs");
             EXPECT_EQ(cryptpath, wxString::FromUTF8("/home/u/Schlüssel"));
             EXPECT_EQ(default_pubkey_name, "bob_01");
             EXPECT_EQ(default_privkey_name, "alice_02");
             EXPECT_EQ(default_cipher_index, c);
-            EXPECT_EQ(default_hash_index, weak ? 0 : h);
+            EXPECT_EQ(default_hash_index, weak ? 2 : h);
             if (weak) {
                 ASSERT_TRUE(write_settings(path));
-                EXPECT_NE(read_bytes(std::string(path.utf8_str())).find(" def_hash: sha512 \n"), std::string::npos);
+                EXPECT_NE(read_bytes(std::string(path.utf8_str())).find(" def_hash: skein \n"), std::string::npos);
             }
         }
     EXPECT_EQ(settings_cipher_index("F_cnt_1c"), -1); // the cipher name is not the token
@@ -99,11 +99,11 @@ TEST_F(Settings, ReaderEdgeCases)
         const char* cryptpath;
         int cipher, hash;
     } rows[] = {
-        {"the writer's defaults", defaults_text, "docpath still empty", "", "", 4, 0},
+        {"the writer's defaults", defaults_text, "docpath still empty", "", "", 4, 2},
         {"an older default hash that no signature may rest on", file_text("/d", "/c", "p", "q", "aes", "Tolvas_b"),
          "The stored default hash \"Tolvas_b\" cannot prove a document\n(a signature made with it can be "
-         "forged):\nusing \"sha512\" instead.",
-         "/d", "/c", 0, 0},
+         "forged):\nusing \"skein\" instead.",
+         "/d", "/c", 0, 2},
         {"a blank in docpath", file_text("my docs", "/c", "p", "q", "aes", "JH"),
          "cryptpath still empty!default public key still empty!default private key still empty!"
          "default cipher still undetermined!default hash still undetermined!",

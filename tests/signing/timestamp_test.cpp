@@ -211,11 +211,11 @@ TEST(StampText, ItemsFollowTheTable)
               "\nby Stamp_Holder using_key: id 7\nComment: a_b");
     EXPECT_EQ(stamp_frame_line().size(), 52u);
     // "sha512", "JH", "skein"; "Tolvas_b/c/d", an index past them and a
-    // setting not yet made give "sha512".
+    // setting not yet made give a new user's "skein".
     std::vector<int> preset;
     for (int i = -1; i < 7; ++i)
         preset.push_back(stamp_hash_preset(i));
-    EXPECT_EQ(preset, (std::vector<int>{1, 1, 2, 3, 1, 1, 1, 1}));
+    EXPECT_EQ(preset, (std::vector<int>{3, 1, 2, 3, 3, 3, 3, 3}));
     for (const stamp_hash_entry& e : stamp_hash_entries)
         EXPECT_TRUE(proof_hash(e.hash)) << e.hash;
     EXPECT_EQ(timefile_bytes("T"), "\n* " + stars + " \n\nT\n* " + stars + " \n");

@@ -115,11 +115,11 @@ TEST(Settings, undetermined_or_weak_indexes_show_the_presets_and_accepting_store
         default_hash_index = hash;
         run([](wxDialog* d) {
             EXPECT_EQ(choice(d, "ID_CHOICE1")->GetStringSelection(), "F_cnt_lc");
-            EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "sha512");
+            EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "skein"); // a new user's default
             press(d, "ID_BUTTON1");
         });
         EXPECT_EQ(default_cipher_index, 4);
-        EXPECT_EQ(default_hash_index, 0) << hash;
+        EXPECT_EQ(default_hash_index, 2) << hash;
     }
 }
 

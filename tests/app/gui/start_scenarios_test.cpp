@@ -48,7 +48,7 @@ namespace {
 
 const char* const session_key_hex = "5a17c0de5a17c0de0123456789abcdef0123456789abcdeffedcba9876543210";
 const char* const settings_defaults = " docpath: empty \n\n cryptpath: empty \n\n pubkey: empty \n\n privkey: empty \n\n"
-                                      " def_cip: F_cnt_lc \n\n def_hash: sha512 \n";
+                                      " def_cip: F_cnt_lc \n\n def_hash: skein \n";
 
 // ---- the child: one start of the main window ----
 
@@ -336,7 +336,7 @@ TEST_F(Starts, EveryCleanEndWritesTheSettingsAndSavesThePool)
     start_result first = start({{"QV_ANSWER", "yes"}, {"QV_LOGIN", "ok"}, {"QV_QUIT", "menu"}});
     ASSERT_TRUE(first.has("started")) << first.all();
     const std::string expected = " docpath: /home/someone/letters \n\n cryptpath: empty \n\n pubkey: empty \n\n"
-                                 " privkey: empty \n\n def_cip: F_cnt_lc \n\n def_hash: sha512 \n";
+                                 " privkey: empty \n\n def_cip: F_cnt_lc \n\n def_hash: skein \n";
     for (const char* way : {"closebox", "relogin"}) {
         SCOPED_TRACE(way);
         write_bytes(secrets + "/settings.txt", settings_defaults);

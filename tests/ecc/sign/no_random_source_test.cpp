@@ -94,6 +94,9 @@ TEST(NoRandomSource, SigningSaysSo)
         const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(fd, 1);
         setenv(child_flag, "1", 1);
+        // The child runs its one test, whichever share of the suite this is.
+        for (const char* shard : {"GTEST_SHARD_INDEX", "GTEST_TOTAL_SHARDS", "GTEST_SHARD_STATUS_FILE"})
+            unsetenv(shard);
         execl("/proc/self/exe", "test_ecc", "--gtest_filter=NoRandomSource.Child", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -322,7 +322,7 @@ TEST_F(SigningDialogs, BeforeAnySettingsTheDialogsOpenOnTheFirstStoredKeyAndSha5
             EXPECT_EQ(field_text(&dialog, "key id"), row.opened);
             auto* hash = dynamic_cast<wxChoice*>(find_named(&dialog, "hash"));
             ASSERT_NE(hash, nullptr);
-            EXPECT_EQ(hash->GetStringSelection(), "sha512 (512bit)");
+            EXPECT_EQ(hash->GetStringSelection(), "skein(1024 bit)"); // a new user's default
             EXPECT_EQ(hash->GetCount(), unsigned(sign_hash_count));
             dialog.precalc.stop();
         }

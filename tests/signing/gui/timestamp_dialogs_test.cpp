@@ -252,7 +252,7 @@ TEST_F(TimestampDialogs, TheHashChoiceOffersOnlyHashesAStampMayRestOn)
         ASSERT_TRUE(dialog.built());
         auto* hash = dynamic_cast<wxChoice*>(find_named(&dialog, "ID_CHOICE1"));
         ASSERT_NE(hash, nullptr);
-        EXPECT_EQ(hash->GetStringSelection(), "sha512(512 bit)") << setting;
+        EXPECT_EQ(hash->GetStringSelection(), "skein(SHA3 Fin. 1024bit)") << setting; // a new user's default
         EXPECT_EQ(hash->GetCount(), unsigned(stamp_hash_count));
         for (unsigned i = 0; i < hash->GetCount(); ++i)
             EXPECT_EQ(hash->GetString(i).Find("Tolvas_b"), wxNOT_FOUND);
