@@ -315,7 +315,8 @@ TEST_F(Starts, FirstRunThenLoginThenCancel)
     EXPECT_TRUE(two.has("dialog: login"));
     EXPECT_TRUE(two.has("pool file untouched"));
     EXPECT_TRUE(two.has("docpath still empty"));
-    EXPECT_TRUE(two.has("Ellipse list not found.")) << two.all();
+    // No list made yet: the built-in domains serve without a word.
+    EXPECT_FALSE(two.has("Ellipse list not found.")) << two.all();
     EXPECT_TRUE(two.has("started"));
     EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), read_bytes(before));
     EXPECT_TRUE(pool_reads_under_session_key(secrets + "/randpool.rnpl"));
@@ -469,6 +470,8 @@ TEST_F(RealStarts, ANewInstallationOverTwoStartsThenLogins)
     EXPECT_EQ(count(three, "login"), 2u) << three.all();
     EXPECT_TRUE(three.has("Wrong Passphrase!")) << three.all();
     EXPECT_TRUE(three.has("started")) << three.all();
+    // No domain list made yet: the built-in domains serve without a word.
+    EXPECT_FALSE(three.has("Ellipse list not found.")) << three.all();
     EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), pool_before);
 
     // Start 4: three wrong passphrases end the program; no file changed.
