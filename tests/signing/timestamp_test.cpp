@@ -221,6 +221,15 @@ TEST(StampText, ItemsFollowTheTable)
     EXPECT_EQ(timefile_bytes("T"), "\n* " + stars + " \n\nT\n* " + stars + " \n");
 }
 
+// The key that stamped is remembered: the next session opens on it.
+TEST_F(Timestamp, TheStampingKeyIsRemembered)
+{
+    default_privkey_name = "another";
+    ASSERT_EQ(stamp("sha2"), stamp_outcome::made);
+    EXPECT_EQ(default_privkey_name, key_.id);
+    default_privkey_name.clear();
+}
+
 TEST_F(Timestamp, EctsBytesAtAFixedTime)
 {
     message_log log;
