@@ -72,6 +72,16 @@ signature keyless_forgery(const ellipdomain& dom, const ellpoint& q_point)
     }
 }
 
+// A random signing key k and r = x(k G), unreduced.
+void draw_key_and_r(const ellipdomain& dom, longnumber& k, longnumber& r)
+{
+    EXPECT_TRUE(draw_ephemeral_key(k, dom.q_modul));
+    ellpoint big_r(dom.d0);
+    longnumber kk(k);
+    ellpoint::kmult(big_r, kk, dom, 0);
+    r.assign(big_r.x, 0);
+}
+
 // For a public point of order 2 (or one the formulas treat so): R = k G,
 // s = h / k, so that u1 = k; the sum is R whenever u2 = r k / h is even.
 signature order2_forgery(const ellipdomain& dom, const longnumber& h_in)
@@ -84,11 +94,7 @@ signature order2_forgery(const ellipdomain& dom, const longnumber& h_in)
     signature sig;
     for (;;) {
         longnumber k(8), kinv(8);
-        EXPECT_TRUE(draw_ephemeral_key(k, q));
-        ellpoint big_r(dom.d0);
-        longnumber kk(k);
-        ellpoint::kmult(big_r, kk, dom, 0);
-        sig.r.assign(big_r.x, 0);
+        draw_key_and_r(dom, k, sig.r);
         longnumber u2(sig.r);
         u2.reduce(q);
         u2.multmodul_s(k, q);
@@ -100,6 +106,28 @@ signature order2_forgery(const ellipdomain& dom, const longnumber& h_in)
         sig.s.multmodul_s(kinv, q);
         return sig;
     }
+}
+
+// A signature of digest h under the scalar d, with a random key, as a signer holding d makes it.
+signature signature_with(const ellipdomain& dom, const longnumber& d, const longnumber& h)
+{
+    const longnumber& q = dom.q_modul;
+    signature sig;
+    for (;;) {
+        longnumber k(8), kinv(8);
+        draw_key_and_r(dom, k, sig.r);
+        longnumber hh(h);
+        if (k.modinverse(kinv, q) && (kinv.reduce(q), sign_equation(sig.s, d, sig.r, hh, kinv, q)))
+            return sig;
+    }
+}
+
+// A short document in dir, by its name.
+wxString note_file(const temp_dir& dir)
+{
+    const std::string path = dir.file("note.txt");
+    write_bytes(path, "pay the bearer");
+    return wxString(path);
 }
 
 // One verifier under test, with the digest it takes of a file.
@@ -234,9 +262,7 @@ TEST(VerifyForgery, AFailedDigestNeverLetsAKeylessSignatureThrough)
 TEST(VerifyForgery, PublicPointsOutsideTheGroupAreRefused)
 {
     temp_dir dir;
-    const std::string path = dir.file("note.txt");
-    write_bytes(path, "pay the bearer");
-    const wxString file(path);
+    const wxString file = note_file(dir);
     ellpoint zero_unmarked;
     zero_unmarked.neutral = 0; // (0, 0) as a point: on no built-in curve
     struct row {
@@ -282,9 +308,7 @@ TEST(VerifyForgery, PublicPointsOutsideTheGroupAreRefused)
 TEST(VerifyForgery, SignaturesUnderGAndMinusGAreRefused)
 {
     temp_dir dir;
-    const std::string path = dir.file("note.txt");
-    write_bytes(path, "pay the bearer");
-    const wxString file(path);
+    const wxString file = note_file(dir);
     ellipdomain dom;
     const longnumber& q = dom.q_modul;
     longnumber minus_one(8);
@@ -301,17 +325,7 @@ TEST(VerifyForgery, SignaturesUnderGAndMinusGAreRefused)
                 stdout_capture quiet;
                 ASSERT_TRUE(v.digest(h, file, dom));
             }
-            signature sig;
-            longnumber k(8), kinv(8);
-            ASSERT_TRUE(draw_ephemeral_key(k, q));
-            ellpoint big_r(dom.d0);
-            longnumber kk(k);
-            ellpoint::kmult(big_r, kk, dom, 0);
-            sig.r.assign(big_r.x, 0);
-            ASSERT_TRUE(k.modinverse(kinv, q));
-            kinv.reduce(q);
-            longnumber hh(h);
-            ASSERT_TRUE(sign_equation(sig.s, d, sig.r, hh, kinv, q));
+            const signature sig = signature_with(dom, d, h);
             ASSERT_TRUE(equation_holds(dom, big_q, h, sig)); // a valid signature
             stdout_capture quiet;
             EXPECT_FALSE(v.verify(file, dom, big_q, sig));
