@@ -251,7 +251,7 @@ TEST(ProcessWide, PlaceholderAndStretchDomain)
     stretch_domain.assign(saved);
 }
 
-// ---- step 27: the curve-domain list ----
+// ---- the curve-domain list ----
 
 struct alarm_answer {
     explicit alarm_answer(int a)
