@@ -3,7 +3,7 @@
 // table, the 29 bindings in table order, the GnuPG group disabled (the
 // start-up's three menu steps), and the openers of the dialogs that exist.
 // The program calls it once before the main window is made; it also hands
-// the inactivity guard to the GnuPG dialogs.
+// the inactivity guard to the GnuPG dialogs and the key dialogs.
 #include "app/main_menu.h"
 
 class harbinwellFrame;
