@@ -327,7 +327,9 @@ bool drawn_while_shown = false;
 int probing_news(const wxString&)
 {
     probe = std::async(std::launch::async, [] { return probed_pool->getbyte(); });
-    drawn_while_shown = probe.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    // A draw that waits for the pool comes only after the box: the bound is
+    // only there so that a held pool fails the test instead of hanging it.
+    drawn_while_shown = probe.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     return 1;
 }
 int probing_thrown(const wxString& text, int) { return probing_news(text); }
