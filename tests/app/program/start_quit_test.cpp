@@ -118,20 +118,6 @@ std::vector<Window> shown_windows(Display* d, pid_t pid)
     return found;
 }
 
-bool asks_for_delete(Display* d, Window w)
-{
-    const Atom wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    Atom* protocols = nullptr;
-    int n = 0;
-    bool found = false;
-    if (XGetWMProtocols(d, w, &protocols, &n)) {
-        for (int i = 0; i < n; ++i)
-            found = found || protocols[i] == wm_delete;
-        XFree(protocols);
-    }
-    return found;
-}
-
 // What a window manager sends when the user presses a window's close box.
 void send_close_request(Display* d, Window w)
 {
@@ -146,6 +132,7 @@ void send_close_request(Display* d, Window w)
     XFlush(d);
 }
 
+// Whether the window takes that protocol (WM_PROTOCOLS).
 bool has_protocol(Display* d, Window w, const char* name)
 {
     const Atom wanted = XInternAtom(d, name, False);
@@ -245,7 +232,7 @@ TEST(program, starts_shows_its_login_and_ends_on_a_close_request)
             << "no answer to ping " << stamp << ":\n"
             << run.output();
     EXPECT_EQ(shown_windows(d, run.pid()).size(), 1u) << run.output();
-    ASSERT_TRUE(asks_for_delete(d, first_window)) << "the first window takes no close request";
+    ASSERT_TRUE(has_protocol(d, first_window, "WM_DELETE_WINDOW")) << "the first window takes no close request";
 
     // The login closed by its close box: the start-up ends.
     send_close_request(d, first_window);
