@@ -13,6 +13,7 @@
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "session/globals.h"
+#include "tests/session/alarm_answer.h"
 #include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
@@ -251,21 +252,8 @@ TEST(ProcessWide, PlaceholderAndStretchDomain)
     stretch_domain.assign(saved);
 }
 
-// ---- step 27: the curve-domain list ----
+// ---- the curve-domain list ----
 
-struct alarm_answer {
-    explicit alarm_answer(int a)
-    {
-        asked = 0;
-        set_domain_alarm_question([a] {
-            ++asked;
-            return a;
-        });
-    }
-    ~alarm_answer() { set_domain_alarm_question(nullptr); }
-    static int asked;
-};
-int alarm_answer::asked = 0;
 
 std::string hex(longnumber v)
 {

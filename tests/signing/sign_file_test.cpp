@@ -332,17 +332,6 @@ TEST(PrecalcControl, StartWaitStopAndDestroyWhileRunning)
 
 class SignFileOpenssl : public SignFile, public ::testing::WithParamInterface<const char*> {};
 
-// e: the digest read least-significant byte first, reduced mod q.
-longnumber reduced_digest(const std::string& file, const char* hash, ellipdomain& dom)
-{
-    longnumber h(8);
-    EXPECT_EQ(sign_digest(h, wxString(file), wxString(hash), digest_caller::verify, false),
-              digest_result::ok);
-    h.reduce(dom.q_modul);
-    h.setsize(1);
-    return h;
-}
-
 TEST_P(SignFileOpenssl, CreatedSignatureVerifiesWithOpenssl)
 {
     if (!have_command("openssl"))
@@ -354,13 +343,13 @@ TEST_P(SignFileOpenssl, CreatedSignatureVerifiesWithOpenssl)
     ASSERT_TRUE(sign_openssl::write_public_key(dir_.path(), dom_, key_.a));
     ASSERT_TRUE(sign_openssl::write_signature(dir_.path(), sig.r, sig.s));
     write_bytes(dir_.file("e.bin"),
-                sign_openssl::signed_integer_bytes(dom_, reduced_digest(doc_, hash, dom_)));
+                sign_openssl::signed_integer_bytes(dom_, sign_openssl::reduced_digest(doc_, hash, dom_)));
     EXPECT_TRUE(sign_openssl::openssl_verifies(dir_.path()));
     std::string bytes = read_bytes(doc_);
     bytes[0] ^= 0x20;
     write_bytes(doc_, bytes);
     write_bytes(dir_.file("e.bin"),
-                sign_openssl::signed_integer_bytes(dom_, reduced_digest(doc_, hash, dom_)));
+                sign_openssl::signed_integer_bytes(dom_, sign_openssl::reduced_digest(doc_, hash, dom_)));
     EXPECT_FALSE(sign_openssl::openssl_verifies(dir_.path()));
 }
 

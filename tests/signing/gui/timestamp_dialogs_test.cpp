@@ -349,11 +349,14 @@ TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
         EXPECT_TRUE(was_shown("file opening error"));
 
         // The timestamp file itself: a closed question changes nothing, "No" its stamped file.
-        choose({doc_ + ".ects"}, 2);
-        when_modal([](wxDialog* ask) { close_box(ask); }, 5000, d);
+        const wxString unusual =
+            "Do you really want to verify timestamp\nof a signature file or timestamp ?\nThis would be very unusual!";
+        choose({doc_ + ".ects"});
+        user_->closed(unusual);
         press_label(d, "Select File to Date");
         EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(plain));
-        when_modal([](wxDialog* ask) { press(ask, "no"); }, 5000, d);
+        choose({doc_ + ".ects"});
+        user_->no(unusual);
         press_label(d, "Select File to Date");
         EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(doc_));
         EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Not evaluated yet");
