@@ -58,12 +58,16 @@ bool claim_secrets_folder()
 {
     while (!hold_secrets_folder()) {
         if (!ask_yes_no(secrets_folder_in_use_text() +
-                        translated("\n\nWait until it is free and try again (Yes), or quit (No)?")))
+                        translated("\n\nWait until it is free and try again (Ok), or quit (No)?")))
             return false;
     }
-    // The program's own folder, now this instance's alone: what a killed
-    // writer left in it goes before anything reads it.
-    remove_stale_temporaries_in(narrow_file_name(secrets_dir));
+    // The program's own folders, now this instance's alone: what a killed
+    // writer left in them goes before anything reads them (only the
+    // program's own temporaries, core/files/temporary_files.h).
+    for (const wxString& folder : {secrets_dir, key_tray_dir})
+        if (!remove_leftovers_in(narrow_file_name(folder)))
+            newsbox(translated("a temporary file a stopped run left in\n") + folder +
+                    translated("\ncould not be removed"));
     return true;
 }
 

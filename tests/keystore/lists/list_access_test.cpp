@@ -9,9 +9,11 @@
 #include "keystore/private_import.h"
 #include "keystore/private_list_edit.h"
 #include "keystore/public_list_edit.h"
+#include "core/files/temporary_files.h"
 #include "keystore/lists/recode_staging.h"
 #include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
+#include "tests/support/file_safety.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +90,7 @@ TEST(list_access, a_plaintext_left_by_a_crash_is_removed_unread)
 {
     key_store s(priv_names, priv_keys, pub_names, pub_keys);
     write_bytes(s.dir.file("ell_Keyfile.kyf"), "planted plaintext");
-    write_bytes(s.dir.file("ell_Keyfile.kyf.new.abcdef"), "half a list");
+    write_bytes(s.dir.file(temporary_name("ell_Keyfile.kyf.new", 0)), "half a list");
     const std::string before = s.cipher(key_list::private_keys);
     EXPECT_EQ(read_through_access(key_list::private_keys), priv_keys);
     EXPECT_EQ(s.cipher(key_list::private_keys), before);
@@ -385,24 +387,29 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
 TEST(list_access, the_next_access_sweeps_every_leftover_of_a_kill)
 {
     key_store s(priv_names, priv_keys, pub_names, pub_keys);
-    const char* const leftovers[] = {
-        "ell_Keyfile.kyf",          "ell_Keyfile.kyf.Ab12Cd",      "ell_Keyfile.kyf_c3.xY34zW",
-        "ell_knamfile.knf_c3.ZZZZZZ", "e_ell_knamfile.knf.a1b2c3", "e_ell_Keyfile.kyf_cph.q1w2e3",
-        "e_ell_Keyfile.kyf.new.Qw3rTy",
+    const std::string leftovers[] = {
+        "ell_Keyfile.kyf",
+        temporary_name("ell_Keyfile.kyf", 0),
+        temporary_name("ell_Keyfile.kyf_c3", 3),
+        temporary_name("ell_knamfile.knf_c3", 7),
+        temporary_name("e_ell_knamfile.knf", 1),
+        temporary_name("e_ell_Keyfile.kyf_cph", 0),
+        temporary_name(temporary_name("e_ell_Keyfile.kyf_cph", 2), 0),
+        temporary_name("e_ell_Keyfile.kyf.new", 5),
     };
-    for (const char* name : leftovers)
+    for (const std::string& name : leftovers)
         write_bytes(s.dir.file(name), "secret plaintext");
     const std::string staging = s.dir.file("recode_staging.k1LLed");
     ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
     write_bytes(staging + "/ell_Keyfile.kyf", "secret plaintext");
     write_bytes(staging + "/ell_Keyfile.kyf.Zx81Qp", "secret plain");
-    // Not a temporary of a list.
-    write_bytes(s.dir.file("ell_Keyfile.kyf_c3.keep"), "mine");
-    write_bytes(s.dir.file("ell_Keyfile.kyf.Ab12Cd7"), "mine");
+    // Not a temporary of a list: a user's own files, whatever their names.
+    const near_shapes mine(s.dir.path(), "ell_Keyfile.kyf_c3");
     EXPECT_EQ(read_through_access(key_list::public_names), pub_names);
+    mine.expect_all_there();
     std::vector<std::string> expected = s.four_at_rest();
-    expected.push_back("ell_Keyfile.kyf.Ab12Cd7");
-    expected.push_back("ell_Keyfile.kyf_c3.keep");
+    for (const std::string& name : mine.names())
+        expected.push_back(name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(s.names(), expected);
     for (const key_list l : all_lists)

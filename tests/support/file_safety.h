@@ -1,0 +1,39 @@
+#pragma once
+// What the file tests of every writer share: a table of a user's own files
+// of every near shape planted beside a writer's target, a kill before every
+// file-system call of a writer, and a search of a folder for plaintext by
+// the files' contents (not their names).
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+// Plants, in folder, files of a user's own whose names come near the
+// temporaries of base: six-character and ".backup"/".signed" endings, names
+// that share the base, the temporary form with a wrong digit or case, and
+// the exact temporary form as a hard link, a symlink, a folder (and, run as
+// root, another user's file); some older and some newer than this run.
+class near_shapes {
+public:
+    near_shapes(const std::string& folder, const std::string& base);
+    // Every planted file still there, byte for byte (links as links).
+    void expect_all_there() const;
+    const std::vector<std::string>& names() const { return names_; }
+
+private:
+    std::string folder_;
+    std::vector<std::string> names_;
+    std::vector<std::string> regular_;
+};
+
+// Runs writer in a child process that is killed just before its file-system
+// call k (the file_step hook of core/files/file_steps.h), for k = 0, 1, ...
+// until a child runs through; after each killed child, after(k) runs in this
+// process. Gives the number of calls the writer makes (-1 when a child
+// neither died nor ran through, or the writer failed).
+int kill_at_every_file_call(const std::function<bool()>& writer, const std::function<void(int k)>& after);
+
+// The regular files under folder (sub-folders included) whose bytes contain
+// needle, by path relative to folder; the names in except are left out.
+std::set<std::string> files_holding(const std::string& folder, const std::string& needle,
+                                    const std::set<std::string>& except = {});
