@@ -3,6 +3,7 @@
 #include "ecc/globals.h"
 #include "filecipher/lock/lock_file.h"
 #include "keystore/globals.h"
+#include "filecipher/globals.h"
 #include "keystore/lists/list_access.h"
 #include "keystore/lists/list_records.h"
 #include "keystore/lists/list_store.h"
@@ -394,15 +395,26 @@ TEST(list_access, the_next_access_sweeps_every_leftover_of_a_kill)
         temporary_name("ell_knamfile.knf_c3", 7),
         temporary_name("e_ell_knamfile.knf", 1),
         temporary_name("e_ell_Keyfile.kyf_cph", 0),
+        temporary_name("e_ell_Keyfile.kyf_cph", 2),
         temporary_name(temporary_name("e_ell_Keyfile.kyf_cph", 2), 0),
         temporary_name("e_ell_Keyfile.kyf.new", 5),
     };
     for (const std::string& name : leftovers)
         write_bytes(s.dir.file(name), "secret plaintext");
-    const std::string staging = s.dir.file("recode_staging.k1LLed");
-    ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
-    write_bytes(staging + "/ell_Keyfile.kyf", "secret plaintext");
-    write_bytes(staging + "/ell_Keyfile.kyf.Zx81Qp", "secret plain");
+    // A reading killed while its plaintext stood in its staging folder.
+    std::string printed;
+    EXPECT_EQ(run_in_child(
+                  [&] {
+                      recode_staging staging(secrets_dir, false);
+                      if (!staging.open() || !staging.write("ell_Keyfile.kyf", "secret plaintext") ||
+                          !staging.write(temporary_name("ell_Keyfile.kyf", 0), "secret plain"))
+                          return false;
+                      ::raise(SIGKILL);
+                      return true;
+                  },
+                  printed),
+              -1);
+    ASSERT_TRUE(file_exists(s.dir.file(temporary_name("recode_staging", 0))));
     // Not a temporary of a list: a user's own files, whatever their names.
     const near_shapes mine(s.dir.path(), "ell_Keyfile.kyf_c3");
     EXPECT_EQ(read_through_access(key_list::public_names), pub_names);
@@ -412,6 +424,7 @@ TEST(list_access, the_next_access_sweeps_every_leftover_of_a_kill)
         expected.push_back(name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(s.names(), expected);
+    EXPECT_TRUE(files_holding(s.dir.path(), "secret plain").empty());
     for (const key_list l : all_lists)
         EXPECT_EQ(s.plain(l), l == key_list::private_names  ? priv_names
                               : l == key_list::private_keys ? priv_keys
