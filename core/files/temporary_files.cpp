@@ -145,31 +145,52 @@ bool held_temporary::make(const std::string& base)
     remove();
     if (base.empty() || !remove_leftovers_of(base))
         return false;
-    for (int d = 0; d < temporary_slots; ++d) {
-        const std::string name = temporary_name(base, d);
-        file_step(file_call::make);
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue; // a running writer's (or not ours at all)
-            return false;
-        }
-        file_step(file_call::lock);
-        // On a file system without locks the file stays unlocked, as before.
-        (void)lock_now(fd, LOCK_EX);
-        struct stat st;
-        // A sweep of another writer may have taken it between its making and
-        // the lock: then it has no name any more.
-        if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
-        fd_ = fd;
-        name_ = name;
-        note_held(fd_, true);
-        return true;
-    }
+    for (int d = 0; d < temporary_slots; ++d)
+        if (make_at(base, d))
+            return true;
     return false;
+}
+
+bool held_temporary::make_at(const std::string& base, int slot)
+{
+    remove();
+    if (base.empty() || slot < 0 || slot >= temporary_slots)
+        return false;
+    const std::string name = temporary_name(base, slot);
+    file_step(file_call::make);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false; // taken: a running writer's (or not ours at all)
+    file_step(file_call::lock);
+    // On a file system without locks the file stays unlocked, as before.
+    (void)lock_now(fd, LOCK_EX);
+    struct stat st;
+    // A sweep of another writer may have taken it between its making and
+    // the lock: then it has no name any more.
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    name_ = name;
+    note_held(fd_, true);
+    return true;
+}
+
+bool held_temporary::take_over(held_temporary& other)
+{
+    if (fd_ < 0 || other.fd_ < 0)
+        return false;
+    file_step(file_call::rename);
+    if (std::rename(other.name_.c_str(), name_.c_str()) != 0)
+        return false;
+    const std::string name = name_;
+    release(); // the file this name had is gone with the rename
+    fd_ = other.fd_;
+    name_ = name;
+    other.fd_ = -1;
+    other.name_.clear();
+    return true;
 }
 
 void held_temporary::release()

@@ -54,6 +54,9 @@ public:
     held_temporary& operator=(const held_temporary&) = delete;
 
     bool make(const std::string& base);
+    // Makes exactly "<base>.~quorvant<slot>", with no sweep (the caller's
+    // set of names has swept its own); false when it is taken.
+    bool make_at(const std::string& base, int slot);
     bool is_made() const { return fd_ >= 0; }
     int fd() const { return fd_; }
     const std::string& name() const { return name_; }
@@ -63,6 +66,9 @@ public:
     bool rename_to(const std::string& target);
     // The file has gone to another name by the caller's own rename.
     void handed_on();
+    // Renames other's file onto this one's name (this one's file goes) and
+    // holds it from then on; other is left empty.
+    bool take_over(held_temporary& other);
     // Removes the file; false when it is there and could not be removed.
     bool remove();
 

@@ -150,3 +150,23 @@ std::set<std::string> files_holding(const std::string& folder, const std::string
     }
     return found;
 }
+
+int expect_no_plaintext_after_any_kill(const std::string& folder, const std::string& needle,
+                                       const std::function<bool()>& writer, const std::function<bool()>& again,
+                                       const std::function<bool(const std::string&)>& may_hold,
+                                       const std::function<void()>& reset)
+{
+    const int calls = kill_at_every_file_call(writer, [&](int k) {
+        SCOPED_TRACE("killed before file-system call " + std::to_string(k));
+        EXPECT_TRUE(again());
+        for (const std::string& path : files_holding(folder, needle))
+            EXPECT_TRUE(may_hold(path)) << path << " holds plaintext";
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            EXPECT_FALSE(has_temporary_form(it->path().string())) << it->path().string() << " left";
+        reset();
+    });
+    EXPECT_GT(calls, 0);
+    return calls < 0 ? 0 : calls;
+}

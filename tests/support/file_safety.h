@@ -37,3 +37,15 @@ int kill_at_every_file_call(const std::function<bool()>& writer, const std::func
 // needle, by path relative to folder; the names in except are left out.
 std::set<std::string> files_holding(const std::string& folder, const std::string& needle,
                                     const std::set<std::string>& except = {});
+
+// The whole check for one writer: killed before each of its file-system
+// calls in turn, then run again to the end (again, in this process); after
+// each, no file under folder holds needle unless may_hold(its relative
+// path) allows it (the plain file, the restored output), and no name of the
+// temporaries' form is left anywhere under folder; reset() then brings the
+// folder back to where the writer starts. Gives the number of calls (the
+// kill points); 0 and failures when the writer never ran through.
+int expect_no_plaintext_after_any_kill(const std::string& folder, const std::string& needle,
+                                       const std::function<bool()>& writer, const std::function<bool()>& again,
+                                       const std::function<bool(const std::string&)>& may_hold,
+                                       const std::function<void()>& reset);

@@ -1,0 +1,93 @@
+// The public-key writers killed before each of their file-system calls, then
+// run again: no plaintext (by content) is left anywhere but in the plain file
+// and its restored copy, the metainfo temporary (the plain file's name in
+// clear) included, and no temporary of any form.
+#include "core/files/temporary_files.h"
+#include "ecc/globals.h"
+#include "pkcipher/decipher_driver.h"
+#include "pkcipher/ell_encipher.h"
+#include "tests/pkcipher/decipher_fixture.h"
+#include "tests/support/file_safety.h"
+#include "tests/support/test_util.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+const char secret[] = "the plaintext secret, line ";
+
+std::string plaintext()
+{
+    std::string text;
+    for (int i = 0; text.size() < 70000; ++i)
+        text += secret + std::to_string(i) + "\n";
+    return text;
+}
+
+bool restored_or_kept(const std::string& name)
+{
+    return name == "doc.txt" || name.rfind("doc.txt_old", 0) == 0;
+}
+
+} // namespace
+
+TEST(pk_kills, the_encipherment_killed_at_any_call_leaves_no_plaintext_nor_the_name)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    scripted_answers answers;
+    answers.install();
+    for (int index = 0; index < encipher_cipher_count; ++index) {
+        SCOPED_TRACE(encipher_cipher_name(index).utf8_string());
+        temp_dir dir;
+        const std::string plain = dir.file("doc.txt");
+        write_bytes(plain, plaintext());
+        const std::string cipher = dir.file("c1");
+        const auto encipher = [&] {
+            std::filesystem::remove(cipher);
+            return encipher_with_writer(plain, cipher, me, index, "", false, answers);
+        };
+        // The metainfo holds the plain file's name: "doc.txt" counts as plaintext too.
+        expect_no_plaintext_after_any_kill(
+            dir.path(), secret, encipher, encipher, [](const std::string& name) { return name == "doc.txt"; },
+            [] {});
+        expect_no_plaintext_after_any_kill(
+            dir.path(), "fnam: doc.txt", encipher, encipher, [](const std::string&) { return false; }, [] {});
+    }
+}
+
+TEST(pk_kills, the_decipherment_killed_at_any_call_leaves_no_plaintext_but_the_restored_file)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    scripted_answers answers;
+    answers.install();
+    // One of each road: the block body (the run's own files), the counter
+    // modes (the split of the appended stream), Threefish.
+    for (const char* algo : {"aes", "Tolvas_lc", "F_cnt_1c", "G_wrb_8y"}) {
+        SCOPED_TRACE(algo);
+        temp_dir src, out, scratch;
+        const std::string plain = src.file("doc.txt");
+        write_bytes(plain, plaintext());
+        const std::string cipher = out.file("c1");
+        cipher_options o;
+        o.algo = algo;
+        ASSERT_TRUE(write_cipher_file(plain, cipher, me.a, scratch.path(), o));
+        const auto decipher = [&] {
+            decipher_state s;
+            return do_decipher(s, wide(cipher), false);
+        };
+        const auto reset = [&] {
+            for (const std::string& name : folder_names(out.path()))
+                if (restored_or_kept(name))
+                    std::filesystem::remove(out.file(name));
+        };
+        const int calls = expect_no_plaintext_after_any_kill(out.path(), secret, decipher, decipher, restored_or_kept, reset);
+        EXPECT_GT(calls, 3);
+        ASSERT_TRUE(decipher());
+        EXPECT_EQ(read_bytes(out.file("doc.txt")), plaintext());
+    }
+}
