@@ -144,18 +144,28 @@ TEST(temporary_files, a_temporary_a_running_writer_holds_stays)
 
 TEST(temporary_files, a_leftover_that_cannot_be_removed_is_a_failure)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root removes files from a read-only folder";
     temp_dir dir;
-    const std::string target = dir.file("doc.txt");
-    write_bytes(temporary_name(target, 2), "plaintext");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-    EXPECT_FALSE(remove_leftovers_of(target));
-    EXPECT_FALSE(remove_leftovers_in(dir.path()));
-    held_temporary h;
-    EXPECT_FALSE(h.make(target));
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
-    EXPECT_EQ(read_bytes(temporary_name(target, 2)), "plaintext");
+    // Run as another user than root, who removes files from a read-only folder.
+    const std::string folder = dir.file("ro");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(dir.path().c_str(), 65534, 65534) == 0 && ::chown(folder.c_str(), 65534, 65534) == 0, true);
+    std::string printed;
+    const int ended = run_in_child(
+        [&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return false;
+            const std::string target = folder + "/doc.txt";
+            write_bytes(temporary_name(target, 2), "plaintext");
+            if (::chmod(folder.c_str(), 0500) != 0)
+                return false;
+            held_temporary h;
+            const bool refused = !remove_leftovers_of(target) && !remove_leftovers_in(folder) && !h.make(target);
+            ::chmod(folder.c_str(), 0700);
+            return refused && read_bytes(temporary_name(target, 2)) == "plaintext";
+        },
+        printed);
+    EXPECT_EQ(ended, 1) << printed;
 }
 
 // A staged output aimed at a temporary this process holds writes into it:
@@ -190,4 +200,44 @@ TEST(temporary_files, a_staged_output_onto_a_held_temporary_writes_in_place)
     ASSERT_TRUE(work.rename_to(dir.file("doc.bin")));
     EXPECT_FALSE(held_by_this_process(dir.file("doc.bin")));
     EXPECT_EQ(folder_names(dir.path()), std::set<std::string>{"doc.bin"});
+}
+
+// The staged, replacing, guarded and appending outputs, each killed before
+// every file-system call it makes, then run again: the target holds the old
+// bytes or the whole new ones, and no other file holds any of the new bytes.
+TEST(temporary_files, every_output_killed_at_any_call_leaves_no_plaintext_beside_its_target)
+{
+    const std::string secret(200000, 'S');
+    const std::function<bool(const std::string&)> writers[] = {
+        [&](const std::string& t) {
+            staged_output out;
+            return out.open_narrow(t) && out.write(secret.data(), secret.size() / 2) &&
+                   out.write(secret.data() + secret.size() / 2, secret.size() - secret.size() / 2) && out.commit();
+        },
+        [&](const std::string& t) { return replace_file(wxString(t), secret) == replace_result::done; },
+        [&](const std::string& t) {
+            new_output out;
+            return out.create(t, nullptr) == new_output::refusal::none &&
+                   std::fwrite(secret.data(), 1, secret.size(), out.file()) == secret.size() && out.commit();
+        },
+        // Appending into a work file of the target, then renaming it over the target.
+        [&](const std::string& t) {
+            held_temporary work;
+            append_output out;
+            return work.make(t) && out.open(wxString(work.name())) && out.write(secret.data(), secret.size()) &&
+                   out.commit() && work.rename_to(t);
+        },
+    };
+    for (size_t w = 0; w < sizeof writers / sizeof writers[0]; ++w) {
+        SCOPED_TRACE("writer " + std::to_string(w));
+        temp_dir dir;
+        const std::string target = dir.file("doc.txt");
+        write_bytes(target, "old");
+        const auto run = [&] { return writers[w](target); };
+        const int calls = expect_no_plaintext_after_any_kill(
+            dir.path(), "SSSSSSSS", run, run, [](const std::string& name) { return name == "doc.txt"; },
+            [&] { write_bytes(target, "old"); });
+        EXPECT_GE(calls, 5);
+        EXPECT_EQ(read_bytes(target), secret);
+    }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -385,6 +386,35 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
 
 // What a kill leaves beside the lists, in any form the program ever wrote
 // it, is gone after the next access to any list; other files stay.
+// Each list writer killed before each file-system call of its temporaries,
+// its staging and its outputs: the next access leaves no plaintext of any
+// list anywhere in the secrets folder (by the files' contents).
+TEST(list_access, a_kill_at_every_file_call_of_a_writer_leaves_no_plaintext)
+{
+    const struct {
+        const char* label;
+        bool (*run)();
+    } writers[] = {{"append public", append_pub}, {"append private", append_priv},
+                   {"rewrite public", rewrite_pub}, {"delete private", delete_priv}};
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.label);
+        std::unique_ptr<key_store> s(new key_store(priv_names, priv_keys, pub_names, pub_keys));
+        const int calls = kill_at_every_file_call(w.run, [&](int k) {
+            SCOPED_TRACE("killed before call " + std::to_string(k));
+            stdout_capture quiet;
+            for (const key_list l : all_lists)
+                EXPECT_TRUE(key_list_reading(l).ok());
+            (void)quiet.text();
+            EXPECT_TRUE(files_holding(s->dir.path(), " Name: ").empty());
+            EXPECT_TRUE(files_holding(s->dir.path(), " id: ").empty());
+            EXPECT_EQ(s->names(), s->four_at_rest());
+            s.reset();
+            s.reset(new key_store(priv_names, priv_keys, pub_names, pub_keys));
+        });
+        EXPECT_GT(calls, 10);
+    }
+}
+
 TEST(list_access, the_next_access_sweeps_every_leftover_of_a_kill)
 {
     key_store s(priv_names, priv_keys, pub_names, pub_keys);
