@@ -3,7 +3,7 @@
 // folder), as the recoding of the key lists needs it.
 //
 // Phase 1 prepares every new file in a staging folder of its own inside the
-// folder ("recode_staging.XXXXXX", mode 0700); nothing outside it changes,
+// folder ("recode_staging.~quorvant<d>", mode 0700); nothing outside it changes,
 // and any failure removes it. Phase 2 commits: the originals are kept as
 // hard links in the staging folder ("old.<name>"), a commit record naming
 // every replacement is written, then each prepared file ("new.<name>") is

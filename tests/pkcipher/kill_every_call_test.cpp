@@ -15,14 +15,11 @@
 
 namespace {
 
-const char secret[] = "the plaintext secret, line ";
+const char* const secret = plaintext_marker;
 
 std::string plaintext()
 {
-    std::string text;
-    for (int i = 0; text.size() < 70000; ++i)
-        text += secret + std::to_string(i) + "\n";
-    return text;
+    return marked_plaintext(70000);
 }
 
 bool restored_or_kept(const std::string& name)

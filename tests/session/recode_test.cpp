@@ -396,6 +396,37 @@ TEST_F(Recode, StagingFolderWithoutRecordIsRemoved)
     EXPECT_EQ(fx.snapshot(), before);
 }
 
+namespace {
+
+// A staging of the program's own in folder, killed as the commit began its
+// renames (record written) or, with commit false, as soon as it was made;
+// removed names go into the record as removals.
+void killed_staging(const std::string& folder, bool commit, const std::vector<std::string>& removed = {})
+{
+    std::string printed;
+    run_in_child(
+        [&] {
+            recode_staging staging{wxString(folder)};
+            if (!staging.open())
+                return false;
+            if (commit) {
+                if (!staging.write("n", "a list") || !staging.stage("n", "ell_Keyfile.kyf_c3"))
+                    return false;
+                for (const std::string& name : removed)
+                    staging.remove_at_commit(name);
+                set_recode_step_hook([](const std::string& step) {
+                    return step == "rename 1" ? recode_step_result::halt : recode_step_result::go_on;
+                });
+                staging.commit();
+            }
+            ::raise(SIGKILL);
+            return true;
+        },
+        printed);
+}
+
+} // namespace
+
 // A record is carried out only when the program can tell it wrote it (a MAC
 // under the key it is given, for the folder's own name) and only for the
 // files a recoding writes; anything else is left as it is, and the user told.
@@ -427,78 +458,26 @@ TEST_F(Recode, APlantedOrForeignRecordIsNeverCarriedOut)
              longnumber saved(8);
              saved.assign(session_key, 0);
              session_key.assign(fx.k3, 0);
-             std::string printed;
-             run_in_child(
-                 [&] {
-                     recode_staging staging(wxString(fx.dir.path()));
-                     if (!staging.open() || !staging.write("n", "planted list") ||
-                         !staging.stage("n", "ell_Keyfile.kyf_c3"))
-                         return false;
-                     set_recode_step_hook([](const std::string& step) {
-                         return step == "rename 1" ? recode_step_result::halt : recode_step_result::go_on;
-                     });
-                     staging.commit();
-                     ::raise(SIGKILL);
-                     return true;
-                 },
-                 printed);
+             killed_staging(fx.dir.path(), true);
              session_key.assign(saved, 0);
          },
          "cannot tell that it made it"},
         {"a genuine mark, a planted record",
          [&](recode_fixture& fx) {
-             std::string printed;
-             run_in_child(
-                 [&] {
-                     recode_staging staging(wxString(fx.dir.path()));
-                     if (!staging.open())
-                         return false;
-                     ::raise(SIGKILL);
-                     return true;
-                 },
-                 printed);
+             killed_staging(fx.dir.path(), false);
              write_bytes(fx.dir.file(ours) + "/commit", "recoding commit\nremove ell_Keyfile.kyf_c3\nend\nmac 00\n");
          },
          "cannot tell that it made it"},
         {"a genuine record, a planted rollback mark",
          [&](recode_fixture& fx) {
-             std::string printed;
-             run_in_child(
-                 [&] {
-                     recode_staging staging(wxString(fx.dir.path()));
-                     if (!staging.open() || !staging.write("n", "a list") ||
-                         !staging.stage("n", "ell_Keyfile.kyf_c3"))
-                         return false;
-                     set_recode_step_hook([](const std::string& step) {
-                         return step == "rename 1" ? recode_step_result::halt : recode_step_result::go_on;
-                     });
-                     staging.commit();
-                     ::raise(SIGKILL);
-                     return true;
-                 },
-                 printed);
+             killed_staging(fx.dir.path(), true);
              write_bytes(fx.dir.file(ours) + "/rollback", "rollback\n");
          },
          "cannot tell that it made it"},
         {"a genuine record naming a file no recoding writes",
          [&](recode_fixture& fx) {
              write_bytes(fx.dir.file("e_ell_Keyfile.kyf_cph_seen"), "the mark");
-             std::string printed;
-             run_in_child(
-                 [&] {
-                     recode_staging staging(wxString(fx.dir.path()));
-                     if (!staging.open() || !staging.write("n", "a list") ||
-                         !staging.stage("n", "ell_Keyfile.kyf_c3"))
-                         return false;
-                     staging.remove_at_commit("e_ell_Keyfile.kyf_cph_seen");
-                     set_recode_step_hook([](const std::string& step) {
-                         return step == "rename 1" ? recode_step_result::halt : recode_step_result::go_on;
-                     });
-                     staging.commit();
-                     ::raise(SIGKILL);
-                     return true;
-                 },
-                 printed);
+             killed_staging(fx.dir.path(), true, {"e_ell_Keyfile.kyf_cph_seen"});
          },
          "cannot be read"},
     };

@@ -170,3 +170,13 @@ int expect_no_plaintext_after_any_kill(const std::string& folder, const std::str
     EXPECT_GT(calls, 0);
     return calls < 0 ? 0 : calls;
 }
+
+const char* const plaintext_marker = "the plaintext secret, line ";
+
+std::string marked_plaintext(size_t n)
+{
+    std::string text;
+    for (int i = 0; text.size() < n; ++i)
+        text += plaintext_marker + std::to_string(i) + "\n";
+    return text;
+}

@@ -3,6 +3,7 @@
 // of every near shape planted beside a writer's target, a kill before every
 // file-system call of a writer, and a search of a folder for plaintext by
 // the files' contents (not their names).
+#include <cstddef>
 #include <functional>
 #include <set>
 #include <string>
@@ -49,3 +50,7 @@ int expect_no_plaintext_after_any_kill(const std::string& folder, const std::str
                                        const std::function<bool()>& writer, const std::function<bool()>& again,
                                        const std::function<bool(const std::string&)>& may_hold,
                                        const std::function<void()>& reset);
+
+// A plaintext of at least n bytes, every line of it holding plaintext_marker.
+extern const char* const plaintext_marker;
+std::string marked_plaintext(size_t n);

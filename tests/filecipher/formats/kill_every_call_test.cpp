@@ -14,14 +14,11 @@ namespace {
 
 const char passphrase[] = "correct horse battery staple";
 const char salt_hex[] = "3f9d2c7a11e0b45566778899aabbccddeeff00112233445566778899aabbcc01";
-const char secret[] = "the plaintext secret, line ";
+const char* const secret = plaintext_marker;
 
 std::string plaintext()
 {
-    std::string text;
-    for (int i = 0; text.size() < 300000; ++i)
-        text += secret + std::to_string(i) + "\n";
-    return text;
+    return marked_plaintext(300000);
 }
 
 ciph_encipher_request encipher_of(const std::string& path, int row)
