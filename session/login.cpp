@@ -157,6 +157,7 @@ login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
     if (!fits && (!load_check_value(stored) ||
                   !check_value(key, passphrase_byte_count(passphrase, legacy), salt_bytes, value) ||
                   value.compare(stored) != 0)) {
+        read_salt_file(); // the salt of the files as they stand again
         throwmsg(translated("Wrong Passphrase!"), 3);
         ++attempts_;
         return attempts_ > 2 ? login_outcome::refused : login_outcome::stay_open;

@@ -12,6 +12,10 @@
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
 #include "tests/support/file_safety.h"
+#include "core/files/temporary_files.h"
+#include "tests/support/test_util.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -268,4 +272,33 @@ TEST(passphrase_change, a_change_killed_at_any_step_of_its_commit_is_finished_by
         EXPECT_NE(with_old, login_outcome::logged_in);
         EXPECT_TRUE(files_holding(f.dir.path(), "recoding commit").empty());
     }
+}
+
+// A planted "interrupted recoding" whose login files fit another passphrase:
+// that passphrase never logs in, the user's own still does, and nothing of
+// the planted folder is carried out or removed (the user is told).
+TEST(passphrase_change, a_planted_recoding_with_login_files_of_its_own_is_never_carried_out)
+{
+    session_fixture f;
+    f.install("user pass");
+    const std::string dir = f.path(temporary_name("recode_staging", 0));
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    longnumber planted_value(8);
+    const longnumber planted_key = f.key_of("intruder pass");
+    ASSERT_TRUE(check_value(planted_key, passphrase_byte_count("intruder pass", false), login_salt.setsize(1),
+                            planted_value));
+    write_bytes(dir + "/made", "recoding staging\nmac 00\n");
+    write_bytes(dir + "/new.paphr_hash.tolva", check_file_bytes(planted_value));
+    write_bytes(dir + "/commit", "recoding commit\nreplace paphr_hash.tolva 1\nremove ell_Keyfile.kyf_o\nend\nmac 00\n");
+    const auto before = folder_snapshot(f.dir.path());
+    release_secrets_folder();
+    logged_in = 0;
+    load_placeholder_session_key();
+    login_attempts login;
+    stdout_capture told;
+    EXPECT_NE(login.attempt("intruder pass", false), login_outcome::logged_in);
+    EXPECT_EQ(folder_snapshot(f.dir.path()), before);
+    EXPECT_EQ(login.attempt("user pass", false), login_outcome::logged_in);
+    EXPECT_EQ(folder_snapshot(f.dir.path()), before);
+    EXPECT_NE(told.text().find("cannot tell that it made it"), std::string::npos);
 }
