@@ -2,6 +2,7 @@
 // run again: no plaintext (by content) is left anywhere but in the plain file
 // and its restored copy, the metainfo temporary (the plain file's name in
 // clear) included, and no temporary of any form.
+#include "core/files/file_steps.h"
 #include "core/files/temporary_files.h"
 #include "ecc/globals.h"
 #include "pkcipher/decipher_driver.h"
@@ -11,6 +12,8 @@
 #include "tests/support/test_util.h"
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,4 +90,48 @@ TEST(pk_kills, the_decipherment_killed_at_any_call_leaves_no_plaintext_but_the_r
         ASSERT_TRUE(decipher());
         EXPECT_EQ(read_bytes(out.file("doc.txt")), plaintext());
     }
+}
+
+namespace {
+std::string folder_to_lock;
+void lock_folder_at_removal(file_call call)
+{
+    if (call == file_call::remove)
+        ::chmod(folder_to_lock.c_str(), 0500);
+}
+} // namespace
+
+// The metainfo temporary holds the plain file's name in clear: when it
+// cannot be removed, the encipherment says so and does not report success.
+TEST(pk_kills, a_metainfo_temporary_that_cannot_be_removed_fails_the_encipherment)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    scripted_answers answers;
+    answers.install();
+    temp_dir top;
+    folder_to_lock = top.file("docs");
+    ASSERT_EQ(::mkdir(folder_to_lock.c_str(), 0700), 0);
+    const std::string plain = folder_to_lock + "/doc.txt";
+    write_bytes(plain, plaintext());
+    // Another user than root, who removes files from a read-only folder.
+    if (::geteuid() == 0)
+        ASSERT_TRUE(::chown(top.path().c_str(), 65534, 65534) == 0 && ::chown(folder_to_lock.c_str(), 65534, 65534) == 0 &&
+                    ::chown(plain.c_str(), 65534, 65534) == 0);
+    std::string printed;
+    const int ended = run_in_child(
+        [&] {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                return false;
+            set_file_step_hook(lock_folder_at_removal);
+            const bool written = encipher_with_writer(plain, folder_to_lock + "/c1", me, 0, "", false, answers);
+            set_file_step_hook(nullptr);
+            ::chmod(folder_to_lock.c_str(), 0700);
+            return !written;
+        },
+        printed);
+    EXPECT_EQ(ended, 1) << printed;
+    EXPECT_NE(printed.find("could not remove the temporary file"), std::string::npos) << printed;
+    EXPECT_FALSE(file_exists(folder_to_lock + "/c1"));
 }
