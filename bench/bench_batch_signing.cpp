@@ -11,12 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <wx/init.h>
 
+#include "bench/in_turn.h"
+#include "bench/peer_commands.h"
 #include "bench/round_spread.h"
 #include "bench/scratch_files.h"
 #include "core/globals.h"
@@ -105,92 +108,90 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The batch signer over the folder's 1,000 documents; false when one failed.
-bool sign_batch(signer& s, const signing_folder& f, double& seconds)
+// The batch signer over the folder's 1,000 documents: seconds, 0 when one failed.
+double sign_batch(signer& s, const signing_folder& f)
 {
-    f.remove_signatures();
-    ::sync();
     quiet_stdout quiet;
     const auto start = std::chrono::steady_clock::now();
     const batch_outcome out = sign_files(f.documents, s.dom, s.key, batch_sign_hash(-1), false, nullptr);
-    seconds = seconds_since(start);
-    return out.failed == 0 && out.requested == batch;
-}
-
-std::string minisign_folder;
-
-bool have_minisign()
-{
-    return std::system("command -v minisign >/dev/null 2>&1") == 0;
+    const double t = seconds_since(start);
+    return out.failed == 0 && out.requested == batch ? t : 0;
 }
 
 // minisign's key pair, without a password, in a folder of its own.
-bool make_minisign_key()
-{
-    minisign_folder = scratch_files::folder() + "/minisign-key-" + std::to_string(getpid());
-    ::mkdir(minisign_folder.c_str(), 0700);
-    const std::string command = "minisign -G -W -f -p '" + minisign_folder + "/key.pub' -s '" + minisign_folder +
-                                "/key.sec' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
+struct minisign_key {
+    std::string folder = scratch_files::folder() + "/minisign-key-" + std::to_string(getpid());
+    bool made = false;
+    minisign_key()
+    {
+        ::mkdir(folder.c_str(), 0700);
+        made = run_command({"minisign", "-G", "-W", "-f", "-p", folder + "/key.pub", "-s", folder + "/key.sec"});
+    }
+    ~minisign_key()
+    {
+        std::remove((folder + "/key.pub").c_str());
+        std::remove((folder + "/key.sec").c_str());
+        ::rmdir(folder.c_str());
+    }
+};
 
 // One minisign process signing the same 1,000 documents.
-bool minisign_batch(const signing_folder& f, double& seconds)
+std::vector<std::string> minisign_batch(const minisign_key& key, const signing_folder& f)
 {
-    f.remove_signatures();
-    std::string args;
+    std::vector<std::string> argv = {"minisign", "-S", "-s", key.folder + "/key.sec", "-m"};
     for (const wxString& d : f.documents)
-        args += " '" + d.utf8_string() + "'";
-    const std::string command = "minisign -S -s '" + minisign_folder + "/key.sec' -m" + args + " >/dev/null 2>&1";
-    ::sync();
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = std::system(command.c_str()) == 0;
-    seconds = seconds_since(start);
-    return ok;
+        argv.push_back(d.utf8_string());
+    return argv;
 }
 
-std::vector<double> big_over_small, big_over_minisign;
-double best_small = 0, best_big = 0, best_minisign = 0;
+turn_result rounds;
 bool minisign_ran = false;
-
-void keep_best(double& best, double t)
-{
-    if (best == 0 || t < best)
-        best = t;
-}
 
 void BM_batch_of_1000_signatures_in_turn(benchmark::State& state)
 {
     signer s;
     const signing_folder small("quorvant-bench-folder-1000", 1000);
     const signing_folder big("quorvant-bench-folder-20000", 20000);
-    const bool minisign = have_minisign() && make_minisign_key();
-    if (!minisign)
+    std::unique_ptr<minisign_key> key;
+    if (command_available("minisign"))
+        key.reset(new minisign_key);
+    minisign_ran = key && key->made;
+    if (!minisign_ran)
         std::fprintf(stderr, "minisign is not installed: the one-process signer's ratio is left out\n");
-    bool ok = true;
+    // Every run starts with no signature to replace and a settled disk.
+    const auto settle = [&] {
+        small.remove_signatures();
+        big.remove_signatures();
+        ::sync();
+    };
+    std::vector<turn_side> sides = {
+        {"20,000-file folder", [&] { return sign_batch(s, big); }, settle},
+        {"1,000-file folder", [&] { return sign_batch(s, small); }, settle},
+    };
+    if (minisign_ran) {
+        const std::vector<std::string> argv = minisign_batch(*key, big);
+        sides.push_back({"minisign", [argv] { return timed_commands({argv}); }, settle});
+    }
     for (auto _ : state) {
-        for (int round = 0; round < 5; ++round) {
-            double t_small = 0, t_big = 0, t_mini = 0;
-            ok &= sign_batch(s, small, t_small);
-            ok &= sign_batch(s, big, t_big);
-            keep_best(best_small, t_small);
-            keep_best(best_big, t_big);
-            big_over_small.push_back(t_big / t_small);
-            if (minisign && minisign_batch(big, t_mini)) {
-                minisign_ran = true;
-                keep_best(best_minisign, t_mini);
-                big_over_minisign.push_back(t_big / t_mini);
-            }
+        rounds = run_in_turn(sides, 5);
+        if (!rounds.failed.empty()) {
+            state.SkipWithError((rounds.failed + " failed").c_str());
+            break;
         }
+        state.SetIterationTime(rounds.total());
     }
-    if (minisign) {
-        const std::string command = "rm -rf '" + minisign_folder + "'";
-        (void)std::system(command.c_str());
-    }
-    if (!ok)
-        state.SkipWithError("a signature failed");
+    settle();
 }
-BENCHMARK(BM_batch_of_1000_signatures_in_turn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_batch_of_1000_signatures_in_turn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// Ours in the big folder over side i, one per round.
+std::vector<double> big_over(size_t i)
+{
+    std::vector<double> out;
+    for (double r : rounds.ratios(i))
+        out.push_back(1 / r);
+    return out;
+}
 
 } // namespace
 
@@ -200,21 +201,21 @@ int main(int argc, char** argv)
     wxInitialize();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (!big_over_small.empty()) {
-        const round_spread v = spread_of(big_over_small);
-        std::printf("1,000 signatures: best %.3f s in a folder of 1,000 files, %.3f s in one of 20,000\n", best_small,
-                    best_big);
+    if (rounds.failed.empty() && !rounds.seconds.empty() && !rounds.seconds[0].empty()) {
+        std::printf("1,000 signatures: best %.3f s in a folder of 1,000 files, %.3f s in one of 20,000\n",
+                    rounds.best(1), rounds.best(0));
+        const round_spread v = spread_of(big_over(1));
         std::printf("%-40s %zu rounds, min %.2fx median %.2fx max %.2fx (target <= 1.2)\n",
-                    "20,000-file folder over 1,000-file", big_over_small.size(), v.least, v.median, v.greatest);
-    }
-    if (minisign_ran) {
-        const round_spread v = spread_of(big_over_minisign);
-        std::printf("minisign, one process, the same 1,000 files in the 20,000-file folder: best %.3f s\n",
-                    best_minisign);
-        std::printf("%-40s %zu rounds, min %.2fx median %.2fx max %.2fx (target <= 1.0)\n",
-                    "20,000-file folder over minisign", big_over_minisign.size(), v.least, v.median, v.greatest);
-    } else {
-        std::printf("minisign not installed: the one-process signer's ratio is skipped\n");
+                    "20,000-file folder over 1,000-file", rounds.seconds[0].size(), v.least, v.median, v.greatest);
+        if (minisign_ran) {
+            const round_spread m = spread_of(big_over(2));
+            std::printf("minisign, one process, the same 1,000 files in the 20,000-file folder: best %.3f s\n",
+                        rounds.best(2));
+            std::printf("%-40s %zu rounds, min %.2fx median %.2fx max %.2fx (target <= 1.0)\n",
+                        "20,000-file folder over minisign", rounds.seconds[0].size(), m.least, m.median, m.greatest);
+        } else {
+            std::printf("minisign not installed: the one-process signer's ratio is skipped\n");
+        }
     }
     benchmark::Shutdown();
     wxUninitialize();

@@ -5,6 +5,7 @@
 #include "core/files/file_steps.h"
 #include "core/files/temporary_files.h"
 #include "ecc/globals.h"
+#include "filecipher/cipher_tables.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/ell_encipher.h"
 #include "tests/pkcipher/decipher_fixture.h"
@@ -25,6 +26,18 @@ std::string plaintext()
     return marked_plaintext(70000);
 }
 
+// ThreadSanitizer lets no child of a threaded process start a thread: there
+// the threaded counter modes are left to the ordinary run.
+bool forked_child_may_run(const wxString& algo)
+{
+#if defined(__SANITIZE_THREAD__)
+    return cipher_body_of(algo) != cipher_body::counter_threaded;
+#else
+    (void)algo;
+    return true;
+#endif
+}
+
 bool restored_or_kept(const std::string& name)
 {
     return name == "doc.txt" || name.rfind("doc.txt_old", 0) == 0;
@@ -41,6 +54,8 @@ TEST(pk_kills, the_encipherment_killed_at_any_call_leaves_no_plaintext_nor_the_n
     answers.install();
     for (int index = 0; index < encipher_cipher_count; ++index) {
         SCOPED_TRACE(encipher_cipher_name(index).utf8_string());
+        if (!forked_child_may_run(encipher_cipher_name(index)))
+            continue;
         temp_dir dir;
         const std::string plain = dir.file("doc.txt");
         write_bytes(plain, plaintext());
@@ -69,6 +84,8 @@ TEST(pk_kills, the_decipherment_killed_at_any_call_leaves_no_plaintext_but_the_r
     // modes (the split of the appended stream), Threefish.
     for (const char* algo : {"aes", "Tolvas_lc", "F_cnt_1c", "G_wrb_8y"}) {
         SCOPED_TRACE(algo);
+        if (!forked_child_may_run(algo))
+            continue;
         temp_dir src, out, scratch;
         const std::string plain = src.file("doc.txt");
         write_bytes(plain, plaintext());
@@ -125,7 +142,10 @@ TEST(pk_kills, a_metainfo_temporary_that_cannot_be_removed_fails_the_enciphermen
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                 return false;
             set_file_step_hook(lock_folder_at_removal);
-            const bool written = encipher_with_writer(plain, folder_to_lock + "/c1", me, 0, "", false, answers);
+            int index = 0;
+            while (index + 1 < encipher_cipher_count && !forked_child_may_run(encipher_cipher_name(index)))
+                ++index;
+            const bool written = encipher_with_writer(plain, folder_to_lock + "/c1", me, index, "", false, answers);
             set_file_step_hook(nullptr);
             ::chmod(folder_to_lock.c_str(), 0700);
             return !written;
