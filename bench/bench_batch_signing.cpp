@@ -173,7 +173,7 @@ void BM_batch_of_1000_signatures_in_turn(benchmark::State& state)
         sides.push_back({"minisign", [argv] { return timed_commands({argv}); }, settle});
     }
     for (auto _ : state) {
-        rounds = run_in_turn(sides, 5);
+        rounds = run_in_turn(sides, 9);
         if (!rounds.failed.empty()) {
             state.SkipWithError((rounds.failed + " failed").c_str());
             break;
