@@ -13,6 +13,7 @@
 #include "tests/support/test_util.h"
 
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -154,4 +155,38 @@ TEST(pk_kills, a_metainfo_temporary_that_cannot_be_removed_fails_the_enciphermen
     EXPECT_EQ(ended, 1) << printed;
     EXPECT_NE(printed.find("could not remove the temporary file"), std::string::npos) << printed;
     EXPECT_FALSE(file_exists(folder_to_lock + "/c1"));
+}
+
+// A user's own files of every near shape beside the plain file, the cipher
+// file and the temporaries' bases stay, byte for byte, through the writers.
+TEST(pk_kills, a_users_files_of_every_near_shape_beside_the_writers_stay)
+{
+    decipher_session session;
+    key_pair me;
+    me.use();
+    scripted_answers answers;
+    answers.install();
+    for (const char* algo : {"aes", "F_cnt_1c"}) {
+        SCOPED_TRACE(algo);
+        temp_dir src, out;
+        const std::string plain = src.file("doc.txt");
+        write_bytes(plain, plaintext());
+        std::vector<std::unique_ptr<near_shapes>> shapes;
+        for (const char* base : {"doc.txt", "s2nd_doc.txt", "c1", "c1_hl", "c1_hp", "c1_pl"}) {
+            shapes.emplace_back(new near_shapes(src.path(), base));
+            shapes.emplace_back(new near_shapes(out.path(), base));
+        }
+        int index = 0;
+        while (index < encipher_cipher_count && encipher_cipher_name(index) != algo)
+            ++index;
+        ASSERT_LT(index, encipher_cipher_count);
+        if (!forked_child_may_run(algo))
+            continue;
+        ASSERT_TRUE(encipher_with_writer(plain, out.file("c1"), me, index, "", false, answers));
+        decipher_state s;
+        ASSERT_TRUE(do_decipher(s, wide(out.file("c1")), false));
+        EXPECT_EQ(read_bytes(out.file("doc.txt")), plaintext());
+        for (const auto& sh : shapes)
+            sh->expect_all_there();
+    }
 }

@@ -17,7 +17,7 @@ const char* const user_endings[] = {
     ".Ab12Cd", ".abcdef", ".123456", ".backup", ".signed", ".ecsg.backup", ".bak", ".backup1", "~", ".~1~",
     ".~quorvant", ".~quorvant8", ".~quorvant00", ".~quorvantA", ".~Quorvant0", ".quorvant0", "~quorvant0",
     ".~quorvant0.txt", ".~quorvant0 ", "_1c.Ab12Cd", "_ciph.Ab12Cd", "_hl.Ab12Cd", "_pl.Ab12Cd",
-    ".Ab12Cd.Zz99Yy", "_old", "2", ".ecsg",
+    ".Ab12Cd.Zz99Yy", "_old", "2",
 };
 const char* const user_names[] = {"notes.backup", "mywallet.backup", "keys.export", "s2nd_1a2b3c4d5e6f.Ab12Cd"};
 

@@ -86,3 +86,22 @@ TEST(ciph_kills, the_decipherment_killed_at_any_call_leaves_no_plaintext_but_the
         EXPECT_EQ(read_bytes(plain), plaintext());
     }
 }
+
+// A user's own files of every near shape beside the plain file, the cipher
+// file and the work files' bases stay, byte for byte, through both writers.
+TEST(ciph_kills, a_users_files_of_every_near_shape_beside_the_writers_stay)
+{
+    temp_dir dir;
+    const std::string plain = dir.file("notes.txt");
+    write_bytes(plain, plaintext());
+    const near_shapes beside_plain(dir.path(), "notes.txt");
+    const near_shapes beside_cipher(dir.path(), "notes.txt_ciph");
+    const near_shapes beside_header(dir.path(), "prep_file.pre");
+    ASSERT_EQ(ciph_encipher(encipher_of(plain, 12)), ciph_outcome::written);
+    std::filesystem::rename(plain, plain + ".orig");
+    ASSERT_TRUE(ciph_decipher(decipher_of(plain + "_ciph")));
+    EXPECT_EQ(read_bytes(plain), plaintext());
+    beside_plain.expect_all_there();
+    beside_cipher.expect_all_there();
+    beside_header.expect_all_there();
+}
