@@ -98,11 +98,7 @@ TEST(pk_kills, the_decipherment_killed_at_any_call_leaves_no_plaintext_but_the_r
             decipher_state s;
             return do_decipher(s, wide(cipher), false);
         };
-        const auto reset = [&] {
-            for (const std::string& name : folder_names(out.path()))
-                if (restored_or_kept(name))
-                    std::filesystem::remove(out.file(name));
-        };
+        const auto reset = removing(out.path(), restored_or_kept);
         const int calls = expect_no_plaintext_after_any_kill(out.path(), secret, decipher, decipher, restored_or_kept, reset);
         EXPECT_GT(calls, 3);
         ASSERT_TRUE(decipher());

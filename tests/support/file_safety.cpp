@@ -180,3 +180,12 @@ std::string marked_plaintext(size_t n)
         text += plaintext_marker + std::to_string(i) + "\n";
     return text;
 }
+
+std::function<void()> removing(const std::string& folder, const std::function<bool(const std::string&)>& which)
+{
+    return [folder, which] {
+        for (const std::string& name : folder_names(folder))
+            if (which(name))
+                std::filesystem::remove(folder + "/" + name);
+    };
+}

@@ -54,3 +54,7 @@ int expect_no_plaintext_after_any_kill(const std::string& folder, const std::str
 // A plaintext of at least n bytes, every line of it holding plaintext_marker.
 extern const char* const plaintext_marker;
 std::string marked_plaintext(size_t n);
+
+// A reset for the check above: removes the files of folder which(name) picks
+// (a decipherment's restored files, so that the next run restores anew).
+std::function<void()> removing(const std::string& folder, const std::function<bool(const std::string&)>& which);

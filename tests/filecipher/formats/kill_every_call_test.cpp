@@ -75,11 +75,7 @@ TEST(ciph_kills, the_decipherment_killed_at_any_call_leaves_no_plaintext_but_the
         std::filesystem::remove(plain);
         const std::string cipher = plain + "_ciph";
         const auto decipher = [&] { return ciph_decipher(decipher_of(cipher)); };
-        const auto reset = [&] {
-            for (const std::string& name : folder_names(dir.path()))
-                if (plain_or_kept(name))
-                    std::filesystem::remove(dir.file(name));
-        };
+        const auto reset = removing(dir.path(), plain_or_kept);
         const int calls = expect_no_plaintext_after_any_kill(dir.path(), secret, decipher, decipher, plain_or_kept, reset);
         EXPECT_GT(calls, 5);
         ASSERT_TRUE(decipher());
