@@ -447,11 +447,16 @@ TEST(list_access, the_next_access_sweeps_every_leftover_of_a_kill)
     ASSERT_TRUE(file_exists(s.dir.file(temporary_name("recode_staging", 0))));
     // Not a temporary of a list: a user's own files, whatever their names.
     const near_shapes mine(s.dir.path(), "ell_Keyfile.kyf_c3");
+    const near_shapes plain_shapes(s.dir.path(), "ell_Keyfile.kyf");
+    const near_shapes public_shapes(s.dir.path(), "e_ell_Keyfile.kyf_cph");
     EXPECT_EQ(read_through_access(key_list::public_names), pub_names);
-    mine.expect_all_there();
+    for (const near_shapes* shapes : {&mine, &plain_shapes, &public_shapes})
+        shapes->expect_all_there();
     std::vector<std::string> expected = s.four_at_rest();
-    for (const std::string& name : mine.names())
-        expected.push_back(name);
+    for (const near_shapes* shapes : {&mine, &plain_shapes, &public_shapes})
+        for (const std::string& name : shapes->names())
+            if (std::find(expected.begin(), expected.end(), name) == expected.end())
+                expected.push_back(name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(s.names(), expected);
     EXPECT_TRUE(files_holding(s.dir.path(), "secret plain").empty());
