@@ -235,8 +235,16 @@ bool held_temporary::remove()
 
 bool held_by_this_process(const std::string& path)
 {
+    if (!has_temporary_form(path))
+        return false;
+    {
+        // Most writes happen with no temporary held at all: no look at the disk then.
+        std::lock_guard<std::mutex> lock(held_mutex);
+        if (held_files().empty())
+            return false;
+    }
     struct stat st;
-    if (!has_temporary_form(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     std::lock_guard<std::mutex> lock(held_mutex);
     return held_files().count({st.st_dev, st.st_ino}) != 0;
