@@ -43,15 +43,12 @@ int limit_for(std::initializer_list<wxString> paths)
     return ms > 0x7fffffff ? 0x7fffffff : int(ms);
 }
 
-// A temporary file with a unique name (O_EXCL, 0600) beside the target.
-wxString temp_beside(const wxString& target)
+// A temporary of ours beside the target (core/files/temporary_files.h),
+// empty until GnuPG writes into it; false when none can be made.
+bool temp_beside(const wxString& target, held_temporary& temp)
 {
-    std::string name;
-    const int fd = make_temporary(narrow_file_name(target), name);
-    if (fd < 0)
-        return wxString();
-    close(fd);
-    return wide_file_name(name);
+    const std::string narrow = narrow_file_name(target);
+    return !narrow.empty() && temp.make(narrow);
 }
 
 } // namespace
@@ -154,21 +151,22 @@ bool gpg_sign_detached(const wxString& signer_id, const wxString& doc_path,
     // GnuPG removes its output when signing fails (a wrong passphrase): it
     // writes beside, so that the signature made before stays until the new
     // one takes its place.
-    wxString temp = temp_beside(sig_path);
-    if (temp.empty()) {
+    held_temporary held;
+    if (!temp_beside(sig_path, held)) {
         throwmsg(translated("could not write beside\n") + sig_path, 3);
         return false;
     }
     gpg_argv argv{gpg_program(), "--local-user", signer_id, "--yes"};
     add_passphrase_channel(argv);
+    const wxString temp = wide_file_name(held.name());
     argv.insert(argv.end(), {"--output", gpg_path_arg(temp), "--detach-sign", "--", doc_path});
     wxArrayString in, out, err;
     gpg_run_pw(argv, in, out, err, translated("SIG_CREATED"), {}, limit_for({doc_path}));
     const bool good = gpg_process.succeeded() && has_status(status_lines(out), "SIG_CREATED");
-    if (good && std::rename(narrow_file_name(temp).c_str(), narrow_file_name(sig_path).c_str()) == 0)
+    if (good && held.rename_to(narrow_file_name(sig_path)))
         return true;
-    unlink(narrow_file_name(temp).c_str());
-    if (good)
+    const bool removed = held.remove();
+    if (good || !removed)
         throwmsg(translated("could not write\n") + sig_path, 3);
     else if (gpg_bad_passphrase(out, err))
         throwmsg(translated("Bad Passphrase"), 2);
@@ -177,24 +175,26 @@ bool gpg_sign_detached(const wxString& signer_id, const wxString& doc_path,
 
 bool gpg_decipher(const wxString& cipher_path, const wxString& plain_path)
 {
-    wxString temp = temp_beside(plain_path);
-    if (temp.empty()) {
+    held_temporary held;
+    if (!temp_beside(plain_path, held)) {
         throwmsg(translated("could not write beside\n") + plain_path, 3);
         return false;
     }
     gpg_argv argv{gpg_program(), "--decrypt", "--yes", "--no-sk-comment"};
     add_passphrase_channel(argv);
+    const wxString temp = wide_file_name(held.name());
     argv.insert(argv.end(), {"--output", gpg_path_arg(temp), "--", cipher_path});
     wxArrayString in, out, err;
     gpg_run_pw(argv, in, out, err, translated("DECRYPTION_OKAY"), {}, limit_for({cipher_path}));
     std::vector<gpg_status> st = status_lines(out);
     bool good = gpg_process.succeeded() && has_status(st, "DECRYPTION_OKAY") &&
                 !has_status(st, "DECRYPTION_FAILED") && !has_status(st, "BADMDC");
-    if (good && std::rename(narrow_file_name(temp).c_str(), narrow_file_name(plain_path).c_str()) == 0)
+    if (good && held.rename_to(narrow_file_name(plain_path)))
         return true;
     // Nothing deciphered stays behind when it cannot take the target's place.
-    unlink(narrow_file_name(temp).c_str());
-    if (good)
+    if (!held.remove())
+        throwmsg(translated("could not remove the deciphered temporary file\n") + temp, 5);
+    else if (good)
         throwmsg(translated("could not write\n") + plain_path, 3);
     if (!good && gpg_bad_passphrase(out, err))
         throwmsg(translated("Bad Passphrase"), 2);

@@ -180,17 +180,7 @@ bool restore_rest(const std::string& token, const wxString& cipher_path, run_fil
 // and a new, empty rest file is made under the same name.
 bool next_pass(run_files& files)
 {
-    const std::string body = narrow_file_name(files.path(body_file));
-    const std::string rest = narrow_file_name(files.path(rest_file));
-    if (std::rename(rest.c_str(), body.c_str()) != 0)
-        return false;
-    const int fd = ::open(rest.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        files.release(rest_file);
-        return false;
-    }
-    ::close(fd);
-    return true;
+    return files.pass_on(rest_file, body_file);
 }
 
 // The block roads from the body on, once body_key is set: the body at offset
@@ -200,7 +190,7 @@ bool block_body_road(decipher_state& s, const wxString& cipher_path, uint32_t of
 {
     run_files files;
     const wxString body_end = road == decipher_road::plain ? translated(".ciph") : wxString();
-    if (!files.make(folder_of(cipher_path),
+    if (!files.make(cipher_path,
                     {{translated("sb_"), body_end}, {translated("s3_"), ""}, {translated("sh_"), ""},
                      {translated("metainfo"), ""}},
                     2)) {

@@ -2,6 +2,8 @@
 
 #include "bignum/longnumber.h"
 #include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
+#include "filecipher/restored_name.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,54 +24,67 @@ run_files::~run_files()
     remove_all();
 }
 
-void run_files::remove(size_t i)
+void run_files::release(size_t i)
 {
-    if (i < paths_.size() && kept_[i]) {
-        const std::string narrow = narrow_file_name(paths_[i]);
-        if (!narrow.empty())
-            ::unlink(narrow.c_str());
-        kept_[i] = false;
-    }
+    if (i < held_.size())
+        held_[i]->handed_on();
 }
 
-void run_files::remove_all()
+bool run_files::remove(size_t i)
 {
-    for (size_t i = 0; i < paths_.size(); ++i)
-        remove(i);
+    return i >= held_.size() || held_[i]->remove();
 }
 
-bool run_files::make(const wxString& folder, const std::vector<std::pair<wxString, wxString>>& names, size_t made)
+bool run_files::remove_all()
+{
+    bool ok = true;
+    for (size_t i = 0; i < held_.size(); ++i)
+        ok = remove(i) && ok;
+    return ok;
+}
+
+bool run_files::pass_on(size_t from, size_t to)
+{
+    if (from >= held_.size() || to >= held_.size() || !held_[to]->take_over(*held_[from]))
+        return false;
+    return held_[from]->make_at(bases_[from], slot_);
+}
+
+bool run_files::make(const wxString& cipher_path, const std::vector<std::pair<wxString, wxString>>& names, size_t made)
 {
     remove_all();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        paths_.clear();
-        kept_.clear();
-        tag_ = draw_run_tag();
+    bases_.clear();
+    paths_.clear();
+    held_.clear();
+    // Drawn as it always was: the pool's later draws stay where they were.
+    tag_ = draw_run_tag();
+    const wxString folder = folder_of(cipher_path);
+    const wxString file = cipher_path.Mid(folder.length());
+    for (const auto& n : names) {
+        const std::string base = narrow_file_name(folder + n.first + file + n.second);
+        if (base.empty() || !remove_leftovers_of(base))
+            return false;
+        bases_.push_back(base);
+        held_.push_back(std::unique_ptr<held_temporary>(new held_temporary));
+    }
+    for (int slot = 0; slot < temporary_slots; ++slot) {
         bool taken = false;
-        for (size_t i = 0; i < names.size() && !taken; ++i) {
-            paths_.push_back(folder + names[i].first + tag_ + names[i].second);
-            kept_.push_back(false);
-            const std::string narrow = narrow_file_name(paths_.back());
-            if (narrow.empty())
-                return false;
+        for (size_t i = 0; i < bases_.size() && !taken; ++i) {
+            const std::string path = temporary_name(bases_[i], slot);
             if (i >= made) {
                 // Reserved only: taken when anything already has the name.
                 struct stat st;
-                taken = ::lstat(narrow.c_str(), &st) == 0 || errno != ENOENT;
-                continue;
+                taken = ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+            } else {
+                taken = !held_[i]->make_at(bases_[i], slot);
             }
-            const int fd = ::open(narrow.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-            if (fd < 0) {
-                if (errno != EEXIST)
-                    return (remove_all(), false);
-                taken = true;
-                continue;
-            }
-            ::close(fd);
-            kept_.back() = true;
         }
-        if (!taken)
+        if (!taken) {
+            slot_ = slot;
+            for (const std::string& base : bases_)
+                paths_.push_back(wide_file_name(temporary_name(base, slot)));
             return true;
+        }
         remove_all();
     }
     return false;

@@ -154,7 +154,9 @@ encipher_result elliptic_encipher_file(const encipher_request& rq, wxString& pla
 
     wxString folder;
     wxFileName::SplitPath(plain_path, &folder, nullptr, nullptr, wxPATH_NATIVE);
-    const wxString tag = run_tag();
+    // The run tag no longer names the metainfo temporary, but is still drawn:
+    // every later draw of the pool stays where it was.
+    (void)run_tag();
 
     if (rq.domain_name == cur_domain.name)
         recipient_domain.assign(cur_domain);
@@ -262,14 +264,23 @@ encipher_result elliptic_encipher_file(const encipher_request& rq, wxString& pla
         throwmsg(translated("could not create the cipher file\nAborting."), 5);
         return encipher_result::not_written;
     }
-    if (!meta_file.make(folder + "/" + translated("s2nd_") + tag, &meta)) {
+    // Named after the plain file, whose name it holds: the next encipherment
+    // of that file finds what a killed one left.
+    if (!meta_file.make(folder + "/" + translated("s2nd_") + wxFileName(plain_path).GetFullName(), &meta)) {
         throwmsg(translated("encipherin failed"), 2);
         return encipher_result::not_written;
     }
+    const wxString meta_file_name = meta_file.name();
     const bool ok = encipher_append(cipher_file.name(), meta_file.name(), plain_path, body_key.data(),
                                     int(body_key.size()), row->p, row->r, row->h, 1, cipher_name, true);
-    meta_file.remove();
+    const bool meta_removed = meta_file.remove();
     body_key.wipe();
+    if (ok && !meta_removed) {
+        throwmsg(translated("could not remove the temporary file\n") + meta_file_name +
+                     translated("\nit holds the plain file's name\nAborting."),
+                 5);
+        return encipher_result::not_written;
+    }
     if (!ok || !cipher_file.rename_to(output)) {
         throwmsg(translated("encipherin failed"), 2);
         return encipher_result::not_written;

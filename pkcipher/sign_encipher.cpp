@@ -1,4 +1,5 @@
 #include "pkcipher/sign_encipher.h"
+#include "core/files/temporary_files.h"
 #include "core/files/regular_files.h"
 
 #include "bignum/globals.h"
@@ -94,8 +95,8 @@ wxString joined(const wxString& folder, const wxString& name)
     return folder.EndsWith("/") ? folder + name : folder + "/" + name;
 }
 
-// The work file's random ending (work_file: base + ".XXXXXX").
-constexpr size_t work_ending = 7;
+// The work file's ending (work_file: base + ".~quorvant<d>").
+const size_t work_ending = temporary_name(std::string(), 0).size();
 
 } // namespace
 

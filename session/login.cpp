@@ -12,6 +12,7 @@
 #include "keystore/globals.h"
 #include "session/globals.h"
 #include "session/passphrase_files.h"
+#include "keystore/lists/recode_staging.h"
 #include "session/recode_secret_files.h"
 #include "session/session_state.h"
 
@@ -33,6 +34,33 @@ bool stretch(longnumber& key, const wxString& passphrase, bool legacy)
         return true;
     newsbox(translated("Fatal error in kyprep!!"));
     return false;
+}
+
+// The login files as an interrupted recoding leaves them once finished
+// (halfway through, neither passphrase may fit the files as they stand):
+// true, with key, login_salt and stretchfactor set, when passphrase fits them.
+bool fits_pending_login_files(const wxString& passphrase, bool legacy, longnumber& key)
+{
+    const wxString salt_path = pending_recoding_path(secrets_dir, narrow_file_name(translated("salt.txt")));
+    const wxString check_path = pending_recoding_path(secrets_dir, narrow_file_name(translated("paphr_hash.tolva")));
+    if (salt_path.empty() && check_path.empty())
+        return false;
+    longnumber stored(8);
+    if (!load_check_value(stored, check_path.empty() ? check_file_path() : check_path))
+        return false;
+    longnumber salt_before(8);
+    salt_before.set_secret();
+    salt_before.assign(login_salt, 0);
+    const int32_t factor_before = stretchfactor;
+    longnumber value(8);
+    const bool fits = (salt_path.empty() || !read_salt_file(salt_path).no_salt) && stretch(key, passphrase, legacy) &&
+                      check_value(key, passphrase_byte_count(passphrase, legacy), login_salt.setsize(1), value) &&
+                      value.compare(stored) == 0;
+    if (!fits) {
+        login_salt.assign(salt_before, 0);
+        stretchfactor = factor_before;
+    }
+    return fits;
 }
 
 } // namespace
@@ -58,12 +86,16 @@ bool claim_secrets_folder()
 {
     while (!hold_secrets_folder()) {
         if (!ask_yes_no(secrets_folder_in_use_text() +
-                        translated("\n\nWait until it is free and try again (Yes), or quit (No)?")))
+                        translated("\n\nWait until it is free and try again (Ok), or quit (No)?")))
             return false;
     }
-    // The program's own folder, now this instance's alone: what a killed
-    // writer left in it goes before anything reads it.
-    remove_stale_temporaries_in(narrow_file_name(secrets_dir));
+    // The program's own folders, now this instance's alone: what a killed
+    // writer left in them goes before anything reads them (only the
+    // program's own temporaries, core/files/temporary_files.h).
+    for (const wxString& folder : {secrets_dir, key_tray_dir})
+        if (!remove_leftovers_in(narrow_file_name(folder)))
+            newsbox(translated("a temporary file a stopped run left in\n") + folder +
+                    translated("\ncould not be removed"));
     return true;
 }
 
@@ -87,10 +119,12 @@ login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
     longnumber key = secret_number();
     if (!stretch(key, passphrase, legacy))
         return login_outcome::stay_open;
-    const unsigned salt_bytes = login_salt.setsize(1);
+    unsigned salt_bytes = login_salt.setsize(1);
     longnumber value(8);
-    if (!check_value(key, passphrase_byte_count(passphrase, legacy), salt_bytes, value) ||
-        value.compare(stored) != 0) {
+    const bool fits = check_value(key, passphrase_byte_count(passphrase, legacy), salt_bytes, value) &&
+                      value.compare(stored) == 0;
+    const bool salt_pending = !pending_recoding_path(secrets_dir, narrow_file_name(translated("salt.txt"))).empty();
+    if (!fits && !fits_pending_login_files(passphrase, legacy, key)) {
         // A wrong passphrase never stands as the session key.
         throwmsg(translated("Wrong Passphrase!"), 3);
         ++attempts_;
@@ -108,6 +142,30 @@ login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
             throwmsg(translated("If you just updated from prior ver 45\nand had special Characters in "
                                 "passphr,\n you may try to select legacy passphr treatment"),
                      5);
+        return login_outcome::stay_open;
+    }
+    // A recoding cut short is finished (or undone) now that a key can tell
+    // whether this program wrote its records; before anything reads the lists.
+    bool under_other_key = false;
+    finish_interrupted_recoding(secrets_dir, key, &under_other_key);
+    if (salt_pending)
+        read_salt_file();
+    salt_bytes = login_salt.setsize(1);
+    // A passphrase that fitted only the login files of the interrupted
+    // recoding stands only once they are in place (a record this program
+    // did not write is never carried out).
+    if (!fits && (!load_check_value(stored) ||
+                  !check_value(key, passphrase_byte_count(passphrase, legacy), salt_bytes, value) ||
+                  value.compare(stored) != 0)) {
+        read_salt_file(); // the salt of the files as they stand again
+        throwmsg(translated("Wrong Passphrase!"), 3);
+        ++attempts_;
+        return attempts_ > 2 ? login_outcome::refused : login_outcome::stay_open;
+    }
+    if (under_other_key) {
+        newsbox(translated("an interrupted change of the passphrase was finished:\n"
+                           "the secret files are now under the other passphrase\n"
+                           "please log in with that one"));
         return login_outcome::stay_open;
     }
     session_key.assign(key, 0);

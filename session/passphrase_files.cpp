@@ -86,10 +86,9 @@ bool old_salts_with_record(const wxString& salt_hex, std::string& bytes)
     return true;
 }
 
-salt_reading read_salt_file()
+salt_reading read_salt_file(const wxString& path)
 {
     salt_reading result;
-    const wxString path = salt_file_path();
     if (!wxFileExists(path)) {
         newsbox(translated("Fatal Error NO SALT found in Login 8-O\nNo access without correct salt!\n"
                            "You don't happen to have a backup copy somewhere?"));
@@ -189,9 +188,9 @@ std::string check_file_bytes(const longnumber& value)
     return bytes;
 }
 
-bool load_check_value(longnumber& out)
+bool load_check_value(longnumber& out, const wxString& path)
 {
-    if (!out.load_lonufil(check_file_path()))
+    if (!out.load_lonufil(path))
         return false;
     out.setsize(1);
     out.makeroom(4);

@@ -28,7 +28,7 @@ struct salt_reading {
     bool no_salt = false;
     wxString salt_text;
 };
-salt_reading read_salt_file();
+salt_reading read_salt_file(const wxString& path = salt_file_path());
 
 // Writes "salt.txt" through a temporary file and a rename (0600); appends a
 // record to "old_salts.txt" (created 0600). False after a message.
@@ -47,4 +47,4 @@ unsigned passphrase_byte_count(const wxString& passphrase, bool legacy);
 // The check file's bytes for a value (lonufil form).
 std::string check_file_bytes(const longnumber& value);
 // Loads the stored check value; false after the loader's message.
-bool load_check_value(longnumber& out);
+bool load_check_value(longnumber& out, const wxString& path = check_file_path());

@@ -195,7 +195,9 @@ bool recode_secret_files(const longnumber& new_key, const longnumber& old_key,
     for (const key_list list : {key_list::private_names, key_list::private_keys, key_list::public_names,
                                 key_list::public_keys})
         sweep_key_list_leftovers(list);
-    recode_staging staging(secrets_dir);
+    // Its marks under both keys: the next start, whichever of the two it
+    // logs in with, can tell that this program wrote them.
+    recode_staging staging(secrets_dir, true, &new_key);
     if (recode_step_fails("staging") || !staging.open()) {
         news("could not make a recoding folder in the secrets folder\nrecoding rejected");
         return false;

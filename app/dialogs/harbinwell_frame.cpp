@@ -144,9 +144,8 @@ bool harbinwellFrame::start_up()
     // One running instance per secrets folder, held until the program ends.
     if (!claim_secrets_folder())
         return false;
-    // A recoding cut short by a crash is finished (or undone) before
-    // anything reads the secrets folder.
-    finish_interrupted_recoding();
+    // A recoding cut short by a crash is finished (or undone) by the login,
+    // once a key can tell whether this program wrote its records.
 
     set_placeholder_and_curves(scratch_longnumber, session_key);
 

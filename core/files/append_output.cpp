@@ -1,6 +1,7 @@
 // Appending to a file with a cut back to its old length on failure.
 #include "core/files/append_output.h"
 #include "core/files/file_names.h"
+#include "core/files/file_steps.h"
 #include "core/files/regular_files.h"
 #include "core/files/write_all.h"
 
@@ -37,6 +38,7 @@ bool append_output::write(const void* bytes, size_t n)
 {
     if (fd_ < 0 || failed_)
         return false;
+    file_step(file_call::write);
     if (!write_all(fd_, bytes, n)) {
         failed_ = true;
         return false;
@@ -50,12 +52,15 @@ bool append_output::commit()
 {
     if (fd_ < 0)
         return false;
+    if (!failed_)
+        file_step(file_call::sync);
     if (failed_ || ::fsync(fd_) != 0) {
         rollback();
         return false;
     }
     const int fd = fd_;
     fd_ = -1;
+    file_step(file_call::close);
     return ::close(fd) == 0;
 }
 
@@ -63,6 +68,7 @@ void append_output::rollback()
 {
     if (fd_ < 0)
         return;
+    file_step(file_call::truncate);
     (void)::ftruncate(fd_, off_t(start_));
     (void)::fsync(fd_);
     ::close(fd_);

@@ -2,7 +2,7 @@
 #include "core/files/staged_output.h"
 #include "core/files/file_names.h"
 #include "core/files/file_reader.h"
-#include "core/files/temporary_files.h"
+#include "core/files/file_steps.h"
 #include "core/files/write_all.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -54,18 +54,31 @@ bool staged_output::open_narrow(const std::string& target)
 {
     discard();
     failed_ = false;
+    in_place_ = false;
     target_ = target;
     if (target_.empty())
         return false;
-    std::string name;
-    const int fd = make_held_temporary(target_, name); // O_EXCL, mode 0600
-    if (fd < 0)
-        return false;
-    fd_ = fd;
-    temp_ = name;
-    // What a killed writer of this target left behind (perhaps plaintext).
-    remove_stale_temporaries(target_, temp_);
     written_ = kicked_ = lead_ = 0;
+    if (held_by_this_process(target_)) {
+        // The target is itself a temporary this process holds (a work file):
+        // the bytes go into it, under its holder's lock, and no second
+        // temporary stands on top of it.
+        const int fd = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        fd_ = fd;
+        in_place_ = true;
+        return true;
+    }
+    // Made after what a killed writer of this target left (perhaps
+    // plaintext) is gone, looked up by its exact names.
+    if (!temp_.make(target_))
+        return false;
+    fd_ = ::fcntl(temp_.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) {
+        temp_.remove();
+        return false;
+    }
     return true;
 }
 
@@ -96,6 +109,7 @@ bool staged_output::write(const void* bytes, size_t n)
     if (fd_ < 0 || failed_)
         return false;
     step(staged_step::write);
+    file_step(file_call::write);
     if (!write_all(fd_, bytes, n)) {
         failed_ = true;
         end_growth(false);
@@ -115,20 +129,27 @@ bool staged_output::commit(bool to_disk)
     bool ok = !failed_;
     if (ok && to_disk) {
         step(staged_step::sync);
+        file_step(file_call::sync);
         ok = ::fsync(fd_) == 0;
     }
     step(staged_step::close);
+    file_step(file_call::close);
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
+    if (in_place_) {
+        in_place_ = false;
+        end_growth(ok);
+        return ok;
+    }
+    // The temporary stays held (its own descriptor) through the rename.
     if (ok) {
         step(staged_step::rename);
-        ok = std::rename(temp_.c_str(), target_.c_str()) == 0;
+        ok = temp_.rename_to(target_);
     }
     if (ok)
         step(staged_step::renamed);
     else
-        ::unlink(temp_.c_str());
-    temp_.clear();
+        temp_.remove();
     end_growth(ok);
     return ok;
 }
@@ -137,11 +158,17 @@ void staged_output::discard()
 {
     end_growth(false);
     if (fd_ >= 0) {
+        // Written in place: what it got so far goes, its holder removes the file.
+        if (in_place_)
+            (void)::ftruncate(fd_, 0);
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
-        temp_.clear();
-    }
+    in_place_ = false;
+    temp_.remove();
+}
+
+const std::string& staged_output::temp_name() const
+{
+    return temp_.name();
 }

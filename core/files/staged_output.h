@@ -6,6 +6,7 @@
 // existing file of the target's name stays as it was; on any failure, and when
 // the object goes away uncommitted, the temporary is removed.
 #include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 #include "core/files/write_all.h"
 
 #include <cstddef>
@@ -30,7 +31,8 @@ public:
     staged_output(const staged_output&) = delete;
     staged_output& operator=(const staged_output&) = delete;
 
-    // Makes the temporary next to target. False when the name cannot be put in
+    // Makes the temporary next to target ("<target>.~quorvant<d>",
+    // core/files/temporary_files.h). False when the name cannot be put in
     // the locale's 8-bit form, names the source itself (same_file; shown as
     // "The output would replace the input file!\nAborting."), or no temporary
     // can be made in that folder.
@@ -58,7 +60,8 @@ public:
     // Closes and removes the temporary; the target is untouched.
     void discard();
 
-    const std::string& temp_name() const { return temp_; }
+    // The temporary's name while open (empty when writing in place).
+    const std::string& temp_name() const;
 
 private:
     void end_growth(bool complete);
@@ -70,5 +73,6 @@ private:
     uint64_t lead_ = 0;
     file_growth* growth_ = nullptr;
     std::string target_;
-    std::string temp_;
+    bool in_place_ = false;
+    held_temporary temp_;
 };

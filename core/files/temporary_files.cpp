@@ -1,163 +1,251 @@
-// Making the staged writers' temporaries and sweeping away those a kill left.
+// The program's temporaries: one name form, held while in use, and swept by
+// exact names only.
 #include "core/files/temporary_files.h"
+#include "core/files/file_steps.h"
 
-#include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <ctime>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
 
-// Taken as the program loads: a file last written before it was left by an
-// earlier run, never by a writer of this one.
-timespec realtime_now()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_REALTIME, &t);
-    return t;
-}
-const timespec process_start = realtime_now();
+const char* const marker = ".~quorvant";
 
-bool written_before_start(const struct stat& st)
+// The temporaries this process holds, by device and inode.
+std::mutex held_mutex;
+std::set<std::pair<dev_t, ino_t>>& held_files()
 {
-    return st.st_mtim.tv_sec < process_start.tv_sec ||
-           (st.st_mtim.tv_sec == process_start.tv_sec && st.st_mtim.tv_nsec < process_start.tv_nsec);
+    static std::set<std::pair<dev_t, ino_t>> files;
+    return files;
 }
 
-bool six_alnum(const char* tail)
+void note_held(int fd, bool held)
 {
-    if (std::strlen(tail) != 6)
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(held_mutex);
+    if (held)
+        held_files().insert({st.st_dev, st.st_ino});
+    else
+        held_files().erase({st.st_dev, st.st_ino});
+}
+
+int lock_now(int fd, int how)
+{
+    int r;
+    while ((r = ::flock(fd, how)) != 0 && errno == EINTR) {
+    }
+    return r;
+}
+
+// One exact name, nested temporaries excluded.
+sweep_result remove_one(const std::string& path)
+{
+    file_step(file_call::sweep_open);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return sweep_result::clean; // nothing there, or a link, or not ours to read
+    struct stat held, named;
+    sweep_result result = sweep_result::clean;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() && held.st_nlink == 1) {
+        if (lock_now(fd, LOCK_EX | LOCK_NB) != 0) {
+            result = errno == EWOULDBLOCK ? sweep_result::held : sweep_result::clean;
+        } else if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+                   named.st_ino == held.st_ino) {
+            file_step(file_call::sweep_remove);
+            if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+                result = sweep_result::failed;
+        }
+    }
+    ::close(fd); // the lock goes with it
+    return result;
+}
+
+} // namespace
+
+std::string temporary_name(const std::string& base, int slot)
+{
+    return base + marker + char('0' + slot);
+}
+
+bool has_temporary_form(const std::string& path)
+{
+    const size_t n = std::strlen(marker);
+    const size_t slash = path.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    if (path.size() < start + n + 2)
         return false;
-    for (const char* p = tail; *p; ++p)
-        if (!std::isalnum(static_cast<unsigned char>(*p)))
-            return false;
+    const char last = path.back();
+    return last >= '0' && last < char('0' + temporary_slots) && path.compare(path.size() - 1 - n, n, marker) == 0;
+}
+
+sweep_result remove_if_leftover(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0)
+        return sweep_result::clean;
+    // A temporary made on top of this one dies with the same writer; it goes
+    // first, so that no name of it is ever left without its base.
+    bool nested_ok = true;
+    if (S_ISREG(st.st_mode))
+        for (int d = 0; d < temporary_slots; ++d)
+            if (remove_one(temporary_name(path, d)) == sweep_result::failed)
+                nested_ok = false;
+    const sweep_result own = remove_one(path);
+    return nested_ok || own == sweep_result::held ? own : sweep_result::failed;
+}
+
+bool remove_leftovers_of(const std::string& base)
+{
+    bool ok = true;
+    for (int d = 0; d < temporary_slots; ++d)
+        if (remove_if_leftover(temporary_name(base, d)) == sweep_result::failed)
+            ok = false;
+    return ok;
+}
+
+bool remove_leftovers_in(const std::string& folder)
+{
+    if (folder.empty())
+        return true;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    std::vector<std::string> found;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string path = prefix + e->d_name;
+            if (has_temporary_form(path))
+                found.push_back(path);
+        }
+        ::closedir(dir);
+    }
+    bool ok = true;
+    for (const std::string& path : found)
+        if (remove_one(path) == sweep_result::failed)
+            ok = false;
+    return ok;
+}
+
+held_temporary::~held_temporary()
+{
+    remove();
+}
+
+bool held_temporary::make(const std::string& base)
+{
+    remove();
+    if (base.empty() || !remove_leftovers_of(base))
+        return false;
+    for (int d = 0; d < temporary_slots; ++d)
+        if (make_at(base, d))
+            return true;
+    return false;
+}
+
+bool held_temporary::make_at(const std::string& base, int slot)
+{
+    remove();
+    if (base.empty() || slot < 0 || slot >= temporary_slots)
+        return false;
+    const std::string name = temporary_name(base, slot);
+    file_step(file_call::make);
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false; // taken: a running writer's (or not ours at all)
+    file_step(file_call::lock);
+    // On a file system without locks the file stays unlocked, as before.
+    (void)lock_now(fd, LOCK_EX);
+    struct stat st;
+    // A sweep of another writer may have taken it between its making and
+    // the lock: then it has no name any more.
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    name_ = name;
+    note_held(fd_, true);
     return true;
 }
 
-// "<head>" and then exactly the six letters or digits mkstemp adds; with an
-// empty head, any "<name>.XXXXXX".
-bool temporary_name(const char* entry, const std::string& head)
+bool held_temporary::take_over(held_temporary& other)
 {
-    if (head.empty()) {
-        const char* last_dot = std::strrchr(entry, '.');
-        return last_dot && last_dot != entry && six_alnum(last_dot + 1);
+    if (fd_ < 0 || other.fd_ < 0)
+        return false;
+    file_step(file_call::rename);
+    if (std::rename(other.name_.c_str(), name_.c_str()) != 0)
+        return false;
+    const std::string name = name_;
+    release(); // the file this name had is gone with the rename
+    fd_ = other.fd_;
+    name_ = name;
+    other.fd_ = -1;
+    other.name_.clear();
+    return true;
+}
+
+void held_temporary::release()
+{
+    if (fd_ >= 0) {
+        note_held(fd_, false);
+        ::close(fd_);
     }
-    return std::strncmp(entry, head.c_str(), head.size()) == 0 && six_alnum(entry + head.size());
+    fd_ = -1;
+    name_.clear();
 }
 
-// Removed only when no writer holds it (and, with earlier_only, when it was
-// last written before this run began), and only the file that was checked.
-void remove_if_stale(const std::string& path, bool earlier_only)
+bool held_temporary::rename_to(const std::string& target)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat held, named;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        (!earlier_only || written_before_start(held)) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-        ::unlink(path.c_str());
-    ::close(fd); // the lock goes with it
+    if (fd_ < 0 || target.empty())
+        return false;
+    file_step(file_call::rename);
+    if (std::rename(name_.c_str(), target.c_str()) != 0)
+        return false;
+    release();
+    return true;
 }
 
-// prefix: what goes before an entry's name to make its path ("" or "<folder>/").
-void sweep(const std::string& prefix, const std::string& head, const std::string& keep, bool earlier_only = false)
+void held_temporary::handed_on()
 {
-    DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> found;
-    while (const dirent* e = ::readdir(dir)) {
-        if (e->d_name[0] == '.' || !temporary_name(e->d_name, head))
-            continue;
-        const std::string path = prefix + e->d_name;
-        if (path != keep)
-            found.push_back(path);
+    release();
+}
+
+bool held_temporary::remove()
+{
+    if (fd_ < 0)
+        return true;
+    file_step(file_call::remove);
+    const bool ok = ::unlink(name_.c_str()) == 0 || errno == ENOENT;
+    if (!ok) {
+        // What cannot be removed at least holds nothing any more.
+        (void)::ftruncate(fd_, 0);
     }
-    ::closedir(dir);
-    for (const std::string& path : found)
-        remove_if_stale(path, earlier_only);
+    release();
+    return ok;
 }
 
-} // namespace
-
-int make_temporary(const std::string& base, std::string& name)
+bool held_by_this_process(const std::string& path)
 {
-    if (base.empty())
-        return -1;
-    std::vector<char> temp(base.begin(), base.end());
-    for (char c : std::string(".XXXXXX"))
-        temp.push_back(c);
-    temp.push_back('\0');
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // O_EXCL, mode 0600
-    if (fd >= 0)
-        name = temp.data();
-    return fd;
-}
-
-int make_unheld_temporary(const std::string& base, std::string& name)
-{
-    const int fd = make_temporary(base, name);
-    if (fd >= 0)
-        remove_temporaries_of_earlier_runs(base, name);
-    return fd;
-}
-
-int make_held_temporary(const std::string& target, std::string& name)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        std::string temp;
-        const int fd = make_temporary(target, temp);
-        if (fd < 0)
-            return -1;
-        // A sweep may have taken it between its making and this lock: then
-        // it has no name any more, and another is made.
-        int r;
-        while ((r = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-        struct stat st;
-        // No locks on this file system: the temporary stays unlocked, as before.
-        if (r != 0 || (::fstat(fd, &st) == 0 && st.st_nlink > 0)) {
-            name = temp;
-            return fd;
-        }
-        ::close(fd);
+    if (!has_temporary_form(path))
+        return false;
+    {
+        // Most writes happen with no temporary held at all: no look at the disk then.
+        std::lock_guard<std::mutex> lock(held_mutex);
+        if (held_files().empty())
+            return false;
     }
-    return -1;
-}
-
-namespace {
-
-void sweep_of(const std::string& target, const std::string& keep, bool earlier_only)
-{
-    const size_t slash = target.rfind('/');
-    const std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (!base.empty())
-        sweep(prefix, base + ".", keep, earlier_only);
-}
-
-} // namespace
-
-void remove_stale_temporaries(const std::string& target, const std::string& keep)
-{
-    sweep_of(target, keep, false);
-}
-
-void remove_temporaries_of_earlier_runs(const std::string& target, const std::string& keep)
-{
-    sweep_of(target, keep, true);
-}
-
-void remove_stale_temporaries_in(const std::string& folder)
-{
-    if (!folder.empty())
-        sweep(folder.back() == '/' ? folder : folder + "/", std::string(), std::string());
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    std::lock_guard<std::mutex> lock(held_mutex);
+    return held_files().count({st.st_dev, st.st_ino}) != 0;
 }

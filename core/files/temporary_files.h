@@ -1,32 +1,82 @@
 #pragma once
-// The temporaries of the staged writers: "<target>.XXXXXX" beside the target.
-// A writer holds an advisory lock (flock) on its temporary for as long as it
-// works on it. One that no running writer holds was left by a kill, perhaps
-// with plaintext in it: it is removed the next time that target is written.
+// The program's temporaries, and sweeping away those a kill left.
+//
+// Every temporary has the one name form "<base>.~quorvant<d>" (d one digit
+// of temporary_slots), in base's folder: a mark no user gives a file, and a
+// name the next writer of the same base can find without reading the folder
+// (the cost of a write never grows with its folder). A writer holds an
+// advisory lock (flock) on its temporary from the making until the file is
+// renamed into place or removed.
+//
+// A file is taken for a leftover, and removed, only when all of these hold:
+// its name is exactly of that form, it is a regular file of this user with
+// one link (never a symlink, a folder, a hard link of some other file), and
+// no running writer holds its lock. Anything else stays, whatever its name.
 #include <string>
 
-// Makes a new private file "<base>.XXXXXX" (O_EXCL, mode 0600, close-on-exec)
-// and gives its path in name; -1 when none can be made. It is not locked.
-int make_temporary(const std::string& base, std::string& name);
+constexpr int temporary_slots = 8;
 
-// make_temporary for a writer that holds no lock on its work file, and then
-// removes what a killed earlier run left under the same base (see
-// remove_temporaries_of_earlier_runs).
-int make_unheld_temporary(const std::string& base, std::string& name);
+// "<base>.~quorvant<slot>".
+std::string temporary_name(const std::string& base, int slot);
 
-// Makes the temporary beside target (O_EXCL, mode 0600) and locks it; its
-// path in name. -1 when none can be made.
-int make_held_temporary(const std::string& target, std::string& name);
+// True when the last component of path is "<something>.~quorvant<d>".
+bool has_temporary_form(const std::string& path);
 
-// Removes every "<target>.XXXXXX" (six letters or digits) of this user that
-// no running writer holds, keep excepted.
-void remove_stale_temporaries(const std::string& target, const std::string& keep = std::string());
+// What a sweep found at one exact name.
+enum class sweep_result {
+    clean,  // nothing left there, or only what is not ours (left alone)
+    held,   // a running writer's: left alone
+    failed, // a leftover of ours that could not be removed
+};
 
-// The same for the work files of writers that hold no lock on them: only
-// those last written before this run of the program began (a kill ended
-// their writer; a writer of this run is never older), keep excepted.
-void remove_temporaries_of_earlier_runs(const std::string& target, const std::string& keep = std::string());
+// Removes the leftover at path if it is one (see above), and first the
+// temporaries made on top of it ("<path>.~quorvant<d>").
+sweep_result remove_if_leftover(const std::string& path);
 
-// The same as remove_stale_temporaries for every such file in folder, whatever its target: for the
-// program's own folders, at start-up.
-void remove_stale_temporaries_in(const std::string& folder);
+// Removes the leftovers of base at every slot; false when one could not be
+// removed (it may hold plaintext: the caller reports a failure).
+bool remove_leftovers_of(const std::string& base);
+
+// For the program's own folders, once per start: every leftover of the
+// form in folder, whatever its base. False when one could not be removed.
+bool remove_leftovers_in(const std::string& folder);
+
+// A temporary of ours beside base: made new (O_EXCL, no link followed, mode
+// 0600, close-on-exec) at a free slot after the leftovers of base are swept,
+// and held until it is renamed into place or removed. While it is held, a
+// staged output aimed at its name writes into it in place (no temporary on
+// top of a temporary).
+class held_temporary {
+public:
+    held_temporary() = default;
+    ~held_temporary(); // removes the file unless it was renamed away
+    held_temporary(const held_temporary&) = delete;
+    held_temporary& operator=(const held_temporary&) = delete;
+
+    bool make(const std::string& base);
+    // Makes exactly "<base>.~quorvant<slot>", with no sweep (the caller's
+    // set of names has swept its own); false when it is taken.
+    bool make_at(const std::string& base, int slot);
+    bool is_made() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& name() const { return name_; }
+
+    // Renames onto target (replacing what is there), held until done; the
+    // file is then no longer ours.
+    bool rename_to(const std::string& target);
+    // The file has gone to another name by the caller's own rename.
+    void handed_on();
+    // Renames other's file onto this one's name (this one's file goes) and
+    // holds it from then on; other is left empty.
+    bool take_over(held_temporary& other);
+    // Removes the file; false when it is there and could not be removed.
+    bool remove();
+
+private:
+    void release();
+    int fd_ = -1;
+    std::string name_;
+};
+
+// True when path names a temporary this process holds (the very file).
+bool held_by_this_process(const std::string& path);

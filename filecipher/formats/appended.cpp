@@ -86,21 +86,6 @@ bool encipher_append_block(const wxString& cipher_path, const wxString& header_p
     return true;
 }
 
-// A new, empty, private file beside path; its name, or "" when none could be made.
-std::string private_temp_beside(const wxString& path, const char* ending)
-{
-    const std::string base = narrow_file_name(path);
-    if (base.empty())
-        return std::string();
-    std::string made;
-    // Also removes what a killed run left under the same ending (perhaps plaintext).
-    const int fd = make_unheld_temporary(base + ending, made);
-    if (fd < 0)
-        return std::string();
-    ::close(fd);
-    return made;
-}
-
 // Streams a deciphered payload file through the split that names the plain file.
 bool split_payload(const std::string& payload, const wxString& cipher_path, wxString& output_name,
                    bool keep_unnamed)
@@ -146,17 +131,21 @@ bool decipher_appended_block(uint32_t offset, const wxString& cipher_path, wxStr
         }
         return true;
     }
-    // The payload is plaintext: a private temporary of our own, never a fixed name.
-    const std::string payload = cipher.empty() ? std::string() : private_temp_beside(cipher_path, "_pl");
-    if (payload.empty() || !decipher_block_body(int64_t(offset), cipher, payload, key, keylen, p, r, h,
-                                                chaining, cipher_name, progress, unknown)) {
+    // The payload is plaintext: a held temporary of our own, never a fixed
+    // name; the block body writes into it in place.
+    held_temporary payload;
+    if (cipher.empty() || !payload.make(cipher + "_pl") ||
+        !decipher_block_body(int64_t(offset), cipher, payload.name(), key, keylen, p, r, h, chaining, cipher_name,
+                             progress, unknown)) {
         throwmsg(failed, 1);
-        if (!payload.empty())
-            ::unlink(payload.c_str());
         return false;
     }
-    const bool ok = split_payload(payload, cipher_path, output_name, keep_unnamed);
-    ::unlink(payload.c_str());
+    const bool ok = split_payload(payload.name(), cipher_path, output_name, keep_unnamed);
+    const wxString payload_name = wide_file_name(payload.name());
+    if (!payload.remove()) {
+        throwmsg(translated("could not remove the deciphered temporary file\n") + payload_name, 5);
+        return false;
+    }
     return ok;
 }
 

@@ -16,17 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-void close_quietly(int& fd)
-{
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-} // namespace
-
 appended_split::appended_split(const wxString& cipher_path, bool threaded, bool keep_unnamed)
     : cipher_(cipher_path), threaded_(threaded), keep_unnamed_(keep_unnamed)
 {
@@ -41,19 +30,16 @@ appended_split::~appended_split()
     scanner_.clear();
 }
 
-bool appended_split::make(std::string& path, const char* ending, int& fd)
+bool appended_split::make(held_temporary& file, const char* ending)
 {
     const std::string base = narrow_file_name(cipher_);
-    if (base.empty())
-        return false;
     // Also removes what a killed run left under the same ending (perhaps plaintext).
-    fd = make_unheld_temporary(base + ending, path);
-    return fd >= 0;
+    return !base.empty() && file.make(base + ending);
 }
 
 bool appended_split::open()
 {
-    if (!make(hl_, "_hl", hl_fd_)) {
+    if (!make(hl_, "_hl")) {
         throwmsg(translated("couldn't open plainheader for writing\naborting"), 5);
         return false;
     }
@@ -74,47 +60,35 @@ bool appended_split::write(const unsigned char* bytes, size_t n)
             seen_ = !marker_.empty() && window_ == marker_;
         }
         scanner_.feed(bytes, at);
-        if (!write_all(hl_fd_, bytes, at)) {
+        if (!write_all(hl_.fd(), bytes, at)) {
             report_stream_failure(stream_result::write_failed);
             return false;
         }
         if (!seen_)
             return true;
-        if (::close(hl_fd_) != 0)
-            newsbox(translated("Warning, could not close temp file"));
-        hl_fd_ = -1;
-        if (!make(hp_, "_hp", hp_fd_)) {
+        if (!make(hp_, "_hp")) {
             throwmsg(translated("Error, could not open plain file!\naborting."), 5);
             return false;
         }
     }
-    if (at < n && !write_all(hp_fd_, bytes + at, n - at)) {
+    if (at < n && !write_all(hp_.fd(), bytes + at, n - at)) {
         report_stream_failure(stream_result::write_failed);
         return false;
     }
     hp_written_ += n - at;
-    kick_writeback(hp_fd_, 0, hp_written_, hp_kicked_);
+    kick_writeback(hp_.fd(), 0, hp_written_, hp_kicked_);
     return true;
 }
 
 bool appended_split::close_plain()
 {
-    const bool ok = ::fsync(hp_fd_) == 0;
-    const int fd = hp_fd_;
-    hp_fd_ = -1;
-    return (::close(fd) == 0) && ok;
+    return ::fsync(hp_.fd()) == 0;
 }
 
 void appended_split::remove_all()
 {
-    close_quietly(hl_fd_);
-    close_quietly(hp_fd_);
-    if (!hl_.empty())
-        ::unlink(hl_.c_str());
-    if (!hp_.empty())
-        ::unlink(hp_.c_str());
-    hl_.clear();
-    hp_.clear();
+    hl_.remove();
+    hp_.remove();
 }
 
 // The name cannot be read or must not be used: the plain bytes stay in "_hp".
@@ -127,8 +101,7 @@ void appended_split::unreadable()
         return;
     }
     throwmsg(translated("Error could not read plain filename\n exiting without renaming!"), 5);
-    if (!hl_.empty() && ::unlink(hl_.c_str()) == 0)
-        hl_.clear();
+    hl_.remove();
 }
 
 bool appended_split::finish(wxString& output_name)
@@ -136,17 +109,17 @@ bool appended_split::finish(wxString& output_name)
     const bool ok = finish_named(output_name);
     if (!ok && !keep_unnamed_)
         remove_all();
+    else if (!ok) {
+        // Left for the user, as told.
+        hl_.handed_on();
+        hp_.handed_on();
+    }
     return ok;
 }
 
 bool appended_split::finish_named(wxString& output_name)
 {
-    if (hl_fd_ >= 0) {
-        if (::close(hl_fd_) != 0)
-            newsbox(translated("Warning, could not close temp file"));
-        hl_fd_ = -1;
-    }
-    if (hp_fd_ >= 0 && !close_plain()) {
+    if (hp_.is_made() && !close_plain()) {
         newsbox(translated(threaded_ ? "Warning, could not close plain file" : "Warning, could not close temp file"));
         // What was written may not all be on disk: nothing is named.
         remove_all();
@@ -159,7 +132,7 @@ bool appended_split::finish_named(wxString& output_name)
         unreadable();
         return false;
     }
-    const wxString plain = wide_file_name(hp_);
+    const wxString plain = wide_file_name(hp_.name());
     wxString target;
     if (!output_name.empty()) {
         if (same_file(output_name, cipher_)) {
@@ -167,12 +140,12 @@ bool appended_split::finish_named(wxString& output_name)
             return false;
         }
         const std::string narrow = narrow_file_name(output_name);
-        if (narrow.empty() || std::rename(hp_.c_str(), narrow.c_str()) != 0) {
+        if (narrow.empty() || !hp_.rename_to(narrow)) {
             throwmsg(translated("error, could not rename plain file"), 5);
             return false;
         }
     } else {
-        const std::vector<wxString> reserved = {wide_file_name(hl_), plain, cipher_ + "_hl", cipher_ + "_hp"};
+        const std::vector<wxString> reserved = {wide_file_name(hl_.name()), plain, cipher_ + "_hl", cipher_ + "_hp"};
         if (!restored_file_name(scanner_.token(), cipher_, reserved, target)) {
             unreadable();
             return false;
@@ -186,18 +159,18 @@ bool appended_split::finish_named(wxString& output_name)
                 return false;
             }
         }
-        if (!rename_no_replace(hp_, narrow)) {
+        if (!rename_no_replace(hp_.name(), narrow)) {
             throwmsg(translated("error, could not rename plain file"), 5);
             return false;
         }
+        hp_.handed_on();
         output_name = target;
     }
-    hp_.clear();
     scanner_.clear();
-    if (!hl_.empty()) {
-        if (::unlink(hl_.c_str()) != 0)
-            throwmsg(translated("error, could not remove plain header"), 5);
-        hl_.clear();
+    if (!hl_.remove()) {
+        // It holds the plain file's name: not a success.
+        throwmsg(translated("error, could not remove plain header"), 5);
+        return false;
     }
     return true;
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The output of an appended cipher's decipherment: the plain stream up to and
 // including the first "X:" (the first-level header) goes to an intermediate
-// "<cipher>_hl.XXXXXX", the rest to "<cipher>_hp.XXXXXX" (both made new,
-// exclusively, mode 0600, never over a user's file). When the whole stream is
+// "<cipher>_hl.~quorvant<d>", the rest to "<cipher>_hp.~quorvant<d>" (both
+// held temporaries of ours, core/files/temporary_files.h). When the whole stream is
 // in, the stored name is read from the header and the plain file is named.
 // Until then, and on every failure before it, both intermediates are removed.
+#include "core/files/temporary_files.h"
 #include "filecipher/formats/first_level_header.h"
 
 #include <cstddef>
@@ -35,12 +36,10 @@ public:
     // file cannot be put in place.
     bool finish(wxString& output_name);
 
-    const std::string& header_path() const { return hl_; }
-    const std::string& plain_path() const { return hp_; }
 
 private:
     bool finish_named(wxString& output_name);
-    bool make(std::string& path, const char* ending, int& fd);
+    bool make(held_temporary& file, const char* ending);
     bool close_plain();
     void unreadable();
     void remove_all();
@@ -51,8 +50,7 @@ private:
     std::string marker_, window_;
     bool seen_ = false;
     bool finished_ = false;
-    int hl_fd_ = -1, hp_fd_ = -1;
-    std::string hl_, hp_;
+    held_temporary hl_, hp_;
     uint64_t hp_written_ = 0, hp_kicked_ = 0;
     first_level_scanner scanner_;
 };

@@ -1,4 +1,5 @@
 #include "filecipher/formats/ciph_file.h"
+#include "core/files/temporary_files.h"
 #include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
@@ -468,6 +469,9 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
         return header;
     };
     const uint64_t room = header_with(std::string(96, '0')).size() + terminator.size() + uint64_t(count);
+    // The header's work file is made only when the MAC is short (one run in
+    // a few hundred): what a killed run left of it goes at every run.
+    remove_leftovers_of(narrow_file_name(header_file_base(f)));
     // The body is staged under a name of our own: a user's "notes.txt_lc"
     // is neither overwritten nor deleted.
     work_file body;

@@ -2,7 +2,9 @@
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
 #include "core/files/file_names.h"
+#include "core/files/file_steps.h"
 #include "core/files/temporary_files.h"
+#include "core/files/write_all.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/restored_name.h"
@@ -34,66 +36,68 @@ bool work_file::make(const wxString& base, const std::string* bytes)
 {
     remove();
     const std::string narrow = narrow_file_name(base);
-    if (narrow.empty())
-        return false;
     // Also removes a work file a killed run left beside its base (perhaps plaintext).
-    const int fd = make_unheld_temporary(narrow, narrow_);
-    if (fd < 0) {
-        narrow_.clear();
+    if (narrow.empty() || !file_.make(narrow))
         return false;
+    name_ = wide_file_name(file_.name());
+    if (bytes) {
+        file_step(file_call::write);
+        if (!write_all(file_.fd(), bytes->data(), bytes->size())) {
+            remove();
+            return false;
+        }
     }
-    name_ = wide_file_name(narrow_);
-    bool ok = !bytes || write_all(fd, bytes->data(), bytes->size());
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        remove();
-    return ok;
+    return true;
 }
 
 bool work_file::rename_to(const wxString& target)
 {
     const std::string to = narrow_file_name(target);
-    if (narrow_.empty() || to.empty() || std::rename(narrow_.c_str(), to.c_str()) != 0)
+    if (!file_.is_made() || to.empty() || !file_.rename_to(to))
         return false;
-    narrow_.clear();
     name_.clear();
     return true;
 }
 
 bool work_file::fill_front(const std::string& bytes)
 {
-    if (narrow_.empty())
+    if (!file_.is_made())
         return false;
-    const int fd = ::open(narrow_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    return ok;
+    file_step(file_call::write);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(file_.fd(), bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    file_step(file_call::sync);
+    return ::fsync(file_.fd()) == 0;
 }
 
 bool work_file::rename_keeping_existing(const wxString& target, wxString& kept_as)
 {
     const std::string to = narrow_file_name(target);
-    if (narrow_.empty() || to.empty() || !keep_existing_file(target, &kept_as))
+    if (!file_.is_made() || to.empty() || !keep_existing_file(target, &kept_as))
         return false;
-    if (!rename_no_replace(narrow_, to)) {
+    file_step(file_call::rename);
+    if (!rename_no_replace(file_.name(), to)) {
         // The kept file goes back where it was, if nothing took its name meanwhile.
         if (!kept_as.empty() && rename_no_replace(narrow_file_name(kept_as), to))
             kept_as.clear();
         return false;
     }
-    narrow_.clear();
+    file_.handed_on();
     name_.clear();
     return true;
 }
 
-void work_file::remove()
+bool work_file::remove()
 {
-    if (!narrow_.empty())
-        ::unlink(narrow_.c_str());
-    narrow_.clear();
     name_.clear();
+    return file_.remove();
 }
 
 wxString header_file_base(const wxString& target, const wxString& prefix)

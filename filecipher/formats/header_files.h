@@ -3,6 +3,7 @@
 // staged body file, joining header and body, finding the header's end, and
 // the text of the header's tokens (read with core/text_scan.h).
 #include "core/files/staged_output.h"
+#include "core/files/temporary_files.h"
 
 #include <cstdint>
 #include <string>
@@ -16,9 +17,10 @@ wxString header_terminator();
 // The terminator must begin within this many bytes of the file.
 constexpr unsigned header_search_limit = 2000;
 
-// A temporary file of our own: a new file (O_EXCL, 0600) named base followed
-// by a random ending, in base's folder. The body's encipherer renames its
-// output over it; the header is written into it. Removed when the object goes.
+// A temporary file of our own ("<base>.~quorvant<d>", core/files/
+// temporary_files.h), held from its making until it is renamed into place or
+// removed. The body's encipherer writes into it (a staged output aimed at it
+// writes in place); the header is written into it. Removed when the object goes.
 class work_file {
 public:
     work_file() = default;
@@ -38,11 +40,12 @@ public:
     // first kept under a free "_old" name (keep_existing_file), named in
     // kept_as. False, this file still ours, when either step fails.
     bool rename_keeping_existing(const wxString& target, wxString& kept_as);
-    void remove();
+    // False when the file is there and could not be removed.
+    bool remove();
 
 private:
     wxString name_;
-    std::string narrow_;
+    held_temporary file_;
 };
 
 // The header file's base name: "prep_file.pre" (prefix before it) in the

@@ -222,7 +222,7 @@ void sweep_key_list_leftovers(key_list list)
     const std::string targets[] = {plain, plain + narrow_file_name(translated("_c3")),
                                    plain + narrow_file_name(translated("_cph")), plain + ".new"};
     for (const std::string& target : targets)
-        remove_stale_temporaries(target);
+        remove_leftovers_of(target);
 }
 
 void sweep_all_key_list_leftovers()

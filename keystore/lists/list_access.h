@@ -82,7 +82,8 @@ using key_list_step_hook = std::function<bool(const char* step, const char* list
 void set_key_list_step_hook(key_list_step_hook hook);
 
 // Removes any plaintext or temporary file of the list left behind by a
-// crash ("<list>", "<list>.XXXXXX", "<list>_c3.XXXXXX", "<list>_cph.XXXXXX").
+// crash ("<list>", and the temporaries of "<list>", "<list>_c3", "<list>_cph"
+// and "<list>.new" by their exact names, core/files/temporary_files.h).
 void sweep_key_list_leftovers(key_list list);
 // What every access runs first: interrupted commits finished (or removed),
 // then the leftovers of all four lists swept.

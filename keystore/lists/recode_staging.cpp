@@ -1,9 +1,15 @@
 #include "keystore/lists/recode_staging.h"
 
+#include "bignum/longnumber.h"
 #include "core/files/file_names.h"
+#include "core/files/temporary_files.h"
 #include "core/files/write_all.h"
 #include "core/messages.h"
+#include "core/secure_memory.h"
 #include "core/translate.h"
+#include "hashing/sha2_adapter.h"
+#include "keystore/globals.h"
+#include "keystore/lists/secret_lists.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +18,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,14 +32,125 @@ namespace {
 
 recode_step_hook step_hook;
 
+const char* const staging_base = "recode_staging";
 const char* const staging_prefix = "recode_staging.";
+const char* const made_name = "made";
 const char* const record_name = "commit";
 const char* const rollback_name = "rollback";
+const char* const made_head = "recoding staging";
 const char* const record_head = "recoding commit";
+const char* const rollback_head = "rollback";
 
 std::string join(const std::string& dir, const std::string& name)
 {
     return dir + "/" + name;
+}
+
+std::string base_name(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The MAC that says this program wrote text into the staging folder dir:
+// HMAC-SHA-512 under a session key over the folder's own name and the text,
+// in hex. Empty without a key.
+std::string staging_mac(const longnumber& key, const std::string& dir, const std::string& text)
+{
+    longnumber k(8);
+    k.set_secret();
+    k.assign(key, 0);
+    const uint32_t n = k.setsize(1);
+    if (n == 0 || !k.digits)
+        return std::string();
+    const std::string message = base_name(dir) + '\0' + text;
+    unsigned char tag[64];
+    if (sha4_hmac(k.digits, n, reinterpret_cast<const unsigned char*>(message.data()), message.size(), tag, 0) != 0)
+        return std::string();
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : tag) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    secure_wipe(tag, sizeof tag);
+    return hex;
+}
+
+bool same_text(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char d = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        d |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return d == 0;
+}
+
+// text followed by its MAC lines: under the key before the recoding, then
+// (when another) under the key after it.
+std::string with_macs(const std::string& text, const std::string& dir, const longnumber& before,
+                      const longnumber& after)
+{
+    const std::string first = staging_mac(before, dir, text);
+    const std::string second = staging_mac(after, dir, text);
+    std::string out = text + "mac " + first + "\n";
+    if (second != first)
+        out += "mac " + second + "\n";
+    return out;
+}
+
+// Which keys the MAC lines that follow body in stored are under, when key is
+// one of them: 1 the key before the recoding, 2 the key after it, 3 both
+// (one key throughout); -1 when key wrote none of them (not ours).
+int mac_by(const std::string& stored, const std::string& body, const std::string& dir, const longnumber& key)
+{
+    if (stored.compare(0, body.size(), body) != 0)
+        return -1;
+    const std::string expected = staging_mac(key, dir, body);
+    if (expected.empty())
+        return -1;
+    std::istringstream lines(stored.substr(body.size()));
+    std::string line;
+    std::vector<std::string> macs;
+    while (std::getline(lines, line)) {
+        if (line.compare(0, 4, "mac ") != 0 || macs.size() == 2)
+            return -1;
+        macs.push_back(line.substr(4));
+    }
+    for (size_t i = 0; i < macs.size(); ++i)
+        if (same_text(macs[i], expected))
+            return macs.size() == 1 ? 3 : 1 << i;
+    return -1;
+}
+
+std::string narrow_text(const char* text)
+{
+    return narrow_file_name(translated(text));
+}
+
+// The only files a recoding replaces or removes in the secrets folder: the
+// key lists in either locked form, the plaintext copy an older interrupted
+// run left, the domain list's MAC and the three files of the login.
+bool recoding_may_replace(const std::string& name)
+{
+    for (const secret_list& list : secret_lists) {
+        const std::string plain = narrow_text(list.name);
+        if (name == plain || name == plain + narrow_file_name(rest_suffix(rest_form::c3)) ||
+            name == plain + narrow_file_name(rest_suffix(rest_form::cph)))
+            return true;
+    }
+    for (const char* file : {"salt.txt", "old_salts.txt", "paphr_hash.tolva"})
+        if (name == narrow_text(file))
+            return true;
+    return name == narrow_text("ellipse_list.els") + ".mac";
+}
+
+bool recoding_may_remove(const std::string& name)
+{
+    const std::string older =
+        narrow_text(secret_lists[secret_list_count - 1].name) + narrow_file_name(older_rest_suffix());
+    return name == older || name == narrow_text("ell_Keyfile.kyf_o");
 }
 
 std::string new_name(const std::string& target)
@@ -125,14 +243,23 @@ bool remove_dir(const std::string& dir, bool hooked = false)
     if (stuck || (::unlink(join(dir, record_name).c_str()) != 0 && errno != ENOENT))
         return false;
     ::unlink(join(dir, rollback_name).c_str());
+    bool ok = true;
     if (DIR* d = ::opendir(dir.c_str())) {
+        std::vector<std::string> names;
         while (const dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
-            if (name != "." && name != "..")
-                ::unlink(join(dir, name).c_str());
+            if (name != "." && name != ".." && name != made_name)
+                names.push_back(name);
         }
         ::closedir(d);
+        // Plaintext may be among them: one that stays is a failure.
+        for (const std::string& name : names)
+            if (::unlink(join(dir, name).c_str()) != 0 && errno != ENOENT)
+                ok = false;
     }
+    // The mark that says the folder is ours goes last.
+    if (!ok || (::unlink(join(dir, made_name).c_str()) != 0 && errno != ENOENT))
+        return false;
     return ::rmdir(dir.c_str()) == 0 || errno == ENOENT;
 }
 
@@ -168,9 +295,10 @@ bool parse_record(const std::string& text, std::vector<staging_entry>& entries)
         fields >> word >> target;
         if (!plain_file_name(target))
             return false;
-        if (word == "replace" && (fields >> flag) && (flag == "0" || flag == "1") && !(fields >> extra))
+        if (word == "replace" && recoding_may_replace(target) && (fields >> flag) && (flag == "0" || flag == "1") &&
+            !(fields >> extra))
             entries.push_back({true, target, flag == "1"});
-        else if (word == "remove" && !(fields >> extra))
+        else if (word == "remove" && recoding_may_remove(target) && !(fields >> extra))
             entries.push_back({false, target, false});
         else
             return false;
@@ -273,25 +401,49 @@ bool plain_file_name(const std::string& name)
     return true;
 }
 
-recode_staging::recode_staging(const wxString& folder, bool tell_user)
-    : folder_(narrow_file_name(folder)), tell_(tell_user)
+recode_staging::recode_staging(const wxString& folder, bool tell_user, const longnumber* next_key)
+    : folder_(narrow_file_name(folder)), tell_(tell_user), before_(new longnumber(8)), after_(new longnumber(8))
 {
+    before_->set_secret();
+    after_->set_secret();
+    before_->assign(session_key, 0);
+    after_->assign(next_key ? *next_key : session_key, 0);
 }
 
 recode_staging::~recode_staging()
 {
     if (!keep_)
         discard();
+    release_dir();
 }
 
 bool recode_staging::open()
 {
     if (folder_.empty())
         return false;
-    std::string pattern = join(folder_, std::string(staging_prefix) + "XXXXXX");
-    if (!::mkdtemp(&pattern[0])) // mode 0700
+    for (int d = 0; d < temporary_slots && dir_.empty(); ++d) {
+        const std::string dir = join(folder_, temporary_name(staging_base, d));
+        if (::mkdir(dir.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue; // another staging's, live or left
+            return false;
+        }
+        // Held while this object works in it, and marked as the program's:
+        // only a folder with that mark is ever finished or removed.
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+            !write_new(join(dir, made_name), with_macs(std::string(made_head) + "\n", dir, *before_, *after_))) {
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(join(dir, made_name).c_str());
+            ::rmdir(dir.c_str());
+            return false;
+        }
+        dir_fd_ = fd;
+        dir_ = dir;
+    }
+    if (dir_.empty())
         return false;
-    dir_ = pattern;
     live_dirs().insert(dir_);
     return true;
 }
@@ -330,7 +482,7 @@ bool recode_staging::write(const std::string& name, const std::string& bytes)
 {
     // The record names are the staging folder's own.
     if (dir_.empty() || !plain_file_name(name) || name == record_name || name == rollback_name ||
-        name.rfind(record_name, 0) == 0)
+        name == made_name || name.rfind(record_name, 0) == 0)
         return false;
     const std::string path = join(dir_, name);
     ::unlink(path.c_str());
@@ -379,7 +531,7 @@ recode_staging::commit_result recode_staging::commit()
 
     const std::string record = join(dir_, record_name);
     const std::string record_tmp = record + ".part";
-    if (recode_step_fails("record") || !write_new(record_tmp, record_text(entries)) ||
+    if (recode_step_fails("record") || !write_new(record_tmp, with_macs(record_text(entries), dir_, *before_, *after_)) ||
         ::rename(record_tmp.c_str(), record.c_str()) != 0 || !sync_dir(dir_)) {
         if (exists(record))
             return give_up(entries);
@@ -409,7 +561,8 @@ recode_staging::commit_result recode_staging::give_up(const std::vector<staging_
 {
     // Undo: a rollback mark first, so that a crash now is finished backwards.
     const std::string mark = join(dir_, rollback_name);
-    if (!recode_step_fails("rollback") && write_new(mark, "rollback\n"))
+    if (!recode_step_fails("rollback") &&
+        write_new(mark, with_macs(std::string(rollback_head) + "\n", dir_, *before_, *after_)))
         sync_dir(dir_);
     if (!exists(mark)) {
         // Without the mark the recovery goes forwards, and so does this run:
@@ -464,6 +617,7 @@ recode_staging::commit_result recode_staging::keep(commit_result result)
 {
     keep_ = true;
     live_dirs().erase(dir_);
+    release_dir();
     return result;
 }
 
@@ -471,6 +625,14 @@ void recode_staging::forget_dir()
 {
     live_dirs().erase(dir_);
     dir_.clear();
+    release_dir();
+}
+
+void recode_staging::release_dir()
+{
+    if (dir_fd_ >= 0)
+        ::close(dir_fd_);
+    dir_fd_ = -1;
 }
 
 void recode_staging::discard()
@@ -481,46 +643,154 @@ void recode_staging::discard()
     }
 }
 
+namespace {
+
+// Told once a run for each folder: a folder of the staging's name that the
+// program cannot tell it made is never touched.
+void tell_left_alone(const std::string& dir)
+{
+    static std::set<std::string> told;
+    if (told.insert(dir).second)
+        newsbox(translated("a folder in the secrets folder looks like an interrupted recoding,\n"
+                           "but this program cannot tell that it made it:\n") +
+                wide_file_name(dir) + translated("\nnothing in it was carried out or removed"));
+}
+
+bool read_if_there(const std::string& path, std::string& text, bool& there)
+{
+    there = exists(path);
+    return !there || read_small_file(path, text);
+}
+
+enum class staging_state { absent, live, not_ours, ours };
+
+// dir held open and locked in fd when ours and no running writer holds it.
+staging_state look_at(const std::string& dir, const longnumber& key, int& fd)
+{
+    fd = -1;
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0)
+        return staging_state::absent;
+    if (live_dirs().count(dir))
+        return staging_state::live;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        return staging_state::not_ours;
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return staging_state::not_ours;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        fd = -1;
+        return staging_state::live;
+    }
+    std::string made;
+    bool there = false;
+    if (!read_if_there(join(dir, made_name), made, there) || !there ||
+        mac_by(made, std::string(made_head) + "\n", dir, key) < 0) {
+        ::close(fd);
+        fd = -1;
+        return staging_state::not_ours;
+    }
+    return staging_state::ours;
+}
+
+} // namespace
+
 bool finish_interrupted_recoding(const wxString& folder)
 {
+    return finish_interrupted_recoding(folder, session_key, nullptr);
+}
+
+bool finish_interrupted_recoding(const wxString& folder, const longnumber& key, bool* under_other_key)
+{
+    if (under_other_key)
+        *under_other_key = false;
     const std::string narrow = narrow_file_name(folder);
     if (narrow.empty())
         return false;
-    std::vector<std::string> found;
+    // Folders of the name but not of the form are never the program's.
     if (DIR* d = ::opendir(narrow.c_str())) {
         while (const dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
-            struct stat st;
             if (name.compare(0, std::strlen(staging_prefix), staging_prefix) == 0 &&
-                !live_dirs().count(join(narrow, name)) &&
-                ::lstat(join(narrow, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                found.push_back(join(narrow, name));
+                !has_temporary_form(name))
+                tell_left_alone(join(narrow, name));
         }
         ::closedir(d);
     }
     bool ok = true;
-    for (const std::string& dir : found) {
-        std::string text;
-        std::vector<staging_entry> entries;
-        const bool has_record = exists(join(dir, record_name));
-        if (!has_record) {
-            // Interrupted while preparing: nothing outside the folder changed.
-            if (!remove_dir(dir))
-                ok = false;
+    for (int slot = 0; slot < temporary_slots; ++slot) {
+        const std::string dir = join(narrow, temporary_name(staging_base, slot));
+        int fd = -1;
+        const staging_state state = look_at(dir, key, fd);
+        if (state == staging_state::not_ours)
+            tell_left_alone(dir);
+        if (state != staging_state::ours)
             continue;
-        }
-        if (!read_small_file(join(dir, record_name), text) || !parse_record(text, entries)) {
+        std::string text, mark;
+        std::vector<staging_entry> entries;
+        bool has_record = false, has_mark = false;
+        if (!read_if_there(join(dir, record_name), text, has_record) ||
+            !read_if_there(join(dir, rollback_name), mark, has_mark)) {
             tell(true, "the record of an interrupted recoding cannot be read\nits folder in the secrets folder is kept for inspection");
             ok = false;
-            continue;
+        } else if (!has_record) {
+            // Interrupted while preparing: nothing outside the folder changed.
+            if (!remove_dir(dir)) {
+                tell(true, "an interrupted recoding of the secret files could not be finished\nits folder in the secrets folder is kept");
+                ok = false;
+            }
+        } else {
+            const size_t end = text.find("\nend\n");
+            const std::string body = end == std::string::npos ? std::string() : text.substr(0, end + 5);
+            const int record_key = body.empty() ? -1 : mac_by(text, body, dir, key);
+            const int mark_key = has_mark ? mac_by(mark, std::string(rollback_head) + "\n", dir, key) : 3;
+            if (record_key < 0 || mark_key < 0) {
+                tell_left_alone(dir);
+            } else if (!parse_record(body, entries)) {
+                tell(true, "the record of an interrupted recoding cannot be read\nits folder in the secrets folder is kept for inspection");
+                ok = false;
+            } else {
+                const bool done = has_mark ? roll_back(narrow, dir, entries, false) == undo::done
+                                           : roll_forward(narrow, dir, entries);
+                if (!done || !remove_dir(dir)) {
+                    tell(true, "an interrupted recoding of the secret files could not be finished\nits folder in the secrets folder is kept");
+                    ok = false;
+                }
+                // Forwards the files end under the key after the recoding, backwards under the one before.
+                const int ends_under = has_mark ? 1 : 2;
+                if (done && under_other_key && !(record_key & ends_under))
+                    *under_other_key = true;
+            }
         }
-        const bool done = exists(join(dir, rollback_name))
-                              ? roll_back(narrow, dir, entries, false) == undo::done
-                              : roll_forward(narrow, dir, entries);
-        if (!done || !remove_dir(dir)) {
-            tell(true, "an interrupted recoding of the secret files could not be finished\nits folder in the secrets folder is kept");
-            ok = false;
-        }
+        ::close(fd);
     }
     return ok;
+}
+
+wxString pending_recoding_path(const wxString& folder, const std::string& name)
+{
+    const std::string narrow = narrow_file_name(folder);
+    if (narrow.empty() || !plain_file_name(name))
+        return wxString();
+    for (int slot = 0; slot < temporary_slots; ++slot) {
+        const std::string dir = join(narrow, temporary_name(staging_base, slot));
+        std::string text;
+        bool has_record = false;
+        if (live_dirs().count(dir) || !read_if_there(join(dir, record_name), text, has_record) || !has_record)
+            continue;
+        const size_t end = text.find("\nend\n");
+        std::vector<staging_entry> entries;
+        if (end == std::string::npos || !parse_record(text.substr(0, end + 5), entries))
+            continue;
+        const bool back = exists(join(dir, rollback_name));
+        for (const staging_entry& e : entries) {
+            if (!e.replace || e.target != name)
+                continue;
+            const std::string from = join(dir, back ? old_name(name) : new_name(name));
+            // Not there: already put in place (or back).
+            return wide_file_name(is_regular(from) ? from : join(narrow, name));
+        }
+    }
+    return wxString();
 }

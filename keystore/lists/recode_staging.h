@@ -3,7 +3,7 @@
 // folder), as the recoding of the key lists needs it.
 //
 // Phase 1 prepares every new file in a staging folder of its own inside the
-// folder ("recode_staging.XXXXXX", mode 0700); nothing outside it changes,
+// folder ("recode_staging.~quorvant<d>", mode 0700); nothing outside it changes,
 // and any failure removes it. Phase 2 commits: the originals are kept as
 // hard links in the staging folder ("old.<name>"), a commit record naming
 // every replacement is written, then each prepared file ("new.<name>") is
@@ -12,15 +12,27 @@
 // after a rollback mark; when no mark can be written the commit goes
 // forwards instead, so that this run and the recovery agree.
 //
+// The staging folder has the temporaries' name form ("recode_staging.~quorvant<d>",
+// core/files/temporary_files.h), is held (flock) while its object works in
+// it, and holds a mark "made" with a MAC under the session key (and, for a
+// change of key, under the new key too) over the folder's name; the commit
+// record and the rollback mark carry the same MACs.
+//
 // A run cut short (a crash, a power loss) leaves the staging folder behind;
 // finish_interrupted_recoding completes a commit whose record was written
 // (every prepared file is then whole), puts back one with a rollback mark,
-// and removes a folder without a record. It leaves alone the staging
-// folders this process is still working in.
+// and removes a folder without a record, but only a folder whose mark and
+// records it can verify under the key it is given, and only for the files a
+// recoding writes. Anything else (another name, a mark or record without a
+// valid MAC, a folder a running writer holds) is left as it is, and the user
+// told. It leaves alone the staging folders this process is still working in.
 #include <functional>
 #include <string>
 #include <vector>
+#include <memory>
 #include <wx/string.h>
+
+class longnumber;
 
 // Test hook, consulted before each step that can fail ("copy <name>",
 // "unlock <name>", ..., "rename <k>"), after each rename ("renamed <k>") and
@@ -42,8 +54,10 @@ struct staging_entry;
 
 class recode_staging {
 public:
-    // tell_user clear: commit() shows no message, the caller tells.
-    explicit recode_staging(const wxString& folder, bool tell_user = true);
+    // tell_user clear: commit() shows no message, the caller tells. The
+    // folder's marks are made under session_key and, when given, next_key
+    // (the key the files have after the commit).
+    explicit recode_staging(const wxString& folder, bool tell_user = true, const longnumber* next_key = nullptr);
     ~recode_staging(); // removes the staging folder unless the commit kept it
     recode_staging(const recode_staging&) = delete;
     recode_staging& operator=(const recode_staging&) = delete;
@@ -83,18 +97,31 @@ private:
     commit_result tidy_up(const std::vector<staging_entry>& entries);
     commit_result keep(commit_result result);
     void forget_dir();
+    void release_dir();
 
     std::string folder_;
     std::string dir_; // empty until open()
+    int dir_fd_ = -1; // holds the folder's lock
     std::vector<std::string> replaced_;
     std::vector<std::string> removed_;
     bool keep_ = false;
     bool tell_ = true;
+    std::unique_ptr<longnumber> before_, after_;
 };
 
 // A file name that may be handed to stage() or written: one path component.
 bool plain_file_name(const std::string& name);
 
-// Finishes or removes every staging folder left in folder. False when one
-// could not be finished (it is then left as it is, and the user told).
+// Finishes or removes every staging folder of the program's left in folder
+// whose marks verify under key (session_key in the first form). False when
+// one could not be finished (it is then left as it is, and the user told).
+// under_other_key, when given, is set when a finished recoding left the
+// files under the other of its two keys than key.
 bool finish_interrupted_recoding(const wxString& folder);
+bool finish_interrupted_recoding(const wxString& folder, const longnumber& key, bool* under_other_key);
+
+// Where the bytes are that the file name of folder has once the interrupted
+// recoding there is finished, when one is pending that replaces it; empty
+// otherwise. For the login, whose own files may be halfway: nothing is
+// verified or changed here.
+wxString pending_recoding_path(const wxString& folder, const std::string& name);

@@ -166,17 +166,18 @@ TEST(forms, lonufil_holds_the_bytes_then_four_zeros)
     EXPECT_EQ(y.len, 59996u);
 }
 
-// A save killed after it made its temporary leaves "<file>.XXXXXX" behind,
-// with the number in it and held by no running writer: the next save of that
-// file removes it, and only it.
+// A save killed after it made its temporary leaves "<file>.~quorvant<d>"
+// behind, with the number in it and held by no running writer: the next save
+// of that file removes it, and only it.
 TEST(forms, lonufil_leftover_of_a_killed_save_goes_at_the_next_save)
 {
     temp_dir dir;
     const std::string path = dir.file("n.lonu");
     // What the killed save left, as it was left: unheld, with its bytes.
-    const std::string left = dir.file("n.lonu.k1LLed");
+    const std::string left = dir.file("n.lonu.~quorvant0");
     write_bytes(left, std::string("\xe7\xc7\x5e\0\0\0\0", 7));
-    const char* const others[] = {"n.lonu.k1LLe", "n.lonu.k1-Led", "m.lonu.k1LLed", "n.lonu.k1LLed7"};
+    const char* const others[] = {"n.lonu.k1LLe", "n.lonu.k1-Led", "m.lonu.k1LLed", "n.lonu.k1LLed7",
+                                  "n.lonu.k1LLed", "n.lonu.~quorvant8", "m.lonu.~quorvant0"};
     for (const char* name : others)
         write_bytes(dir.file(name), "keep");
     longnumber x(8);

@@ -8,6 +8,9 @@
 #include "session/recode_secret_files.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
+#include "core/files/temporary_files.h"
+#include "tests/support/file_safety.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -115,18 +118,26 @@ TEST(folder_claim, a_passphrase_change_and_a_second_instance_never_meet)
     EXPECT_EQ(again.attempt("new one", false), login_outcome::logged_in);
 }
 
-// At start-up the program's own folder loses what killed writers left in it.
+// At start-up the program's own folder loses what killed writers left in
+// it, and nothing else: a user's own files there stay, byte for byte.
 TEST(folder_claim, the_start_up_removes_temporaries_left_in_the_secrets_folder)
 {
     session_fixture f;
     f.install(pass);
-    for (const char* name : {"settings.txt.Zz12Yy", "ell_Keyfile.kyf_c3.q1w2e3", "randpool.rnpl.000aaa"})
+    const std::string left[] = {temporary_name("settings.txt", 0), temporary_name("ell_Keyfile.kyf_c3", 2),
+                                temporary_name("randpool.rnpl", 7),
+                                temporary_name(temporary_name("ell_Keyfile.kyf", 1), 0)};
+    for (const std::string& name : left)
         write_bytes(f.path(name), "left by a kill");
     write_bytes(f.path("notes.txt"), "kept");
+    const near_shapes mine(f.dir.path(), "ell_Keyfile.kyf_c3");
+    const near_shapes more(f.dir.path(), "settings.txt");
     const std::set<std::string> before = folder_names(f.dir.path());
     ASSERT_TRUE(claim_secrets_folder());
     std::set<std::string> expected = before;
-    for (const char* name : {"settings.txt.Zz12Yy", "ell_Keyfile.kyf_c3.q1w2e3", "randpool.rnpl.000aaa"})
+    for (const std::string& name : left)
         expected.erase(name);
     EXPECT_EQ(folder_names(f.dir.path()), expected);
+    mine.expect_all_there();
+    more.expect_all_there();
 }

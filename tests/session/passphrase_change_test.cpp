@@ -11,6 +11,11 @@
 #include "session/recode_secret_files.h"
 #include "session/session_state.h"
 #include "tests/session/session_fixture.h"
+#include "tests/support/file_safety.h"
+#include "core/files/temporary_files.h"
+#include "tests/support/test_util.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -218,4 +223,82 @@ TEST(passphrase_change, a_persistent_fault_at_any_point_is_reported_as_the_next_
     }
     EXPECT_TRUE(went_forward);
     EXPECT_TRUE(went_back);
+}
+
+// A passphrase change killed at each step of its commit (the login files
+// may then be halfway: a new salt beside the old check value). The next
+// start's login finishes it, once the passphrase it is given verifies the
+// recoding's record; the passphrase the files end under opens them all.
+TEST(passphrase_change, a_change_killed_at_any_step_of_its_commit_is_finished_by_the_next_login)
+{
+    for (int k = 0; k <= 9; ++k) {
+        SCOPED_TRACE(k);
+        session_fixture f;
+        f.install("old pass");
+        {
+            login_attempts login;
+            ASSERT_EQ(login.attempt("old pass", false), login_outcome::logged_in);
+        }
+        const std::string stop = k == 0 ? "rename 1" : "renamed " + std::to_string(k);
+        bool stopped = false;
+        set_recode_step_hook([&](const std::string& step) {
+            if (step != stop)
+                return recode_step_result::go_on;
+            stopped = true;
+            return recode_step_result::halt;
+        });
+        stdout_capture out;
+        change_passphrase("old pass", "new pass", "new pass", fresh_salt_text(), 1);
+        (void)out.text();
+        set_recode_step_hook(nullptr);
+        if (!stopped)
+            break; // past the last rename
+        // The next start.
+        release_secrets_folder();
+        logged_in = 0;
+        load_placeholder_session_key();
+        read_salt_file();
+        login_attempts login;
+        stdout_capture told;
+        const login_outcome with_old = login.attempt("old pass", false);
+        if (with_old != login_outcome::logged_in)
+            ASSERT_EQ(login.attempt("new pass", false), login_outcome::logged_in) << told.text();
+        else
+            (void)told.text();
+        for (const key_list list : {key_list::private_names, key_list::private_keys, key_list::public_names,
+                                    key_list::public_keys})
+            EXPECT_TRUE(key_list_reading(list).ok()) << key_list_name(list);
+        // Forwards from the record on: the new passphrase holds.
+        EXPECT_NE(with_old, login_outcome::logged_in);
+        EXPECT_TRUE(files_holding(f.dir.path(), "recoding commit").empty());
+    }
+}
+
+// A planted "interrupted recoding" whose login files fit another passphrase:
+// that passphrase never logs in, the user's own still does, and nothing of
+// the planted folder is carried out or removed (the user is told).
+TEST(passphrase_change, a_planted_recoding_with_login_files_of_its_own_is_never_carried_out)
+{
+    session_fixture f;
+    f.install("user pass");
+    const std::string dir = f.path(temporary_name("recode_staging", 0));
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    longnumber planted_value(8);
+    const longnumber planted_key = f.key_of("intruder pass");
+    ASSERT_TRUE(check_value(planted_key, passphrase_byte_count("intruder pass", false), login_salt.setsize(1),
+                            planted_value));
+    write_bytes(dir + "/made", "recoding staging\nmac 00\n");
+    write_bytes(dir + "/new.paphr_hash.tolva", check_file_bytes(planted_value));
+    write_bytes(dir + "/commit", "recoding commit\nreplace paphr_hash.tolva 1\nremove ell_Keyfile.kyf_o\nend\nmac 00\n");
+    const auto before = folder_snapshot(f.dir.path());
+    release_secrets_folder();
+    logged_in = 0;
+    load_placeholder_session_key();
+    login_attempts login;
+    stdout_capture told;
+    EXPECT_NE(login.attempt("intruder pass", false), login_outcome::logged_in);
+    EXPECT_EQ(folder_snapshot(f.dir.path()), before);
+    EXPECT_EQ(login.attempt("user pass", false), login_outcome::logged_in);
+    EXPECT_EQ(folder_snapshot(f.dir.path()), before);
+    EXPECT_NE(told.text().find("cannot tell that it made it"), std::string::npos);
 }

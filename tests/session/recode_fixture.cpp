@@ -1,4 +1,5 @@
 #include "tests/session/recode_fixture.h"
+#include "keystore/globals.h"
 
 #include "filecipher/globals.h"
 #include "filecipher/lock/lock_file.h"
@@ -87,6 +88,8 @@ recode_fixture::recode_fixture(bool older_public, bool empty_lists)
                 "2767f0b153d27b7f0347045b5bf1827f01886f0928403002c1d64ba40f335e36");
     k3 = key_of("0badc0de");
     secrets_dir = dir.path();
+    // The session's key: the one the files are under.
+    session_key.assign(k1, 0);
 
     private_keys = {{"alice_2026", "Alice_Example", "p256r1", "1d2c3b4a5968778695a4b3c2d1e0f0f1e2d3c4b5a69788796a5b4c3d2e1f00"},
                     {"bob.key", "Bob_B.", "stretchdom_253", "7f00000000000000000000000000000000000000000000000000000000000001"}};
@@ -114,6 +117,7 @@ recode_fixture::recode_fixture(bool older_public, bool empty_lists)
 recode_fixture::~recode_fixture()
 {
     secrets_dir = "x_secrets";
+    session_key.clear();
 }
 
 void recode_fixture::lock_list(const std::string& name, const std::string& text, const longnumber& key,

@@ -11,10 +11,15 @@
 #include "keystore/globals.h"
 #include "tests/session/alarm_answer.h"
 #include "tests/session/recode_fixture.h"
+#include "core/files/temporary_files.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -354,27 +359,125 @@ TEST_F(Recode, LeftoverPlaintextCopyIsRemoved)
     EXPECT_TRUE(file_exists(fy.dir.file("ell_Keyfile.kyf_o")));
 }
 
+// A staging folder of the program's own (its mark verifies) that a kill left
+// while it was being prepared goes, with the plaintext in it.
 TEST_F(Recode, StagingFolderWithoutRecordIsRemoved)
 {
     recode_fixture fx;
     const auto before = fx.snapshot();
-    const std::string staging = fx.dir.file("recode_staging.abc123");
-    ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
-    write_bytes(staging + "/ell_Keyfile.kyf", "a half-done plaintext");
-    write_bytes(staging + "/new.ell_knamfile.knf_c3", "a prepared file");
+    std::string printed;
+    EXPECT_EQ(run_in_child(
+                  [&] {
+                      recode_staging staging(wxString(fx.dir.path()));
+                      if (!staging.open() || !staging.write("ell_Keyfile.kyf", "a half-done plaintext") ||
+                          !staging.write("ell_knamfile.knf_c3", "a prepared file") ||
+                          !staging.stage("ell_knamfile.knf_c3", "ell_knamfile.knf_c3"))
+                          return false;
+                      ::raise(SIGKILL);
+                      return true;
+                  },
+                  printed),
+              -1);
+    EXPECT_TRUE(fx.has_staging_folder());
     EXPECT_TRUE(finish_interrupted_recoding());
     EXPECT_EQ(fx.snapshot(), before);
 }
 
-TEST_F(Recode, UnreadableRecordIsLeftForInspection)
+namespace {
+
+// A staging of the program's own in folder, killed as the commit began its
+// renames (record written) or, with commit false, as soon as it was made;
+// removed names go into the record as removals.
+void killed_staging(const std::string& folder, bool commit, const std::vector<std::string>& removed = {})
 {
-    recode_fixture fx;
-    const std::string staging = fx.dir.file("recode_staging.abc123");
-    ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
-    write_bytes(staging + "/commit", "recoding commit\nreplace ../../etc/passwd 1\nend\n");
-    const auto before = fx.snapshot();
-    EXPECT_FALSE(finish_interrupted_recoding());
-    EXPECT_EQ(fx.snapshot(), before);
+    std::string printed;
+    run_in_child(
+        [&] {
+            recode_staging staging{wxString(folder)};
+            if (!staging.open())
+                return false;
+            if (commit) {
+                if (!staging.write("n", "a list") || !staging.stage("n", "ell_Keyfile.kyf_c3"))
+                    return false;
+                for (const std::string& name : removed)
+                    staging.remove_at_commit(name);
+                set_recode_step_hook([](const std::string& step) {
+                    return step == "rename 1" ? recode_step_result::halt : recode_step_result::go_on;
+                });
+                staging.commit();
+            }
+            ::raise(SIGKILL);
+            return true;
+        },
+        printed);
+}
+
+} // namespace
+
+// A record is carried out only when the program can tell it wrote it (a MAC
+// under the key it is given, for the folder's own name) and only for the
+// files a recoding writes; anything else is left as it is, and the user told.
+TEST_F(Recode, APlantedOrForeignRecordIsNeverCarriedOut)
+{
+    const std::string ours = temporary_name("recode_staging", 0);
+    const struct {
+        const char* what;
+        std::function<void(recode_fixture&)> plant;
+        const char* told;
+    } cases[] = {
+        {"a folder of another name",
+         [](recode_fixture& fx) {
+             const std::string dir = fx.dir.file("recode_staging.mine");
+             ::mkdir(dir.c_str(), 0700);
+             write_bytes(dir + "/commit", "recoding commit\nremove ell_Keyfile.kyf_c3\nend\n");
+             write_bytes(dir + "/mine.txt", "a user's own file");
+         },
+         "cannot tell that it made it"},
+        {"the form, but no mark",
+         [&](recode_fixture& fx) {
+             const std::string dir = fx.dir.file(ours);
+             ::mkdir(dir.c_str(), 0700);
+             write_bytes(dir + "/commit", "recoding commit\nremove e_ell_Keyfile.kyf_c3\nend\n");
+         },
+         "cannot tell that it made it"},
+        {"a mark and record under another key",
+         [&](recode_fixture& fx) {
+             longnumber saved(8);
+             saved.assign(session_key, 0);
+             session_key.assign(fx.k3, 0);
+             killed_staging(fx.dir.path(), true);
+             session_key.assign(saved, 0);
+         },
+         "cannot tell that it made it"},
+        {"a genuine mark, a planted record",
+         [&](recode_fixture& fx) {
+             killed_staging(fx.dir.path(), false);
+             write_bytes(fx.dir.file(ours) + "/commit", "recoding commit\nremove ell_Keyfile.kyf_c3\nend\nmac 00\n");
+         },
+         "cannot tell that it made it"},
+        {"a genuine record, a planted rollback mark",
+         [&](recode_fixture& fx) {
+             killed_staging(fx.dir.path(), true);
+             write_bytes(fx.dir.file(ours) + "/rollback", "rollback\n");
+         },
+         "cannot tell that it made it"},
+        {"a genuine record naming a file no recoding writes",
+         [&](recode_fixture& fx) {
+             write_bytes(fx.dir.file("e_ell_Keyfile.kyf_cph_seen"), "the mark");
+             killed_staging(fx.dir.path(), true, {"e_ell_Keyfile.kyf_cph_seen"});
+         },
+         "cannot be read"},
+    };
+    for (const auto& c : cases) {
+        recode_fixture fx;
+        c.plant(fx);
+        const auto before = fx.snapshot();
+        stdout_capture shown;
+        finish_interrupted_recoding();
+        const std::string text = shown.text();
+        EXPECT_EQ(fx.snapshot(), before) << c.what;
+        EXPECT_NE(text.find(c.told), std::string::npos) << c.what << ": " << text;
+    }
 }
 
 TEST_F(Recode, NoPlaintextOrStagingFolderAfterAnyRun)

@@ -21,6 +21,7 @@
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/ecc/sign_openssl.h"
 #include "tests/support/scripted_asker.h"
+#include "tests/support/file_safety.h"
 #include "tests/support/test_util.h"
 
 #include <sys/resource.h>
@@ -223,6 +224,31 @@ TEST_F(SignFile, BatchCountsMissingFilesAndReplacesSilently)
     EXPECT_EQ(read_back(c + ".ecsg").hash, "sha4");
     EXPECT_TRUE(verifies(a, dom_, key_));
     EXPECT_TRUE(verifies(c, dom_, key_));
+}
+
+// A user's own files of every near shape beside the documents and their
+// signature files ("doc.pdf.ecsg.backup" among them) stay, byte for byte,
+// through a batch that writes and replaces signatures.
+TEST_F(SignFile, ABatchLeavesAUsersFilesOfEveryNearShapeAsTheyWere)
+{
+    const std::string a = dir_.file("doc.pdf"), b = dir_.file("contract.pdf");
+    write_bytes(a, "first");
+    write_bytes(b, "second");
+    write_bytes(b + ".ecsg", "stale");
+    const near_shapes beside_a(dir_.path(), "doc.pdf");
+    const near_shapes beside_sig(dir_.path(), "doc.pdf.ecsg");
+    const near_shapes beside_b(dir_.path(), "contract.pdf.ecsg");
+    batch_outcome o;
+    {
+        stdout_capture out;
+        o = sign_files({wxString(a), wxString(b)}, dom_, key_, batch_sign_hash(-1), false, nullptr);
+    }
+    EXPECT_EQ(o.failed, 0);
+    EXPECT_TRUE(verifies(a, dom_, key_));
+    EXPECT_TRUE(verifies(b, dom_, key_));
+    beside_a.expect_all_there();
+    beside_sig.expect_all_there();
+    beside_b.expect_all_there();
 }
 
 TEST_F(SignFile, BatchCountsAFailedWriteAsFailed)

@@ -2,6 +2,7 @@
 // first run, "Edit Privkey List" shows its key pair and imports a ".ciph"
 // export; "Load/Save_public" imports a ".pell" and saves it; "Edit Pubkey
 // List" moves it to the top, exports it into the key tray and deletes it.
+#include "core/files/temporary_files.h"
 #include "ecc/keys/current_objects.h"
 #include "ecc/curve/ellpoint.h"
 #include "ecc/globals.h"
@@ -237,7 +238,7 @@ TEST_F(KeyListsWalk, PrivateImportThenPublicLoadSaveMoveExportDelete)
                         name == "e_ell_Keyfile.kyf_cph_seen")
                 << name;
         }
-        EXPECT_EQ(name.find(".XXXXXX"), std::string::npos) << name;
+        EXPECT_FALSE(has_temporary_form(name)) << name;
     }
     std::string all;
     for (const std::string& name : names_in(secrets))

@@ -1,6 +1,7 @@
 // The guarded output: never through a link or onto a device, never over the
 // file being read, and no trace of an output that was dropped or discarded.
 #include "core/files/guarded_output.h"
+#include "core/files/temporary_files.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST(guarded_output, takes_the_name_only_when_complete)
     temp_dir dir;
     const std::string path = dir.file("out");
     write_bytes(path, "old");
-    write_bytes(path + ".k1LLed", "what a killed run left");
+    write_bytes(temporary_name(path, 3), "what a killed run left");
     {
         new_output dropped;
         ASSERT_EQ(dropped.create(path, nullptr), new_output::refusal::none);

@@ -29,7 +29,7 @@ TEST(staged_output, the_next_output_removes_what_a_killed_one_left)
                   printed),
               -1);
     ASSERT_EQ(folder_names(dir.path()).size(), 1u);
-    EXPECT_EQ(folder_names(dir.path()).begin()->rfind("doc.bin_1c.", 0), 0u);
+    EXPECT_EQ(*folder_names(dir.path()).begin(), "doc.bin_1c.~quorvant0");
     staged_output out;
     ASSERT_TRUE(out.open(wxString(target), wxString(dir.file("doc.bin"))));
     ASSERT_TRUE(out.write("whole", 5));
@@ -44,8 +44,7 @@ TEST(staged_output, the_temporary_is_private_and_beside_the_target)
     const std::string target = dir.file("doc.bin");
     staged_output out;
     ASSERT_TRUE(out.open(wxString(target), wxString()));
-    ASSERT_EQ(out.temp_name().rfind(target + ".", 0), 0u);
-    EXPECT_EQ(out.temp_name().size(), target.size() + 7);
+    EXPECT_EQ(out.temp_name(), target + ".~quorvant0");
     struct stat st;
     ASSERT_EQ(::stat(out.temp_name().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -3,19 +3,23 @@
 #include "ecc/globals.h"
 #include "filecipher/lock/lock_file.h"
 #include "keystore/globals.h"
+#include "filecipher/globals.h"
 #include "keystore/lists/list_access.h"
 #include "keystore/lists/list_records.h"
 #include "keystore/lists/list_store.h"
 #include "keystore/private_import.h"
 #include "keystore/private_list_edit.h"
 #include "keystore/public_list_edit.h"
+#include "core/files/temporary_files.h"
 #include "keystore/lists/recode_staging.h"
 #include "tests/keystore/key_fixtures.h"
 #include "tests/keystore/store_fixture.h"
+#include "tests/support/file_safety.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -88,7 +92,7 @@ TEST(list_access, a_plaintext_left_by_a_crash_is_removed_unread)
 {
     key_store s(priv_names, priv_keys, pub_names, pub_keys);
     write_bytes(s.dir.file("ell_Keyfile.kyf"), "planted plaintext");
-    write_bytes(s.dir.file("ell_Keyfile.kyf.new.abcdef"), "half a list");
+    write_bytes(s.dir.file(temporary_name("ell_Keyfile.kyf.new", 0)), "half a list");
     const std::string before = s.cipher(key_list::private_keys);
     EXPECT_EQ(read_through_access(key_list::private_keys), priv_keys);
     EXPECT_EQ(s.cipher(key_list::private_keys), before);
@@ -382,29 +386,80 @@ TEST(list_access, a_failure_or_kill_at_every_step_leaves_old_or_complete_new_lis
 
 // What a kill leaves beside the lists, in any form the program ever wrote
 // it, is gone after the next access to any list; other files stay.
+// Each list writer killed before each file-system call of its temporaries,
+// its staging and its outputs: the next access leaves no plaintext of any
+// list anywhere in the secrets folder (by the files' contents).
+TEST(list_access, a_kill_at_every_file_call_of_a_writer_leaves_no_plaintext)
+{
+    const struct {
+        const char* label;
+        bool (*run)();
+    } writers[] = {{"append public", append_pub}, {"append private", append_priv},
+                   {"rewrite public", rewrite_pub}, {"delete private", delete_priv}};
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.label);
+        std::unique_ptr<key_store> s(new key_store(priv_names, priv_keys, pub_names, pub_keys));
+        const int calls = kill_at_every_file_call(w.run, [&](int k) {
+            SCOPED_TRACE("killed before call " + std::to_string(k));
+            stdout_capture quiet;
+            for (const key_list l : all_lists)
+                EXPECT_TRUE(key_list_reading(l).ok());
+            (void)quiet.text();
+            EXPECT_TRUE(files_holding(s->dir.path(), " Name: ").empty());
+            EXPECT_TRUE(files_holding(s->dir.path(), " id: ").empty());
+            EXPECT_EQ(s->names(), s->four_at_rest());
+            s.reset();
+            s.reset(new key_store(priv_names, priv_keys, pub_names, pub_keys));
+        });
+        EXPECT_GT(calls, 10);
+    }
+}
+
 TEST(list_access, the_next_access_sweeps_every_leftover_of_a_kill)
 {
     key_store s(priv_names, priv_keys, pub_names, pub_keys);
-    const char* const leftovers[] = {
-        "ell_Keyfile.kyf",          "ell_Keyfile.kyf.Ab12Cd",      "ell_Keyfile.kyf_c3.xY34zW",
-        "ell_knamfile.knf_c3.ZZZZZZ", "e_ell_knamfile.knf.a1b2c3", "e_ell_Keyfile.kyf_cph.q1w2e3",
-        "e_ell_Keyfile.kyf.new.Qw3rTy",
+    const std::string leftovers[] = {
+        "ell_Keyfile.kyf",
+        temporary_name("ell_Keyfile.kyf", 0),
+        temporary_name("ell_Keyfile.kyf_c3", 3),
+        temporary_name("ell_knamfile.knf_c3", 7),
+        temporary_name("e_ell_knamfile.knf", 1),
+        temporary_name("e_ell_Keyfile.kyf_cph", 0),
+        temporary_name("e_ell_Keyfile.kyf_cph", 2),
+        temporary_name(temporary_name("e_ell_Keyfile.kyf_cph", 2), 0),
+        temporary_name("e_ell_Keyfile.kyf.new", 5),
     };
-    for (const char* name : leftovers)
+    for (const std::string& name : leftovers)
         write_bytes(s.dir.file(name), "secret plaintext");
-    const std::string staging = s.dir.file("recode_staging.k1LLed");
-    ASSERT_EQ(::mkdir(staging.c_str(), 0700), 0);
-    write_bytes(staging + "/ell_Keyfile.kyf", "secret plaintext");
-    write_bytes(staging + "/ell_Keyfile.kyf.Zx81Qp", "secret plain");
-    // Not a temporary of a list.
-    write_bytes(s.dir.file("ell_Keyfile.kyf_c3.keep"), "mine");
-    write_bytes(s.dir.file("ell_Keyfile.kyf.Ab12Cd7"), "mine");
+    // A reading killed while its plaintext stood in its staging folder.
+    std::string printed;
+    EXPECT_EQ(run_in_child(
+                  [&] {
+                      recode_staging staging(secrets_dir, false);
+                      if (!staging.open() || !staging.write("ell_Keyfile.kyf", "secret plaintext") ||
+                          !staging.write(temporary_name("ell_Keyfile.kyf", 0), "secret plain"))
+                          return false;
+                      ::raise(SIGKILL);
+                      return true;
+                  },
+                  printed),
+              -1);
+    ASSERT_TRUE(file_exists(s.dir.file(temporary_name("recode_staging", 0))));
+    // Not a temporary of a list: a user's own files, whatever their names.
+    const near_shapes mine(s.dir.path(), "ell_Keyfile.kyf_c3");
+    const near_shapes plain_shapes(s.dir.path(), "ell_Keyfile.kyf");
+    const near_shapes public_shapes(s.dir.path(), "e_ell_Keyfile.kyf_cph");
     EXPECT_EQ(read_through_access(key_list::public_names), pub_names);
+    for (const near_shapes* shapes : {&mine, &plain_shapes, &public_shapes})
+        shapes->expect_all_there();
     std::vector<std::string> expected = s.four_at_rest();
-    expected.push_back("ell_Keyfile.kyf.Ab12Cd7");
-    expected.push_back("ell_Keyfile.kyf_c3.keep");
+    for (const near_shapes* shapes : {&mine, &plain_shapes, &public_shapes})
+        for (const std::string& name : shapes->names())
+            if (std::find(expected.begin(), expected.end(), name) == expected.end())
+                expected.push_back(name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(s.names(), expected);
+    EXPECT_TRUE(files_holding(s.dir.path(), "secret plain").empty());
     for (const key_list l : all_lists)
         EXPECT_EQ(s.plain(l), l == key_list::private_names  ? priv_names
                               : l == key_list::private_keys ? priv_keys

@@ -1,7 +1,12 @@
 // The login, reseeding, first-run and passphrase-change dialogs under a real
 // toolkit, their buttons pressed by name. Messages are recorded instead of
 // shown, questions answered from the fixture's queue.
+#include "core/ask_user.h"
 #include "core/dialogs/core_dialogs.h"
+#include "core/dialogs/wx_asker.h"
+#include "core/globals.h"
+#include "keystore/folder_lock.h"
+#include "session/login.h"
 #include "core/messages.h"
 #include "keystore/globals.h"
 #include "session/dialogs/Seedial.h"
@@ -16,11 +21,14 @@
 #include "tests/session/session_fixture.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/shown_messages.h"
+#include "tests/support/test_util.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
 #include <wx/spinctrl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -333,4 +341,52 @@ TEST(ChangeDialog, DoChangeEndsWith1AndWipesTheFields)
         EXPECT_EQ(text_field(&dlg, name)->GetValue(), "") << name;
     EXPECT_EQ(file_mode(f.path("paphr_hash.tolva")), 0600u);
     EXPECT_FALSE(was_shown("error in recoding"));
+}
+
+// A second start on a folder another instance holds asks whether to wait:
+// the question names exactly the buttons it shows, and "No" quits.
+TEST(SecondInstance, TheQuestionNamesTheButtonsItShows)
+{
+    dialog_fixture f;
+    f.install("pass");
+    install_user_asker(&core_wx_asker());
+    gui_mode = 1;
+    handshake held, done;
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        const bool ok = hold_secrets_folder();
+        held.signal();
+        done.wait();
+        ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_TRUE(held.wait());
+    wxString question;
+    std::vector<wxString> labels;
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        if (auto* q = wxDynamicCast(find_named(d, "question"), wxTextCtrl))
+            question = q->GetValue();
+        for (const char* name : {"ok", "no"})
+            if (wxWindow* b = find_named(d, name))
+                labels.push_back(b->GetLabel());
+        press(d, "no");
+    });
+    EXPECT_FALSE(claim_secrets_folder());
+    done.signal();
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_NE(question.Find("in use by another running instance"), wxNOT_FOUND) << question;
+    // Every "(...)" in the text is a button shown, and every button is named.
+    size_t named = 0;
+    for (size_t at = question.find('('); at != wxString::npos; at = question.find('(', at + 1)) {
+        const size_t end = question.find(')', at);
+        ASSERT_NE(end, wxString::npos);
+        const wxString word = question.Mid(at + 1, end - at - 1);
+        EXPECT_NE(std::find(labels.begin(), labels.end(), word), labels.end()) << word << " in " << question;
+        ++named;
+    }
+    EXPECT_EQ(named, labels.size()) << question;
+    gui_mode = 0;
 }
