@@ -81,6 +81,22 @@ void secure_wipe(void* p, size_t n)
     explicit_bzero(p, n); // glibc's wipe that the optimiser may not drop
 }
 
+unsigned char ct_diff_bytes(const void* a, const void* b, size_t n)
+{
+    const volatile unsigned char* x = static_cast<const unsigned char*>(a);
+    const volatile unsigned char* y = static_cast<const unsigned char*>(b);
+    unsigned char acc = 0;
+    for (size_t i = 0; i < n; ++i)
+        acc |= x[i] ^ y[i];
+    return acc;
+}
+
+bool ct_equal_bytes(const void* a, const void* b, size_t n)
+{
+    // Turned into the answer only once every byte has been read.
+    return ((unsigned(ct_diff_bytes(a, b, n)) - 1u) >> 8) & 1u;
+}
+
 namespace {
 
 // Every secret gets whole cache lines of its own: two threads that each work

@@ -260,6 +260,8 @@ struct field {
         return acc == 0;
     }
     static void copy(u64* r, const u64* a) { std::memcpy(r, a, sizeof(u64) * N); }
+    // A test's field records its steps here; this one records nothing.
+    void note(uint32_t) const {}
     static void clear(u64* r) { std::memset(r, 0, sizeof(u64) * N); }
 
     // r = a - b over N limbs, returns the borrow.

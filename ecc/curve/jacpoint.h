@@ -51,5 +51,10 @@ private:
     int add_formulas(const jacpoint& other, const ellipdomain& dom, bool a3_form);
 };
 
+// out := k^-1 mod q, reduced; k unchanged. On q's fast form the operations do
+// not depend on k (Fermat's exponent q - 2), otherwise longnumber::modinverse.
+// False when k has no inverse (out as modinverse leaves it).
+bool scalar_inverse(longnumber& out, const longnumber& k, const ellipdomain& dom);
+
 // out := x of (k^-1 mod q) P, threaded; k unchanged; x is 0 for k = 0. Returns 1.
 int kinv_mult_x(const longnumber& k, const ellpoint& P, longnumber& out, const ellipdomain& dom);

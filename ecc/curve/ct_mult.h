@@ -1,0 +1,372 @@
+#pragma once
+// Multiplication by a secret scalar (nonces, private keys, their inverses) on
+// the Montgomery form: every scalar of a domain takes the same field
+// operations in the same order and reads the same memory. The scalar runs
+// through a fixed number of signed windows given by the bit length of q
+// (leading zero windows included), every window adds, the table is read whole
+// with masks, and the neutral, equal and opposite cases of an addition are
+// chosen by masks after computing all of them. Z = 0 marks the neutral point.
+//
+// Everything is a template over the field type so that a test can run the
+// very same code on a field that records each operation.
+#include "core/secure_memory.h"
+#include "ecc/curve/fast_field.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ecc_ct {
+
+using ecc_fast::u64;
+
+// Keeps the optimiser from turning a mask back into a branch.
+inline u64 opaque(u64 v)
+{
+#if defined(__GNUC__)
+    __asm__("" : "+r"(v));
+#endif
+    return v;
+}
+
+// All ones when v is zero, else zero.
+inline u64 zero_mask(u64 v)
+{
+    return opaque((u64)0 - ((~v & (v - 1)) >> 63));
+}
+
+template <int N>
+u64 zero_mask(const u64* a)
+{
+    u64 acc = 0;
+    for (int i = 0; i < N; ++i)
+        acc |= a[i];
+    return zero_mask(acc);
+}
+
+// What a traced field is told besides its arithmetic.
+enum trace_mark : uint32_t { mark_select = 0x100, mark_read = 0x200 };
+
+template <class F, int N>
+void select(const F& f, u64* r, u64 keep, const u64* s, const u64* t)
+{
+    f.note(mark_select);
+    for (int i = 0; i < N; ++i)
+        r[i] = (s[i] & keep) | (t[i] & ~keep);
+}
+
+template <int N>
+struct point {
+    u64 X[N], Y[N], Z[N];
+};
+
+template <class F, int N>
+void select_point(const F& f, point<N>& r, u64 keep, const point<N>& s, const point<N>& t)
+{
+    select<F, N>(f, r.X, keep, s.X, t.X);
+    select<F, N>(f, r.Y, keep, s.Y, t.Y);
+    select<F, N>(f, r.Z, keep, s.Z, t.Z);
+}
+
+// The curve's formulas without a branch; f is the field, A in Montgomery form.
+template <class F, int N>
+struct curve {
+    const F* f;
+    u64 A[N];
+    bool a_minus3; // public: the domain's choice of formulas
+
+    // W := A Z^4, carried through a run of general-A doublings.
+    void start_w(const point<N>& P, u64* W) const
+    {
+        u64 t[N];
+        f->sqr(t, P.Z);
+        f->sqr(t, t);
+        f->mul(W, A, t);
+    }
+
+    // P := 2P; Z3 = 2 Y Z is zero for the neutral point and for Y = 0. For a
+    // general A, W = A Z^4 on entry and A Z3^4 on return.
+    void dbl(point<N>& P, u64* W) const
+    {
+        const F& Fd = *f;
+        if (a_minus3) {
+            u64 delta[N], gamma[N], beta[N], alpha[N], t[N], u[N], X3[N], Y3[N], Z3[N];
+            Fd.sqr(delta, P.Z);
+            Fd.sqr(gamma, P.Y);
+            Fd.mul(beta, P.X, gamma);
+            Fd.sub(t, P.X, delta);
+            Fd.add(u, P.X, delta);
+            Fd.mul(alpha, t, u);
+            Fd.add(t, alpha, alpha);
+            Fd.add(alpha, alpha, t);
+            Fd.sqr(X3, alpha);
+            Fd.add(t, beta, beta);
+            Fd.add(t, t, t);
+            Fd.add(u, t, t);
+            Fd.sub(X3, X3, u);
+            Fd.add(Z3, P.Y, P.Z);
+            Fd.sqr(Z3, Z3);
+            Fd.sub(Z3, Z3, gamma);
+            Fd.sub(Z3, Z3, delta);
+            Fd.sub(t, t, X3);
+            Fd.mul(Y3, alpha, t);
+            Fd.sqr(u, gamma);
+            Fd.add(u, u, u);
+            Fd.add(u, u, u);
+            Fd.add(u, u, u);
+            Fd.sub(Y3, Y3, u);
+            F::copy(P.X, X3);
+            F::copy(P.Y, Y3);
+            F::copy(P.Z, Z3);
+            return;
+        }
+        u64 XX[N], YY[N], S[N], M[N], t[N], X3[N], Y3[N], y4[N];
+        Fd.sqr(XX, P.X);
+        Fd.sqr(YY, P.Y);
+        Fd.mul(S, YY, P.X);
+        Fd.add(S, S, S);
+        Fd.add(S, S, S);
+        Fd.add(t, XX, XX);
+        Fd.add(t, t, XX);
+        Fd.add(M, W, t);
+        Fd.sqr(X3, M);
+        Fd.add(t, S, S);
+        Fd.sub(X3, X3, t);
+        Fd.sub(t, S, X3);
+        Fd.mul(Y3, M, t);
+        Fd.sqr(y4, YY);
+        Fd.add(y4, y4, y4);
+        Fd.add(y4, y4, y4);
+        Fd.add(y4, y4, y4);
+        Fd.sub(Y3, Y3, y4);
+        Fd.mul(t, P.Z, P.Y);
+        Fd.add(P.Z, t, t);
+        Fd.mul(t, y4, W);
+        Fd.add(W, t, t);
+        F::copy(P.X, X3);
+        F::copy(P.Y, Y3);
+    }
+
+    // A run of doublings with W made once at its start.
+    void dbl_run(point<N>& P, int times) const
+    {
+        u64 W[N];
+        if (!a_minus3)
+            start_w(P, W);
+        for (int i = 0; i < times; ++i)
+            dbl(P, W);
+    }
+
+    // R := R + T. unit_z: T is affine (its Z is taken as one; only its
+    // neutral mark counts). t_neutral: all ones when T is the neutral point.
+    // Sum, doubling and the operands themselves are all computed; masks pick.
+    template <bool unit_z>
+    void add(point<N>& R, const point<N>& T, u64 t_neutral) const
+    {
+        const F& Fd = *f;
+        u64 Z1Z1[N], U1[N], U2[N], S1[N], S2[N], t[N], H[N], r[N], HH[N], HHH[N], V[N];
+        point<N> S;
+        Fd.sqr(Z1Z1, R.Z);
+        if (unit_z) {
+            F::copy(U1, R.X);
+            F::copy(S1, R.Y);
+        } else {
+            u64 Z2Z2[N];
+            Fd.sqr(Z2Z2, T.Z);
+            Fd.mul(U1, R.X, Z2Z2);
+            Fd.mul(t, T.Z, Z2Z2);
+            Fd.mul(S1, R.Y, t);
+        }
+        Fd.mul(U2, T.X, Z1Z1);
+        Fd.mul(t, R.Z, Z1Z1);
+        Fd.mul(S2, T.Y, t);
+        Fd.sub(H, U2, U1);
+        Fd.sub(r, S2, S1);
+        Fd.sqr(HH, H);
+        Fd.mul(HHH, HH, H);
+        Fd.mul(V, U1, HH);
+        Fd.sqr(S.X, r);
+        Fd.sub(S.X, S.X, HHH);
+        Fd.add(t, V, V);
+        Fd.sub(S.X, S.X, t); // X3 = r^2 - HHH - 2 V
+        Fd.sub(t, V, S.X);
+        Fd.mul(S.Y, t, r);
+        Fd.mul(t, S1, HHH);
+        Fd.sub(S.Y, S.Y, t); // Y3 = (V - X3) r - S1 HHH
+        if (unit_z)
+            Fd.mul(S.Z, R.Z, H);
+        else {
+            Fd.mul(t, R.Z, T.Z);
+            Fd.mul(S.Z, t, H); // Z3 = Z1 Z2 H: zero for opposite points
+        }
+        point<N> D = R;
+        dbl_run(D, 1);
+        const u64 r_neutral = zero_mask<N>(R.Z);
+        const u64 equal = zero_mask<N>(H) & zero_mask<N>(r) & ~r_neutral & ~t_neutral;
+        select_point<F, N>(Fd, S, equal, D, S);
+        point<N> Tj = T;
+        if (unit_z) // the affine T as a Jacobian point, Z = 1 (0 when neutral)
+            select<F, N>(Fd, Tj.Z, ~t_neutral, Fd.one, T.Z);
+        select_point<F, N>(Fd, S, r_neutral, Tj, S);
+        select_point<F, N>(Fd, R, t_neutral, R, S);
+    }
+};
+
+// Booth-recoded window i of k (bits w i - 1 ... w i + w - 1, bit -1 zero):
+// the digit's magnitude (0 ... 2^(w-1)); neg gets all ones for a negative one.
+inline u64 booth_window(const u64* k, int limbs, int i, int w, u64& neg)
+{
+    const int at = w * i - 1;
+    u64 b;
+    if (at < 0)
+        b = (k[0] << 1) & ((u64(2) << w) - 1);
+    else {
+        const int limb = at >> 6, shift = at & 63;
+        b = k[limb] >> shift;
+        if (shift + w + 1 > 64 && limb + 1 < limbs)
+            b |= k[limb + 1] << (64 - shift);
+        b &= (u64(2) << w) - 1;
+    }
+    const u64 s = (u64)0 - (b >> w); // all ones: the top bit is set
+    u64 d = ((u64(2) << w) - 1 - b) & s;
+    d |= b & ~s;
+    neg = opaque(s);
+    return (d >> 1) + (d & 1);
+}
+
+// Windows of width w for scalars below 2^bits: the top window's top bit must
+// be zero for the recoding to end.
+inline int window_count(int bits, int w)
+{
+    return (bits + 1 + w - 1) / w;
+}
+
+// T := entry `digit` (1 based) of a table of `count` points stored as
+// `stride` limbs each (X, Y and, for Jacobian tables, Z), every entry read;
+// digit 0 gives all zeros (Z = 0: the neutral point).
+template <class F, int N>
+void lookup(const F& f, point<N>& T, const u64* table, int count, int stride, u64 digit)
+{
+    F::clear(T.X);
+    F::clear(T.Y);
+    F::clear(T.Z);
+    for (int i = 0; i < count; ++i) {
+        f.note(mark_read | uint32_t(i));
+        const u64 hit = zero_mask(u64(i + 1) ^ digit);
+        const u64* e = table + size_t(i) * size_t(stride);
+        for (int j = 0; j < N; ++j) {
+            T.X[j] |= e[j] & hit;
+            T.Y[j] |= e[N + j] & hit;
+        }
+        if (stride == 3 * N)
+            for (int j = 0; j < N; ++j)
+                T.Z[j] |= e[2 * N + j] & hit;
+    }
+}
+
+// T.Y := -T.Y when neg is all ones.
+template <class F, int N>
+void negate_if(const F& f, point<N>& T, u64 neg)
+{
+    u64 m[N];
+    f.neg(m, T.Y);
+    select<F, N>(f, T.Y, neg, m, T.Y);
+}
+
+// R := k T over `windows` windows of width w; table holds 1 T ... 2^(w-1) T.
+template <bool unit_z, class F, int N>
+void run_windows(const curve<F, N>& c, point<N>& R, const u64* table, int stride, const u64* k,
+                 int limbs, int windows, int w)
+{
+    const F& f = *c.f;
+    F::clear(R.X);
+    F::copy(R.Y, f.one);
+    F::clear(R.Z);
+    point<N> T;
+    for (int i = windows - 1; i >= 0; --i) {
+        if (i != windows - 1)
+            c.dbl_run(R, w);
+        u64 neg;
+        const u64 digit = booth_window(k, limbs, i, w, neg);
+        lookup<F, N>(f, T, table, 1 << (w - 1), stride, digit);
+        negate_if<F, N>(f, T, neg);
+        const u64 t_neutral = unit_z ? zero_mask(digit) : zero_mask<N>(T.Z);
+        c.template add<unit_z>(R, T, t_neutral);
+    }
+    secure_wipe(&T, sizeof T);
+}
+
+constexpr int point_window = 5; // 16 multiples of a point, made per call
+constexpr int base_window = 7;  // 64 multiples of G, made once per domain
+
+// Jacobian multiples 1 P ... count P of the affine point (x, y).
+template <class F, int N>
+void point_multiples(const curve<F, N>& c, std::vector<u64>& table, const u64* x, const u64* y,
+                     int count)
+{
+    table.assign(size_t(count) * 3 * N, 0);
+    point<N> P, acc;
+    F::copy(P.X, x);
+    F::copy(P.Y, y);
+    F::copy(P.Z, c.f->one);
+    acc = P;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            c.template add<false>(acc, P, 0);
+        F::copy(&table[size_t(i) * 3 * N], acc.X);
+        F::copy(&table[size_t(i) * 3 * N + N], acc.Y);
+        F::copy(&table[size_t(i) * 3 * N + 2 * N], acc.Z);
+    }
+}
+
+// R := k P for the affine point (x, y); k has `limbs` limbs and is below
+// 2^bits (bits: q's length).
+template <class F, int N>
+void multiply_point(const curve<F, N>& c, point<N>& R, const u64* x, const u64* y, const u64* k,
+                    int limbs, int bits)
+{
+    std::vector<u64> table;
+    point_multiples(c, table, x, y, 1 << (point_window - 1));
+    run_windows<false>(c, R, table.data(), 3 * N, k, limbs, window_count(bits, point_window),
+                       point_window);
+    secure_wipe(table.data(), table.size() * sizeof(u64));
+}
+
+// R := k G from G's affine multiples 1 G ... 64 G (x, y per entry).
+template <class F, int N>
+void multiply_base(const curve<F, N>& c, point<N>& R, const u64* table, const u64* k, int limbs,
+                   int bits)
+{
+    run_windows<true>(c, R, table, 2 * N, k, limbs, window_count(bits, base_window), base_window);
+}
+
+// r := a^e for a public exponent e of N limbs: the squarings and products
+// follow e alone, so a secret a is safe; a and r in Montgomery form.
+template <class F, int N>
+void pow_public(const F& f, u64* r, const u64* a, const u64* e)
+{
+    u64 table[16][N];
+    F::copy(table[0], f.one);
+    F::copy(table[1], a);
+    for (int i = 2; i < 16; ++i)
+        f.mul(table[i], table[i - 1], a);
+    u64 acc[N];
+    F::copy(acc, f.one);
+    bool started = false;
+    for (int i = N - 1; i >= 0; --i) {
+        for (int s = 60; s >= 0; s -= 4) {
+            if (started)
+                for (int j = 0; j < 4; ++j)
+                    f.sqr(acc, acc);
+            const unsigned w = unsigned(e[i] >> s) & 15;
+            if (w) {
+                f.mul(acc, acc, table[w]);
+                started = true;
+            }
+        }
+    }
+    F::copy(r, acc);
+    secure_wipe(table, sizeof table);
+    secure_wipe(acc, sizeof acc);
+}
+
+} // namespace ecc_ct
