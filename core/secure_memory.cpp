@@ -54,6 +54,9 @@ void lock_pages(void* p, size_t n)
         return;
     }
     (void)mlock(p, n); // best effort: RLIMIT_MEMLOCK may be small
+    // Nor into a core file, should one be written after all.
+    (void)madvise(reinterpret_cast<void*>(first * l.page), (last - first + 1) * l.page,
+                  MADV_DONTDUMP);
 }
 
 void unlock_pages(void* p, size_t n)
@@ -68,6 +71,7 @@ void unlock_pages(void* p, size_t n)
         if (--it->second == 0) {
             l.users.erase(it);
             (void)munlock(reinterpret_cast<void*>(pg * l.page), l.page);
+            (void)madvise(reinterpret_cast<void*>(pg * l.page), l.page, MADV_DODUMP);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "session/login.h"
 
+#include "bignum/ct_compare.h"
 #include "core/files/file_names.h"
 #include "core/files/temporary_files.h"
 #include "core/messages.h"
@@ -90,7 +91,7 @@ login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
     const unsigned salt_bytes = login_salt.setsize(1);
     longnumber value(8);
     if (!check_value(key, passphrase_byte_count(passphrase, legacy), salt_bytes, value) ||
-        value.compare(stored) != 0) {
+        !ct_equal(value, stored)) {
         // A wrong passphrase never stands as the session key.
         throwmsg(translated("Wrong Passphrase!"), 3);
         ++attempts_;
