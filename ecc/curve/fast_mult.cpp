@@ -282,25 +282,6 @@ struct small_body {
     }
 };
 
-template <int N>
-struct kmult_body {
-    static bool run(const u64* p, const ellipdomain& dom, ellpoint& point, const longnumber& k,
-                    int t, bool threaded)
-    {
-        engine<N> e(p, dom);
-        jpoint<N> J;
-        e.load(J, point);
-        e.multiply(J, k, t, threaded);
-        if (!e.affine(point, J)) {
-            // Z has no Fermat inverse: convert as the big-integer path does.
-            jacpoint slow(point);
-            e.save(slow, J);
-            slow.to_affine(point, dom);
-        }
-        wipe_point(J);
-        return true;
-    }
-};
 
 
 // ---- u1 G + u2 Q in one pass, G's odd multiples kept per domain ----
@@ -841,11 +822,6 @@ bool fast_multiply_small(jacpoint& point, const longnumber& k, int t, const elli
                          int& count)
 {
     return dispatch<small_body>(dom, point, k, t, count);
-}
-
-bool fast_kmult(ellpoint& point, const longnumber& k, int t, const ellipdomain& dom, bool threaded)
-{
-    return dispatch<kmult_body>(dom, point, k, t, threaded);
 }
 
 bool secret_kmult(ellpoint& point, const longnumber& k, const ellipdomain& dom)

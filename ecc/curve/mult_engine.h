@@ -81,9 +81,6 @@ bool fast_multiply(jacpoint& point, const longnumber& k, int t, const ellipdomai
 // The same for multiply_small (any t; t < 0 leaves the point as it is).
 bool fast_multiply_small(jacpoint& point, const longnumber& k, int t, const ellipdomain& dom,
                          int& count);
-// ellpoint::kmult on the fast form, conversion to affine included
-// (k reduced, any t). False when there is no fast form.
-bool fast_kmult(ellpoint& point, const longnumber& k, int t, const ellipdomain& dom, bool threaded);
 
 // The multiplications by a secret scalar (k below q): the same field
 // operations and memory reads for every scalar of the domain (ct_mult.h).
