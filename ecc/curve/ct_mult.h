@@ -331,12 +331,75 @@ void multiply_point(const curve<F, N>& c, point<N>& R, const u64* x, const u64* 
     secure_wipe(table.data(), table.size() * sizeof(u64));
 }
 
-// R := k G from G's affine multiples 1 G ... 64 G (x, y per entry).
+// G's table. Up to 768-bit fields it holds a row per window, row j the
+// multiples 1 ... 64 of 2^(7 j) G, and k G costs one addition per window and
+// no doubling (1.4 MB at 768 bits, made once per domain); larger fields would
+// need more, so there it holds 1 G ... 64 G only and the windows are doubled
+// into place.
+template <int N>
+constexpr bool base_rows()
+{
+    return N <= 12;
+}
+
+template <int N>
+int base_entries(int bits)
+{
+    const int row = 1 << (base_window - 1);
+    return base_rows<N>() ? row * window_count(bits, base_window) : row;
+}
+
+// The table's points in Jacobian form (3 N limbs each), for scalars below 2^bits.
+template <class F, int N>
+void base_multiples(const curve<F, N>& c, std::vector<u64>& table, const u64* gx, const u64* gy,
+                    int bits)
+{
+    const int row = 1 << (base_window - 1);
+    const int rows = base_entries<N>(bits) / row;
+    table.assign(size_t(rows) * size_t(row) * 3 * N, 0);
+    point<N> B; // 2^(7 j) G
+    F::copy(B.X, gx);
+    F::copy(B.Y, gy);
+    F::copy(B.Z, c.f->one);
+    for (int j = 0; j < rows; ++j) {
+        point<N> acc = B;
+        u64* out = &table[size_t(j) * size_t(row) * 3 * N];
+        for (int i = 0; i < row; ++i) {
+            if (i > 0)
+                c.template add<false>(acc, B, zero_mask<N>(B.Z));
+            F::copy(out + size_t(i) * 3 * N, acc.X);
+            F::copy(out + size_t(i) * 3 * N + N, acc.Y);
+            F::copy(out + size_t(i) * 3 * N + 2 * N, acc.Z);
+        }
+        c.dbl_run(acc, 1); // 128 2^(7 j) G
+        B = acc;
+    }
+}
+
+// R := k G from the affine form of that table (x, y per entry).
 template <class F, int N>
 void multiply_base(const curve<F, N>& c, point<N>& R, const u64* table, const u64* k, int limbs,
                    int bits)
 {
-    run_windows<true>(c, R, table, 2 * N, k, limbs, window_count(bits, base_window), base_window);
+    const int windows = window_count(bits, base_window);
+    if (!base_rows<N>()) {
+        run_windows<true>(c, R, table, 2 * N, k, limbs, windows, base_window);
+        return;
+    }
+    const F& f = *c.f;
+    const int row = 1 << (base_window - 1);
+    F::clear(R.X);
+    F::copy(R.Y, f.one);
+    F::clear(R.Z);
+    point<N> T;
+    for (int i = 0; i < windows; ++i) {
+        u64 neg;
+        const u64 digit = booth_window(k, limbs, i, base_window, neg);
+        lookup<F, N>(f, T, table + size_t(i) * size_t(row) * 2 * N, row, 2 * N, digit);
+        negate_if<F, N>(f, T, neg);
+        c.template add<true>(R, T, zero_mask(digit));
+    }
+    secure_wipe(&T, sizeof T);
 }
 
 // r := a^e for a public exponent e of N limbs: the squarings and products

@@ -694,9 +694,9 @@ struct ct_engine : joint_engine<N> {
             u64 x[N], y[N];
             this->to_fast(x, dom.d0.x);
             this->to_fast(y, dom.d0.y);
-            const int count = 1 << (ecc_ct::base_window - 1);
+            const int count = ecc_ct::base_entries<N>(bit_length(dom.q_modul));
             std::vector<u64> jac;
-            ecc_ct::point_multiples(ct, jac, x, y, count);
+            ecc_ct::base_multiples(ct, jac, x, y, bit_length(dom.q_modul));
             std::vector<jpoint<N>> pts(static_cast<size_t>(count));
             for (int i = 0; i < count; ++i) {
                 const u64* e = &jac[size_t(i) * 3 * N];

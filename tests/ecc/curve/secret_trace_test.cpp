@@ -17,6 +17,7 @@
 #include "tests/ecc/sign_test_util.h"
 #include "tests/support/test_util.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -177,12 +178,12 @@ struct setup {
         return ellpoint(number_of<N>(x), number_of<N>(y));
     }
 
-    // G's affine multiples 1 G ... 64 G, as the program keeps them.
-    std::vector<u64> base_table()
+    // G's table in affine form, as the program keeps it.
+    std::vector<u64> base_table(int bits)
     {
         std::vector<u64> jac;
-        const int count = 1 << (ecc_ct::base_window - 1);
-        ecc_ct::point_multiples(c, jac, gx, gy, count);
+        const int count = ecc_ct::base_entries<N>(bits);
+        ecc_ct::base_multiples(c, jac, gx, gy, bits);
         std::vector<u64> xy(size_t(count) * 2 * N);
         for (int i = 0; i < count; ++i) {
             const u64* e = &jac[size_t(i) * 3 * N];
@@ -230,7 +231,7 @@ void expect_one_trace_per_entry(const ellipdomain& dom)
 {
     setup<N> s(dom);
     const int bits = bits_of(dom.q_modul);
-    const std::vector<u64> table = s.base_table();
+    const std::vector<u64> table = s.base_table(bits);
     // A public point other than G: the one d^-1 V and k Q meet.
     const ellpoint v = reference_product(dom.d0, seeded_scalar(5, 100), dom);
     u64 vx[N], vy[N], raw[N];
@@ -272,6 +273,10 @@ void expect_one_trace_per_entry(const ellipdomain& dom)
     };
     EXPECT_EQ(reads(first_base), size_t(ecc_ct::window_count(bits, ecc_ct::base_window)) *
                                      (1u << (ecc_ct::base_window - 1)));
+    // Four-limb fields take a row of G's table per window and no doubling.
+    EXPECT_EQ(std::count(first_base.begin(), first_base.end(), op_sqr) <
+                  ecc_ct::window_count(bits, ecc_ct::base_window) * 12,
+              ecc_ct::base_rows<N>());
     EXPECT_GE(first_point.size(), reads(first_point));
     EXPECT_EQ(reads(first_point), size_t(ecc_ct::window_count(bits, ecc_ct::point_window)) *
                                       (1u << (ecc_ct::point_window - 1)));
@@ -335,7 +340,7 @@ TEST(SecretScalarTrace, TheToyDomainsEveryScalarGivesTheReference)
     const ellipdomain toy = toy_domain();
     setup<4> s(toy);
     const int bits = bits_of(toy.q_modul);
-    const std::vector<u64> table = s.base_table();
+    const std::vector<u64> table = s.base_table(bits);
     std::vector<uint32_t> first;
     for (uint32_t k = 0; k < 1511; ++k) {
         longnumber kk(8);
