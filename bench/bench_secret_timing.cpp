@@ -3,7 +3,8 @@
 // t of the two timing sets is printed beside an A/A control (the same class
 // on both sides). |t| well below 5 on a pair means its classes are not told
 // apart by time; the A/A row shows the noise floor of this machine. A
-// benchmark, not a test: its figures depend on the machine and its load.
+// benchmark, not a test: its figures depend on the machine and its load. A
+// positive control times the variable-time form public scalars still use.
 // QV_DUDECT_SAMPLES sets the samples per pair (default 20000).
 #include "ecc/curve/ellpoint.h"
 #include "ecc/curve/jacpoint.h"
@@ -197,6 +198,18 @@ secret_op point_mult(const ellipdomain& dom, const ellpoint& v)
     };
 }
 
+// The signed-binary multiplication kept for public scalars: the positive
+// control, whose |t| shows that the measurement sees a leak where one is.
+secret_op public_scalar_mult(const ellipdomain& dom, const ellpoint& v)
+{
+    return [&dom, &v](const longnumber& k) {
+        jacpoint j(v);
+        longnumber kk(k);
+        j.multiply(kk, dom, 0);
+        benchmark::DoNotOptimize(j.X.digits);
+    };
+}
+
 // The public-key decipherment's secret work: d^-1, then d^-1 V.
 secret_op decipher_core(const ellipdomain& dom, const ellpoint& v)
 {
@@ -264,6 +277,8 @@ int main(int argc, char** argv)
         {"d^-1 V p256r1: fixed key A / fixed key B", decipher_core(p256, v256),
          [](std::mt19937_64&) { return key_a; }, [](std::mt19937_64&) { return key_b; }},
         {"k^-1 p256r1: full / top 32 bits zero", inverse_only(p256), full(p256), top_zero(p256, 32)},
+        {"positive control: public-scalar form, full / top 32 zero", public_scalar_mult(p256, v256),
+         full(p256), top_zero(p256, 32)},
         {"A/A control: k G velmor_768_1, full / full", base_mult(velmor), full(velmor), full(velmor)},
         {"k G velmor_768_1: full / top 16 bits zero", base_mult(velmor), full(velmor), top_zero(velmor, 16)},
         {"k Q velmor_768_1: isolated ones / long runs", point_mult(velmor, v768),
@@ -281,7 +296,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     std::printf("\nWelch's t per class pair (|t| < 5: not told apart; A/A rows: the noise floor):\n");
     for (const row& r : rows)
-        std::printf("  %-48s |t| = %6.2f   (%zu / %zu samples)\n", r.what.c_str(), std::fabs(r.w.t),
+        std::printf("  %-58s |t| = %6.2f   (%zu / %zu samples)\n", r.what.c_str(), std::fabs(r.w.t),
                     r.w.n0, r.w.n1);
     return 0;
 }
