@@ -682,6 +682,7 @@ struct ct_engine : joint_engine<N> {
     std::shared_ptr<const base_table> base(const u64* p_limbs, const ellipdomain& dom) const
     {
         std::vector<u64> key = this->table_key(p_limbs, dom);
+        key.push_back(u64(bit_length(dom.q_modul))); // the rows the windows of q take
         base_table_store& store = ct_base_tables();
         {
             std::lock_guard<std::mutex> hold(store.lock);
