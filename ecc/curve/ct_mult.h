@@ -87,63 +87,10 @@ struct curve {
     // general A, W = A Z^4 on entry and A Z3^4 on return.
     void dbl(point<N>& P, u64* W) const
     {
-        const F& Fd = *f;
-        if (a_minus3) {
-            u64 delta[N], gamma[N], beta[N], alpha[N], t[N], u[N], X3[N], Y3[N], Z3[N];
-            Fd.sqr(delta, P.Z);
-            Fd.sqr(gamma, P.Y);
-            Fd.mul(beta, P.X, gamma);
-            Fd.sub(t, P.X, delta);
-            Fd.add(u, P.X, delta);
-            Fd.mul(alpha, t, u);
-            Fd.add(t, alpha, alpha);
-            Fd.add(alpha, alpha, t);
-            Fd.sqr(X3, alpha);
-            Fd.add(t, beta, beta);
-            Fd.add(t, t, t);
-            Fd.add(u, t, t);
-            Fd.sub(X3, X3, u);
-            Fd.add(Z3, P.Y, P.Z);
-            Fd.sqr(Z3, Z3);
-            Fd.sub(Z3, Z3, gamma);
-            Fd.sub(Z3, Z3, delta);
-            Fd.sub(t, t, X3);
-            Fd.mul(Y3, alpha, t);
-            Fd.sqr(u, gamma);
-            Fd.add(u, u, u);
-            Fd.add(u, u, u);
-            Fd.add(u, u, u);
-            Fd.sub(Y3, Y3, u);
-            F::copy(P.X, X3);
-            F::copy(P.Y, Y3);
-            F::copy(P.Z, Z3);
-            return;
-        }
-        u64 XX[N], YY[N], S[N], M[N], t[N], X3[N], Y3[N], y4[N];
-        Fd.sqr(XX, P.X);
-        Fd.sqr(YY, P.Y);
-        Fd.mul(S, YY, P.X);
-        Fd.add(S, S, S);
-        Fd.add(S, S, S);
-        Fd.add(t, XX, XX);
-        Fd.add(t, t, XX);
-        Fd.add(M, W, t);
-        Fd.sqr(X3, M);
-        Fd.add(t, S, S);
-        Fd.sub(X3, X3, t);
-        Fd.sub(t, S, X3);
-        Fd.mul(Y3, M, t);
-        Fd.sqr(y4, YY);
-        Fd.add(y4, y4, y4);
-        Fd.add(y4, y4, y4);
-        Fd.add(y4, y4, y4);
-        Fd.sub(Y3, Y3, y4);
-        Fd.mul(t, P.Z, P.Y);
-        Fd.add(P.Z, t, t);
-        Fd.mul(t, y4, W);
-        Fd.add(W, t, t);
-        F::copy(P.X, X3);
-        F::copy(P.Y, Y3);
+        if (a_minus3)
+            ecc_fast::double_a3<F, N>(*f, P.X, P.Y, P.Z);
+        else
+            ecc_fast::double_general<F, N, true>(*f, P.X, P.Y, P.Z, W);
     }
 
     // A run of doublings with W made once at its start.
@@ -163,7 +110,7 @@ struct curve {
     void add(point<N>& R, const point<N>& T, u64 t_neutral) const
     {
         const F& Fd = *f;
-        u64 Z1Z1[N], U1[N], U2[N], S1[N], S2[N], t[N], H[N], r[N], HH[N], HHH[N], V[N];
+        u64 Z1Z1[N], U1[N], U2[N], S1[N], S2[N], t[N], H[N], r[N];
         point<N> S;
         Fd.sqr(Z1Z1, R.Z);
         if (unit_z) {
@@ -181,17 +128,7 @@ struct curve {
         Fd.mul(S2, T.Y, t);
         Fd.sub(H, U2, U1);
         Fd.sub(r, S2, S1);
-        Fd.sqr(HH, H);
-        Fd.mul(HHH, HH, H);
-        Fd.mul(V, U1, HH);
-        Fd.sqr(S.X, r);
-        Fd.sub(S.X, S.X, HHH);
-        Fd.add(t, V, V);
-        Fd.sub(S.X, S.X, t); // X3 = r^2 - HHH - 2 V
-        Fd.sub(t, V, S.X);
-        Fd.mul(S.Y, t, r);
-        Fd.mul(t, S1, HHH);
-        Fd.sub(S.Y, S.Y, t); // Y3 = (V - X3) r - S1 HHH
+        ecc_fast::sum_xy<F, N>(Fd, S.X, S.Y, H, r, U1, S1);
         if (unit_z)
             Fd.mul(S.Z, R.Z, H);
         else {
