@@ -110,22 +110,10 @@ struct curve {
     void add(point<N>& R, const point<N>& T, u64 t_neutral) const
     {
         const F& Fd = *f;
-        u64 Z1Z1[N], U1[N], U2[N], S1[N], S2[N], t[N], H[N], r[N];
+        u64 Z1Z1[N], Z2Z2[N], U1[N], U2[N], S1[N], S2[N], t[N], H[N], r[N];
         point<N> S;
-        Fd.sqr(Z1Z1, R.Z);
-        if (unit_z) {
-            F::copy(U1, R.X);
-            F::copy(S1, R.Y);
-        } else {
-            u64 Z2Z2[N];
-            Fd.sqr(Z2Z2, T.Z);
-            Fd.mul(U1, R.X, Z2Z2);
-            Fd.mul(t, T.Z, Z2Z2);
-            Fd.mul(S1, R.Y, t);
-        }
-        Fd.mul(U2, T.X, Z1Z1);
-        Fd.mul(t, R.Z, Z1Z1);
-        Fd.mul(S2, T.Y, t);
+        ecc_fast::sum_terms<F, N, unit_z>(Fd, R.X, R.Y, R.Z, T.X, T.Y, T.Z, Z1Z1, Z2Z2, U1, U2, S1,
+                                          S2);
         Fd.sub(H, U2, U1);
         Fd.sub(r, S2, S1);
         ecc_fast::sum_xy<F, N>(Fd, S.X, S.Y, H, r, U1, S1);

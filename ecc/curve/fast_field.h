@@ -613,6 +613,30 @@ void double_general(const F& f, u64* X, u64* Y, u64* Z, u64* W)
     f.copy(Y, Y3);
 }
 
+// The terms of the sum of (X1, Y1, Z1) and (X2, Y2, Z2): U1 = X1 Z2^2,
+// U2 = X2 Z1^2, S1 = Y1 Z2^3, S2 = Y2 Z1^3; unit_z: Z2 is one (not read).
+template <class F, int N, bool unit_z>
+void sum_terms(const F& f, const u64* X1, const u64* Y1, const u64* Z1, const u64* X2,
+               const u64* Y2, const u64* Z2, u64* Z1Z1, u64* Z2Z2, u64* U1, u64* U2, u64* S1,
+               u64* S2)
+{
+    u64 t[N];
+    f.sqr(Z1Z1, Z1);
+    if (unit_z) {
+        f.copy(Z2Z2, f.one);
+        f.copy(U1, X1);
+        f.copy(S1, Y1);
+    } else {
+        f.sqr(Z2Z2, Z2);
+        f.mul(U1, X1, Z2Z2);
+        f.mul(t, Z2, Z2Z2);
+        f.mul(S1, Y1, t);
+    }
+    f.mul(U2, X2, Z1Z1);
+    f.mul(t, Z1, Z1Z1);
+    f.mul(S2, Y2, t);
+}
+
 // X3, Y3 of the general sum from H = U2 - U1 and r = S2 - S1:
 // X3 = r^2 - H^3 - 2 U1 H^2, Y3 = (U1 H^2 - X3) r - S1 H^3.
 template <class F, int N>
@@ -734,20 +758,7 @@ struct curve {
         }
         const field<N>& F = *f;
         u64 Z1Z1[N], Z2Z2[N], U1[N], U2[N], S1[N], S2[N], t[N];
-        F.sqr(Z1Z1, P.Z);
-        if (unit_z) {
-            field<N>::copy(Z2Z2, F.one);
-            field<N>::copy(U1, P.X);
-            field<N>::copy(S1, P.Y);
-        } else {
-            F.sqr(Z2Z2, Q.Z);
-            F.mul(U1, P.X, Z2Z2);
-            F.mul(t, Q.Z, Z2Z2);
-            F.mul(S1, P.Y, t);
-        }
-        F.mul(U2, Q.X, Z1Z1);
-        F.mul(t, P.Z, Z1Z1);
-        F.mul(S2, Q.Y, t);
+        sum_terms<field<N>, N, unit_z>(F, P.X, P.Y, P.Z, Q.X, Q.Y, Q.Z, Z1Z1, Z2Z2, U1, U2, S1, S2);
         if (field<N>::equal(U1, U2)) {
             if (field<N>::equal(S1, S2))
                 return doubling(P);

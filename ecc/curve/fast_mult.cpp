@@ -346,6 +346,21 @@ struct base_table_store {
                 return t;
         return nullptr;
     }
+    // The table for key, made by make(table) when there is none yet.
+    template <class Make>
+    std::shared_ptr<const base_table> obtain(int n, const std::vector<u64>& key, Make make)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (auto t = find(n, key))
+                return t;
+        }
+        auto made = std::make_shared<base_table>();
+        made->key = key;
+        make(*made);
+        std::lock_guard<std::mutex> hold(lock);
+        return keep(made); // another thread may have been quicker
+    }
     // made, or the equal table another thread kept first.
     std::shared_ptr<const base_table> keep(const std::shared_ptr<const base_table>& made)
     {
@@ -505,18 +520,8 @@ struct joint_engine : engine<N> {
 
     std::shared_ptr<const base_table> table(const u64* p_limbs, const ellipdomain& dom) const
     {
-        std::vector<u64> key = table_key(p_limbs, dom);
-        base_table_store& store = base_tables();
-        {
-            std::lock_guard<std::mutex> hold(store.lock);
-            if (auto t = store.find(N, key))
-                return t;
-        }
-        auto made = std::make_shared<base_table>();
-        made->key = key;
-        build(*made, dom);
-        std::lock_guard<std::mutex> hold(store.lock);
-        return store.keep(made); // another thread may have been quicker
+        return base_tables().obtain(N, table_key(p_limbs, dom),
+                                    [&](base_table& made) { build(made, dom); });
     }
 
     void add_digit(jpoint<N>& R, const jpoint<N>& P, int digit) const
@@ -683,33 +688,29 @@ struct ct_engine : joint_engine<N> {
     {
         std::vector<u64> key = this->table_key(p_limbs, dom);
         key.push_back(u64(bit_length(dom.q_modul))); // the rows the windows of q take
-        base_table_store& store = ct_base_tables();
-        {
-            std::lock_guard<std::mutex> hold(store.lock);
-            if (auto t = store.find(N, key))
-                return t;
+        return ct_base_tables().obtain(N, key, [&](base_table& made) { build_base(made, dom); });
+    }
+
+    void build_base(base_table& made, const ellipdomain& dom) const
+    {
+        if (dom.d0.neutral)
+            return;
+        u64 x[N], y[N];
+        this->to_fast(x, dom.d0.x);
+        this->to_fast(y, dom.d0.y);
+        const int bits = bit_length(dom.q_modul);
+        const int count = ecc_ct::base_entries<N>(bits);
+        std::vector<u64> jac;
+        ecc_ct::base_multiples(ct, jac, x, y, bits);
+        std::vector<jpoint<N>> pts(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const u64* e = &jac[size_t(i) * 3 * N];
+            field<N>::copy(pts[size_t(i)].X, e);
+            field<N>::copy(pts[size_t(i)].Y, e + N);
+            field<N>::copy(pts[size_t(i)].Z, e + 2 * N);
+            pts[size_t(i)].neutral = field<N>::is_zero(e + 2 * N) ? 1 : 0;
         }
-        auto made = std::make_shared<base_table>();
-        made->key = key;
-        if (!dom.d0.neutral) {
-            u64 x[N], y[N];
-            this->to_fast(x, dom.d0.x);
-            this->to_fast(y, dom.d0.y);
-            const int count = ecc_ct::base_entries<N>(bit_length(dom.q_modul));
-            std::vector<u64> jac;
-            ecc_ct::base_multiples(ct, jac, x, y, bit_length(dom.q_modul));
-            std::vector<jpoint<N>> pts(static_cast<size_t>(count));
-            for (int i = 0; i < count; ++i) {
-                const u64* e = &jac[size_t(i) * 3 * N];
-                field<N>::copy(pts[size_t(i)].X, e);
-                field<N>::copy(pts[size_t(i)].Y, e + N);
-                field<N>::copy(pts[size_t(i)].Z, e + 2 * N);
-                pts[size_t(i)].neutral = field<N>::is_zero(e + 2 * N) ? 1 : 0;
-            }
-            this->affine_table(*made, pts);
-        }
-        std::lock_guard<std::mutex> hold(store.lock);
-        return store.keep(made);
+        this->affine_table(made, pts);
     }
 
     // point := the affine form of R (the result's neutrality is no secret).
