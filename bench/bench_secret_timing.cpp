@@ -178,16 +178,7 @@ void pair_bench(benchmark::State& state, const std::string& what, const secret_o
     rows.push_back({what, w});
 }
 
-secret_op base_mult(const ellipdomain& dom)
-{
-    return [&dom](const longnumber& k) {
-        ellpoint p(dom.d0);
-        longnumber kk(k);
-        ellpoint::kmult(p, kk, dom, 1);
-        benchmark::DoNotOptimize(p.x.digits);
-    };
-}
-
+// k v; for v = G the multiplication takes G's table.
 secret_op point_mult(const ellipdomain& dom, const ellpoint& v)
 {
     return [&dom, &v](const longnumber& k) {
@@ -263,11 +254,11 @@ int main(int argc, char** argv)
     std::mt19937_64 fixed(99);
     static const longnumber key_a = drawn(fixed, p256, 0), key_b = drawn(fixed, p256, 0);
     const std::vector<spec> specs = {
-        {"A/A control: k G p256r1, full / full", base_mult(p256), full(p256), full(p256)},
-        {"k G p256r1: full / top 8 bits zero", base_mult(p256), full(p256), top_zero(p256, 8)},
-        {"k G p256r1: full / top 16 bits zero", base_mult(p256), full(p256), top_zero(p256, 16)},
-        {"k G p256r1: full / top 32 bits zero", base_mult(p256), full(p256), top_zero(p256, 32)},
-        {"k G p256r1: full / many zero windows", base_mult(p256), full(p256),
+        {"A/A control: k G p256r1, full / full", point_mult(p256, p256.d0), full(p256), full(p256)},
+        {"k G p256r1: full / top 8 bits zero", point_mult(p256, p256.d0), full(p256), top_zero(p256, 8)},
+        {"k G p256r1: full / top 16 bits zero", point_mult(p256, p256.d0), full(p256), top_zero(p256, 16)},
+        {"k G p256r1: full / top 32 bits zero", point_mult(p256, p256.d0), full(p256), top_zero(p256, 32)},
+        {"k G p256r1: full / many zero windows", point_mult(p256, p256.d0), full(p256),
          [](std::mt19937_64& g) { return zero_windows(g, p256); }},
         {"A/A control: k Q p256r1, full / full", point_mult(p256, v256), full(p256), full(p256)},
         {"k Q p256r1: isolated ones / long runs", point_mult(p256, v256),
@@ -279,8 +270,8 @@ int main(int argc, char** argv)
         {"k^-1 p256r1: full / top 32 bits zero", inverse_only(p256), full(p256), top_zero(p256, 32)},
         {"positive control: public-scalar form, full / top 32 zero", public_scalar_mult(p256, v256),
          full(p256), top_zero(p256, 32)},
-        {"A/A control: k G velmor_768_1, full / full", base_mult(velmor), full(velmor), full(velmor)},
-        {"k G velmor_768_1: full / top 16 bits zero", base_mult(velmor), full(velmor), top_zero(velmor, 16)},
+        {"A/A control: k G velmor_768_1, full / full", point_mult(velmor, velmor.d0), full(velmor), full(velmor)},
+        {"k G velmor_768_1: full / top 16 bits zero", point_mult(velmor, velmor.d0), full(velmor), top_zero(velmor, 16)},
         {"k Q velmor_768_1: isolated ones / long runs", point_mult(velmor, v768),
          [](std::mt19937_64& g) { return pattern(g, velmor, false); },
          [](std::mt19937_64& g) { return pattern(g, velmor, true); }},

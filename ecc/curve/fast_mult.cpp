@@ -664,7 +664,7 @@ struct secret_scalar {
     }
 };
 
-// G's multiples 1 G ... 64 G, kept per domain apart from the verifier's table.
+// G's table of the constant-time multiplication, kept apart from the verifier's.
 base_table_store& ct_base_tables()
 {
     static base_table_store* store = new base_table_store;
