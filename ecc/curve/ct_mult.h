@@ -105,9 +105,11 @@ struct curve {
 
     // R := R + T. unit_z: T is affine (its Z is taken as one; only its
     // neutral mark counts). t_neutral: all ones when T is the neutral point.
-    // Sum, doubling and the operands themselves are all computed; masks pick.
+    // twice_t: 2 T when the table holds it, else 2 R is computed for the case
+    // R = T. Sum, doubling and the operands themselves are all at hand;
+    // masks pick.
     template <bool unit_z>
-    void add(point<N>& R, const point<N>& T, u64 t_neutral) const
+    void add(point<N>& R, const point<N>& T, u64 t_neutral, const point<N>* twice_t = nullptr) const
     {
         const F& Fd = *f;
         u64 Z1Z1[N], Z2Z2[N], U1[N], U2[N], S1[N], S2[N], t[N], H[N], r[N];
@@ -123,8 +125,9 @@ struct curve {
             Fd.mul(t, R.Z, T.Z);
             Fd.mul(S.Z, t, H); // Z3 = Z1 Z2 H: zero for opposite points
         }
-        point<N> D = R;
-        dbl_run(D, 1);
+        point<N> D = twice_t ? *twice_t : R;
+        if (!twice_t)
+            dbl_run(D, 1);
         const u64 r_neutral = zero_mask<N>(R.Z);
         const u64 equal = zero_mask<N>(H) & zero_mask<N>(r) & ~r_neutral & ~t_neutral;
         select_point<F, N>(Fd, S, equal, D, S);
@@ -167,24 +170,33 @@ inline int window_count(int bits, int w)
 
 // T := entry `digit` (1 based) of a table of `count` points stored as
 // `stride` limbs each (X, Y and, for Jacobian tables, Z), every entry read;
-// digit 0 gives all zeros (Z = 0: the neutral point).
+// digit 0 gives all zeros (Z = 0: the neutral point). twice: the table goes
+// on with the doubles of its points, and *twice gets the chosen one's.
 template <class F, int N>
-void lookup(const F& f, point<N>& T, const u64* table, int count, int stride, u64 digit)
+void lookup(const F& f, point<N>& T, const u64* table, int count, int stride, u64 digit,
+            point<N>* twice = nullptr)
 {
-    F::clear(T.X);
-    F::clear(T.Y);
-    F::clear(T.Z);
+    point<N>* out[2] = {&T, twice};
+    for (point<N>* o : out)
+        if (o) {
+            F::clear(o->X);
+            F::clear(o->Y);
+            F::clear(o->Z);
+        }
     for (int i = 0; i < count; ++i) {
         f.note(mark_read | uint32_t(i));
         const u64 hit = zero_mask(u64(i + 1) ^ digit);
-        const u64* e = table + size_t(i) * size_t(stride);
-        for (int j = 0; j < N; ++j) {
-            T.X[j] |= e[j] & hit;
-            T.Y[j] |= e[N + j] & hit;
+        for (int half = 0; half < (twice ? 2 : 1); ++half) {
+            const u64* e = table + (size_t(half) * size_t(count) + size_t(i)) * size_t(stride);
+            point<N>& o = *out[half];
+            for (int j = 0; j < N; ++j) {
+                o.X[j] |= e[j] & hit;
+                o.Y[j] |= e[N + j] & hit;
+            }
+            if (stride == 3 * N)
+                for (int j = 0; j < N; ++j)
+                    o.Z[j] |= e[2 * N + j] & hit;
         }
-        if (stride == 3 * N)
-            for (int j = 0; j < N; ++j)
-                T.Z[j] |= e[2 * N + j] & hit;
     }
 }
 
@@ -197,27 +209,31 @@ void negate_if(const F& f, point<N>& T, u64 neg)
     select<F, N>(f, T.Y, neg, m, T.Y);
 }
 
-// R := k T over `windows` windows of width w; table holds 1 T ... 2^(w-1) T.
+// R := k T over `windows` windows of width w; table holds 1 T ... 2^(w-1) T
+// and, with doubles, 2 T ... 2^w T after them.
 template <bool unit_z, class F, int N>
-void run_windows(const curve<F, N>& c, point<N>& R, const u64* table, int stride, const u64* k,
-                 int limbs, int windows, int w)
+void run_windows(const curve<F, N>& c, point<N>& R, const u64* table, int stride, bool doubles,
+                 const u64* k, int limbs, int windows, int w)
 {
     const F& f = *c.f;
     F::clear(R.X);
     F::copy(R.Y, f.one);
     F::clear(R.Z);
-    point<N> T;
+    point<N> T, D;
     for (int i = windows - 1; i >= 0; --i) {
         if (i != windows - 1)
             c.dbl_run(R, w);
         u64 neg;
         const u64 digit = booth_window(k, limbs, i, w, neg);
-        lookup<F, N>(f, T, table, 1 << (w - 1), stride, digit);
+        lookup<F, N>(f, T, table, 1 << (w - 1), stride, digit, doubles ? &D : nullptr);
         negate_if<F, N>(f, T, neg);
+        if (doubles)
+            negate_if<F, N>(f, D, neg);
         const u64 t_neutral = unit_z ? zero_mask(digit) : zero_mask<N>(T.Z);
-        c.template add<unit_z>(R, T, t_neutral);
+        c.template add<unit_z>(R, T, t_neutral, doubles ? &D : nullptr);
     }
     secure_wipe(&T, sizeof T);
+    secure_wipe(&D, sizeof D);
 }
 
 constexpr int point_window = 5; // 16 multiples of a point, made per call
@@ -249,9 +265,25 @@ template <class F, int N>
 void multiply_point(const curve<F, N>& c, point<N>& R, const u64* x, const u64* y, const u64* k,
                     int limbs, int bits)
 {
+    // P's multiples and their doubles: public points, so the doubling the
+    // case R = T needs comes from the table.
+    const int count = 1 << (point_window - 1);
     std::vector<u64> table;
-    point_multiples(c, table, x, y, 1 << (point_window - 1));
-    run_windows<false>(c, R, table.data(), 3 * N, k, limbs, window_count(bits, point_window),
+    point_multiples(c, table, x, y, count);
+    table.resize(table.size() * 2);
+    for (int i = 0; i < count; ++i) {
+        point<N> D;
+        const u64* e = &table[size_t(i) * 3 * N];
+        F::copy(D.X, e);
+        F::copy(D.Y, e + N);
+        F::copy(D.Z, e + 2 * N);
+        c.dbl_run(D, 1);
+        u64* out = &table[size_t(count + i) * 3 * N];
+        F::copy(out, D.X);
+        F::copy(out + N, D.Y);
+        F::copy(out + 2 * N, D.Z);
+    }
+    run_windows<false>(c, R, table.data(), 3 * N, true, k, limbs, window_count(bits, point_window),
                        point_window);
     secure_wipe(table.data(), table.size() * sizeof(u64));
 }
@@ -308,7 +340,7 @@ void multiply_base(const curve<F, N>& c, point<N>& R, const u64* table, const u6
 {
     const int windows = window_count(bits, base_window);
     if (!base_rows<N>()) {
-        run_windows<true>(c, R, table, 2 * N, k, limbs, windows, base_window);
+        run_windows<true>(c, R, table, 2 * N, false, k, limbs, windows, base_window);
         return;
     }
     const F& f = *c.f;

@@ -355,6 +355,31 @@ TEST(SecretScalarTrace, TheToyDomainsEveryScalarGivesTheReference)
             ASSERT_EQ(s.trace, first) << k;
         ASSERT_EQ(hex_point(s.affine(R)), hex_point(reference_product(toy.d0, kk, toy))) << k;
     }
+    // Any point, G among them, and points of order 2 and 2q: equal partial
+    // sums come from the table's doubles.
+    ellpoint order2 = toy_order2_point(), mixed(toy.d0), t2(order2);
+    mixed.add(t2, toy);
+    std::vector<uint32_t> first_point;
+    for (const ellpoint& v : {toy.d0, order2, mixed}) {
+        u64 vx[4], vy[4], raw[4];
+        limbs_of<4>(raw, v.x);
+        s.f.to_mont(vx, raw);
+        limbs_of<4>(raw, v.y);
+        s.f.to_mont(vy, raw);
+        for (uint32_t k = 0; k < 1511; ++k) {
+            longnumber kk(8);
+            kk.setint(k);
+            const std::vector<u64> kl = scalar_limbs_for(kk, bits);
+            s.trace.clear();
+            ecc_ct::point<4> R;
+            ecc_ct::multiply_point(s.c, R, vx, vy, kl.data(), int(kl.size()), bits);
+            if (first_point.empty())
+                first_point = s.trace;
+            else
+                ASSERT_EQ(s.trace, first_point) << k;
+            ASSERT_EQ(hex_point(s.affine(R)), hex_point(reference_product(v, kk, toy))) << k;
+        }
+    }
 }
 
 namespace {
