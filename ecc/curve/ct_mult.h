@@ -103,6 +103,34 @@ struct curve {
             dbl(P, W);
     }
 
+    // R := R + T for public points (tables of a public point): the special
+    // cases by branches, as the variable-time addition takes them.
+    void add_public(point<N>& R, const point<N>& T) const
+    {
+        const F& Fd = *f;
+        if (zero_mask<N>(T.Z))
+            return;
+        if (zero_mask<N>(R.Z)) {
+            R = T;
+            return;
+        }
+        u64 Z1Z1[N], Z2Z2[N], U1[N], U2[N], S1[N], S2[N], t[N], H[N], r[N];
+        ecc_fast::sum_terms<F, N, false>(Fd, R.X, R.Y, R.Z, T.X, T.Y, T.Z, Z1Z1, Z2Z2, U1, U2, S1,
+                                         S2);
+        Fd.sub(H, U2, U1);
+        Fd.sub(r, S2, S1);
+        if (zero_mask<N>(H)) {
+            if (zero_mask<N>(r))
+                dbl_run(R, 1);
+            else
+                F::clear(R.Z);
+            return;
+        }
+        ecc_fast::sum_xy<F, N>(Fd, R.X, R.Y, H, r, U1, S1);
+        Fd.mul(t, R.Z, T.Z);
+        Fd.mul(R.Z, t, H);
+    }
+
     // R := R + T. unit_z: T is affine (its Z is taken as one; only its
     // neutral mark counts). t_neutral: all ones when T is the neutral point.
     // twice_t: 2 T when the table holds it, else 2 R is computed for the case
@@ -252,7 +280,7 @@ void point_multiples(const curve<F, N>& c, std::vector<u64>& table, const u64* x
     acc = P;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
-            c.template add<false>(acc, P, 0);
+            c.add_public(acc, P);
         F::copy(&table[size_t(i) * 3 * N], acc.X);
         F::copy(&table[size_t(i) * 3 * N + N], acc.Y);
         F::copy(&table[size_t(i) * 3 * N + 2 * N], acc.Z);
@@ -323,7 +351,7 @@ void base_multiples(const curve<F, N>& c, std::vector<u64>& table, const u64* gx
         u64* out = &table[size_t(j) * size_t(row) * 3 * N];
         for (int i = 0; i < row; ++i) {
             if (i > 0)
-                c.template add<false>(acc, B, zero_mask<N>(B.Z));
+                c.add_public(acc, B);
             F::copy(out + size_t(i) * 3 * N, acc.X);
             F::copy(out + size_t(i) * 3 * N + N, acc.Y);
             F::copy(out + size_t(i) * 3 * N + 2 * N, acc.Z);

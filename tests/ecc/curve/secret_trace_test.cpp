@@ -359,8 +359,9 @@ TEST(SecretScalarTrace, TheToyDomainsEveryScalarGivesTheReference)
     // sums come from the table's doubles.
     ellpoint order2 = toy_order2_point(), mixed(toy.d0), t2(order2);
     mixed.add(t2, toy);
-    std::vector<uint32_t> first_point;
     for (const ellpoint& v : {toy.d0, order2, mixed}) {
+        // One trace per point: its table is made from public values alone.
+        std::vector<uint32_t> first_point;
         u64 vx[4], vy[4], raw[4];
         limbs_of<4>(raw, v.x);
         s.f.to_mont(vx, raw);
