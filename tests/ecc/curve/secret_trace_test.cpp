@@ -432,3 +432,45 @@ TEST(SecretScalarTrace, SecretScalarCallersTakeTheConstantTimePath)
         }
     }
 }
+
+TEST(SecretScalarTrace, ScalarsAtOrAboveQAreReducedInPlaceFirst)
+{
+    // No secret reaches kmult unreduced, but a caller's k >= q still gives
+    // (k mod q) P, with k reduced in place, as the Part's kmult promises.
+    for (const std::string& name : {std::string("p256r1"), std::string("velmor_768_1")}) {
+        SCOPED_TRACE(name);
+        const ellipdomain dom = builtin_domain(name);
+        const ellpoint v = reference_product(dom.d0, seeded_scalar(21, 90), dom);
+        for (const ellpoint& start : {dom.d0, v}) {
+            longnumber k(dom.q_modul);
+            k.makeroom(2);
+            ellpoint p(start);
+            ellpoint::kmult(p, k, dom, 0); // k = q
+            EXPECT_EQ(p.neutral, 1);
+            EXPECT_EQ(hexof(k), "0");
+            longnumber k5(dom.q_modul);
+            k5.makeroom(2);
+            for (int i = 0; i < 5; ++i)
+                k5.increment(); // q + 5
+            ellpoint a(start), b(start);
+            longnumber five(8);
+            five.setint(5);
+            ellpoint::kmult(a, k5, dom, 1);
+            ellpoint::kmult(b, five, dom, 1);
+            EXPECT_EQ(hex_point(a), hex_point(b));
+            EXPECT_EQ(hexof(k5), "05");
+            EXPECT_EQ(hex_point(a), hex_point(reference_product(start, five, dom)));
+        }
+        // The inverse of a scalar at or above q is that of its residue.
+        longnumber k(dom.q_modul), inv(8), expected(8);
+        k.makeroom(2);
+        k.increment();
+        k.increment(); // q + 2
+        ASSERT_TRUE(scalar_inverse(inv, k, dom));
+        longnumber two(8);
+        two.setint(2);
+        two.modinverse(expected, dom.q_modul);
+        expected.reduce(dom.q_modul);
+        EXPECT_EQ(hexof(inv), hexof(expected));
+    }
+}
