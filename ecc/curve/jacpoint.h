@@ -1,6 +1,9 @@
 #pragma once
 // Jacobian points (x = X/Z^2, y = Y/Z^3) with inversion-free doubling and
-// addition, and the scalar multiplication every k*P of the program runs through.
+// addition, and the signed-binary scalar multiplication. Its steps follow the
+// scalar's bits: it serves public scalars (verification) and domains without
+// a fast form; ellpoint::kmult, which keys and nonces go through, takes the
+// constant-time form of ecc/curve/ct_mult.h wherever the domain has one.
 //
 // The multiplication computes on a fixed-size Montgomery form of the domain's
 // field (ecc/curve/fast_field.h) whenever p is odd and fits 2048 bits; it runs the

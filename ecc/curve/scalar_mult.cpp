@@ -1,7 +1,8 @@
 // Scalar multiplication: the scalar reduced modulo q, small scalars by
 // double-and-add, larger ones by the signed-binary split accumulated right to
 // left. The fast form runs where the domain has one, the big-integer
-// formulas of jacpoint.cpp elsewhere; both give the same residues.
+// formulas of jacpoint.cpp elsewhere; both give the same residues. The
+// affine entry kmult runs secret scalars in constant time (ct_mult.h).
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/curve/ellpoint.h"
 #include "ecc/curve/jacpoint.h"
