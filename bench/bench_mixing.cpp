@@ -1,17 +1,18 @@
 // Throughput of the mixing family on 512-byte, 4-KiB and 64-KiB blocks,
-// beside mbed TLS SHA-512 on the same block sizes. Wall-clock time, so that
+// beside OpenSSL's SHA-512 on the same block sizes. Wall-clock time, so that
 // the threaded develop is measured as its callers see it.
 #include "core/mixing/develop.h"
 #include "core/mixing/feistel.h"
 #include "core/mixing/keyed_develop.h"
 #include "core/mixing/memblo.h"
 #include "core/mixing/mixers.h"
+#include "core/mixing/step_forms.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mbedtls/sha512.h>
+#include <openssl/evp.h>
 #include <vector>
 
 namespace {
@@ -45,13 +46,30 @@ void BM_sha512(benchmark::State& state)
 {
     std::vector<unsigned char> b = block_of(state.range(0));
     unsigned char out[64];
+    // The digest fetched and the context made once, as a program that hashes
+    // many blocks would: their set-up would be measured on the small blocks.
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA2-512", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     for (auto _ : state) {
-        mbedtls_sha512_ret(b.data(), b.size(), out, 0);
+        EVP_DigestInit_ex(ctx, md, nullptr);
+        EVP_DigestUpdate(ctx, b.data(), b.size());
+        EVP_DigestFinal_ex(ctx, out, nullptr);
         benchmark::DoNotOptimize(out);
     }
+    EVP_MD_CTX_free(ctx);
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_sha512)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime();
+
+// One call of f in wall-clock seconds, its stores done.
+template <class F>
+double seconds_of(F f)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
 // develop_ln2_mt beside develop_ln2 on the same block in the same run:
 // x_develop_ln2 is the threaded throughput over the plain one, best call of each
@@ -60,15 +78,13 @@ void BM_ln2_mt(benchmark::State& state, int rounds, int copies)
 {
     std::vector<unsigned char> b = block_of(state.range(0));
     const int n = static_cast<int>(b.size());
-    using clock = std::chrono::steady_clock;
     auto timed = [&](bool threaded, double& best, double& sum) {
-        const auto t0 = clock::now();
-        if (threaded)
-            develop_ln2_mt(b.data(), n, rounds, copies, 1, 1);
-        else
-            develop_ln2(b.data(), n, rounds, copies, 1, 1);
-        benchmark::ClobberMemory();
-        const double t = std::chrono::duration<double>(clock::now() - t0).count();
+        const double t = seconds_of([&] {
+            if (threaded)
+                develop_ln2_mt(b.data(), n, rounds, copies, 1, 1);
+            else
+                develop_ln2(b.data(), n, rounds, copies, 1, 1);
+        });
         best = std::min(best, t);
         sum += t;
     };
@@ -82,6 +98,57 @@ void BM_ln2_mt(benchmark::State& state, int rounds, int copies)
     // On a loaded machine the workers wait for a processor: the mean shows it.
     state.counters["x_develop_ln2_mean"] = plain_sum / threaded_sum;
 }
+
+// Each member in the form of the inner steps this processor runs (the widest
+// vector form) beside the narrow form, the one a processor without the
+// vectors runs (and that this family ran everywhere before its AVX2 form):
+// calls of the two in turn on the same block, best call of each;
+// x_narrow is the narrow time over the vector form's (above 1 the vectors win).
+template <class F>
+void run_forms(benchmark::State& state, F f)
+{
+    std::vector<unsigned char> b = block_of(state.range(0));
+    const int n = static_cast<int>(b.size());
+    const step_forms* vector_form = &step_form();
+    auto timed = [&](const step_forms* form) {
+        use_step_form(form);
+        return seconds_of([&] { f(b.data(), n); });
+    };
+    double vector_best = 1e30, narrow_best = 1e30;
+    for (auto _ : state) {
+        vector_best = std::min(vector_best, timed(vector_form));
+        narrow_best = std::min(narrow_best, timed(&narrow_steps()));
+    }
+    use_step_form(nullptr);
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+    state.SetLabel(vector_form->name);
+    state.counters["x_narrow"] = narrow_best / vector_best;
+}
+
+#define FORMS_BENCH(name, body)                                                                         \
+    void BM_forms_##name(benchmark::State& state) { run_forms(state, [](unsigned char* b, int n) { body; }); } \
+    BENCHMARK(BM_forms_##name)->Arg(512)->Arg(1024)->Arg(4096)->Arg(65536)->UseRealTime()
+
+FORMS_BENCH(bytmix_1, {
+    std::vector<unsigned char> out(static_cast<size_t>(n));
+    bytmix_1(n, b, out.data());
+});
+FORMS_BENCH(develop_b_r2, develop_b(b, n, 2));
+FORMS_BENCH(develop_c_r2, develop_c(b, n, 2));
+FORMS_BENCH(develop_e_r2, develop_e(b, n, 2));
+FORMS_BENCH(develop_x_r2_p5, develop_x(b, n, 2, 5));
+FORMS_BENCH(develop_x2_r2_p5, develop_x2(b, n, 2, 5));
+FORMS_BENCH(develop_o_r2_p3_m2, develop_o(b, n, 2, 3, 2));
+FORMS_BENCH(develop_l_simple_r2, develop_l_simple(b, n, 2));
+FORMS_BENCH(develop_l_r3_p3, develop_l(b, n, 3, 3, 1, 1));
+FORMS_BENCH(develop_ln_r2_p3, develop_ln(b, n, 2, 3, 1, 1));
+FORMS_BENCH(develop_ln2_r2_c3, develop_ln2(b, n, 2, 3, 1, 1));
+FORMS_BENCH(develop_ln2_r3_c4, develop_ln2(b, n, 3, 4, 1, 1));
+FORMS_BENCH(dev_flight, dev_flight(b, n));
+FORMS_BENCH(dev_flightx_a3_f3_5, dev_flightx(b, n, 3, 3.5));
+// The chain step of "Tolvas_c" (and "Tolvas_d"): the block's copies, then the
+// chain keyed by them over twice the block.
+FORMS_BENCH(k_develop_f4_t12_half_key, k_develop_f4(n / 2, b, 0, nullptr, n / 2, b + n / 2, 2, 12));
 
 MIXING_BENCH(bytmix_1, {
     std::vector<unsigned char> out(static_cast<size_t>(n));

@@ -19,12 +19,9 @@ target_link_libraries(wx_gui INTERFACE ${_wx_gui} Threads::Threads)
 add_library(wx::base ALIAS wx_base)
 add_library(wx::gui ALIAS wx_gui)
 
-# mbed TLS ships no pkg-config file.
-find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
-find_path(MBEDTLS_INCLUDE mbedtls/sha256.h REQUIRED)
-add_library(mbedcrypto INTERFACE)
-target_link_libraries(mbedcrypto INTERFACE ${MBEDCRYPTO_LIB})
-target_include_directories(mbedcrypto INTERFACE ${MBEDTLS_INCLUDE})
+# OpenSSL's libcrypto: SHA-2, HMAC and AES-256 behind hashing/sha2_adapter
+# and filecipher/modes/aes_adapter.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 # Splits the *.cpp under DIR, sub-folders included, into those in a "dialogs"
 # or "gui" folder (window code) and the rest (code that needs no display).
@@ -72,4 +69,28 @@ function(quorvant_all_libraries out)
     endif()
   endforeach()
   set(${out} ${_libs} PARENT_SCOPE)
+endfunction()
+
+# quorvant_simde_twin(TARGET SOURCE ...): each vector source compiled once more
+# into TARGET with QUORVANT_SIMDE, against SIMDE's portable implementations of
+# the intrinsics (Debian's libsimde-dev). The source then puts its vector forms
+# under a namespace of their own, callable on any processor, so that the tests
+# check them byte for byte against the plain forms whatever the machine has.
+function(quorvant_simde_twin target)
+  find_path(SIMDE_INCLUDE simde/x86/avx512.h REQUIRED)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(_name ${source} NAME_WE)
+    set(_twin ${target}_${_name}_simde)
+    add_library(${_twin} OBJECT ${source})
+    target_compile_definitions(${_twin} PRIVATE QUORVANT_SIMDE=1)
+    # SIMDE's portable code adds signed vector lanes with wrap-around, which
+    # the undefined-behaviour sanitizer would report as a fault of the source;
+    # its 512-bit types also draw the compiler's old-ABI note.
+    target_compile_options(${_twin} PRIVATE -fwrapv -Wno-psabi)
+    if(QUORVANT_SANITIZE MATCHES "undefined")
+      target_compile_options(${_twin} PRIVATE -fno-sanitize=signed-integer-overflow)
+    endif()
+    target_include_directories(${_twin} PRIVATE ${CMAKE_SOURCE_DIR} ${SIMDE_INCLUDE})
+    target_sources(${target} PRIVATE $<TARGET_OBJECTS:${_twin}>)
+  endforeach()
 endfunction()

@@ -13,7 +13,12 @@
 #include "hashing/hash_common.h"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,12 @@ const member_texts plain_texts[13] = {
     {"Err2 in get_lonu_hash_.._d//ld", "Err2 in get_lonu_hash_.._d//ld", false},
     {"Err2 in get_lonu_hash_.._lean_b", "Err2 in get_lonu_hash_.._lean_lb", false},
 };
+
+// The members whose value is the chain develop the blocks' own copies a
+// batch ahead on a worker from this many bytes on (below, starting the
+// workers costs more than they save), in batches of this many bytes.
+constexpr uint64_t threaded_floor = uint64_t(256) << 10;
+constexpr uint64_t batch_bytes = uint64_t(128) << 10;
 
 bool value_in_chain(int t)
 {
@@ -89,6 +100,42 @@ private:
     }
     bool first_round(bool one_block);
     bool chain_step(int rounds);
+    // The members whose value is the chain (t >= 12) develop each block by
+    // its own copies first, then key the chain with it: the first step needs
+    // no chain, so blocks can have it ahead of the chain on another thread.
+    bool own_copies(unsigned char* block, int rounds, unsigned char* spare) const
+    {
+        std::copy_n(block, b_, spare);
+        if (!develop_ln2_mt(block, b_, rounds, t_ == 12 ? 3 : t_ == 13 ? 4 : 2, 1, 1))
+            return false;
+        xor_reversed(block, spare, b_);
+        return true;
+    }
+    const char* own_copies_text() const
+    {
+        return t_ == 14 ? "Unknown Error 3c in Hashing Tolvas_b"
+               : keys_  ? "Unknown Error 3a in Hashing Tolvas_c"
+                        : "Unknown Error 3a in Hashing Tolvas_c//d";
+    }
+    bool chain_own(const unsigned char* developed, int rounds)
+    {
+        if (k_develop_f4(b_, chn_.data(), 0, nullptr, b_, developed, rounds, unsigned(t_)))
+            return true;
+        say(t_ == 14 ? "Unknown Error 3d in Hashing Tolvas_b"
+            : keys_  ? "Unknown Error 3b in Hashing Tolvas_d"
+                     : "Unknown Error 3b in Hashing Tolvas_c//d");
+        return false;
+    }
+    bool chain_blocks(const block_split& split, std::optional<progress_box>& progress);
+    bool chain_blocks_threaded(const block_split& split, std::optional<progress_box>& progress);
+    void show_progress(std::optional<progress_box>& progress, uint64_t k, uint64_t blocks, int& shown)
+    {
+        if (!progress)
+            return;
+        const int value = static_cast<int>(100 * (k - 1) / (blocks - 1));
+        if (value > shown)
+            progress->update(shown = value);
+    }
 
     file_stream& in_;
     const int b_;
@@ -137,7 +184,6 @@ bool family_run::chain_step(int r)
     unsigned char* blk = blk_.data();
     unsigned char* chn = chn_.data();
     const int n = b_;
-    const bool keyed = keys_ != nullptr;
     if (t_ <= 5) {
         if (!k_develop_f4(n, blk, n, chn, n, chn, r, unsigned(t_))) {
             say("Unknown Error 3 in Hashing Tolvas_(x/o)5");
@@ -170,27 +216,124 @@ bool family_run::chain_step(int r)
             return false;
         }
     } else {
-        const int copies = t_ == 12 ? 3 : t_ == 13 ? 4 : 2;
-        const char* mt_text = t_ == 14 ? "Unknown Error 3c in Hashing Tolvas_b"
-                              : keyed  ? "Unknown Error 3a in Hashing Tolvas_c"
-                                       : "Unknown Error 3a in Hashing Tolvas_c//d";
-        const char* k_text = t_ == 14 ? "Unknown Error 3d in Hashing Tolvas_b"
-                             : keyed  ? "Unknown Error 3b in Hashing Tolvas_d"
-                                      : "Unknown Error 3b in Hashing Tolvas_c//d";
-        std::copy_n(blk, n, spr_.data());
-        if (!develop_ln2_mt(blk, n, r, copies, 1, 1)) {
-            say(mt_text);
+        if (!own_copies(blk, r, spr_.data())) {
+            say(own_copies_text());
             return false;
         }
-        xor_reversed(blk, spr_.data(), n);
-        if (!k_develop_f4(n, chn, 0, nullptr, n, blk, r, unsigned(t_))) {
-            say(k_text);
-            return false;
-        }
-        return true;
+        return chain_own(blk, r);
     }
     std::copy_n(blk, n, chn);
     return true;
+}
+
+// Blocks 2 ... n into the chain.
+bool family_run::chain_blocks(const block_split& split, std::optional<progress_box>& progress)
+{
+    if (value_in_chain(t_) && (split.blocks - 1) * uint64_t(b_) >= threaded_floor)
+        return chain_blocks_threaded(split, progress);
+    int shown = 0;
+    for (uint64_t k = 2; k <= split.blocks; ++k) {
+        show_progress(progress, k, split.blocks, shown);
+        if (!read_block(uint32_t(b_)) || !chain_step(k == split.blocks ? 3 : 2))
+            return false;
+    }
+    return true;
+}
+
+// The same bytes with the blocks' own copies one batch ahead on a worker:
+// while the calling thread keys the chain with the blocks of one batch, the
+// worker develops the next, which the calling thread has read before; a
+// batch the worker has not finished when the chain needs it, the calling
+// thread finishes beside it, block by block. Every worker is joined before
+// the chain touches the batch it works on, and before return.
+bool family_run::chain_blocks_threaded(const block_split& split, std::optional<progress_box>& progress)
+{
+    const uint64_t per_batch = std::max<uint64_t>(1, batch_bytes / uint64_t(b_));
+    const size_t batch_size = size_t(per_batch) * size_t(b_);
+    secure_bytes batches[2] = {secure_bytes(batch_size), secure_bytes(batch_size)};
+    secure_bytes spare{size_t(b_)};
+    if (batches[0].size() != batch_size || batches[1].size() != batch_size || spare.size() != size_t(b_)) {
+        newsbox(translated("Error: no memory for hashing"));
+        return false;
+    }
+    // Blocks first ... first + count - 1 of a batch, the next one for a
+    // thread to develop, and those whose development failed.
+    struct batch {
+        uint64_t first = 0, count = 0;
+        std::atomic<uint64_t> next{0};
+        std::vector<unsigned char> failed;
+    } at[2];
+    const auto rounds = [&](uint64_t k) { return k == split.blocks ? 3 : 2; };
+    const auto develop = [&](int i, unsigned char* scratch) {
+        batch& x = at[i];
+        for (uint64_t j; (j = x.next.fetch_add(1)) < x.count;)
+            if (!own_copies(batches[i].data() + size_t(j) * size_t(b_), rounds(x.first + j), scratch))
+                x.failed[size_t(j)] = 1;
+    };
+    const auto read_batch = [&](int i, uint64_t first) {
+        batch& x = at[i];
+        x.first = first;
+        x.count = std::min(per_batch, split.blocks + 1 - first);
+        x.next = 0;
+        x.failed.assign(size_t(x.count), 0);
+        for (uint64_t j = 0; j < x.count; ++j)
+            if (in_.read(batches[i].data() + size_t(j) * size_t(b_), uint32_t(b_)) != uint32_t(b_)) {
+                newsbox(translated("Error reading File 8-O"));
+                return false;
+            }
+        return true;
+    };
+    std::thread worker;
+    const auto join = [&] {
+        if (worker.joinable())
+            worker.join();
+    };
+    // A worker on batch i; without one, this thread develops it all below.
+    const auto start = [&](int i) {
+        try {
+            worker = std::thread(develop, i, spare.data());
+        } catch (const std::system_error&) {
+        }
+    };
+    int shown = 0;
+    bool ok;
+    try {
+        ok = read_batch(0, 2);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (ok)
+        start(0);
+    for (int i = 0; ok && at[i].count > 0; i ^= 1) {
+        const uint64_t next = at[i].first + at[i].count;
+        const bool more = next <= split.blocks;
+        try {
+            ok = !more || read_batch(i ^ 1, next);
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        if (ok)
+            develop(i, spr_.data());
+        join();
+        if (!ok)
+            break;
+        if (more)
+            start(i ^ 1);
+        else
+            at[i ^ 1].count = 0;
+        for (uint64_t j = 0; ok && j < at[i].count; ++j) {
+            const uint64_t k = at[i].first + j;
+            show_progress(progress, k, split.blocks, shown);
+            if (at[i].failed[size_t(j)]) {
+                say(own_copies_text());
+                ok = false;
+            } else {
+                ok = chain_own(batches[i].data() + size_t(j) * size_t(b_), rounds(k));
+            }
+        }
+    }
+    join();
+    return ok;
 }
 
 bool family_run::run(uint64_t remaining, bool unknown_name, longnumber& out)
@@ -233,16 +376,8 @@ bool family_run::run(uint64_t remaining, bool unknown_name, longnumber& out)
         }
         if (!one_block) {
             std::copy_n(blk_.data(), b_, chn_.data());
-            int shown = 0;
-            for (uint64_t k = 2; k <= split.blocks; ++k) {
-                if (progress) {
-                    const int value = static_cast<int>(100 * (k - 1) / (split.blocks - 1));
-                    if (value > shown)
-                        progress->update(shown = value);
-                }
-                if (!read_block(uint32_t(b_)) || !chain_step(k == split.blocks ? 3 : 2))
-                    return false;
-            }
+            if (!chain_blocks(split, progress))
+                return false;
         }
     }
     in_.close();

@@ -16,5 +16,8 @@ struct family_keys {
 // member t (2 ... 14) and block length b. keys is null for the plain hash.
 // unknown_name: the name was not a member's, so the default message is due.
 // False, out unchanged, when a read comes up short or a step fails.
+// Members 12 ... 14 on inputs of 256 KiB and more develop the blocks' own
+// copies on one worker thread beside the chain (joined before return; the
+// same bytes); in is read by the calling thread only.
 bool hash_develop_family(longnumber& out, file_stream& in, uint64_t remaining, int b, int t,
                          bool show, bool unknown_name, const family_keys* keys);

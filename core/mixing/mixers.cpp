@@ -15,10 +15,7 @@
 
 void xor_into(unsigned char* dst, const unsigned char* src, size_t n)
 {
-    if (wide_steps())
-        xor_into_wide(dst, src, n);
-    else
-        xor_into_narrow(dst, src, n);
+    step_form().xor_into(dst, src, n);
 }
 
 void xor_into_narrow(unsigned char* dst, const unsigned char* src, size_t n)
@@ -62,32 +59,20 @@ inline uint64_t swar_add(uint64_t x, uint64_t y)
 
 } // namespace
 
-// The running sums work 64 bytes at a time where the processor has the wide
-// vectors (wide_steps.cpp), else sixteen or eight: the prefix sums inside a
-// vector come from shifted lane additions, and only the carried byte runs
+// The running sums work 64 or 32 bytes at a time where the processor has
+// the vectors (wide_steps.cpp), else sixteen or eight: the prefix sums inside
+// a vector come from shifted lane additions, and only the carried byte runs
 // from vector to vector.
 void run_sums_forward(unsigned char* block, int n, int addend)
 {
-    if (!block || n < 2)
-        return;
-    if (!wide_steps()) {
-        run_sums_forward_narrow(block, n, addend);
-        return;
-    }
-    unsigned char prev = block[0];
-    run_sums_forward_wide(block + 1, static_cast<size_t>(n) - 1, static_cast<unsigned char>(addend), prev);
+    if (block && n >= 2)
+        step_form().sums_forward(block, n, addend);
 }
 
 void run_sums_backward(unsigned char* block, int n, int addend)
 {
-    if (!block || n < 2)
-        return;
-    if (!wide_steps()) {
-        run_sums_backward_narrow(block, n, addend);
-        return;
-    }
-    unsigned char next = block[n - 1];
-    run_sums_backward_wide(block, static_cast<size_t>(n) - 1, static_cast<unsigned char>(addend), next);
+    if (block && n >= 2)
+        step_form().sums_backward(block, n, addend);
 }
 
 void run_sums_forward_narrow(unsigned char* block, int n, int addend)
@@ -160,6 +145,48 @@ void run_sums_backward_narrow(unsigned char* block, int n, int addend)
         next = static_cast<unsigned char>(next + block[end] + a);
         block[end] = next;
     }
+}
+
+void finish_words_narrow(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap)
+{
+    chain_key k{};
+    k.k1 = k1;
+    k.k2 = k2;
+    for (size_t i = 0; i < words; ++i) {
+        const uint64_t s = load_le(b + 8 * i);
+        store_le(b + 8 * i, swap ? finish<true>(s, k) : finish<false>(s, k));
+    }
+}
+
+const step_forms& narrow_steps()
+{
+    static const step_forms form{"narrow",        run_sums_forward_narrow, run_sums_backward_narrow,
+                                 xor_into_narrow, finish_words_narrow,     nullptr};
+    return form;
+}
+
+namespace {
+
+const step_forms* widest_form()
+{
+    if (const step_forms* f = native_steps::avx512_form())
+        return f;
+    if (const step_forms* f = native_steps::avx2_form())
+        return f;
+    return &narrow_steps();
+}
+
+} // namespace
+
+std::atomic<const step_forms*>& step_form_slot()
+{
+    static std::atomic<const step_forms*> slot{widest_form()};
+    return slot;
+}
+
+const step_forms* use_step_form(const step_forms* form)
+{
+    return step_form_slot().exchange(form ? form : widest_form(), std::memory_order_relaxed);
 }
 
 // ---- The named mixer steps: each a chain_key and an absorb kind (mixing_chain.h).

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/mixing/step_forms.h"
+
 enum class absorb_kind { add, mul, rot };
 
 struct chain_key {
@@ -89,29 +91,6 @@ inline uint64_t finish(uint64_t s, const chain_key& k)
     return Swap ? __builtin_bswap64(s) : s;
 }
 
-// Whether the processor has the 512-bit vectors the wide steps use and the
-// system saves their registers (wide_steps.cpp); asked once.
-bool wide_steps_available();
-inline bool wide_steps()
-{
-    static const bool wide = wide_steps_available();
-    return wide;
-}
-// The running sums (mixers.h) with the same vectors, 64 bytes a step:
-// forward over the len bytes from block, prev being the result before them;
-// backward over the end bytes before block + end, next being the result
-// after them. Each returns how many bytes it did (all of them, none without
-// the vectors) and leaves prev or next at the last result.
-size_t run_sums_forward_wide(unsigned char* block, size_t len, unsigned char addend, unsigned char& prev);
-size_t run_sums_backward_wide(unsigned char* block, size_t end, unsigned char addend, unsigned char& next);
-// dst ^= src over n bytes with the same vectors; only where wide_steps() holds.
-void xor_into_wide(unsigned char* dst, const unsigned char* src, size_t n);
-// The running sums and xor_into as a processor without the wide vectors runs
-// them (mixers.cpp): kept callable so that both forms are tested everywhere.
-void run_sums_forward_narrow(unsigned char* block, int n, int addend);
-void run_sums_backward_narrow(unsigned char* block, int n, int addend);
-void xor_into_narrow(unsigned char* dst, const unsigned char* src, size_t n);
-
 // One chained pass over one block: its key and running state.
 template <absorb_kind K, bool Swap>
 struct chain_lane {
@@ -132,17 +111,17 @@ struct chain_lane {
         store_short(b + at, t, finish<Swap>(s, k));
     }
     void turn() { s = ~s; } // the backward pass goes on from the forward state
-    // The split form: the states first, the finaliser over all of them after.
-    void state_word(size_t at)
+    // For the vector forms: the word absorbed, its output left to them.
+    uint64_t absorb_word(size_t at)
     {
         s = absorb<K>(s, load_le(b + at), k);
-        store_le(b + at, s);
+        return s;
     }
 };
 
-// Below this many bytes the split form below (its set-up and a second walk
-// over the words) is no faster than the fused one.
-constexpr size_t split_floor = 128;
+// Below this many bytes the vector chains (their set-up) are no faster than
+// the fused ones.
+constexpr size_t vector_chain_floor = 128;
 
 // Passes over distinct blocks of n bytes each, word by word side by side.
 // Each chain is one long serial dependency; run together, the processor
@@ -166,79 +145,32 @@ void chain_together_fused(size_t n, Lanes... lanes)
         (lanes.word(8 * i), ...);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define QUORVANT_WIDE_STEPS 1
-#define QUORVANT_WIDE __attribute__((target("avx512f,avx512dq,avx512bw")))
-// The compiler's own shift intrinsic trips its uninitialised-value warning.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
-// The finaliser over whole words in place, word i := finish(word i), eight
-// words a step.
-QUORVANT_WIDE inline void finish_words_wide(unsigned char* b, size_t words, uint64_t k1, uint64_t k2, bool swap)
-{
-    const __m512i m1 = _mm512_set1_epi64(static_cast<long long>(k1));
-    const __m512i m2 = _mm512_set1_epi64(static_cast<long long>(k2));
-    // Byte reversal inside each 64-bit word.
-    const __m512i reverse = _mm512_set_epi64(0x08090A0B0C0D0E0FLL, 0x0001020304050607LL, 0x08090A0B0C0D0E0FLL,
-                                             0x0001020304050607LL, 0x08090A0B0C0D0E0FLL, 0x0001020304050607LL,
-                                             0x08090A0B0C0D0E0FLL, 0x0001020304050607LL);
-    for (size_t i = 0; i < words; i += 8) {
-        const size_t left = words - i;
-        const __mmask8 m = left >= 8 ? __mmask8(0xFF) : __mmask8((1u << left) - 1);
-        __m512i s = _mm512_maskz_loadu_epi64(m, b + 8 * i);
-        s = _mm512_xor_si512(s, _mm512_srli_epi64(s, 32));
-        s = _mm512_mullo_epi64(s, m1);
-        s = _mm512_xor_si512(s, _mm512_srli_epi64(s, 29));
-        s = _mm512_mullo_epi64(s, m2);
-        s = _mm512_xor_si512(s, _mm512_srli_epi64(s, 32));
-        if (swap)
-            s = _mm512_shuffle_epi8(s, reverse);
-        _mm512_mask_storeu_epi64(b + 8 * i, m, s);
-    }
-}
-
-// The same bytes as chain_together_fused with the finaliser taken out of the
-// chains: each direction stores the bare states, then finishes all whole
-// words eight at a time. The chains are then only their absorbs. The
-// backward pass reads the forward pass's finished words, so those are
-// finished before it starts; the short word is finished at once. Only where
-// wide_steps() holds.
-template <class... Lanes>
-QUORVANT_WIDE void chain_together_split(size_t n, Lanes... lanes)
-{
-    const size_t words = n / 8, t = n % 8;
-    (lanes.begin(), ...);
-    for (size_t i = 0; i < words; ++i)
-        (lanes.state_word(8 * i), ...);
-    if (t)
-        (lanes.part(8 * words, t), ...);
-    (finish_words_wide(lanes.b, words, lanes.k.k1, lanes.k.k2, Lanes::swap), ...);
-    (lanes.turn(), ...);
-    if (t)
-        (lanes.part(8 * words, t), ...);
-    for (size_t i = words; i-- > 0;)
-        (lanes.state_word(8 * i), ...);
-    (finish_words_wide(lanes.b, words, lanes.k.k1, lanes.k.k2, Lanes::swap), ...);
-}
-#pragma GCC diagnostic pop
-#endif
+// A chain as the vector forms take it (step_forms::chains).
+struct chain_job {
+    unsigned char* b;
+    chain_key k;
+    absorb_kind kind;
+    bool swap;
+};
 
 // The lanes are taken by value: stores through the blocks cannot alias their
-// keys. A lone multiplicative chain is as fast either way (its absorb alone
-// is its pace), and on short blocks the split's set-up outweighs its gain;
-// everything else gains from the split where it can be had.
+// keys. Where the form in use has vector chains they run the passes (their
+// finaliser in vectors beside the chains), else the fused passes run. A lone
+// multiplicative chain is as fast either way (its absorb alone is its pace),
+// and on short blocks the vector set-up outweighs its gain.
 template <class Lane, class... More>
 void chain_together(size_t n, Lane lane, More... more)
 {
-#if QUORVANT_WIDE_STEPS
-    constexpr bool split_pays = sizeof...(More) > 0 || Lane::kind != absorb_kind::mul;
-    if (split_pays && n >= split_floor && wide_steps()) {
-        chain_together_split(n, lane, more...);
-        return;
+    constexpr bool vectors_pay = sizeof...(More) > 0 || Lane::kind != absorb_kind::mul;
+    if (vectors_pay && n >= vector_chain_floor) {
+        const step_forms& form = step_form();
+        if (form.chains) {
+            const chain_job jobs[] = {{lane.b, lane.k, Lane::kind, Lane::swap},
+                                      {more.b, more.k, More::kind, More::swap}...};
+            form.chains(n, jobs, 1 + static_cast<int>(sizeof...(More)));
+            return;
+        }
     }
-#endif
     chain_together_fused(n, lane, more...);
 }
 

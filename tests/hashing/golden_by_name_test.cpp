@@ -50,6 +50,19 @@ TEST(golden, develop_family_by_name)
     check_golden("hash_family.txt", cases);
 }
 
+// The members whose value is the chain, on inputs long enough for their
+// threaded form (its own copies a batch ahead on a worker), with a short last
+// batch, and one below it; the keyed form as the cipher files' MAC takes it.
+// Frozen from the form that had no threads.
+TEST(golden, develop_family_on_large_inputs)
+{
+    std::vector<golden_case> cases;
+    for (const char* name : {"Tolvas_c", "Tolvas_d", "Tolvas_b"})
+        cases.push_back({name, by_name(name, 512)});
+    cases.push_back({"keyed/Tolvas_c", keyed("Tolvas_c", 512)});
+    check_golden("hash_family_large.txt", cases, {200000, 300001, 1048576 + 77});
+}
+
 TEST(golden, keyed_hashes_by_name)
 {
     std::vector<golden_case> cases;

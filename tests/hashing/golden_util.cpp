@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -22,9 +23,14 @@ std::string golden_hex(longnumber& x)
 
 void check_golden(const std::string& name, const std::vector<golden_case>& cases)
 {
+    check_golden(name, cases, std::vector<size_t>(std::begin(input_sizes), std::end(input_sizes)));
+}
+
+void check_golden(const std::string& name, const std::vector<golden_case>& cases, const std::vector<size_t>& sizes)
+{
     temp_dir dir;
     std::vector<std::pair<std::string, std::string>> got;
-    for (size_t size : input_sizes) {
+    for (size_t size : sizes) {
         const std::string file = dir.file("in" + std::to_string(size));
         write_bytes(file, pattern_bytes(size, uint32_t(size * 3 + 1)));
         for (const golden_case& c : cases)

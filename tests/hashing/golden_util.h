@@ -18,6 +18,8 @@ struct golden_case {
 
 // Runs every case over the fixed inputs and compares with tests/data/golden/<name>.
 void check_golden(const std::string& name, const std::vector<golden_case>& cases);
+// The same over inputs of the given sizes (pattern_bytes(n, 3n + 1) as well).
+void check_golden(const std::string& name, const std::vector<golden_case>& cases, const std::vector<size_t>& sizes);
 
 // The value as hex text, output bytes in their own order.
 std::string golden_hex(longnumber& x);

@@ -85,21 +85,26 @@ TEST(growing_file, a_failed_or_unstarted_writer_ends_the_hash)
 {
     message_log log;
     temp_dir dir;
-    const std::string bytes = pattern_bytes(200000, 6);
     const longnumber key = key_of(3, 128);
-    for (const char* name : {"Tolvas_c", "sha2", "JH", "skein"}) {
-        SCOPED_TRACE(name);
-        file_growth growth;
-        std::thread writer(write_growing, dir.file("body"), std::cref(bytes), std::ref(growth), 70000);
-        longnumber out(8);
-        bool ok;
-        {
-            const std::string reach = growth.name();
-            follow_growth scope(growth, reach, bytes.size());
-            ok = get_lonu_keyed_hash(out, reach, key, 128, name, false, 0);
+    // The longer body takes "Tolvas_c" through its threaded form, the writer
+    // failing in its second batch.
+    for (size_t size : {200000, 400000}) {
+        for (const char* name : {"Tolvas_c", "sha2", "JH", "skein"}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(size));
+            const std::string bytes = pattern_bytes(size, 6);
+            file_growth growth;
+            const size_t written = size == 200000 ? 70000 : 200000;
+            std::thread writer(write_growing, dir.file("body"), std::cref(bytes), std::ref(growth), written);
+            longnumber out(8);
+            bool ok;
+            {
+                const std::string reach = growth.name();
+                follow_growth scope(growth, reach, bytes.size());
+                ok = get_lonu_keyed_hash(out, reach, key, 128, name, false, 0);
+            }
+            writer.join();
+            EXPECT_FALSE(ok);
         }
-        writer.join();
-        EXPECT_FALSE(ok);
     }
     file_growth never;
     never.ended(false);

@@ -1,8 +1,10 @@
 #include "primitives/jh.h"
+#include "primitives/jh_forms.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 #include "tests/primitives/vectors.h"
 #include "tests/support/test_util.h"
@@ -55,21 +57,44 @@ bytes jh_once(int bits, const uint8_t* msg, uint64_t len_bits)
 
 } // namespace
 
-std::string form_name(const ::testing::TestParamInfo<jh_form>& info)
+// A form of E8: native (as this build and processor have it) or built
+// against SIMDE's portable intrinsics (the AVX-512 forms only; they run on
+// any processor).
+struct jh_case {
+    jh_form form;
+    bool simde;
+};
+
+void PrintTo(const jh_case& c, std::ostream* os)
 {
     static const char* const names[] = {"portable", "sse2", "avx512", "avx512_gfni", "avx512_vbmi"};
-    return names[int(info.param)];
+    *os << (c.simde ? "simde_" : "") << names[int(c.form)];
 }
 
-// Every test runs on each form of E8 (portable, SSE2, AVX-512VL, with GFNI, with VBMI)
-// that this build and processor have; the others are skipped.
-class jh : public ::testing::TestWithParam<jh_form> {
+std::string form_name(const ::testing::TestParamInfo<jh_case>& info)
+{
+    std::ostringstream name;
+    PrintTo(info.param, &name);
+    return name.str();
+}
+
+// Puts the case's form in use; false when this build or processor lacks it.
+bool use_case(const jh_case& c)
+{
+    if (!c.simde)
+        return jh_use_form(c.form);
+    const jh_f8_function f = jh_simde::wide_f8(c.form);
+    if (f)
+        jh_use_f8(f);
+    return f != nullptr;
+}
+
+// Every test runs on each form of E8 (portable, SSE2, AVX-512VL, with GFNI,
+// with VBMI) that this build and processor have, and on the AVX-512 forms
+// built against SIMDE, which run everywhere.
+class jh : public ::testing::TestWithParam<jh_case> {
 protected:
-    void SetUp() override
-    {
-        if (!jh_use_form(GetParam()))
-            GTEST_SKIP() << "this E8 form is not in this build or processor";
-    }
+    void SetUp() override { ASSERT_TRUE(use_case(GetParam())); }
     void TearDown() override
     {
         // Back to the fastest form, as the library starts.
@@ -77,10 +102,55 @@ protected:
     }
 };
 
-INSTANTIATE_TEST_SUITE_P(forms, jh,
-                         ::testing::Values(jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni,
-                                           jh_form::avx512_vbmi),
-                         form_name);
+std::vector<jh_case> jh_cases()
+{
+    std::vector<jh_case> cases;
+    for (jh_form f : {jh_form::portable, jh_form::sse2, jh_form::avx512, jh_form::avx512_gfni, jh_form::avx512_vbmi})
+        if (jh_use_form(f))
+            cases.push_back({f, false});
+    jh_use_fastest_form();
+    for (jh_form f : {jh_form::avx512, jh_form::avx512_gfni, jh_form::avx512_vbmi})
+        cases.push_back({f, true});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(forms, jh, ::testing::ValuesIn(jh_cases()), form_name);
+
+// The digests of a random message's first n bytes for every n up to
+// max_len, the message fed a byte at a time and each prefix's state finished
+// in a copy; then of a few large messages at odd offsets.
+std::vector<std::string> prefix_digests(const bytes& msg, size_t max_len)
+{
+    std::vector<std::string> out;
+    jh_state s;
+    jh_init(&s, 512);
+    for (size_t n = 0;; ++n) {
+        jh_state copy = s;
+        bytes d(64);
+        EXPECT_EQ(jh_final(&copy, d.data()), 0);
+        out.push_back(to_hex(d));
+        if (n == max_len)
+            break;
+        EXPECT_EQ(jh_update(&s, msg.data() + n, 8), 0);
+    }
+    for (size_t n : {size_t(65536) + 17, size_t(200000)})
+        out.push_back(to_hex(jh_once(512, msg.data() + n % 61, 8 * uint64_t(n))));
+    return out;
+}
+
+// Random messages of every length up to 4096 bytes and a few large ones:
+// the same digests as the portable form (the portable form itself against SSE2).
+TEST_P(jh, every_length_matches_the_portable_form)
+{
+    const jh_form reference = GetParam().form == jh_form::portable ? jh_form::sse2 : jh_form::portable;
+    const bytes msg = random_bytes(200000 + 64, 41);
+    const std::vector<std::string> got = prefix_digests(msg, 4096);
+    ASSERT_TRUE(jh_use_form(reference));
+    const std::vector<std::string> want = prefix_digests(msg, 4096);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], want[i]) << (i <= 4096 ? "prefix of " + std::to_string(i) + " bytes" : "large message");
+}
 
 // Every published entry, in one piece and in mixed pieces.
 TEST_P(jh, published_vectors_in_one_and_many_updates)

@@ -5,10 +5,11 @@
 #include "core/mixing/keyed_develop.h"
 #include "core/mixing/memblo.h"
 #include "core/mixing/mixers.h"
+#include "core/mixing/step_forms.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <mbedtls/sha256.h>
+#include <openssl/evp.h>
 
 bytes pattern(size_t n, uint32_t seed)
 {
@@ -38,7 +39,8 @@ std::string to_hex(const bytes& b)
 std::string sha256_hex(const bytes& b)
 {
     bytes d(32);
-    mbedtls_sha256_ret(b.data(), b.size(), d.data(), 0);
+    if (EVP_Digest(b.data(), b.size(), d.data(), nullptr, EVP_sha256(), nullptr) != 1)
+        return "sha256 failed";
     return to_hex(d);
 }
 
@@ -310,4 +312,29 @@ const std::vector<shaped_case>& shaped_cases()
 {
     static const std::vector<shaped_case> cases = build_shaped();
     return cases;
+}
+
+const std::vector<named_form>& every_step_form()
+{
+    static const std::vector<named_form> forms = [] {
+        std::vector<named_form> f{{"narrow", &narrow_steps()}};
+        if (const step_forms* s = native_steps::avx2_form())
+            f.push_back({"native_avx2", s});
+        if (const step_forms* s = native_steps::avx512_form())
+            f.push_back({"native_avx512", s});
+        f.push_back({"simde_avx2", simde_steps::avx2_form()});
+        f.push_back({"simde_avx512", simde_steps::avx512_form()});
+        return f;
+    }();
+    return forms;
+}
+
+step_form_scope::step_form_scope(const step_forms* form)
+{
+    use_step_form(form);
+}
+
+step_form_scope::~step_form_scope()
+{
+    use_step_form(nullptr);
 }

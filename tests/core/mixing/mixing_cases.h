@@ -4,6 +4,7 @@
 // over a block of n bytes. Shared by the golden and the diffusion tests.
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,27 @@ struct shaped_case {
 };
 
 const std::vector<shaped_case>& shaped_cases();
+
+struct step_forms;
+
+// Every form of the inner steps these tests can run here: the narrow one,
+// the native vector forms this processor has, and both forms built against
+// SIMDE (which run anywhere). Each named by where it comes from.
+struct named_form {
+    std::string name;
+    const step_forms* form;
+};
+const std::vector<named_form>& every_step_form();
+inline void PrintTo(const named_form& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+// Runs the transforms with a given form while it lives; the widest form after.
+class step_form_scope {
+public:
+    explicit step_form_scope(const step_forms* form);
+    ~step_form_scope();
+    step_form_scope(const step_form_scope&) = delete;
+    step_form_scope& operator=(const step_form_scope&) = delete;
+};

@@ -65,8 +65,16 @@ std::map<std::string, std::string> load(const std::string& path)
 
 } // namespace
 
-TEST(mixing_golden, outputs_are_frozen)
+// Every form of the inner steps (the narrow one, the vector forms this
+// processor has, and both vector forms built against SIMDE) gives the frozen bytes.
+class mixing_golden : public ::testing::TestWithParam<named_form> {};
+
+INSTANTIATE_TEST_SUITE_P(forms, mixing_golden, ::testing::ValuesIn(every_step_form()),
+                         [](const ::testing::TestParamInfo<named_form>& info) { return info.param.name; });
+
+TEST_P(mixing_golden, outputs_are_frozen)
 {
+    const step_form_scope in_use(GetParam().form);
     const std::map<std::string, std::string> actual = compute_all();
     if (const char* target = std::getenv("QUORVANT_WRITE_GOLDEN")) {
         std::ofstream out(target);

@@ -510,9 +510,9 @@ TEST(mixing_steps, running_sums_follow_their_definition)
 
 TEST(mixing_steps, chains_side_by_side_match_each_alone)
 {
-    // Chains run together, fused or (where the processor has the vectors)
-    // with the finaliser split out, give each block the bytes of its pass
-    // alone: every kind, output order and tail length.
+    // Chains run together, fused or in the form in use, give each block the
+    // bytes of its pass alone: every kind, output order and tail length
+    // (every form: mixing_forms_test).
     const chain_key add_key{0x1234, 0, 0x0707070707070707ULL, 0xD6E8FEB86659FD93ULL, 0xA0761D6478BD642FULL, 23, false};
     const chain_key mul_key{0x5678, 0xE7037ED1A0B428DBULL, 3, 0x8EBC6AF09C88C6E3ULL, 0x589965CC75374CC3ULL, 0, false};
     const chain_key rot_key{0x9ABC, 0, 5, 0x1D8E4E27C47D124FULL, 0x9E3779B97F4A7C15ULL, 41, true};
@@ -522,21 +522,15 @@ TEST(mixing_steps, chains_side_by_side_match_each_alone)
         chain_run<absorb_kind::add, false>(alone_a.data(), n, add_key);
         chain_run<absorb_kind::mul, false>(alone_m.data(), n, mul_key);
         chain_run<absorb_kind::rot, true>(alone_r.data(), n, rot_key);
-        for (int form = 0; form < 3; ++form) {
+        for (int form = 0; form < 2; ++form) {
             bytes a = in_a, m = in_m, r = in_r;
             const chain_lane<absorb_kind::add, false> la{a.data(), add_key};
             const chain_lane<absorb_kind::mul, false> lm{m.data(), mul_key};
             const chain_lane<absorb_kind::rot, true> lr{r.data(), rot_key};
             if (form == 0)
                 chain_together_fused(n, la, lm, lr);
-            else if (form == 1)
-                chain_together(n, la, lm, lr);
-#if QUORVANT_WIDE_STEPS
-            else if (wide_steps())
-                chain_together_split(n, la, lm, lr);
-#endif
             else
-                continue;
+                chain_together(n, la, lm, lr);
             EXPECT_EQ(a, alone_a) << "add, n " << n << ", form " << form;
             EXPECT_EQ(m, alone_m) << "mul, n " << n << ", form " << form;
             EXPECT_EQ(r, alone_r) << "rot, n " << n << ", form " << form;
