@@ -6,6 +6,7 @@
 #include "ecc/curve/jacpoint.h"
 #include "ecc/curve/mult_engine.h"
 #include "ecc/curve/mult_threads.h"
+#include "pkcipher/cipher_formats.h"
 
 #include "bench/round_spread.h"
 
@@ -113,6 +114,23 @@ void BM_jacmult_velmor_768_1_threaded(benchmark::State& s) { jacmult_bench(s, "v
 void BM_jacmult_stretchdom_1024(benchmark::State& s) { jacmult_bench(s, "stretchdom_1024", 0); }
 void BM_jacmult_stretchdom_1024_threaded(benchmark::State& s) { jacmult_bench(s, "stretchdom_1024", 1); }
 
+// The elliptic step of public-key decipherment: d^-1 mod q, then d^-1 V.
+void decipher_point_bench(benchmark::State& state, const std::string& name)
+{
+    ellipdomain dom = domain(name);
+    const ellpoint v = seven_g(dom);
+    longnumber d = random_scalar_bits(int(dom.q_modul.capacity) * 8 - 8, 11);
+    d.set_secret(true);
+    for (auto _ : state) {
+        ellpoint r;
+        if (!ell_body_point(v, d, dom, r))
+            state.SkipWithError("no body point");
+        benchmark::DoNotOptimize(r.x.digits);
+    }
+    state.counters["op/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+void BM_decipher_point_p256r1(benchmark::State& s) { decipher_point_bench(s, "p256r1"); }
+void BM_decipher_point_velmor_768_1(benchmark::State& s) { decipher_point_bench(s, "velmor_768_1"); }
 void BM_kmult_point_p256r1(benchmark::State& s) { kmult_point_bench(s, "p256r1", 0); }
 void BM_kmult_point_p256r1_threaded(benchmark::State& s) { kmult_point_bench(s, "p256r1", 1); }
 void BM_kmult_point_stretchdom_1024(benchmark::State& s) { kmult_point_bench(s, "stretchdom_1024", 0); }
@@ -229,6 +247,8 @@ BENCHMARK(BM_kmult_velmor_768_1_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_stretchdom_1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_p256r1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_decipher_point_p256r1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_decipher_point_velmor_768_1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_p256r1_threaded)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_stretchdom_1024)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_kmult_point_stretchdom_1024_threaded)->Unit(benchmark::kMicrosecond);

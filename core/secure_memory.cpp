@@ -41,9 +41,14 @@ void lock_pages(void* p, size_t n)
     const uintptr_t first = uintptr_t(p) / l.page, last = (uintptr_t(p) + n - 1) / l.page;
     std::lock_guard<std::mutex> hold(l.lock);
     uintptr_t pg = first;
+    uintptr_t fresh_from = 0, fresh_to = 0; // the pages no live secret held before
     try {
         for (; pg <= last; ++pg)
-            ++l.users[pg];
+            if (++l.users[pg] == 1) {
+                if (fresh_to == 0)
+                    fresh_from = pg;
+                fresh_to = pg + 1;
+            }
     } catch (...) {
         // No room to count: leave these pages unlocked rather than unlock them early.
         while (pg-- > first) {
@@ -54,6 +59,12 @@ void lock_pages(void* p, size_t n)
         return;
     }
     (void)mlock(p, n); // best effort: RLIMIT_MEMLOCK may be small
+    // Nor into a core file, should one be written after all. The mark stays
+    // when the page is freed: a page already marked costs no change of the
+    // mapping when it holds a secret again.
+    if (fresh_to)
+        (void)madvise(reinterpret_cast<void*>(fresh_from * l.page), (fresh_to - fresh_from) * l.page,
+                      MADV_DONTDUMP);
 }
 
 void unlock_pages(void* p, size_t n)
@@ -79,6 +90,22 @@ void secure_wipe(void* p, size_t n)
     if (!p || !n)
         return;
     explicit_bzero(p, n); // glibc's wipe that the optimiser may not drop
+}
+
+unsigned char ct_diff_bytes(const void* a, const void* b, size_t n)
+{
+    const volatile unsigned char* x = static_cast<const unsigned char*>(a);
+    const volatile unsigned char* y = static_cast<const unsigned char*>(b);
+    unsigned char acc = 0;
+    for (size_t i = 0; i < n; ++i)
+        acc |= x[i] ^ y[i];
+    return acc;
+}
+
+bool ct_equal_bytes(const void* a, const void* b, size_t n)
+{
+    // Turned into the answer only once every byte has been read.
+    return ((unsigned(ct_diff_bytes(a, b, n)) - 1u) >> 8) & 1u;
 }
 
 namespace {

@@ -8,6 +8,12 @@
 // Overwrites n bytes with zeros in a way the optimiser cannot drop.
 void secure_wipe(void* p, size_t n);
 
+// True when the n bytes at a and b are equal. Every byte is read whatever
+// the contents: the one comparison for MACs, tags and check values.
+bool ct_equal_bytes(const void* a, const void* b, size_t n);
+// The same accumulation for the caller's own loops: 0 when all equal.
+unsigned char ct_diff_bytes(const void* a, const void* b, size_t n);
+
 // Zeroed, locked allocation; secure_free wipes and frees it, and unlocks the
 // pages that no other live secure allocation shares.
 void* secure_alloc(size_t n);

@@ -1,5 +1,6 @@
 #include "hashing/mac_file.h"
 
+#include "bignum/ct_compare.h"
 #include "bignum/longnumber.h"
 #include "core/files/file_names.h"
 #include "core/files/replace_file.h"
@@ -138,7 +139,7 @@ bool check_mac_file(const longnumber& key, const wxString& document, wxString& m
     longnumber computed(8);
     if (!make_mac(computed, document, key, hash_name, cipher_name))
         return say("could not calculate MAC from file\nAborting.");
-    if (stored.compare(computed) != 0)
+    if (!ct_equal(stored, computed))
         return say("Wrong MAC.");
     return true;
 }

@@ -9,6 +9,7 @@
 #include "core/translate.h"
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/curve/ellpoint.h"
+#include "ecc/curve/jacpoint.h"
 #include "core/files/guarded_output.h"
 #include "filecipher/formats/header_files.h"
 
@@ -181,7 +182,7 @@ bool ell_body_point(const ellpoint& v, const longnumber& d, ellipdomain& domain,
 {
     longnumber inverse;
     inverse.set_secret(true);
-    if (!d.modinverse(inverse, domain.q_modul))
+    if (!scalar_inverse(inverse, d, domain))
         return false;
     r.assign(v);
     r.neutral = 0;

@@ -1,5 +1,6 @@
 #include "session/login.h"
 
+#include "bignum/ct_compare.h"
 #include "core/files/file_names.h"
 #include "core/files/temporary_files.h"
 #include "core/messages.h"
@@ -55,7 +56,7 @@ bool fits_pending_login_files(const wxString& passphrase, bool legacy, longnumbe
     longnumber value(8);
     const bool fits = (salt_path.empty() || !read_salt_file(salt_path).no_salt) && stretch(key, passphrase, legacy) &&
                       check_value(key, passphrase_byte_count(passphrase, legacy), login_salt.setsize(1), value) &&
-                      value.compare(stored) == 0;
+                      ct_equal(value, stored);
     if (!fits) {
         login_salt.assign(salt_before, 0);
         stretchfactor = factor_before;
@@ -122,7 +123,7 @@ login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
     unsigned salt_bytes = login_salt.setsize(1);
     longnumber value(8);
     const bool fits = check_value(key, passphrase_byte_count(passphrase, legacy), salt_bytes, value) &&
-                      value.compare(stored) == 0;
+                      ct_equal(value, stored);
     const bool salt_pending = !pending_recoding_path(secrets_dir, narrow_file_name(translated("salt.txt"))).empty();
     if (!fits && !fits_pending_login_files(passphrase, legacy, key)) {
         // A wrong passphrase never stands as the session key.
@@ -156,7 +157,7 @@ login_outcome login_attempts::attempt(const wxString& passphrase, bool legacy)
     // did not write is never carried out).
     if (!fits && (!load_check_value(stored) ||
                   !check_value(key, passphrase_byte_count(passphrase, legacy), salt_bytes, value) ||
-                  value.compare(stored) != 0)) {
+                  !ct_equal(value, stored))) {
         read_salt_file(); // the salt of the files as they stand again
         throwmsg(translated("Wrong Passphrase!"), 3);
         ++attempts_;

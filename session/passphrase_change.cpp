@@ -1,5 +1,6 @@
 #include "session/passphrase_change.h"
 
+#include "bignum/ct_compare.h"
 #include "bignum/longnumber.h"
 #include "core/messages.h"
 #include "core/question.h"
@@ -69,7 +70,7 @@ change_outcome change_passphrase(const wxString& old_passphrase, const wxString&
     const bool have_old = check_value(old_key, passphrase_byte_count(old_passphrase, false),
                                       login_salt.setsize(1), old_value);
     load_check_value(stored); // the loader reports a missing or unreadable file
-    if (!have_old || stored.compare(old_value) != 0) {
+    if (!have_old || !ct_equal(stored, old_value)) {
         newsbox(translated("current Password was incorrect!\n changing rejected"));
         return change_outcome::stay_open;
     }

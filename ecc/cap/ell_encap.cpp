@@ -11,11 +11,10 @@
 
 namespace {
 
+// k is the ephemeral key: the multiplication whose steps do not depend on it.
 void threaded_multiply(ellpoint& p, longnumber& k, ellipdomain& domain)
 {
-    jacpoint j(p);
-    j.multiply(k, domain, 1);
-    j.to_affine(p, domain);
+    ellpoint::kmult_thr(p, k, domain);
 }
 
 // The self-test's fixed values: a small private scalar and a nine-digit ephemeral one.

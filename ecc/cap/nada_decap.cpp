@@ -1,6 +1,7 @@
 // Lifting a NADA cap: the head is decapped byte by byte through a sliding
 // window until the window holds the end mark.
 #include "core/files/file_names.h"
+#include "core/secure_memory.h"
 #include "ecc/cap/nada_cap.h"
 #include "core/files/guarded_output.h"
 
@@ -63,7 +64,7 @@ bool window_matches(const std::vector<unsigned char>& window, const wxScopedChar
         return true;
     if (std::memchr(window.data(), 0, window.size()))
         return false; // compared as text: a zero byte never matches
-    return std::memcmp(window.data(), mark.data(), window.size()) == 0;
+    return ct_equal_bytes(window.data(), mark.data(), window.size());
 }
 
 } // namespace

@@ -49,10 +49,12 @@ public:
     int solve_y(ellipdomain& dom, unsigned char root_choice);
 
     // point := k point through Jacobian coordinates; k reduced modulo q in
-    // place. Multiples of the domain's G start from G's table (made once per
-    // domain). threaded runs the doublings of the big-integer formulas on a
-    // worker thread; on the fast form a doubling is cheaper than the hand-over,
-    // so there it runs unthreaded. The same point either way. Always returns 0.
+    // place. k may be a key or a nonce: on the fast form every k below q runs
+    // the same field operations and table reads (ecc/curve/ct_mult.h),
+    // multiples of the domain's G from G's table (made once per domain).
+    // threaded runs the doublings of the big-integer formulas on a worker
+    // thread; the fast form runs unthreaded. The same point either way.
+    // Always returns 0.
     static int kmult(ellpoint& point, longnumber& k, const ellipdomain& dom, unsigned char threaded);
     static int kmult_thr(ellpoint& point, longnumber& k, const ellipdomain& dom);
 };

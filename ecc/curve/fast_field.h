@@ -260,6 +260,8 @@ struct field {
         return acc == 0;
     }
     static void copy(u64* r, const u64* a) { std::memcpy(r, a, sizeof(u64) * N); }
+    // A test's field records its steps here; this one records nothing.
+    void note(uint32_t) const {}
     static void clear(u64* r) { std::memset(r, 0, sizeof(u64) * N); }
 
     // r = a - b over N limbs, returns the borrow.
@@ -539,6 +541,122 @@ inline void field<4>::sqr(u64* r, const u64* a) const
     mul(r, a, a);
 }
 
+// The doubling and sum formulas alone, for any field type F with the
+// operations of field<N> (the fast field, or a test's recording one). They
+// test nothing: Z3 = 2 Y Z comes out zero for the neutral point and Y = 0.
+
+// (X, Y, Z) := 2 (X, Y, Z) for A = -3.
+template <class F, int N>
+void double_a3(const F& f, u64* X, u64* Y, u64* Z)
+{
+    u64 delta[N], gamma[N], beta[N], alpha[N], t[N], u[N], X3[N], Y3[N], Z3[N];
+    f.sqr(delta, Z);
+    f.sqr(gamma, Y);
+    f.mul(beta, X, gamma);
+    f.sub(t, X, delta);
+    f.add(u, X, delta);
+    f.mul(alpha, t, u);
+    f.add(t, alpha, alpha);
+    f.add(alpha, alpha, t); // alpha = 3 (X - delta)(X + delta)
+    f.sqr(X3, alpha);
+    f.add(t, beta, beta);
+    f.add(t, t, t);
+    f.add(u, t, t); // u = 8 beta, t = 4 beta
+    f.sub(X3, X3, u);
+    f.add(Z3, Y, Z);
+    f.sqr(Z3, Z3);
+    f.sub(Z3, Z3, gamma);
+    f.sub(Z3, Z3, delta);
+    f.sub(t, t, X3);
+    f.mul(Y3, alpha, t);
+    f.sqr(u, gamma);
+    f.add(u, u, u);
+    f.add(u, u, u);
+    f.add(u, u, u);
+    f.sub(Y3, Y3, u);
+    f.copy(X, X3);
+    f.copy(Y, Y3);
+    f.copy(Z, Z3);
+}
+
+// (X, Y, Z) := 2 (X, Y, Z) for a general A from W = A Z^4; carry_w: W
+// becomes A Z3^4 (16 YY^2 W).
+template <class F, int N, bool carry_w>
+void double_general(const F& f, u64* X, u64* Y, u64* Z, u64* W)
+{
+    u64 XX[N], YY[N], S[N], M[N], t[N], X3[N], Y3[N], eight_y4[N];
+    f.sqr(XX, X);
+    f.sqr(YY, Y);
+    f.mul(S, YY, X);
+    f.add(S, S, S);
+    f.add(S, S, S); // S = 4 YY X
+    f.add(t, XX, XX);
+    f.add(t, t, XX);
+    f.add(M, W, t); // M = A ZZ^2 + 3 XX
+    f.sqr(X3, M);
+    f.add(t, S, S);
+    f.sub(X3, X3, t); // X3 = M^2 - 2 S
+    f.sub(t, S, X3);
+    f.mul(Y3, M, t);
+    f.sqr(eight_y4, YY);
+    f.add(eight_y4, eight_y4, eight_y4);
+    f.add(eight_y4, eight_y4, eight_y4);
+    f.add(eight_y4, eight_y4, eight_y4);
+    f.sub(Y3, Y3, eight_y4); // Y3 = M (S - X3) - 8 YY^2
+    f.mul(t, Z, Y);
+    f.add(Z, t, t); // Z3 = 2 Z Y
+    if (carry_w) {
+        f.mul(t, eight_y4, W);
+        f.add(W, t, t);
+    }
+    f.copy(X, X3);
+    f.copy(Y, Y3);
+}
+
+// The terms of the sum of (X1, Y1, Z1) and (X2, Y2, Z2): U1 = X1 Z2^2,
+// U2 = X2 Z1^2, S1 = Y1 Z2^3, S2 = Y2 Z1^3; unit_z: Z2 is one (not read).
+template <class F, int N, bool unit_z>
+void sum_terms(const F& f, const u64* X1, const u64* Y1, const u64* Z1, const u64* X2,
+               const u64* Y2, const u64* Z2, u64* Z1Z1, u64* Z2Z2, u64* U1, u64* U2, u64* S1,
+               u64* S2)
+{
+    u64 t[N];
+    f.sqr(Z1Z1, Z1);
+    if (unit_z) {
+        f.copy(Z2Z2, f.one);
+        f.copy(U1, X1);
+        f.copy(S1, Y1);
+    } else {
+        f.sqr(Z2Z2, Z2);
+        f.mul(U1, X1, Z2Z2);
+        f.mul(t, Z2, Z2Z2);
+        f.mul(S1, Y1, t);
+    }
+    f.mul(U2, X2, Z1Z1);
+    f.mul(t, Z1, Z1Z1);
+    f.mul(S2, Y2, t);
+}
+
+// X3, Y3 of the general sum from H = U2 - U1 and r = S2 - S1:
+// X3 = r^2 - H^3 - 2 U1 H^2, Y3 = (U1 H^2 - X3) r - S1 H^3.
+template <class F, int N>
+void sum_xy(const F& f, u64* X3, u64* Y3, const u64* H, const u64* r, const u64* U1,
+            const u64* S1)
+{
+    u64 HH[N], HHH[N], V[N], t[N];
+    f.sqr(HH, H);
+    f.mul(HHH, HH, H);
+    f.mul(V, U1, HH);
+    f.sqr(X3, r);
+    f.sub(X3, X3, HHH);
+    f.add(t, V, V);
+    f.sub(X3, X3, t);
+    f.sub(t, V, X3);
+    f.mul(Y3, t, r);
+    f.mul(t, S1, HHH);
+    f.sub(Y3, Y3, t);
+}
+
 // A Jacobian point on limbs, coordinates in Montgomery form.
 template <int N>
 struct jpoint {
@@ -608,35 +726,7 @@ struct curve {
             set_neutral(P);
             return 0;
         }
-        const field<N>& F = *f;
-        u64 XX[N], YY[N], S[N], M[N], t[N], X3[N], Y3[N];
-        F.sqr(XX, P.X);
-        F.sqr(YY, P.Y);
-        F.mul(S, YY, P.X);
-        F.dbl(S, S);
-        F.dbl(S, S); // S = 4 YY X
-        F.dbl(t, XX);
-        F.add(t, t, XX);
-        F.add(M, W, t); // M = A ZZ^2 + 3 XX
-        F.sqr(X3, M);
-        F.dbl(t, S);
-        F.sub(X3, X3, t); // X3 = M^2 - 2 S
-        F.sub(t, S, X3);
-        F.mul(Y3, M, t);
-        u64 eight_y4[N];
-        F.sqr(eight_y4, YY);
-        F.dbl(eight_y4, eight_y4);
-        F.dbl(eight_y4, eight_y4);
-        F.dbl(eight_y4, eight_y4);
-        F.sub(Y3, Y3, eight_y4); // Y3 = M (S - X3) - 8 YY^2
-        F.mul(t, P.Z, P.Y);
-        F.dbl(P.Z, t); // Z3 = 2 Z Y
-        if (carry_w) {
-            F.mul(t, eight_y4, W);
-            F.dbl(W, t); // W3 = 16 YY^2 W
-        }
-        field<N>::copy(P.X, X3);
-        field<N>::copy(P.Y, Y3);
+        double_general<field<N>, N, carry_w>(*f, P.X, P.Y, P.Z, W);
         return 1;
     }
 
@@ -648,33 +738,7 @@ struct curve {
             set_neutral(P);
             return 0;
         }
-        const field<N>& F = *f;
-        u64 delta[N], gamma[N], beta[N], alpha[N], t[N], u[N], X3[N], Y3[N], Z3[N];
-        F.sqr(delta, P.Z);
-        F.sqr(gamma, P.Y);
-        F.mul(beta, P.X, gamma);
-        F.sub(t, P.X, delta);
-        F.add(u, P.X, delta);
-        F.mul(alpha, t, u);
-        F.dbl(t, alpha);
-        F.add(alpha, alpha, t); // alpha = 3 (X - delta)(X + delta)
-        F.sqr(X3, alpha);
-        F.dbl(t, beta);
-        F.dbl(t, t);
-        F.dbl(u, t); // u = 8 beta, t = 4 beta
-        F.sub(X3, X3, u);
-        F.add(Z3, P.Y, P.Z);
-        F.sqr(Z3, Z3);
-        F.sub(Z3, Z3, gamma);
-        F.sub(Z3, Z3, delta);
-        F.sub(t, t, X3);
-        F.mul(Y3, alpha, t);
-        F.sqr(u, gamma);
-        F.dbl(u, u);
-        F.dbl(u, u);
-        F.dbl(u, u);
-        F.sub(Y3, Y3, u);
-        store(P, X3, Y3, Z3);
+        double_a3<field<N>, N>(*f, P.X, P.Y, P.Z);
         return 1;
     }
 
@@ -694,20 +758,7 @@ struct curve {
         }
         const field<N>& F = *f;
         u64 Z1Z1[N], Z2Z2[N], U1[N], U2[N], S1[N], S2[N], t[N];
-        F.sqr(Z1Z1, P.Z);
-        if (unit_z) {
-            field<N>::copy(Z2Z2, F.one);
-            field<N>::copy(U1, P.X);
-            field<N>::copy(S1, P.Y);
-        } else {
-            F.sqr(Z2Z2, Q.Z);
-            F.mul(U1, P.X, Z2Z2);
-            F.mul(t, Q.Z, Z2Z2);
-            F.mul(S1, P.Y, t);
-        }
-        F.mul(U2, Q.X, Z1Z1);
-        F.mul(t, P.Z, Z1Z1);
-        F.mul(S2, Q.Y, t);
+        sum_terms<field<N>, N, unit_z>(F, P.X, P.Y, P.Z, Q.X, Q.Y, Q.Z, Z1Z1, Z2Z2, U1, U2, S1, S2);
         if (field<N>::equal(U1, U2)) {
             if (field<N>::equal(S1, S2))
                 return doubling(P);
@@ -717,19 +768,8 @@ struct curve {
         u64 H[N], r[N], V[N], X3[N], Y3[N], Z3[N];
         F.sub(H, U2, U1);
         if (!a_minus3) {
-            u64 HH[N], HHH[N];
-            F.sqr(HH, H);
-            F.mul(HHH, HH, H);
             F.sub(r, S2, S1);
-            F.mul(V, U1, HH);
-            F.sqr(X3, r);
-            F.sub(X3, X3, HHH);
-            F.dbl(t, V);
-            F.sub(X3, X3, t); // X3 = r^2 - HHH - 2 V
-            F.sub(t, V, X3);
-            F.mul(Y3, t, r);
-            F.mul(t, S1, HHH);
-            F.sub(Y3, Y3, t); // Y3 = (V - X3) r - S1 HHH
+            sum_xy<field<N>, N>(F, X3, Y3, H, r, U1, S1);
             if (unit_z)
                 F.mul(Z3, P.Z, H);
             else {

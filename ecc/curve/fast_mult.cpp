@@ -1,6 +1,7 @@
 // The scalar multiplication on the Montgomery form of the domain's field.
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/curve/ellpoint.h"
+#include "ecc/curve/ct_mult.h"
 #include "ecc/curve/fast_field.h"
 #include "ecc/curve/jacpoint.h"
 #include "ecc/curve/modular.h"
@@ -226,13 +227,14 @@ struct engine {
     }
 };
 
+// Body<N>::run for the limb count of modulus m (p, or q for scalar work).
 template <template <int> class Body, class... Args>
-bool dispatch(const ellipdomain& dom, Args&&... args)
+bool dispatch_on(const longnumber& m, const ellipdomain& dom, Args&&... args)
 {
     u64 p[max_limbs];
     if (!fast_on.load(std::memory_order_relaxed))
         return false;
-    switch (limbs_for_modulus(dom.modul, p)) {
+    switch (limbs_for_modulus(m, p)) {
     case 4: return Body<4>::run(p, dom, args...);
     case 6: return Body<6>::run(p, dom, args...);
     case 8: return Body<8>::run(p, dom, args...);
@@ -242,6 +244,12 @@ bool dispatch(const ellipdomain& dom, Args&&... args)
     case 32: return Body<32>::run(p, dom, args...);
     default: return false;
     }
+}
+
+template <template <int> class Body, class... Args>
+bool dispatch(const ellipdomain& dom, Args&&... args)
+{
+    return dispatch_on<Body>(dom.modul, dom, args...);
 }
 
 template <int N>
@@ -274,25 +282,6 @@ struct small_body {
     }
 };
 
-template <int N>
-struct kmult_body {
-    static bool run(const u64* p, const ellipdomain& dom, ellpoint& point, const longnumber& k,
-                    int t, bool threaded)
-    {
-        engine<N> e(p, dom);
-        jpoint<N> J;
-        e.load(J, point);
-        e.multiply(J, k, t, threaded);
-        if (!e.affine(point, J)) {
-            // Z has no Fermat inverse: convert as the big-integer path does.
-            jacpoint slow(point);
-            e.save(slow, J);
-            slow.to_affine(point, dom);
-        }
-        wipe_point(J);
-        return true;
-    }
-};
 
 
 // ---- u1 G + u2 Q in one pass, G's odd multiples kept per domain ----
@@ -356,6 +345,21 @@ struct base_table_store {
             if (t->n == n && t->key == key)
                 return t;
         return nullptr;
+    }
+    // The table for key, made by make(table) when there is none yet.
+    template <class Make>
+    std::shared_ptr<const base_table> obtain(int n, const std::vector<u64>& key, Make make)
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (auto t = find(n, key))
+                return t;
+        }
+        auto made = std::make_shared<base_table>();
+        made->key = key;
+        make(*made);
+        std::lock_guard<std::mutex> hold(lock);
+        return keep(made); // another thread may have been quicker
     }
     // made, or the equal table another thread kept first.
     std::shared_ptr<const base_table> keep(const std::shared_ptr<const base_table>& made)
@@ -438,6 +442,15 @@ struct joint_engine : engine<N> {
             pts[size_t(i)] = pts[size_t(i) - 1];
             C.add(pts[size_t(i)], twice);
         }
+        affine_table(t, pts);
+    }
+
+    // t.xy := the points of pts in affine form, one inversion for all;
+    // t.usable stays false when one of them cannot be made affine.
+    void affine_table(base_table& t, const std::vector<jpoint<N>>& pts) const
+    {
+        t.n = N;
+        const int count = int(pts.size());
         // One inversion for all: prefix products of Z, then back down.
         std::vector<u64> prefix(size_t(count) * N);
         u64 acc[N];
@@ -507,18 +520,8 @@ struct joint_engine : engine<N> {
 
     std::shared_ptr<const base_table> table(const u64* p_limbs, const ellipdomain& dom) const
     {
-        std::vector<u64> key = table_key(p_limbs, dom);
-        base_table_store& store = base_tables();
-        {
-            std::lock_guard<std::mutex> hold(store.lock);
-            if (auto t = store.find(N, key))
-                return t;
-        }
-        auto made = std::make_shared<base_table>();
-        made->key = key;
-        build(*made, dom);
-        std::lock_guard<std::mutex> hold(store.lock);
-        return store.keep(made); // another thread may have been quicker
+        return base_tables().obtain(N, table_key(p_limbs, dom),
+                                    [&](base_table& made) { build(made, dom); });
     }
 
     void add_digit(jpoint<N>& R, const jpoint<N>& P, int digit) const
@@ -621,6 +624,184 @@ struct joint_body {
     }
 };
 
+
+// ---- multiplication by a secret scalar (ecc/curve/ct_mult.h) ----
+
+std::atomic<unsigned long> ct_counts[3];
+
+void count_run(ct_entry e)
+{
+    ct_counts[int(e)].fetch_add(1, std::memory_order_relaxed);
+}
+
+// Bit length of a domain number, read without writing it.
+int bit_length(const longnumber& v)
+{
+    const uint32_t bytes = significant_bytes(v);
+    if (!bytes)
+        return 0;
+    return int(8 * (bytes - 1)) + 32 - __builtin_clz(unsigned(v.digits[bytes - 1]));
+}
+
+// k's limbs, limbs of them, read over k's whole buffer whatever its value:
+// k is below q, so what lies above the limbs is zero.
+void load_secret(u64* out, int limbs, const longnumber& k)
+{
+    std::memset(out, 0, sizeof(u64) * size_t(limbs));
+    const size_t room = sizeof(u64) * size_t(limbs);
+    std::memcpy(out, k.digits, k.capacity < room ? k.capacity : room);
+}
+
+// A secret scalar in limbs, enough of them for every window of the recoding.
+struct secret_scalar {
+    int bits = 0;  // q's length
+    int limbs = 0;
+    scalar_bits k;
+    secret_scalar(const longnumber& v, const ellipdomain& dom)
+        : bits(bit_length(dom.q_modul)), limbs(bits / 64 + 2), k(size_t(limbs), 0)
+    {
+        load_secret(k.data(), limbs, v);
+    }
+};
+
+// G's table of the constant-time multiplication, kept apart from the verifier's.
+base_table_store& ct_base_tables()
+{
+    static base_table_store* store = new base_table_store;
+    return *store;
+}
+
+template <int N>
+struct ct_engine : joint_engine<N> {
+    using engine<N>::C;
+    using engine<N>::F;
+    ecc_ct::curve<field<N>, N> ct;
+
+    ct_engine(const u64* p_limbs, const ellipdomain& dom) : joint_engine<N>(p_limbs, dom)
+    {
+        ct.f = F;
+        field<N>::copy(ct.A, C.A);
+        ct.a_minus3 = C.a_minus3;
+    }
+
+    std::shared_ptr<const base_table> base(const u64* p_limbs, const ellipdomain& dom) const
+    {
+        std::vector<u64> key = this->table_key(p_limbs, dom);
+        key.push_back(u64(bit_length(dom.q_modul))); // the rows the windows of q take
+        return ct_base_tables().obtain(N, key, [&](base_table& made) { build_base(made, dom); });
+    }
+
+    void build_base(base_table& made, const ellipdomain& dom) const
+    {
+        if (dom.d0.neutral)
+            return;
+        u64 x[N], y[N];
+        this->to_fast(x, dom.d0.x);
+        this->to_fast(y, dom.d0.y);
+        const int bits = bit_length(dom.q_modul);
+        const int count = ecc_ct::base_entries<N>(bits);
+        std::vector<u64> jac;
+        ecc_ct::base_multiples(ct, jac, x, y, bits);
+        std::vector<jpoint<N>> pts(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const u64* e = &jac[size_t(i) * 3 * N];
+            field<N>::copy(pts[size_t(i)].X, e);
+            field<N>::copy(pts[size_t(i)].Y, e + N);
+            field<N>::copy(pts[size_t(i)].Z, e + 2 * N);
+            pts[size_t(i)].neutral = field<N>::is_zero(e + 2 * N) ? 1 : 0;
+        }
+        this->affine_table(made, pts);
+    }
+
+    // point := the affine form of R (the result's neutrality is no secret).
+    void finish(ellpoint& point, ecc_ct::point<N>& R, const ellipdomain& dom) const
+    {
+        jpoint<N> J;
+        field<N>::copy(J.X, R.X);
+        field<N>::copy(J.Y, R.Y);
+        field<N>::copy(J.Z, R.Z);
+        J.neutral = field<N>::is_zero(R.Z) ? 1 : 0;
+        if (!this->affine(point, J)) {
+            jacpoint slow(point);
+            this->save(slow, J);
+            slow.to_affine(point, dom);
+        }
+        wipe_point(J);
+        secure_wipe(&R, sizeof R);
+    }
+};
+
+template <int N>
+struct ct_point_body {
+    static bool run(const u64* p, const ellipdomain& dom, ellpoint& point, const longnumber& k)
+    {
+        ct_engine<N> e(p, dom);
+        if (point.neutral)
+            return true;
+        secret_scalar s(k, dom);
+        u64 x[N], y[N];
+        e.to_fast(x, point.x);
+        e.to_fast(y, point.y);
+        ecc_ct::point<N> R;
+        ecc_ct::multiply_point(e.ct, R, x, y, s.k.data(), s.limbs, s.bits);
+        e.finish(point, R, dom);
+        count_run(ct_entry::point);
+        return true;
+    }
+};
+
+template <int N>
+struct ct_base_body {
+    static bool run(const u64* p, const ellipdomain& dom, ellpoint& point, const longnumber& k)
+    {
+        ct_engine<N> e(p, dom);
+        const std::shared_ptr<const base_table> t = e.base(p, dom);
+        if (!t->usable)
+            return false;
+        secret_scalar s(k, dom);
+        ecc_ct::point<N> R;
+        ecc_ct::multiply_base(e.ct, R, t->xy.data(), s.k.data(), s.limbs, s.bits);
+        e.finish(point, R, dom);
+        count_run(ct_entry::base);
+        return true;
+    }
+};
+
+// out := k^-1 mod q as k^(q-2) on q's Montgomery form; false when that is no
+// inverse (k = 0, or q not prime) or q has no fast form.
+template <int N>
+struct ct_inverse_body {
+    static bool run(const u64* q, const ellipdomain&, longnumber& out, const longnumber& k)
+    {
+        const field<N>& f = field_for<N>(q);
+        u64 kl[N], km[N], e[N], two[N], inv[N], check[N];
+        load_secret(kl, N, k);
+        f.mul(km, kl, f.r2); // k R mod q, k below 2^(64 N)
+        field<N>::clear(two);
+        two[0] = 2;
+        field<N>::sub_raw(e, f.p, two);
+        ecc_ct::pow_public<field<N>, N>(f, inv, km, e);
+        f.mul(check, inv, km);
+        bool ok = field<N>::equal(check, f.one);
+        if (ok) {
+            f.from_mont(kl, inv);
+            const uint32_t bytes = 8 * N;
+            if (out.capacity < bytes)
+                ok = out.resize(bytes, 0);
+            if (ok) {
+                std::memcpy(out.digits, kl, bytes);
+                std::memset(out.digits + bytes, 0, out.capacity - bytes);
+                out.setsize(1);
+                count_run(ct_entry::inverse);
+            }
+        }
+        secure_wipe(kl, sizeof kl);
+        secure_wipe(km, sizeof km);
+        secure_wipe(inv, sizeof inv);
+        secure_wipe(check, sizeof check);
+        return ok;
+    }
+};
 } // namespace
 
 void set_fast_arithmetic(bool on)
@@ -645,16 +826,28 @@ bool fast_multiply_small(jacpoint& point, const longnumber& k, int t, const elli
     return dispatch<small_body>(dom, point, k, t, count);
 }
 
-bool fast_kmult(ellpoint& point, const longnumber& k, int t, const ellipdomain& dom, bool threaded)
+bool secret_kmult(ellpoint& point, const longnumber& k, const ellipdomain& dom)
 {
-    return dispatch<kmult_body>(dom, point, k, t, threaded);
+    if (significant_bytes(dom.q_modul) == 0)
+        return false;
+    return dispatch<ct_point_body>(dom, point, k);
 }
-
 
 bool fast_base_mult(ellpoint& point, const longnumber& k, const ellipdomain& dom)
 {
-    return dispatch<joint_body>(dom, point, k, static_cast<const ellpoint*>(nullptr),
-                                static_cast<const longnumber*>(nullptr));
+    if (significant_bytes(dom.q_modul) == 0)
+        return false;
+    return dispatch<ct_base_body>(dom, point, k);
+}
+
+bool secret_inverse(longnumber& out, const longnumber& k, const ellipdomain& dom)
+{
+    return dispatch_on<ct_inverse_body>(dom.q_modul, dom, out, k);
+}
+
+unsigned long secret_runs(ct_entry e)
+{
+    return ct_counts[int(e)].load(std::memory_order_relaxed);
 }
 
 bool fast_joint_mult(ellpoint& out, const longnumber& u1, const ellpoint& q_point,

@@ -1,6 +1,9 @@
 #pragma once
 // Jacobian points (x = X/Z^2, y = Y/Z^3) with inversion-free doubling and
-// addition, and the scalar multiplication every k*P of the program runs through.
+// addition, and the signed-binary scalar multiplication. Its steps follow the
+// scalar's bits: it serves public scalars (verification) and domains without
+// a fast form; ellpoint::kmult, which keys and nonces go through, takes the
+// constant-time form of ecc/curve/ct_mult.h wherever the domain has one.
 //
 // The multiplication computes on a fixed-size Montgomery form of the domain's
 // field (ecc/curve/fast_field.h) whenever p is odd and fits 2048 bits; it runs the
@@ -50,6 +53,11 @@ private:
     bool doubling_start(const ellipdomain& dom, longnumber& x, longnumber& y, longnumber& z);
     int add_formulas(const jacpoint& other, const ellipdomain& dom, bool a3_form);
 };
+
+// out := k^-1 mod q, reduced; k unchanged. On q's fast form the operations do
+// not depend on k (Fermat's exponent q - 2), otherwise longnumber::modinverse.
+// False when k has no inverse (out as modinverse leaves it).
+bool scalar_inverse(longnumber& out, const longnumber& k, const ellipdomain& dom);
 
 // out := x of (k^-1 mod q) P, threaded; k unchanged; x is 0 for k = 0. Returns 1.
 int kinv_mult_x(const longnumber& k, const ellpoint& P, longnumber& out, const ellipdomain& dom);

@@ -81,14 +81,21 @@ bool fast_multiply(jacpoint& point, const longnumber& k, int t, const ellipdomai
 // The same for multiply_small (any t; t < 0 leaves the point as it is).
 bool fast_multiply_small(jacpoint& point, const longnumber& k, int t, const ellipdomain& dom,
                          int& count);
-// ellpoint::kmult on the fast form, conversion to affine included
-// (k reduced, any t). False when there is no fast form.
-bool fast_kmult(ellpoint& point, const longnumber& k, int t, const ellipdomain& dom, bool threaded);
 
-// point := k G for the domain's base point through G's odd multiples, made
-// once per domain (p, A and G) and shared by every thread (k reduced).
-// False when there is no fast form or no table (p fails Fermat's test).
+// The multiplications by a secret scalar (k below q): the same field
+// operations and memory reads for every scalar of the domain (ct_mult.h).
+// point := k G from G's multiples, made once per domain (p, A and G) and
+// shared by every thread. False when there is no fast form or no table.
 bool fast_base_mult(ellpoint& point, const longnumber& k, const ellipdomain& dom);
+// point := k point for any affine point. False when there is no fast form.
+bool secret_kmult(ellpoint& point, const longnumber& k, const ellipdomain& dom);
+// out := k^-1 mod q by Fermat's exponent q - 2 on q's fast form. False when
+// q has none or the result is no inverse (k = 0, q not prime).
+bool secret_inverse(longnumber& out, const longnumber& k, const ellipdomain& dom);
+// Runs of each of the three so far in this process, for the tests that show
+// which path a caller takes.
+enum class ct_entry { base, point, inverse };
+unsigned long secret_runs(ct_entry e);
 // out := u1 G + u2 Q in one pass of doublings, both scalars' window digits
 // interleaved, G's from the table above. Q's odd multiples are made per call
 // the first time Q is met; from its second time on (the same signer, file

@@ -1,11 +1,13 @@
 // Scalar multiplication: the scalar reduced modulo q, small scalars by
 // double-and-add, larger ones by the signed-binary split accumulated right to
 // left. The fast form runs where the domain has one, the big-integer
-// formulas of jacpoint.cpp elsewhere; both give the same residues.
+// formulas of jacpoint.cpp elsewhere; both give the same residues. The
+// affine entry kmult runs secret scalars in constant time (ct_mult.h).
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/curve/ellpoint.h"
 #include "ecc/curve/jacpoint.h"
 #include "ecc/curve/mult_engine.h"
+#include "bignum/ct_compare.h"
 
 using namespace ecc_detail;
 
@@ -67,15 +69,18 @@ int jacpoint::multiply_doppthread(longnumber& k, const ellipdomain& dom)
 
 int ellpoint::kmult(ellpoint& point, longnumber& k, const ellipdomain& dom, unsigned char threaded)
 {
-    const int t = reduce_scalar(k, dom);
-    // Multiples of the base point start from its table.
+    // The scalar may be a key or a nonce: its value must not steer the work.
+    // Only a scalar at or above q (no caller's secret is) takes the
+    // reduction, and on the fast form every scalar below q then runs the same
+    // operations, G's multiples from its table.
+    if (!ct_below(k, dom.q_modul))
+        k.lonumodulo_qqq(dom.q_modul);
     if (!point.neutral && !dom.d0.neutral && point.identical(dom.d0) &&
         fast_base_mult(point, k, dom))
         return 0;
-    // The fast form also converts back to affine without big-integer steps;
-    // it hands doublings to the worker only where that wins (large p).
-    if (fast_kmult(point, k, t, dom, threaded != 0))
+    if (secret_kmult(point, k, dom))
         return 0;
+    const int t = k.topbit();
     jacpoint j(point);
     multiply_reduced(j, k, t, dom, threaded != 0);
     j.to_affine(point, dom);
@@ -90,9 +95,21 @@ int ellpoint::kmult_thr(ellpoint& point, longnumber& k, const ellipdomain& dom)
 int kinv_mult_x(const longnumber& k, const ellpoint& P, longnumber& out, const ellipdomain& dom)
 {
     longnumber u;
-    k.modinverse(u, dom.q_modul);
+    u.set_secret();
+    scalar_inverse(u, k, dom);
     ellpoint r(P);
     ellpoint::kmult(r, u, dom, 1);
     out.assign(r.x, 0);
     return 1;
+}
+
+bool scalar_inverse(longnumber& out, const longnumber& k, const ellipdomain& dom)
+{
+    if (ct_below(k, dom.q_modul) && secret_inverse(out, k, dom))
+        return true;
+    // No fast form for q, or no inverse by Fermat (k = 0, q not prime):
+    // the big-integer inverse, as before.
+    const bool ok = k.modinverse(out, dom.q_modul) != 0;
+    out.reduce(dom.q_modul);
+    return ok;
 }

@@ -197,8 +197,7 @@ bool sign_with_key(const longnumber& k, ellipdomain& domain, const longnumber& d
     r.assign(big_r.x, 0);
     longnumber kinv(8);
     kinv.set_secret();
-    k.modinverse(kinv, q);
-    kinv.reduce(q);
+    scalar_inverse(kinv, k, domain);
     longnumber hh(h);
     return sign_equation_with(s, d, r, hh, kinv, q, form);
 }

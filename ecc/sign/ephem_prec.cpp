@@ -105,22 +105,22 @@ bool precalc_ephem(ephem_prec& record, ellipdomain& domain, bool threaded)
         print_line("alert, strange ephemeral key, aborting!");
         return false;
     }
-    if (!record.k.modinverse(record.kinv, domain.q_modul)) {
+    if (!scalar_inverse(record.kinv, record.k, domain)) {
         print_line("Warning: could not determine inv of ephemeral key.");
         record.ready = 0;
         record.empty = 1;
         record.busy = 0;
         return false;
     }
-    record.kinv.reduce(domain.q_modul);
     record.k.set_secret();
     record.kinv.set_secret();
 
-    ellpoint r_point;
+    // x(k G) on the multiplication whose steps do not depend on k.
+    ellpoint r_point(domain.d0);
     {
-        jacpoint j(domain.d0);
-        j.multiply(record.k, domain, threaded ? 1 : 0);
-        j.to_affine(r_point, domain);
+        longnumber kk(record.k);
+        kk.set_secret();
+        ellpoint::kmult(r_point, kk, domain, threaded ? 1 : 0);
     }
     record.rx.assign(r_point.x, 0);
     record.domname = domain.name;

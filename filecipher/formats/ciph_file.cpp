@@ -1,5 +1,6 @@
 #include "filecipher/formats/ciph_file.h"
 #include "core/files/temporary_files.h"
+#include "bignum/ct_compare.h"
 #include "bignum/globals.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
@@ -283,10 +284,10 @@ ciph_mac_match ciph_check_mac(const longnumber& body_mac, const longnumber& stor
                               const wxString& name)
 {
     longnumber bound(8);
-    if (ciph_bound_mac(body_mac, mac_key, name, bound) && bound.compare(stored) == 0)
+    if (ciph_bound_mac(body_mac, mac_key, name, bound) && ct_equal(bound, stored))
         return ciph_mac_match::bound;
     // Older files: only the MAC hash and h tie the body to its cipher.
-    return body_mac.compare(stored) == 0 ? ciph_mac_match::unbound : ciph_mac_match::none;
+    return ct_equal(body_mac, stored) ? ciph_mac_match::unbound : ciph_mac_match::none;
 }
 
 std::vector<const ciph_row*> ciph_siblings(const ciph_row& row)

@@ -1,4 +1,5 @@
 #include "filecipher/formats/header_cipher_file.h"
+#include "bignum/ct_compare.h"
 #include "bignum/longnumber.h"
 #include "core/mixing/develop.h"
 #include "core/files/file_names.h"
@@ -257,7 +258,7 @@ int decipher_ciph_file(const wxString& cipher_path, const wxString& output_path,
     const bool computed = header_mac(mac, cipher_path, mac_key, row->h, translated(row->mac_hash),
                                      uint32_t(offset));
     mac_key.clear();
-    if (!values_read || !computed || mac.compare(stored) != 0) {
+    if (!values_read || !computed || !ct_equal(mac, stored)) {
         if (messages)
             throwmsg(translated("no cipher integrity!"), 1);
         newsbox(translated("severe warning!\ncipher integrity violated!"));

@@ -79,12 +79,7 @@ std::string staging_mac(const longnumber& key, const std::string& dir, const std
 
 bool same_text(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    unsigned char d = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        d |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return d == 0;
+    return a.size() == b.size() && ct_equal_bytes(a.data(), b.data(), a.size());
 }
 
 // text followed by its MAC lines: under the key before the recoding, then

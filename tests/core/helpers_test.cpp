@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <utility>
@@ -140,4 +142,70 @@ TEST(secure_alloc, secrets_never_share_a_cache_line)
     std::sort(lines.begin(), lines.end());
     for (size_t i = 1; i < lines.size(); ++i)
         EXPECT_GT(lines[i].first, lines[i - 1].second);
+}
+
+namespace {
+
+// The VmFlags of the mapping that holds address a (from /proc/self/smaps).
+std::string vm_flags_at(uintptr_t a)
+{
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+        return "";
+    char line[512];
+    bool inside = false;
+    std::string flags;
+    while (std::fgets(line, sizeof line, f)) {
+        unsigned long lo = 0, hi = 0;
+        if (std::sscanf(line, "%lx-%lx ", &lo, &hi) == 2 && std::strchr(line, '-') < std::strchr(line, ' '))
+            inside = a >= lo && a < hi;
+        else if (inside && std::strncmp(line, "VmFlags:", 8) == 0) {
+            flags = line + 8;
+            break;
+        }
+    }
+    std::fclose(f);
+    return flags;
+}
+
+} // namespace
+
+// A core file written after all (a crash under another core policy) must
+// not hold what secure memory holds: its pages are marked "dd" (no dump).
+TEST(secure_alloc, secret_pages_are_left_out_of_core_dumps)
+{
+    std::vector<std::pair<void*, size_t>> held;
+    for (size_t n : {1, 32, 4096, 100000}) {
+        void* p = secure_alloc(n);
+        ASSERT_NE(p, nullptr);
+        held.emplace_back(p, n);
+        for (uintptr_t at : {uintptr_t(p), uintptr_t(p) + n - 1}) {
+            const std::string flags = vm_flags_at(at);
+            if (flags.empty())
+                GTEST_SKIP() << "no /proc/self/smaps";
+            EXPECT_NE((" " + flags + " ").find(" dd "), std::string::npos) << n << ": " << flags;
+        }
+    }
+    for (auto& h : held)
+        secure_free(h.first, h.second);
+}
+
+// The one comparison of MACs, tags and check values: equal only when every
+// byte is, a difference found at every position and in every bit.
+TEST(ct_equal_bytes, a_difference_anywhere_is_found)
+{
+    for (size_t n : {size_t(1), size_t(7), size_t(48), size_t(64), size_t(512)}) {
+        std::vector<unsigned char> a(n), b(n);
+        for (size_t i = 0; i < n; ++i)
+            a[i] = b[i] = (unsigned char)(i * 37 + 11);
+        EXPECT_TRUE(ct_equal_bytes(a.data(), b.data(), n)) << n;
+        EXPECT_EQ(ct_diff_bytes(a.data(), b.data(), n), 0) << n;
+        for (size_t at = 0; at < n; ++at)
+            for (int bit = 0; bit < 8; ++bit) {
+                b[at] ^= (unsigned char)(1u << bit);
+                EXPECT_FALSE(ct_equal_bytes(a.data(), b.data(), n)) << n << " at " << at;
+                b[at] ^= (unsigned char)(1u << bit);
+            }
+    }
+    EXPECT_TRUE(ct_equal_bytes("", "", 0)); // nothing to compare: equal
 }

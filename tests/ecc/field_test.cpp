@@ -149,3 +149,87 @@ TEST(FieldProducts, TheFastFormIsChosenWhereTheProcessorHasIt)
     if (!ecc_fast::cpu_has_mulx_adx())
         GTEST_SKIP() << "no BMI2/ADX here: only the portable products ran";
 }
+
+namespace {
+
+template <int N>
+void to_mpz_n(mpz_t out, const u64* v)
+{
+    mpz_import(out, N, -1, sizeof(u64), 0, 0, v);
+}
+
+// Products of every limb count the domains use against GMP's a b R^-1 mod p,
+// for moduli with a full top limb and with a short one, and operands at the
+// edges (0, 1, p - 1) and at random.
+template <int N>
+void expect_products_match_gmp(unsigned seed)
+{
+    std::mt19937_64 rng(seed);
+    for (int shape = 0; shape < 4; ++shape) {
+        u64 p[N];
+        for (u64& limb : p)
+            limb = rng();
+        p[0] |= 1;
+        if (shape & 1)
+            p[N - 1] >>= 1 + rng() % 40; // a short top limb
+        else
+            p[N - 1] |= u64(1) << 63;
+        if (shape == 2)
+            p[N - 1] = ~u64(0);
+        field<N> f;
+        f.setup(p);
+        mpz_t m, r, x, y;
+        mpz_inits(m, r, x, y, nullptr);
+        to_mpz_n<N>(m, p);
+        mpz_set_ui(r, 1);
+        mpz_mul_2exp(r, r, 64 * N);
+        mpz_invert(r, r, m);
+        std::vector<std::vector<u64>> ops;
+        ops.push_back(std::vector<u64>(N, 0));
+        ops.push_back(std::vector<u64>(N, 0));
+        ops.back()[0] = 1;
+        ops.push_back(std::vector<u64>(p, p + N));
+        ops.back()[0] -= 1;
+        for (int i = 0; i < 20; ++i) {
+            std::vector<u64> v(N);
+            for (u64& limb : v)
+                limb = rng();
+            mpz_t z;
+            mpz_init(z);
+            to_mpz_n<N>(z, v.data());
+            mpz_mod(z, z, m);
+            std::fill(v.begin(), v.end(), 0);
+            mpz_export(v.data(), nullptr, -1, sizeof(u64), 0, 0, z);
+            mpz_clear(z);
+            ops.push_back(v);
+        }
+        for (const auto& a : ops)
+            for (const auto& b : ops) {
+                u64 got[N];
+                f.mul(got, a.data(), b.data());
+                to_mpz_n<N>(x, a.data());
+                to_mpz_n<N>(y, b.data());
+                mpz_mul(x, x, y);
+                mpz_mul(x, x, r);
+                mpz_mod(x, x, m);
+                mpz_t g;
+                mpz_init(g);
+                to_mpz_n<N>(g, got);
+                ASSERT_EQ(mpz_cmp(g, x), 0) << N << " limbs, shape " << shape;
+                mpz_clear(g);
+            }
+        mpz_clears(m, r, x, y, nullptr);
+    }
+}
+
+} // namespace
+
+TEST(FieldProducts, EveryLimbCountMatchesGmp)
+{
+    expect_products_match_gmp<6>(1);
+    expect_products_match_gmp<8>(2);
+    expect_products_match_gmp<12>(3);
+    expect_products_match_gmp<16>(4);
+    expect_products_match_gmp<24>(5);
+    expect_products_match_gmp<32>(6);
+}
