@@ -36,6 +36,7 @@ private:
     void take_file(const wxString& name);
     void show_key();
     void reset_result();
+    void clear_verdict();
 
     bool built_ = false;
     wxTextCtrl* stampee_field_ = nullptr;

@@ -412,3 +412,32 @@ TEST_F(SigningDialogs, FailedGuardBuildsNothing)
 }
 
 } // namespace
+
+// A verdict shown beside a file, signature or key it was not made for is a
+// wrong result: a keystroke in any input field takes it away.
+TEST_F(SigningDialogs, TypingInAnyInputClearsTheVerdict)
+{
+    sign_doc("sha2");
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        pick_signer();
+        press(d, "ID_BUTTON2");
+        choose({doc_});
+        press(d, "ID_BUTTON1");
+        // file, signature, key ID, holder, key domain, Ax, Ay
+        for (const char* input : {"ID_TEXTCTRL1", "ID_TEXTCTRL9", "ID_TEXTCTRL2", "ID_TEXTCTRL3", "ID_TEXTCTRL4",
+                                  "ID_TEXTCTRL5", "ID_TEXTCTRL6"}) {
+            auto* f = dynamic_cast<wxTextCtrl*>(find_named(d, input));
+            ASSERT_NE(f, nullptr) << input;
+            const wxString was = f->GetValue();
+            press(d, "ID_BUTTON6");
+            ASSERT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature Verified") << input;
+            f->SetValue(was + "x"); // as a keystroke does: with its text event
+            EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Not evaluated yet") << input;
+            f->SetValue(was);
+        }
+        press(d, "ID_BUTTON5");
+    });
+    dialog.ShowModal();
+}

@@ -416,3 +416,35 @@ TEST_F(TimestampDialogs, FailedGuardBuildsNothing)
 }
 
 } // namespace
+
+// A verdict and its report shown beside a file, stamp or key they were not
+// made for are wrong results: a keystroke in any input field takes them away.
+TEST_F(TimestampDialogs, TypingInAnyInputClearsTheVerdict)
+{
+    make_stamp();
+    const ell_pubkey stamper(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
+    user_->key(key_side::public_key, [&stamper](wxWindow*, ell_pubkey* target) {
+        target->assign(&stamper);
+        return 1;
+    });
+    time_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        press_label(d, "Select Public\n Signer Key");
+        choose({doc_});
+        press_label(d, "Select File to Date");
+        // stamped file, stamp file, claimed signer, key ID, holder
+        for (const char* input :
+             {"ID_STAMPEE_CTRL", "ID_TIM_SIG_FIL_CTRL", "ID_TEXTCTRL3", "ID_KYID_CTRL", "ID_KYFULLNAM_CTRL"}) {
+            const wxString was = field_text(d, input);
+            press_label(d, "Verify Stamping");
+            ASSERT_EQ(field_text(d, "ID_EVALCTRL"), "Valid Time Stamp") << input;
+            set_field(d, input, was + "x", true);
+            EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Not evaluated yet") << input;
+            EXPECT_EQ(field_text(d, "ID_TIM_INF_CTRL"), "Undetermined yet") << input;
+            set_field(d, input, was, true);
+        }
+        press_label(d, "Cancel/Exit");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+}
