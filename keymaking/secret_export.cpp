@@ -153,10 +153,8 @@ int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, cons
                 translated(" already exixts.\nChose other name, aborting"));
         return 0;
     }
-    if (n.empty()) {
-        throwmsg(translated("cancelled\naborting."), 3);
-        return 0;
-    }
+    if (n.empty())
+        return 0; // a cancelled chooser says nothing
     if (reserved < 0) {
         newsbox(translated("Error! opening file failed!?!"));
         return 0;

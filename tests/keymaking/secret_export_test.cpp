@@ -283,7 +283,6 @@ TEST(export_secret, refusals_leave_nothing_behind)
         {form_of("ann", "Ann", "p256r1", "xyz"), "a", "pw words", "error reading elliptic privKey d"},
         {form_of("ann", "Ann", "p256r1", d32), "a", "", "Empty password - aborting"},
         {form_of("ann", "Ann", "p256r1", d32), "a", placeholder_passphrase_word, "reserved by the program"},
-        {form_of("ann", "Ann", "p256r1", d32), "", "pw words", "cancelled\naborting."},
         {form_of("ann", "Ann", "p256r1", d32), "taken", "pw words", "Name collision for key cipher!"},
     };
     for (const auto& c : cases) {
@@ -294,6 +293,11 @@ TEST(export_secret, refusals_leave_nothing_behind)
         EXPECT_EQ(folder(f.tray.path()), std::vector<std::string>{"taken.ciph"});
     }
     EXPECT_EQ(read_bytes(f.tray.file("taken.ciph")), "someone else's");
+    // A cancelled chooser says nothing and makes nothing.
+    std::string said;
+    EXPECT_EQ(export_as(form_of("ann", "Ann", "p256r1", d32), "", "pw words", dom, &said), 0);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(folder(f.tray.path()), std::vector<std::string>{"taken.ciph"});
     // A name that only begins with "NAME?" passes.
     EXPECT_EQ(export_as(form_of("ann", "NAME?x", "p256r1", d32), f.tray.file("a"), "pw words", dom), 1);
 }

@@ -342,3 +342,36 @@ TEST(ellip_ky_sav_dialog, a_missing_key_tray_asks_for_another)
     ASSERT_EQ(f.user.asked().size(), 2u);
     EXPECT_NE(f.user.asked()[0].parent, nullptr); // over the key maker
 }
+
+// "Export Public Part" and "Export Secret Key to File" with their choosers
+// cancelled: nothing is said beyond the notes before the question, nothing written.
+TEST(ellip_ky_sav_dialog, cancelled_export_choosers_say_nothing)
+{
+    maker_fixture f;
+    f.user.file(wxString()).file(wxString());
+    ellip_ky_sav dlg(nullptr);
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(press(d, "ID_BUTTON5")); // "Make New Key"
+        text_of(d, "ID_TEXTCTRL1")->SetValue("carol" + dlg.id_extension());
+        text_of(d, "ID_TEXTCTRL2")->SetValue("Carol");
+        EXPECT_TRUE(press(d, "ID_BUTTON2")); // "Store \ninternally"
+        shown.clear();
+        EXPECT_TRUE(press(d, "ID_BUTTON3")); // "Export \nPublic Part"
+        EXPECT_EQ(shown, std::vector<std::string>{"refreshing public component"});
+        shown.clear();
+        when_modal(
+            [](wxDialog* input) {
+                ASSERT_NE(input, nullptr);
+                text_of(input, "answer")->SetValue("export words");
+                EXPECT_TRUE(press(input, "ok"));
+            },
+            5000, d);
+        EXPECT_TRUE(press(d, "ID_BUTTON7")); // "Export Secret Key to File"
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_TRUE(press(d, "ID_BUTTON1"));
+    });
+    dlg.ShowModal();
+    EXPECT_EQ(f.user.unused(), 0u);
+    EXPECT_TRUE(folder_names(f.tray.path()).empty());
+}
