@@ -251,7 +251,8 @@ int import_secret(key_form& form, ellipdomain& work_domain, ell_privkey& key, co
         }
     }
     key.set(read.d, read.domain, id, read.name);
-    throwmsg(translated("Done, now don't forget to save locally!"), 4);
+    // A reminder that stays: the key is lost unless it is stored.
+    throwmsg(translated("Done, now don't forget to save locally!"), 0);
     form.id = key.id;
     form.name = key.name;
     form.domain = key.domname;
