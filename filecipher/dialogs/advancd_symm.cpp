@@ -279,6 +279,7 @@ void advancd_symm::OnEncipher(wxCommandEvent& event)
     request.row = cipher_choice->GetSelection();
     request.legacy = legacy_box->GetValue();
     request.camouflage = plsc_box->GetValue();
+    request.parent = this;
     const ciph_outcome outcome = ciph_encipher(request);
     wipe_text(request.passphrase);
     if (outcome != ciph_outcome::stopped && request.row >= ciph_salt_renewal_row)
