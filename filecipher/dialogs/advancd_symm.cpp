@@ -260,6 +260,7 @@ void advancd_symm::OnDoSymmetric(wxCommandEvent& event)
         throwmsg(translated("file to encipher does not exist!\nDo Nothing."), 3);
         return;
     }
+    last_cipher_dir = folder_of(path); // a typed path is remembered as a chosen one
     if (last_four(path) == translated("ciph"))
         OnDecipher(event);
     else

@@ -261,6 +261,13 @@ void elliptic_verify::prove_signature(wxCommandEvent&)
 {
     if (!guard())
         return;
+    // A path typed into the file field runs what a chosen one runs (its
+    // ".ecsg" beside it, its folder remembered), unless the user named the
+    // signature file too.
+    const wxString typed = file_field_->GetValue();
+    if (!typed.empty() && typed != file_name && sig_field_->GetValue() == sig_file_name &&
+        regular_file_exists(typed))
+        take_file(typed, false);
     prove_input in;
     in.file = file_field_->GetValue();
     in.signature_file = sig_field_->GetValue();

@@ -176,6 +176,8 @@ void time_verify::take_file(const wxString& chosen)
     const wxString stamp_file = stamped_file_name + translated(".ects");
     stampee_field_->ChangeValue(stamped_file_name);
     stamp_file_field_->ChangeValue(stamp_file);
+    taken_ = stamped_file_name;
+    taken_stamp_ = stamp_file;
     if (!regular_file_exists(stamp_file))
         throwmsg(translated("Warning!\nTime Stamp of the stated name does not exist!"), 5);
     if (stamp_file.length() > claimed_signer_name_limit) {
@@ -247,6 +249,15 @@ void time_verify::verify_stamping(wxCommandEvent&)
         return;
     }
     busy = true;
+    // A path typed into the stamped-file field runs what a chosen one runs
+    // (its ".ects" beside it, its folder remembered, the claimed signer
+    // shown), unless the user named the timestamp file too.
+    const wxString typed = first_line(stampee_field_->GetValue());
+    if (!typed.empty() && typed != taken_ && first_line(stamp_file_field_->GetValue()) == taken_stamp_ &&
+        regular_file_exists(typed)) {
+        last_doc_dir = folder_part(typed);
+        take_file(typed);
+    }
     const wxString stamp_file = first_line(stamp_file_field_->GetValue());
     stamped_file_name = first_line(stampee_field_->GetValue());
     // The last verdict must not stand beside this check's messages.

@@ -530,3 +530,45 @@ TEST_P(gpg_doc_dialogs, a_stopped_key_listing_is_said_once)
     throwmsg("said again", 1);
     EXPECT_TRUE(shown("said again"));
 }
+
+// Paths typed into the fields run what the choosers run: the signature
+// found beside a typed document, the cipher name proposed beside a typed
+// document, the plaintext name beside a typed cipher.
+TEST_P(gpg_doc_dialogs, typed_paths_are_taken_as_chosen_ones)
+{
+    const std::string doc = paper_signed_by_alice();
+    ASSERT_FALSE(doc.empty());
+    {
+        gpg_verify dlg(nullptr);
+        text_of(&dlg, "document")->SetValue(wx(doc));
+        press(&dlg, "verify");
+        EXPECT_EQ(text_of(&dlg, "signature")->GetValue(), wx(doc + ".sig"));
+        EXPECT_EQ(text_of(&dlg, "status")->GetBackgroundColour(), dlg.good_colour);
+    }
+    std::string sub = dir.file("typed");
+    mkdir(sub.c_str(), 0700);
+    const std::string plain = sub + "/memo.txt";
+    write_bytes(plain, "typed memo\n");
+    get_pubkeylist();
+    sel_pub_index = index_of_key(pub_keyids, f().alice.id);
+    {
+        gpg_enc_dialog dlg(nullptr);
+        text_of(&dlg, "ID_TEXTCTRL2")->SetValue(wx(plain));
+        notes.clear();
+        press(&dlg, "ID_BUTTON3");
+        EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL1")->GetValue(), wx(plain + ".gpg"));
+        EXPECT_TRUE(file_exists(plain + ".gpg"));
+        EXPECT_EQ(last_cipher_dir, wx(sub));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_TRUE(notes[0].text.StartsWith("encoding successful")) << notes[0].text;
+    }
+    unlink(plain.c_str());
+    {
+        gpg_dec_dialog dlg(nullptr);
+        text_of(&dlg, "ID_TEXTCTRL3")->SetValue(wx(plain + ".gpg"));
+        pw_typist typist(f().alice.passphrase);
+        press(&dlg, "ID_BUTTON4");
+        EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL6")->GetValue(), wx(plain));
+        EXPECT_EQ(read_bytes(plain), "typed memo\n");
+    }
+}

@@ -441,3 +441,22 @@ TEST_F(SigningDialogs, TypingInAnyInputClearsTheVerdict)
     });
     dialog.ShowModal();
 }
+
+// A document path typed into the field proves as a chosen one does: its
+// ".ecsg" is taken from beside it.
+TEST_F(SigningDialogs, ATypedDocumentPathProvesAsAChosenOne)
+{
+    sign_doc("sha2");
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        pick_signer();
+        press(d, "ID_BUTTON2");
+        dynamic_cast<wxTextCtrl*>(find_named(d, "ID_TEXTCTRL1"))->SetValue(wxString(doc_));
+        press(d, "ID_BUTTON6");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), wxString(doc_ + ".ecsg"));
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature Verified");
+        press(d, "ID_BUTTON5");
+    });
+    dialog.ShowModal();
+}

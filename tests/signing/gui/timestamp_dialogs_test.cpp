@@ -448,3 +448,27 @@ TEST_F(TimestampDialogs, TypingInAnyInputClearsTheVerdict)
     });
     EXPECT_EQ(dialog.ShowModal(), 0);
 }
+
+// A stamped-file path typed into the field is checked as a chosen one is:
+// its ".ects" from beside it, the claimed signer shown.
+TEST_F(TimestampDialogs, ATypedPathIsCheckedAsAChosenOne)
+{
+    make_stamp();
+    const ell_pubkey stamper(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
+    user_->key(key_side::public_key, [&stamper](wxWindow*, ell_pubkey* target) {
+        target->assign(&stamper);
+        return 1;
+    });
+    time_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        press_label(d, "Select Public\n Signer Key");
+        set_field(d, "ID_STAMPEE_CTRL", wxString(doc_), true);
+        press_label(d, "Verify Stamping");
+        EXPECT_EQ(field_text(d, "ID_TIM_SIG_FIL_CTRL"), wxString(doc_ + ".ects"));
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL3"), "Stamp_Holder");
+        EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Valid Time Stamp");
+        press_label(d, "Cancel/Exit");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+}
