@@ -102,6 +102,14 @@ protected:
         write_bytes(doc_ + ".ecsg", text);
         signer_ = ell_pubkey(cur_privkey.a, cur_domain.name, "signer_1", "A_Signer");
     }
+    // In the verification dialog: the signer's stored key, then the document chosen.
+    void take_signer_and_document(wxDialog* d)
+    {
+        pick_signer();
+        press(d, "ID_BUTTON2");
+        choose({doc_});
+        press(d, "ID_BUTTON1");
+    }
     // The next question picks the signer's public key.
     void pick_signer()
     {
@@ -256,10 +264,7 @@ TEST_F(SigningDialogs, ASignatureNamingAHashThatBindsNothingIsNeverVerified)
     elliptic_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
-        pick_signer();
-        press(d, "ID_BUTTON2");
-        choose({doc_});
-        press(d, "ID_BUTTON1");
+        take_signer_and_document(d);
         shown.clear();
         press(d, "ID_BUTTON6");
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature rejected");
@@ -277,10 +282,7 @@ TEST_F(SigningDialogs, ASecondCheckShowsNoOldVerdictBesideItsMessages)
     ASSERT_TRUE(dialog.built());
     std::vector<std::string> beside; // the verdict field while each message is up
     when_modal([&](wxDialog* d) {
-        pick_signer();
-        press(d, "ID_BUTTON2");
-        choose({doc_});
-        press(d, "ID_BUTTON1");
+        take_signer_and_document(d);
         press(d, "ID_BUTTON6");
         ASSERT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature Verified");
         write_bytes(doc_, "We agree on nothing.\n");
@@ -421,10 +423,7 @@ TEST_F(SigningDialogs, TypingInAnyInputClearsTheVerdict)
     elliptic_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
-        pick_signer();
-        press(d, "ID_BUTTON2");
-        choose({doc_});
-        press(d, "ID_BUTTON1");
+        take_signer_and_document(d);
         // file, signature, key ID, holder, key domain, Ax, Ay
         for (const char* input : {"ID_TEXTCTRL1", "ID_TEXTCTRL9", "ID_TEXTCTRL2", "ID_TEXTCTRL3", "ID_TEXTCTRL4",
                                   "ID_TEXTCTRL5", "ID_TEXTCTRL6"}) {

@@ -143,10 +143,22 @@ protected:
         ASSERT_EQ(make_timestamp(r, cur_privkey), stamp_outcome::made);
     }
 
+    // A stamp of the document; the next key picker takes the stamper's public key.
+    void stamp_and_script_the_stamper()
+    {
+        make_stamp();
+        stamper_ = ell_pubkey(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
+        user_->key(key_side::public_key, [this](wxWindow*, ell_pubkey* target) {
+            target->assign(&stamper_);
+            return 1;
+        });
+    }
+
     std::unique_ptr<scripted_asker> user_;
     temp_dir dir_;
     std::string doc_;
     ell_privkey saved_priv_;
+    ell_pubkey stamper_;
 };
 
 TEST_F(TimestampDialogs, StampWithTheButtonsAndDrops)
@@ -295,12 +307,7 @@ TEST_F(TimestampDialogs, ACancelledChooserSaysNothing)
 
 TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
 {
-    make_stamp();
-    const ell_pubkey stamper(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
-    user_->key(key_side::public_key, [&stamper](wxWindow*, ell_pubkey* target) {
-        target->assign(&stamper);
-        return 1;
-    });
+    stamp_and_script_the_stamper();
     time_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
@@ -421,12 +428,7 @@ TEST_F(TimestampDialogs, FailedGuardBuildsNothing)
 // made for are wrong results: a keystroke in any input field takes them away.
 TEST_F(TimestampDialogs, TypingInAnyInputClearsTheVerdict)
 {
-    make_stamp();
-    const ell_pubkey stamper(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
-    user_->key(key_side::public_key, [&stamper](wxWindow*, ell_pubkey* target) {
-        target->assign(&stamper);
-        return 1;
-    });
+    stamp_and_script_the_stamper();
     time_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
@@ -453,12 +455,7 @@ TEST_F(TimestampDialogs, TypingInAnyInputClearsTheVerdict)
 // its ".ects" from beside it, the claimed signer shown.
 TEST_F(TimestampDialogs, ATypedPathIsCheckedAsAChosenOne)
 {
-    make_stamp();
-    const ell_pubkey stamper(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
-    user_->key(key_side::public_key, [&stamper](wxWindow*, ell_pubkey* target) {
-        target->assign(&stamper);
-        return 1;
-    });
+    stamp_and_script_the_stamper();
     time_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
