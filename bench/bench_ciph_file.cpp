@@ -195,6 +195,7 @@ void BM_aes_decipher_beside_openssl(benchmark::State& state)
     const bench_file& f = the_file();
     settle(f, ".d_ciph");
     settle(f, ".ossl");
+    settle(f, "_ciph"); // an existing "_ciph" is replaced only after a yes
     if (timed_row(0, f) <= 0 || timed_openssl(f) <= 0 ||
         std::rename((f.path + "_ciph").c_str(), (f.path + ".d_ciph").c_str()) != 0) {
         state.SkipWithError("the cipher files could not be made");
