@@ -35,7 +35,7 @@ test: deps test-tsan test-asan test-main
 test-main:
 	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && bash $(CURDIR)/tests/support/ctest_with_skips.sh --output-on-failure -j $(JOBS)
 
 test-asan:
 	cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQUORVANT_SANITIZE=address,undefined >/dev/null

@@ -26,9 +26,9 @@ const char* const settings_hash_tokens[settings_hash_count] = {"sha512", "JH", "
 namespace {
 
 constexpr int writer_cipher_fallback = 4;
-// "sha512": the hash the settings are first written with must be one a
-// signature may rest on.
-constexpr int writer_hash_fallback = 0;
+// The hash the settings are first written with: a new user's default, one a
+// signature may rest on and long enough for every built-in domain.
+constexpr int writer_hash_fallback = new_user_hash_index;
 constexpr int reader_cipher_fallback = 4;
 constexpr int reader_hash_fallback = 1;
 // More than any file the writer makes: the rest would not be read anyway.
@@ -42,20 +42,27 @@ int index_in(const wxString& token, const char* const* table, int count)
     return -1;
 }
 
-// The value's token; "empty" (with a message) when it would not read back.
+// The value's text as it stands on its line; "empty" (with a message) when
+// it would not read back: a line break or another control character in it,
+// white space at either end (the reader drops it), the word "empty" itself,
+// a character the locale cannot write, or more than 400 bytes. Blanks
+// inside are kept: a folder "my docs" reads back whole.
 std::string text_token(const wxString& value, const char* key)
 {
     if (value.empty())
         return "empty";
     const wxCharBuffer converted = value.mb_str(wxConvLibc);
     const std::string bytes = converted.data() ? std::string(converted.data(), converted.length()) : std::string();
-    bool one_token = !bytes.empty() && bytes.size() <= settings_token_limit;
+    bool one_line = !bytes.empty() && bytes.size() <= settings_token_limit && bytes != "empty" &&
+                    !text_scan::is_space((unsigned char)bytes.front()) &&
+                    !text_scan::is_space((unsigned char)bytes.back());
     for (const unsigned char c : bytes)
-        one_token = one_token && !text_scan::is_space(c);
-    if (one_token)
+        one_line = one_line && (c >= 0x20 || c == '\t') && c != 0x7f;
+    if (one_line)
         return bytes;
     throwmsg(translated("The setting ") + key +
-                 translated(" holds a blank or an unusual character,\nor is too long; it is stored as empty."),
+                 translated(" holds a line break, an unusual character\nor white space at an end, or is too long;\n"
+                            "it is stored as empty."),
              3);
     return "empty";
 }
@@ -66,6 +73,30 @@ std::string text_token(const wxString& value, const char* key)
 bool read_key(text_scan& in, const char* key, std::string& token)
 {
     return in.literal(key) && in.token_cut(token, settings_token_limit);
+}
+
+// A key ending in its colon and the rest of its line as the value, so that
+// a value of several words reads whole; the files written before read the
+// same, their one word standing alone on its line.
+enum class line_key { value, no_value, unread };
+line_key read_line_key(text_scan& in, const char* key, std::string& value)
+{
+    if (!in.literal(key))
+        return line_key::unread;
+    switch (in.rest_of_line(value, settings_token_limit)) {
+    case text_scan::line_read::value:
+        return line_key::value;
+    case text_scan::line_read::empty:
+        return line_key::no_value;
+    case text_scan::line_read::too_long:
+        break;
+    }
+    return line_key::unread;
+}
+
+bool read_text_key(text_scan& in, const char* key, std::string& value)
+{
+    return read_line_key(in, key, value) == line_key::value;
 }
 
 // A text value from its token: "empty" stands for the empty text.
@@ -116,30 +147,32 @@ void read_settings_bytes(const std::string& bytes)
     text_scan in(bytes);
     std::string token;
 
-    if (read_key(in, " docpath: ", token))
+    switch (read_line_key(in, " docpath:", token)) {
+    case line_key::value:
         docpath = wxString::FromUTF8(token.data(), token.size());
-    else
-        throwmsg(translated("Could not read docpath parameter!"), 2);
-    if (docpath == "empty") {
-        docpath.clear();
-        throwmsg(translated("docpath still empty"), 1);
-    }
-    if (docpath == "cryptpath:") {
-        // The docpath value was missing: the next key was taken for it.
-        in.back(11);
+        if (docpath == "empty") {
+            docpath.clear();
+            throwmsg(translated("docpath still empty"), 1);
+        }
+        break;
+    case line_key::no_value: // the key with nothing after it on its line
         docpath.clear();
         throwmsg(translated("docpath info missing"), 1);
+        break;
+    case line_key::unread:
+        throwmsg(translated("Could not read docpath parameter!"), 2);
+        break;
     }
 
-    if (read_key(in, " cryptpath: ", token))
+    if (read_text_key(in, " cryptpath:", token))
         cryptpath = text_value(token);
     else
         throwmsg(translated("cryptpath still empty!"), 1);
-    if (read_key(in, " pubkey: ", token))
+    if (read_text_key(in, " pubkey:", token))
         default_pubkey_name = text_value(token);
     else
         throwmsg(translated("default public key still empty!"), 1);
-    if (read_key(in, " privkey: ", token))
+    if (read_text_key(in, " privkey:", token))
         default_privkey_name = text_value(token);
     else
         throwmsg(translated("default private key still empty!"), 1);
@@ -164,7 +197,8 @@ void read_settings_bytes(const std::string& bytes)
             default_hash_index = proof_default_hash_index(i);
             throwmsg(translated("The stored default hash \"") + translated(settings_hash_tokens[i]) +
                          translated("\" cannot prove a document\n(a signature made with it can be "
-                                    "forged):\nusing \"sha512\" instead."),
+                                    "forged):\nusing \"") +
+                         translated(settings_hash_tokens[default_hash_index]) + translated("\" instead."),
                      5);
         } else
             default_hash_index = i;

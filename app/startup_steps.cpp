@@ -210,8 +210,11 @@ void load_domain_list(const longnumber& key, bool new_installation)
 {
     const wxString list = secrets_file(list_file_name);
     if (!wxFileExists(list)) {
-        // A new installation has made no list yet: nothing to report.
-        if (!new_installation)
+        // No list was ever made until the domain editor saves one (the
+        // installation is new): nothing to report. A list whose MAC or
+        // maintainer signature is still there has gone missing.
+        const bool once_made = wxFileExists(list + ".mac") || wxFileExists(list + translated(".ecsm"));
+        if (!new_installation && once_made)
             throwmsg(translated("Ellipse list not found."), 3);
         // A new installation has no list yet. Without one the first key
         // pair's domain is unknown and the key cannot sign or verify: the

@@ -46,8 +46,10 @@ void read_settings_if_present();
 // The curve-domain list "ellipse_list.els": read when its MAC verifies under
 // key, or when the maintainer's signature does (a new MAC first), or when the
 // user accepts it in the domain alarm; the alarm's other answers fill
-// domain_list with the built-in minimal lists and change no file. A missing
-// list is reported, except on a new installation (the first run just done).
+// domain_list with the built-in minimal lists and change no file. Without a
+// list the built-in domains serve; the missing list is reported only when
+// its MAC or maintainer signature file shows that one was made, never on a
+// new installation.
 void load_domain_list(const longnumber& key, bool new_installation = false);
 
 // The pool saved under session_key, only while a session is logged in (never

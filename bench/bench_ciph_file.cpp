@@ -1,8 +1,12 @@
-// "_ciph" encipherment of a whole file beside `openssl enc -aes-256-cbc
-// -pbkdf2` on the same file, the two in turn over five rounds ("aes" at
-// stretch 40: key derivation, body, MAC over the body, header), on one file
-// of QUORVANT_BENCH_MIB MiB (default 256); then its decipherment beside
-// `openssl enc -d` of openssl's own output, in turn in the same way.
+// The rows a user meets: "_ciph" row 0 ("aes") and row 12 (the dialog's
+// default) enciphering a whole file at stretch 40 (key derivation, body, MAC
+// over the body, header) and deciphering it, each in turn over five rounds
+// (bench/in_turn.h) beside `openssl enc -aes-256-cbc -pbkdf2`, the same
+// followed (or, deciphering, preceded) by `openssl dgst -sha256 -hmac` over
+// the cipher file (the same work: a body and a MAC over it) and `age` with
+// an X25519 recipient (its passphrase mode reads the passphrase from a
+// terminal only), on the row's file (row 0: QUORVANT_BENCH_MIB MiB, default
+// 256). A peer that is not installed is left out.
 //
 // Then every row of the table in rounds: each round runs the row's body
 // cipher alone, its MAC hash alone over that body and the whole row, in an
@@ -13,7 +17,7 @@
 // the rounds' minimum, median and maximum (ratios within one round, since the
 // machine may be shared), and its best rate over the slower part's best.
 // Every file sits in the page cache; the cipher files are flushed before they
-// are renamed into place, and openssl's output is flushed too (sync FILE).
+// are renamed into place, and every peer's output is flushed too (sync FILE).
 #include "core/globals.h"
 #include "core/messages.h"
 #include "bignum/longnumber.h"
@@ -23,6 +27,8 @@
 #include "filecipher/formats/header_files.h"
 
 #include "bench/file_bench_util.h"
+#include "bench/in_turn.h"
+#include "bench/peer_commands.h"
 #include "bench/round_spread.h"
 
 #include <benchmark/benchmark.h>
@@ -45,20 +51,14 @@ int quiet_news(const wxString&) { return 1; }
 int quiet_thrown(const wxString&, int) { return 1; }
 const message_sink quiet_sink = {quiet_news, quiet_thrown};
 
+// What a row's file leaves beside it: ours, the peers' files and the bodies.
+const std::vector<std::string> row_leftovers = {"_ciph", ".ossl", ".ossl.d", ".body", ".d_ciph", ".d",
+                                                ".age", ".age.d", ".age-key", ".age-key.pub"};
+
 const bench_file& the_file()
 {
-    static bench_file f("ciph", bench_file_bytes(), {"_ciph", ".ossl", ".body", ".d_ciph", ".d", ".ossl.d"});
+    static bench_file f("ciph", bench_file_bytes(), row_leftovers);
     return f;
-}
-
-std::map<std::string, double> rates; // best MB/s by label (the machine may be shared)
-
-void record(benchmark::State& state, const std::string& label, double bytes, double seconds)
-{
-    const double mbs = bytes / 1e6 / seconds;
-    rates[label] = std::max(rates[label], mbs);
-    state.counters["MB/s"] = mbs;
-    state.SetIterationTime(seconds);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -66,18 +66,51 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// openssl's encipherment of the file into ".ossl", or its decipherment of
-// ".ossl" into ".ossl.d", flushed to disk.
-double timed_openssl(const bench_file& f, bool decipher = false)
+// The peers' commands over the file (or its cipher files), their outputs flushed.
+const char* const openssl_pass = "pass:benchmark";
+std::vector<std::string> openssl_enc(const bench_file& f, bool decipher)
 {
     const std::string in = decipher ? f.path + ".ossl" : f.path;
     const std::string out = decipher ? f.path + ".ossl.d" : f.path + ".ossl";
-    const std::string cmd = std::string("openssl enc ") + (decipher ? "-d " : "") +
-                            "-aes-256-cbc -pbkdf2 -pass pass:benchmark -in " + in + " -out " + out + " && sync " + out;
-    const auto start = std::chrono::steady_clock::now();
-    if (std::system(cmd.c_str()) != 0)
-        return 0;
-    return seconds_since(start);
+    if (decipher)
+        return {"openssl", "enc", "-d", "-aes-256-cbc", "-pbkdf2", "-pass", openssl_pass, "-in", in, "-out", out};
+    return {"openssl", "enc", "-aes-256-cbc", "-pbkdf2", "-pass", openssl_pass, "-in", in, "-out", out};
+}
+std::vector<std::string> openssl_hmac(const bench_file& f)
+{
+    return {"openssl", "dgst", "-sha256", "-hmac", "benchmark", f.path + ".ossl"};
+}
+std::vector<std::string> sync_of(const std::string& path) { return {"sync", path}; }
+
+double timed_openssl(const bench_file& f, bool decipher = false)
+{
+    return timed_commands({openssl_enc(f, decipher), sync_of(f.path + (decipher ? ".ossl.d" : ".ossl"))});
+}
+
+// openssl enc and an HMAC over its cipher file, in the order a careful user
+// takes: the MAC after enciphering, before deciphering.
+double timed_openssl_hmac(const bench_file& f, bool decipher)
+{
+    if (decipher)
+        return timed_commands({openssl_hmac(f), openssl_enc(f, true), sync_of(f.path + ".ossl.d")});
+    return timed_commands({openssl_enc(f, false), sync_of(f.path + ".ossl"), openssl_hmac(f)});
+}
+
+// age to an X25519 recipient whose key is made once beside the file.
+bool age_key(const bench_file& f)
+{
+    const std::string key = f.path + ".age-key";
+    std::remove(key.c_str());
+    return run_command({"age-keygen", "-o", key}) &&
+           std::system(("age-keygen -y " + key + " > " + key + ".pub").c_str()) == 0;
+}
+double timed_age(const bench_file& f, bool decipher)
+{
+    if (decipher)
+        return timed_commands({{"age", "-d", "-i", f.path + ".age-key", "-o", f.path + ".age.d", f.path + ".age"},
+                               sync_of(f.path + ".age.d")});
+    return timed_commands({{"age", "-e", "-R", f.path + ".age-key.pub", "-o", f.path + ".age", f.path},
+                           sync_of(f.path + ".age")});
 }
 
 // The whole row: "_ciph" beside the file, at stretch 40 with camouflage.
@@ -123,54 +156,27 @@ double timed_mac(int row, const bench_file& f)
     return seconds_since(start);
 }
 
-// Ours and openssl in turn on the same file over five rounds (the one that
-// goes first alternates), each after its output is settled; a round's ratio
-// is openssl's time over ours. A run that returns 0 failed.
-struct in_turn_side {
-    const char* label;  // its best rate's name
-    const char* output; // what settle removes before it runs
-    std::function<double()> run;
-    const char* failed;
-};
-void run_in_turn(benchmark::State& state, const bench_file& f, const in_turn_side& ours,
-                 const in_turn_side& theirs, std::vector<double>& ratios)
+// MiB per row: about a second of the row's own work on this kind of machine
+// (half a second for the fastest, whose files are as large as the table allows).
+constexpr int row_mib[ciph_row_count] = {256, 16, 16, 48, 16, 48, 48, 48, 32,
+                                         32,  24, 256, 48, 32, 48, 256, 256, 192};
+// A single-threaded MAC alone varies by half from one run to the next when the
+// machine is busy: eleven rounds, so that the median means something.
+constexpr int rounds = 11;
+
+const bench_file& row_file(int row)
 {
-    for (auto _ : state) {
-        double total = 0;
-        for (int i = 0; i < 5; ++i) {
-            double t[2] = {0, 0};
-            for (int k = 0; k < 2; ++k) {
-                const int which = (i + k) % 2;
-                const in_turn_side& side = which == 0 ? ours : theirs;
-                settle(f, side.output);
-                t[which] = side.run();
-            }
-            if (t[0] <= 0 || t[1] <= 0) {
-                state.SkipWithError(t[0] <= 0 ? ours.failed : theirs.failed);
-                return;
-            }
-            record(state, ours.label, double(f.size), t[0]);
-            record(state, theirs.label, double(f.size), t[1]);
-            ratios.push_back(t[1] / t[0]);
-            total += t[0] + t[1];
-        }
-        state.SetIterationTime(total);
-    }
+    static std::map<size_t, std::unique_ptr<bench_file>> files;
+    const size_t bytes = std::min(size_t(row_mib[row]) << 20, bench_file_bytes());
+    if (bytes == the_file().size)
+        return the_file();
+    std::unique_ptr<bench_file>& f = files[bytes];
+    if (!f)
+        f.reset(new bench_file("ciph" + std::to_string(bytes >> 20), bytes, row_leftovers));
+    return *f;
 }
 
-// Row 0 beside openssl enc.
-std::vector<double> aes_ratios;
-void BM_aes_beside_openssl(benchmark::State& state)
-{
-    const bench_file& f = the_file();
-    run_in_turn(state, f, {"AES", "_ciph", [&f] { return timed_row(0, f); }, "ciph_encipher failed"},
-                {"openssl", ".ossl", [&f] { return timed_openssl(f); }, "openssl failed"}, aes_ratios);
-}
-BENCHMARK(BM_aes_beside_openssl)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// Row 0's "_ciph" deciphered beside openssl's decipherment of its own output,
-// in turn over five rounds, each flushed. Ours reads the file twice: the MAC
-// is checked over all of it before any plaintext is written.
+// The row's cipher file deciphered in place of the plaintext beside it (".d").
 double timed_decipher(const bench_file& f)
 {
     ciph_decipher_request r;
@@ -189,46 +195,95 @@ uint64_t size_of(const std::string& path)
     return ec ? 0 : n;
 }
 
-std::vector<double> aes_decipher_ratios;
-void BM_aes_decipher_beside_openssl(benchmark::State& state)
+// The rows a user meets, each beside its peers, both ways.
+constexpr int met_rows[] = {0, 12};
+constexpr int turn_rounds = 5;
+
+struct met_table {
+    int row;
+    bool decipher;
+    turn_result result;
+    double bytes;
+};
+std::vector<met_table> met_tables;
+
+// Ours and the installed peers on the row's file, in turn; deciphering, each
+// side's cipher file is made first.
+void BM_row_beside_peers(benchmark::State& state)
 {
-    const bench_file& f = the_file();
-    settle(f, ".d_ciph");
-    settle(f, ".ossl");
-    settle(f, "_ciph"); // an existing "_ciph" is replaced only after a yes
-    if (timed_row(0, f) <= 0 || timed_openssl(f) <= 0 ||
-        std::rename((f.path + "_ciph").c_str(), (f.path + ".d_ciph").c_str()) != 0) {
-        state.SkipWithError("the cipher files could not be made");
-        return;
+    const int row = int(state.range(0));
+    const bool decipher = state.range(1) != 0;
+    const bench_file& f = row_file(row);
+    const bool openssl = command_available("openssl");
+    const bool age = command_available("age") && command_available("age-keygen") && age_key(f);
+    std::vector<turn_side> sides;
+    if (!decipher)
+        sides.push_back({std::string(ciph_row_at(row)->choice), [&f, row] { return timed_row(row, f); },
+                         [&f] { settle(f, "_ciph"); }});
+    else {
+        settle(f, ".d_ciph");
+        settle(f, "_ciph"); // an existing "_ciph" is replaced only after a yes
+        if (timed_row(row, f) <= 0 || std::rename((f.path + "_ciph").c_str(), (f.path + ".d_ciph").c_str()) != 0) {
+            state.SkipWithError("the cipher file could not be made");
+            return;
+        }
+        sides.push_back({std::string(ciph_row_at(row)->choice) + " -d",
+                         [&f] {
+                             const double t = timed_decipher(f);
+                             return size_of(f.path + ".d") == f.size ? t : 0;
+                         },
+                         [&f] { settle(f, ".d"); }});
     }
-    const auto ours = [&f] {
-        const double t = timed_decipher(f);
-        return size_of(f.path + ".d") == f.size ? t : 0;
-    };
-    run_in_turn(state, f, {"AES -d", ".d", ours, "ciph_decipher failed"},
-                {"openssl -d", ".ossl.d", [&f] { return timed_openssl(f, true); }, "openssl failed"},
-                aes_decipher_ratios);
+    if (openssl) {
+        if (decipher && timed_openssl(f) <= 0) {
+            state.SkipWithError("openssl enc failed");
+            return;
+        }
+        const char* out = decipher ? ".ossl.d" : ".ossl";
+        sides.push_back({decipher ? "openssl enc -d" : "openssl enc", [&f, decipher] { return timed_openssl(f, decipher); },
+                         [&f, out] { settle(f, out); }});
+        sides.push_back({decipher ? "openssl dgst -hmac + enc -d" : "openssl enc + dgst -hmac",
+                         [&f, decipher] { return timed_openssl_hmac(f, decipher); }, [&f, out] { settle(f, out); }});
+    }
+    else
+        std::printf("(openssl is not installed: left out)\n");
+    if (age) {
+        if (decipher && timed_age(f, false) <= 0) {
+            state.SkipWithError("age failed");
+            return;
+        }
+        const char* out = decipher ? ".age.d" : ".age";
+        sides.push_back({decipher ? "age -d" : "age", [&f, decipher] { return timed_age(f, decipher); },
+                         [&f, out] { settle(f, out); }});
+    }
+    else
+        std::printf("(age is not installed: left out)\n");
+    for (auto _ : state) {
+        met_table t{row, decipher, run_in_turn(sides, turn_rounds), double(f.size)};
+        if (!rounds_taken(state, t.result, t.bytes))
+            return;
+        met_tables.push_back(std::move(t));
+    }
+    state.SetLabel(ciph_row_at(row)->choice);
 }
-BENCHMARK(BM_aes_decipher_beside_openssl)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_row_beside_peers)
+    ->ArgsProduct({{met_rows[0], met_rows[1]}, {0, 1}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
-// MiB per row: about a second of the row's own work on this kind of machine
-// (half a second for the fastest, whose files are as large as the table allows).
-constexpr int row_mib[ciph_row_count] = {256, 16, 16, 48, 16, 48, 48, 48, 32,
-                                         32,  24, 256, 48, 32, 48, 256, 256, 192};
-// A single-threaded MAC alone varies by half from one run to the next when the
-// machine is busy: eleven rounds, so that the median means something.
-constexpr int rounds = 11;
-
-const bench_file& row_file(int row)
+void print_met_tables()
 {
-    static std::map<size_t, std::unique_ptr<bench_file>> files;
-    const size_t bytes = std::min(size_t(row_mib[row]) << 20, bench_file_bytes());
-    if (bytes == the_file().size)
-        return the_file();
-    std::unique_ptr<bench_file>& f = files[bytes];
-    if (!f)
-        f.reset(new bench_file("ciph" + std::to_string(bytes >> 20), bytes, {"_ciph", ".body"}));
-    return *f;
+    for (const met_table& t : met_tables) {
+        char what[160];
+        std::snprintf(what, sizeof what, "\n_ciph row %d \"%s\" %s, %zu MiB", t.row, ciph_row_at(t.row)->choice,
+                      t.decipher ? "decipherment (the MAC is checked over the whole file first)" : "encipherment",
+                      size_t(t.bytes) >> 20);
+        std::vector<turn_target> targets;
+        if (t.row == 0)
+            targets.push_back(t.decipher ? turn_target{"openssl enc -d", 1.0} : turn_target{"openssl enc", 1.2});
+        print_in_turn(what, t.result, t.bytes, targets);
+    }
 }
 
 struct row_rounds {
@@ -284,21 +339,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n_ciph encipherment of %zu MiB (best MB/s; ratio: openssl enc -aes-256-cbc -pbkdf2's time "
-                "over ours on the same file):\n",
-                the_file().size >> 20);
-    if (!aes_ratios.empty()) {
-        const round_spread aes = spread_of(aes_ratios);
-        std::printf("  AES %8.1f, openssl %8.1f; per-round ratio min / median / max %.2f / %.2f / %.2f (target 0.7)\n",
-                    rates["AES"], rates["openssl"], aes.least, aes.median, aes.greatest);
-    }
-    if (!aes_decipher_ratios.empty()) {
-        const round_spread d = spread_of(aes_decipher_ratios);
-        std::printf("_ciph decipherment, same file (ratio: openssl enc -d's time over ours; the MAC is checked "
-                    "over the whole file first):\n  AES %8.1f, openssl %8.1f; per-round ratio min / median / max "
-                    "%.2f / %.2f / %.2f\n",
-                    rates["AES -d"], rates["openssl -d"], d.least, d.median, d.greatest);
-    }
+    print_met_tables();
     // The limit is the slower of body and MAC.
     std::printf("\nrow over the slower of its body and its MAC alone, %d rounds (best MB/s: row, body, MAC; "
                 "per-round ratio min / median / max; best row over the slower best; target 0.9):\n",

@@ -1,13 +1,21 @@
-// File hashing beside the command-line tools on the same 1 GiB file in the same
-// run; the file is made by the benchmark and is in the page cache for both.
-// The own family is measured on 4 MiB. Each tool and hash runs three passes;
-// the x_<tool> column is the hash's best pass beside the tool's best pass
-// (throughput ratio, above 1 is faster than the tool).
+// File hashing as the hash dialog does it, beside the command-line tools on the
+// same file in the same run; the files are made by the benchmark and are in
+// the page cache for every side.
+//
+// "sha2" and "sha4" on 1 GiB, and the dialog's default hash on 64 MiB, each in
+// turn with `openssl dgst`, sha256sum / sha512sum and b2sum over five rounds
+// (bench/in_turn.h), the table printed at the end. Then Skein and JH beside
+// sha512sum, and the own family on 4 MiB, three passes each; their x_<tool>
+// column is the hash's best pass beside the tool's best pass (throughput
+// ratio, above 1 is faster than the tool).
+#include "bench/in_turn.h"
+#include "bench/peer_commands.h"
 #include "bench/scratch_files.h"
 #include "bignum/longnumber.h"
 #include "core/globals.h"
 #include "hashing/file_digests.h"
 #include "hashing/hash_by_name.h"
+#include "hashing/make_hash.h"
 #include "hashing/own_hashes.h"
 
 #include <algorithm>
@@ -15,17 +23,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <map>
-#include <mbedtls/sha256.h>
 #include <openssl/evp.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -67,6 +69,13 @@ const bench_file& large()
     return f;
 }
 
+// The dialog's default hash is far slower than SHA-2: a file it takes about a second on.
+const bench_file& medium()
+{
+    static bench_file f("quorvant-bench-medium", size_t(64) << 20);
+    return f;
+}
+
 const bench_file& small()
 {
     static bench_file f("quorvant-bench-small", size_t(4) << 20);
@@ -78,27 +87,9 @@ using seconds = std::chrono::duration<double>;
 // Shortest pass of each tool so far, for the ratios.
 std::map<std::string, double> tool_best;
 
-// The tool over the large file, without a shell; false when it fails.
-bool run_tool_once(const char* tool)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const std::string path = large().path;
-    char* argv[] = {const_cast<char*>(tool), const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, tool, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 double timed_tool(const char* tool)
 {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!run_tool_once(tool))
-        return -1;
-    return seconds(std::chrono::steady_clock::now() - t0).count();
+    return timed_commands({{tool, large().path}});
 }
 
 // The tool's best pass, measured here when its own benchmark has not run (filtered out).
@@ -110,34 +101,28 @@ double peer_best(const char* tool)
     double best = 1e30;
     for (int i = 0; i < passes; ++i) {
         const double t = timed_tool(tool);
-        if (t < 0)
+        if (t <= 0)
             return -1;
         best = std::min(best, t);
     }
     return tool_best[tool] = best;
 }
 
-void run_tool(benchmark::State& state, const char* tool)
+void BM_sha512sum(benchmark::State& state)
 {
     large();
     double best = 1e30;
     for (auto _ : state) {
-        const double t = timed_tool(tool);
-        if (t < 0) {
+        const double t = timed_tool("sha512sum");
+        if (t <= 0) {
             state.SkipWithError("tool failed");
             return;
         }
         best = std::min(best, t);
     }
-    tool_best[tool] = std::min(best, tool_best.count(tool) ? tool_best[tool] : best);
+    tool_best["sha512sum"] = std::min(best, tool_best.count("sha512sum") ? tool_best["sha512sum"] : best);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(large().size));
 }
-
-void BM_sha256sum(benchmark::State& state) { run_tool(state, "sha256sum"); }
-void BM_sha512sum(benchmark::State& state) { run_tool(state, "sha512sum"); }
-
-// The shortest pass of the last run_hash.
-double best_pass = 0;
 
 // peer: the tool this hash is set beside (large file only), or null.
 template <typename Fn>
@@ -156,7 +141,6 @@ void run_hash(benchmark::State& state, const bench_file& file, const char* peer,
         best = std::min(best, seconds(std::chrono::steady_clock::now() - t0).count());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size));
-    best_pass = best;
     if (peer) {
         const double theirs = peer_best(peer);
         if (theirs > 0)
@@ -164,26 +148,8 @@ void run_hash(benchmark::State& state, const bench_file& file, const char* peer,
     }
 }
 
-// mbed TLS SHA-256 on 64 MiB already in memory, best of three (and of earlier
-// calls): what "sha2" on a file can reach.
-double mbedtls_sha256_memory_rate()
-{
-    static double rate = 0;
-    std::vector<unsigned char> data(size_t(64) << 20, 0x5a);
-    unsigned char out[32];
-    double best = 1e30;
-    for (int i = 0; i < passes; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        mbedtls_sha256_ret(data.data(), data.size(), out, 0);
-        benchmark::DoNotOptimize(out);
-        best = std::min(best, seconds(std::chrono::steady_clock::now() - t0).count());
-    }
-    // The best of every call: a busy machine slows some passes down.
-    return rate = std::max(rate, double(data.size()) / best);
-}
-
-// OpenSSL's SHA-256 on the same bytes: the machine's own ceiling (it takes the
-// processor's SHA instructions where there are any, mbed TLS 2.28 does not).
+// OpenSSL's SHA-256 on 64 MiB already in memory, best of three and of earlier
+// calls: the machine's own ceiling for "sha2" on a file.
 double openssl_sha256_memory_rate()
 {
     static double rate = 0;
@@ -208,38 +174,75 @@ void BM_openssl_sha256_memory(benchmark::State& state)
         benchmark::Counter(openssl_sha256_memory_rate(), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 
-void BM_mbedtls_sha256_memory(benchmark::State& state)
+// The dialog's work for one entry: the hash of the file and its hex text
+// (the small text file it then writes is left out).
+double timed_entry(const bench_file& file, int entry)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(mbedtls_sha256_memory_rate());
-    state.counters["memory_bytes_per_second"] =
-        benchmark::Counter(mbedtls_sha256_memory_rate(), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+    const auto t0 = std::chrono::steady_clock::now();
+    const made_hash made = compute_file_hash(wxString::FromUTF8(file.path.c_str()), entry);
+    if (!made.hashed)
+        return 0;
+    return seconds(std::chrono::steady_clock::now() - t0).count();
 }
 
-// x_mbedtls_memory: the file hash beside mbed TLS's in-memory rate. Near 1,
-// the file is hashed as fast as mbed TLS's SHA-256 can go, and that is the
-// limit beside sha256sum, not the reading.
-void BM_sha2(benchmark::State& state)
+// A peer command over the file, when it is installed.
+void add_peer(std::vector<turn_side>& sides, const bench_file& file, std::vector<std::string> argv)
 {
-    mbedtls_sha256_memory_rate();
-    run_hash(state, large(), "sha256sum", [](longnumber& o, const std::string& p) { return sha2_file_to_lonu(o, p, 256, false, 0); });
-    const double memory = mbedtls_sha256_memory_rate();
-    if (best_pass > 0) {
-        const double file_rate = double(large().size) / best_pass;
-        state.counters["x_mbedtls_memory"] = file_rate / memory;
-        // Beside it the machine's ceiling, so that the real limit stays in view.
-        const double machine = openssl_sha256_memory_rate();
-        state.counters["x_machine_memory"] = file_rate / machine;
-        char label[120];
-        std::snprintf(label, sizeof label, "%smachine limit (OpenSSL SHA-256 in memory) %.0f MB/s",
-                      file_rate >= 0.9 * memory ? "limit: mbed TLS SHA-256; " : "", machine / 1e6);
-        state.SetLabel(label);
+    if (!command_available(argv[0])) {
+        std::printf("(%s is not installed: left out)\n", argv[0].c_str());
+        return;
+    }
+    std::string label;
+    for (const std::string& a : argv)
+        label += (label.empty() ? "" : " ") + a;
+    argv.push_back(file.path);
+    sides.push_back({label, [argv] { return timed_commands({argv}); }, nullptr});
+}
+
+struct entry_in_turn {
+    const char* what;
+    turn_result result;
+    double bytes = 0;
+    std::vector<turn_target> targets;
+};
+std::vector<entry_in_turn> in_turn_tables;
+
+constexpr int turn_rounds = 5;
+
+void in_turn(benchmark::State& state, const bench_file& file, int entry, const char* what,
+             const std::vector<std::vector<std::string>>& peers, std::vector<turn_target> targets)
+{
+    gui_mode = 0;
+    std::vector<turn_side> sides = {{hash_entries[entry].hash_name, [&file, entry] { return timed_entry(file, entry); }, nullptr}};
+    for (const auto& p : peers)
+        add_peer(sides, file, p);
+    for (auto _ : state) {
+        entry_in_turn t{what, run_in_turn(sides, turn_rounds), double(file.size), targets};
+        if (!rounds_taken(state, t.result, t.bytes))
+            return;
+        in_turn_tables.push_back(std::move(t));
     }
 }
-void BM_sha4(benchmark::State& state)
+
+void BM_sha2_in_turn(benchmark::State& state)
 {
-    run_hash(state, large(), "sha512sum", [](longnumber& o, const std::string& p) { return sha2_file_to_lonu(o, p, 512, false, 0); });
+    in_turn(state, large(), 0, "\"sha2\" (SHA-256) of 1 GiB",
+            {{"openssl", "dgst", "-sha256"}, {"sha256sum"}, {"b2sum"}}, {{"openssl dgst -sha256", 0.9}});
 }
+
+void BM_sha4_in_turn(benchmark::State& state)
+{
+    in_turn(state, large(), 1, "\"sha4\" (SHA-512) of 1 GiB",
+            {{"openssl", "dgst", "-sha512"}, {"sha512sum"}, {"b2sum"}}, {{"openssl dgst -sha512", 0.9}});
+}
+
+void BM_default_hash_in_turn(benchmark::State& state)
+{
+    in_turn(state, medium(), default_hash_entry, "the hash dialog's default of 64 MiB",
+            {{"openssl", "dgst", "-sha256"}, {"openssl", "dgst", "-sha512"}, {"sha256sum"}, {"sha512sum"}, {"b2sum"}},
+            {});
+}
+
 void BM_skein(benchmark::State& state)
 {
     run_hash(state, large(), "sha512sum", [](longnumber& o, const std::string& p) { return skein_file_to_lonu(o, p, false, 0); });
@@ -262,12 +265,11 @@ void BM_family(benchmark::State& state, const char* name, int b)
 
 } // namespace
 
-BENCHMARK(BM_sha256sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
-BENCHMARK(BM_mbedtls_sha256_memory)->Iterations(1);
 BENCHMARK(BM_openssl_sha256_memory)->Iterations(1);
-BENCHMARK(BM_sha2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
+BENCHMARK(BM_sha2_in_turn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_sha4_in_turn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_default_hash_in_turn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_sha512sum)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
-BENCHMARK(BM_sha4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK(BM_skein)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK(BM_JH)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK_CAPTURE(BM_own, Csqdjv_3_7, hash_file_csqdjv_3_7, 128)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
@@ -279,4 +281,16 @@ BENCHMARK_CAPTURE(BM_family, Tolvas_lc, "Tolvas_lc", 512)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_family, Tolvas_o2, "Tolvas_o2", 256)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 BENCHMARK_CAPTURE(BM_family, Tolvas_c, "Tolvas_c", 512)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(passes);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!in_turn_tables.empty())
+        std::printf("\nFile hashes as the hash dialog makes them, beside the tools on the same file; machine "
+                    "ceiling: OpenSSL SHA-256 in memory %.0f MB/s\n",
+                    openssl_sha256_memory_rate() / 1e6);
+    for (const entry_in_turn& t : in_turn_tables)
+        print_in_turn(t.what, t.result, t.bytes, t.targets);
+    return 0;
+}

@@ -1,5 +1,5 @@
 // Throughput of the mixing family on 512-byte, 4-KiB and 64-KiB blocks,
-// beside mbed TLS SHA-512 on the same block sizes. Wall-clock time, so that
+// beside OpenSSL's SHA-512 on the same block sizes. Wall-clock time, so that
 // the threaded develop is measured as its callers see it.
 #include "core/mixing/develop.h"
 #include "core/mixing/feistel.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mbedtls/sha512.h>
+#include <openssl/evp.h>
 #include <vector>
 
 namespace {
@@ -45,10 +45,17 @@ void BM_sha512(benchmark::State& state)
 {
     std::vector<unsigned char> b = block_of(state.range(0));
     unsigned char out[64];
+    // The digest fetched and the context made once, as a program that hashes
+    // many blocks would: their set-up would be measured on the small blocks.
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA2-512", nullptr);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     for (auto _ : state) {
-        mbedtls_sha512_ret(b.data(), b.size(), out, 0);
+        EVP_DigestInit_ex(ctx, md, nullptr);
+        EVP_DigestUpdate(ctx, b.data(), b.size());
+        EVP_DigestFinal_ex(ctx, out, nullptr);
         benchmark::DoNotOptimize(out);
     }
+    EVP_MD_CTX_free(ctx);
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_sha512)->Arg(512)->Arg(4096)->Arg(65536)->UseRealTime();

@@ -1,9 +1,9 @@
 // Throughput of JH-512 (chosen form and each form), Skein-512, Skein-1024 and
 // Threefish-512/1024 (block by block, and 1024 over many blocks at once) on a
-// 64 MiB buffer, beside mbed TLS SHA-512 measured in the same run. The
+// 64 MiB buffer, beside OpenSSL's SHA-512 measured in the same run. The
 // "x_sha512" column is each throughput divided by SHA-512's.
 #include <benchmark/benchmark.h>
-#include <mbedtls/sha512.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,12 +34,7 @@ const std::vector<uint8_t>& buffer()
 
 void sha512(const uint8_t* data, size_t len, uint8_t* out)
 {
-    mbedtls_sha512_context c;
-    mbedtls_sha512_init(&c);
-    mbedtls_sha512_starts_ret(&c, 0);
-    mbedtls_sha512_update_ret(&c, data, len);
-    mbedtls_sha512_finish_ret(&c, out);
-    mbedtls_sha512_free(&c);
+    EVP_Digest(data, len, out, nullptr, EVP_sha512(), nullptr);
 }
 
 using seconds = std::chrono::duration<double>;

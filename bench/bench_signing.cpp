@@ -24,6 +24,8 @@
 #include <openssl/ec.h>
 #include <openssl/x509.h>
 
+#include "bench/in_turn.h"
+#include "bench/peer_commands.h"
 #include "bench/round_spread.h"
 #include "bench/scratch_files.h"
 #include "core/globals.h"
@@ -622,6 +624,122 @@ void BM_openssl_verify(benchmark::State& state)
 }
 BENCHMARK(BM_openssl_verify)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// One large file (256 MiB) signed as "Create Signature" does it with "sha4"
+// (the precalculation, the signature, its ".ecsg" written through a temporary
+// file, flushed and renamed), in turn over five rounds with `openssl dgst
+// -sha512 -sign` (brainpoolP256r1, its signature file flushed); then the
+// signature verified beside `openssl dgst -sha512 -verify`.
+struct large_document {
+    std::string path, signature, key_pem, public_pem, openssl_signature;
+    bool made = false;
+    large_document()
+    {
+        const auto scratch = [](const std::string& name) {
+            scratch_files::remove_stale(name);
+            return scratch_files::add(name);
+        };
+        path = scratch("quorvant-bench-large-doc");
+        signature = scratch("quorvant-bench-large-doc-ecsg");
+        key_pem = scratch("quorvant-bench-large-doc-key");
+        public_pem = scratch("quorvant-bench-large-doc-pub");
+        openssl_signature = scratch("quorvant-bench-large-doc-sig");
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::vector<unsigned char> block(1 << 20);
+        uint32_t x = 2463534242u;
+        bool ok = f != nullptr;
+        for (int mib = 0; ok && mib < 256; ++mib) {
+            for (auto& b : block) {
+                x ^= x << 13;
+                x ^= x >> 17;
+                x ^= x << 5;
+                b = static_cast<unsigned char>(x);
+            }
+            ok = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+        }
+        if (f && std::fclose(f) != 0)
+            ok = false;
+        ::sync();
+        made = ok;
+    }
+    static constexpr double bytes = double(size_t(256) << 20);
+};
+
+large_document& large_doc()
+{
+    static large_document d;
+    return d;
+}
+
+double seconds_of(const std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Ours: what "Create Signature" costs on the large file; r and s keep the signature.
+double timed_large_sign(const large_document& doc, longnumber& r, longnumber& s)
+{
+    quiet_stdout quiet;
+    our_key& k = key();
+    ephem_prec rec;
+    const auto start = std::chrono::steady_clock::now();
+    precalc_ephem(rec, k.dom, false);
+    wxString hash("sha4");
+    if (rec.ell_sign_prec(wxString::FromUTF8(doc.path.c_str()), k.dom, k.d, r, s, hash) < 0)
+        return 0;
+    std::string text;
+    signature_text(k.dom.name, r, s, hash, text);
+    if (write_signature_file(wxString::FromUTF8(doc.signature.c_str()), text, false) != signature_write::written)
+        return 0;
+    return seconds_of(start);
+}
+
+turn_result large_sign_result, large_verify_result;
+
+void BM_large_file_sign_in_turn(benchmark::State& state)
+{
+    large_document& doc = large_doc();
+    if (!doc.made) {
+        state.SkipWithError("the large file could not be made");
+        return;
+    }
+    longnumber r(8), s(8);
+    std::vector<turn_side> sides = {{"\"sha4\" signature into .ecsg", [&] { return timed_large_sign(doc, r, s); }, nullptr}};
+    const bool openssl = command_available("openssl") &&
+                         run_command({"openssl", "ecparam", "-name", "brainpoolP256r1", "-genkey", "-noout", "-out", doc.key_pem}) &&
+                         run_command({"openssl", "ec", "-in", doc.key_pem, "-pubout", "-out", doc.public_pem});
+    if (!openssl) {
+        std::printf("(openssl is not installed: left out)\n");
+        state.SkipWithError("no peer");
+        return;
+    }
+    sides.push_back({"openssl dgst -sha512 -sign", [&doc] {
+                         return timed_commands({{"openssl", "dgst", "-sha512", "-sign", doc.key_pem, "-out",
+                                                 doc.openssl_signature, doc.path},
+                                                {"sync", doc.openssl_signature}});
+                     }, nullptr});
+    for (auto _ : state) {
+        large_sign_result = run_in_turn(sides, 5);
+        if (!rounds_taken(state, large_sign_result, large_document::bytes))
+            return;
+    }
+    // The last signature of each side, verified in turn.
+    our_key& k = key();
+    std::vector<turn_side> verify = {
+        {"\"sha4\" verification", [&] {
+             const auto start = std::chrono::steady_clock::now();
+             wxString hash("sha4");
+             return ell_verify(wxString::FromUTF8(doc.path.c_str()), k.dom, k.q, r, s, hash, false) ? seconds_of(start) : 0;
+         }, nullptr},
+        {"openssl dgst -sha512 -verify", [&doc] {
+             return timed_commands({{"openssl", "dgst", "-sha512", "-verify", doc.public_pem, "-signature",
+                                     doc.openssl_signature, doc.path}});
+         }, nullptr}};
+    large_verify_result = run_in_turn(verify, 5);
+    if (!large_verify_result.failed.empty())
+        state.SkipWithError((large_verify_result.failed + " failed").c_str());
+}
+BENCHMARK(BM_large_file_sign_in_turn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
 void BM_kyprep(benchmark::State& state)
 {
     ellipdomain dom;
@@ -700,6 +818,12 @@ int main(int argc, char** argv)
         const round_spread v = spread_of(thousand_ratios);
         std::printf("%-34s %zu rounds, ratio min %.2fx median %.2fx max %.2fx (target >= 2.5)\n",
                     "1,000 files, both in turn", thousand_ratios.size(), v.least, v.median, v.greatest);
+    }
+    if (!large_sign_result.seconds.empty() && !large_sign_result.seconds[0].empty()) {
+        std::printf("\n");
+        print_in_turn("one 256 MiB file signed (p256r1 / brainpoolP256r1)", large_sign_result, large_document::bytes,
+                      {{"openssl dgst -sha512 -sign", 0.9}});
+        print_in_turn("and verified", large_verify_result, large_document::bytes);
     }
     benchmark::Shutdown();
     scratch_files::remove_all();

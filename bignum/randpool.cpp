@@ -304,7 +304,7 @@ int randpool::fill_bytes(int count, unsigned char* buf)
         return 1;
     if (!prime_from_kernel_if_needed()) {
         std::memset(buf, 0, size_t(count));
-        newsbox(translated("Random Pool could not be initialised:\nno random bytes available!"));
+        newsbox(translated("No random source could be read:\nno random bytes available!"));
         return 0;
     }
     bool mixed = true;

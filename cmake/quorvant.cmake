@@ -19,12 +19,9 @@ target_link_libraries(wx_gui INTERFACE ${_wx_gui} Threads::Threads)
 add_library(wx::base ALIAS wx_base)
 add_library(wx::gui ALIAS wx_gui)
 
-# mbed TLS ships no pkg-config file.
-find_library(MBEDCRYPTO_LIB mbedcrypto REQUIRED)
-find_path(MBEDTLS_INCLUDE mbedtls/sha256.h REQUIRED)
-add_library(mbedcrypto INTERFACE)
-target_link_libraries(mbedcrypto INTERFACE ${MBEDCRYPTO_LIB})
-target_include_directories(mbedcrypto INTERFACE ${MBEDTLS_INCLUDE})
+# OpenSSL's libcrypto: SHA-2, HMAC and AES-256 behind hashing/sha2_adapter
+# and filecipher/modes/aes_adapter.
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 # Splits the *.cpp under DIR, sub-folders included, into those in a "dialogs"
 # or "gui" folder (window code) and the rest (code that needs no display).

@@ -50,11 +50,16 @@ wxString ask_folder(wxWindow* parent, const wxString& message, const wxString& s
     return wxString();
 }
 
-bool ask_yes_no(wxWindow* parent, const wxString& question, bool default_no)
+yes_no_answer ask_yes_no_or_closed(wxWindow* parent, const wxString& question, bool default_no)
 {
     if (user_asker* a = current.load())
         return a->yes_no(parent, question, default_no);
-    return false;
+    return yes_no_answer::closed;
+}
+
+bool ask_yes_no(wxWindow* parent, const wxString& question, bool default_no)
+{
+    return ask_yes_no_or_closed(parent, question, default_no) == yes_no_answer::yes;
 }
 
 bool ask_yes_no(const wxString& question, bool default_no)
@@ -95,9 +100,9 @@ wxString asker_layer::choose_folder(wxWindow* parent, const wxString& message, c
     return below_ ? below_->choose_folder(parent, message, start) : wxString();
 }
 
-bool asker_layer::yes_no(wxWindow* parent, const wxString& question, bool default_no)
+yes_no_answer asker_layer::yes_no(wxWindow* parent, const wxString& question, bool default_no)
 {
-    return below_ && below_->yes_no(parent, question, default_no);
+    return below_ ? below_->yes_no(parent, question, default_no) : yes_no_answer::closed;
 }
 
 bool asker_layer::line_of_text(wxWindow* parent, const wxString& prompt, wxString& answer)

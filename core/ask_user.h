@@ -29,6 +29,10 @@ file_question open_question(const wxString& message, const wxString& folder, con
 
 enum class key_side { private_key, public_key };
 
+// A yes/no question's answer; closed: the window was closed with neither
+// button (or nobody could be asked), which callers never take as a yes.
+enum class yes_no_answer { yes, no, closed };
+
 class user_asker {
 public:
     virtual ~user_asker() = default;
@@ -36,8 +40,8 @@ public:
     virtual std::vector<wxString> choose_files(wxWindow* parent, const file_question& q) = 0;
     // The chosen folder; empty after Cancel.
     virtual wxString choose_folder(wxWindow* parent, const wxString& message, const wxString& start) = 0;
-    // True only for a yes; default_no makes "No" the default button.
-    virtual bool yes_no(wxWindow* parent, const wxString& question, bool default_no) = 0;
+    // The answer to a yes/no question; default_no makes "No" the default button.
+    virtual yes_no_answer yes_no(wxWindow* parent, const wxString& question, bool default_no) = 0;
     // True with answer set after "OK"; false (answer empty) otherwise.
     // answer comes in as the field's first text.
     virtual bool line_of_text(wxWindow* parent, const wxString& prompt, wxString& answer) = 0;
@@ -58,7 +62,7 @@ class asker_layer : public user_asker {
 public:
     std::vector<wxString> choose_files(wxWindow* parent, const file_question& q) override;
     wxString choose_folder(wxWindow* parent, const wxString& message, const wxString& start) override;
-    bool yes_no(wxWindow* parent, const wxString& question, bool default_no) override;
+    yes_no_answer yes_no(wxWindow* parent, const wxString& question, bool default_no) override;
     bool line_of_text(wxWindow* parent, const wxString& prompt, wxString& answer) override;
     bool passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
                     wxString& answer) override;
@@ -77,12 +81,15 @@ protected:
 user_asker* install_user_asker(user_asker* asker);
 user_asker* installed_user_asker();
 
-// The questions. With nobody to ask: no file, no files, no folder, no,
-// cancelled (answer cleared), cancelled (answer cleared), 0.
+// The questions. With nobody to ask: no file, no files, no folder, no
+// (closed), cancelled (answer cleared), cancelled (answer cleared), 0.
 wxString ask_file(wxWindow* parent, const file_question& q);
 std::vector<wxString> ask_files(wxWindow* parent, const file_question& q);
 wxString ask_folder(wxWindow* parent, const wxString& message, const wxString& start);
+// True only for a yes.
 bool ask_yes_no(wxWindow* parent, const wxString& question, bool default_no = false);
+// The same question where "No" and the close box lead different ways.
+yes_no_answer ask_yes_no_or_closed(wxWindow* parent, const wxString& question, bool default_no = false);
 bool ask_text(wxWindow* parent, const wxString& prompt, wxString& answer);
 bool ask_passphrase(wxWindow* parent, const wxString& prompt, wxString& answer,
                     const wxString& caption = wxString());

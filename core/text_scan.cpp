@@ -109,6 +109,38 @@ bool text_scan::token_cut(std::string& out, size_t width)
     return read_token(out, width);
 }
 
+text_scan::line_read text_scan::rest_of_line(std::string& out, size_t limit)
+{
+    out.clear();
+    int c;
+    while ((c = get()) == ' ' || c == '\t')
+        ;
+    unget(c);
+    // The trailing white space may run past the limit: kept apart until a
+    // byte after it shows that it belongs to the value.
+    std::string tail;
+    bool over = false;
+    while ((c = get()) != EOF && c != '\n') {
+        if (is_space(c)) {
+            if (tail.size() <= limit)
+                tail.push_back(char(c));
+            continue;
+        }
+        over = over || out.size() + tail.size() + 1 > limit;
+        if (!over) {
+            out += tail;
+            out.push_back(char(c));
+        }
+        tail.clear();
+    }
+    unget(c);
+    if (over) {
+        out.clear();
+        return line_read::too_long;
+    }
+    return out.empty() ? line_read::empty : line_read::value;
+}
+
 size_t text_scan::fields(const char* pattern, std::string* const* values, size_t count)
 {
     size_t read = 0, used = 0;

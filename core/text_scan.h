@@ -42,6 +42,16 @@ public:
     // must go on reading the same). False, out unchanged, at the end.
     bool token_cut(std::string& out, size_t width);
 
+    enum class line_read { value, empty, too_long };
+    // Skips blanks and tabs (never a line end), then reads the rest of the
+    // line: the bytes up to the line feed or the end, the line feed left
+    // unread, white space at the end dropped (the writer's blank before the
+    // line feed, a carriage return). Blanks inside are kept, so a value of
+    // several words reads whole. empty: nothing on the rest of the line;
+    // too_long: more than limit bytes (the line is read all the same, out
+    // empty).
+    line_read rest_of_line(std::string& out, size_t limit);
+
     // Reads a stdio-style pattern: a blank skips white space, "%<width>s" is
     // a token_cut into the next of values, "%*s" skips a token of any length,
     // any other character must match. The number of "%" fields read, the

@@ -30,16 +30,6 @@ bool gpg_which(const wxString& name)
     return gpg_run(gpg_argv{"which", name}, in, out, err, name);
 }
 
-bool gpg1_version(wxString& version)
-{
-    return version_of("gpg", version);
-}
-
-bool gpg2_version(wxString& version)
-{
-    return version_of("gpg2", version);
-}
-
 int gpg_version_major(const wxString& first_line)
 {
     // The version is the last word: "gpg (GnuPG) 1.4.23".

@@ -6,11 +6,6 @@
 
 // True when `which` finds the program.
 bool gpg_which(const wxString& name);
-// The first line of "gpg --version" ("gpg2 --version") when the program runs
-// and prints its copyright, else "not present".
-bool gpg1_version(wxString& version);
-bool gpg2_version(wxString& version);
-
 // The major version in a "--version" first line ("gpg (GnuPG) 2.2.40" -> 2),
 // 0 when there is none. On some systems `gpg` is GnuPG 2: the name says nothing.
 int gpg_version_major(const wxString& first_line);

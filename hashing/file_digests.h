@@ -52,5 +52,5 @@ bool skein_mac_file_to_lonu(longnumber& out, const wxString& name, uint32_t key_
                             const unsigned char* key, bool show, uint32_t offset);
 
 // The chunk each algorithm step consumes.
-constexpr unsigned sha_step_bytes = 1024;
+constexpr unsigned sha_step_bytes = 1 << 16; // divides file_stream::read_ahead
 constexpr unsigned jh_skein_read_size = 4000;

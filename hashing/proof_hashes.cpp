@@ -26,6 +26,6 @@ wxString weak_hash_message(const wxString& name)
 int proof_default_hash_index(int index)
 {
     if (index < 0 || index >= default_hash_choice_count)
-        return 0;
-    return proof_hash(translated(default_hash_choices[index])) ? index : 0;
+        return new_user_hash_index;
+    return proof_hash(translated(default_hash_choices[index])) ? index : new_user_hash_index;
 }

@@ -32,7 +32,12 @@ wxString weak_hash_message(const wxString& name);
 // The hash names of the settings' default-hash indexes 0 ... 5.
 constexpr int default_hash_choice_count = 6;
 extern const char* const default_hash_choices[default_hash_choice_count];
+// The default a new user gets, and what stands for a setting naming no proof
+// hash: 2, "skein" (Skein-1024, 128 bytes), at least as long as the order of
+// every built-in domain (the first key pair's "velmor_768_1" has 96 bytes),
+// so that the defaults never draw the hash-shorter-than-domain warning.
+constexpr int new_user_hash_index = 2;
 // The index the signing dialogs preset from a default-hash index: the index
-// itself when it names a proof hash, else 0 ("sha4"), also for an index not
-// yet set.
+// itself when it names a proof hash, else new_user_hash_index, also for an
+// index not yet set.
 int proof_default_hash_index(int index);

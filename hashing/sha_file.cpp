@@ -1,4 +1,4 @@
-// SHA-256/224 and SHA-512/384 of a file from an offset, through mbed TLS.
+// SHA-256/224 and SHA-512/384 of a file from an offset, through libcrypto.
 #include "core/files/file_reader.h"
 #include "core/secure_memory.h"
 #include "hashing/file_digests.h"
@@ -14,7 +14,6 @@ struct sha2_ops {
     static int starts(ctx& c, int v) { return ::sha2_starts(c, v); }
     static int update(ctx& c, const unsigned char* d, size_t n) { return ::sha2_update(c, d, n); }
     static int finish(ctx& c, unsigned char* o) { return ::sha2_finish(c, o); }
-    static void release(ctx& c) { ::sha2_free(c); }
     static size_t out_len(int v) { return v ? 28 : 32; }
 };
 struct sha4_ops {
@@ -22,7 +21,6 @@ struct sha4_ops {
     static int starts(ctx& c, int v) { return ::sha4_starts(c, v); }
     static int update(ctx& c, const unsigned char* d, size_t n) { return ::sha4_update(c, d, n); }
     static int finish(ctx& c, unsigned char* o) { return ::sha4_finish(c, o); }
-    static void release(ctx& c) { ::sha4_free(c); }
     static size_t out_len(int v) { return v ? 48 : 64; }
 };
 
@@ -36,22 +34,22 @@ int sha_file(const char* name, unsigned char* out, int variant, long long offset
         return 1;
     if (!in.skip(static_cast<uint64_t>(offset)))
         return 2;
-    typename Ops::ctx ctx;
-    if (Ops::starts(ctx, variant) != 0) {
-        Ops::release(ctx);
+    typename Ops::ctx ctx; // freed on every return
+    if (Ops::starts(ctx, variant) != 0)
         return 2;
-    }
-    // The digest takes the file in 1,024-byte steps; the stream reads ahead far more.
-    unsigned char step[sha_step_bytes];
+    // Large steps straight from the read-ahead buffer: the digest's own cost
+    // per call stays out of the way. The scratch copy only takes a step that
+    // straddles two reads (the file's bytes: wiped at the end).
+    secure_bytes scratch(sha_step_bytes);
+    if (scratch.size() != sha_step_bytes)
+        return 2;
     for (;;) {
         size_t n = 0;
-        const unsigned char* data = in.view(sizeof step, step, n);
+        const unsigned char* data = in.view(sha_step_bytes, scratch.data(), n);
         if (n == 0)
             break;
-        if (Ops::update(ctx, data, n) != 0) {
-            Ops::release(ctx);
+        if (Ops::update(ctx, data, n) != 0)
             return 2;
-        }
     }
     unsigned char digest[64];
     const int rc = Ops::finish(ctx, digest);

@@ -1,8 +1,10 @@
 #include "keymaking/key_storing.h"
 
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
+#include "ecc/globals.h"
 #include "ecc/keys/current_objects.h"
 #include "keystore/globals.h"
 #include "keystore/key_fields.h"
@@ -61,8 +63,7 @@ wxString fixed_id(const wxString& id, const wxString& extension)
     return out;
 }
 
-int store_internally(key_form& form, ellipdomain& dom, ell_privkey& key, bool with_public,
-                     const store_questions& ask)
+int store_internally(key_form& form, ellipdomain& dom, ell_privkey& key, bool with_public, wxWindow* parent)
 {
     if (!take_secret(form, dom, key))
         return 0;
@@ -84,10 +85,11 @@ int store_internally(key_form& form, ellipdomain& dom, ell_privkey& key, bool wi
         return 0;
     wxString id = key.id;
     if (!id_has_extension(id, form.extension)) {
-        const int answer = ask.enforce_extension ? ask.enforce_extension() : 0;
-        if (answer == 1) {
+        const yes_no_answer answer =
+            ask_yes_no_or_closed(parent, translated("improper ID extension!\n Do you want to enforce it?"));
+        if (answer == yes_no_answer::yes) {
             newsbox(translated("Well then, so be it.....\ndon't complain about ID collisions later!"));
-        } else if (answer == 0) {
+        } else if (answer == yes_no_answer::no) {
             throwmsg(translated("Fixing, then proceeding"), 2);
             id = fixed_id(id, form.extension);
             form.id = id;
@@ -127,8 +129,7 @@ int store_internally(key_form& form, ellipdomain& dom, ell_privkey& key, bool wi
     return append_public_part(form, id, name, domain) ? 1 : 0;
 }
 
-int make_pub_entry(key_form& form, ellipdomain& dom, ell_privkey& key, bool with_public,
-                   const store_questions& ask)
+int make_pub_entry(key_form& form, ellipdomain& dom, ell_privkey& key, bool with_public, wxWindow* parent)
 {
     if (!take_secret(form, dom, key))
         return 0;
@@ -154,9 +155,9 @@ int make_pub_entry(key_form& form, ellipdomain& dom, ell_privkey& key, bool with
     }
     probe = id;
     if (kid_free_priv(probe, 0)) {
-        const int answer = ask.store_private_too ? ask.store_private_too() : 0;
-        if (answer == 1)
-            return store_internally(form, dom, key, with_public, ask);
+        if (ask_yes_no(parent, translated("There is not yet a private key stored locally with this ID!\nShould the "
+                                          "private Key be stored as well?")))
+            return store_internally(form, dom, key, with_public, parent);
     }
     if (!refresh_A(form, dom, key))
         return 0;
@@ -168,7 +169,7 @@ wxString pell_proposal(const wxString& id_field)
     return blanks_to_underscores(id_field + translated(".pell")).Left(600);
 }
 
-int export_pub(key_form& form, ellipdomain& dom, ell_privkey& key, const pell_chooser& choose)
+int export_pub(key_form& form, ellipdomain& dom, ell_privkey& key)
 {
     wxString stored_id = key.id;
     if (kid_free_priv(stored_id, 0)) {
@@ -182,7 +183,14 @@ int export_pub(key_form& form, ellipdomain& dom, ell_privkey& key, const pell_ch
         return 0;
     if (refuse_known_key(key, dom))
         return 0;
-    const wxString path = choose ? choose(pell_proposal(form.id)) : wxString();
+    file_question q;
+    q.message = translated("Choose filename for export, please leave \".pell\" extension.");
+    q.folder = key_tray_dir;
+    q.default_name = pell_proposal(form.id);
+    q.default_ext = translated(".pell");
+    q.wildcard = translated("*.pell");
+    q.save = true;
+    const wxString path = ask_file(nullptr, q);
     key.domname = form.domain;
     const ell_pubkey part(key.a, form.domain, form.id, form.name);
     return export_public_part(part, path, &stored_id);

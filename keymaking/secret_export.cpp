@@ -2,6 +2,7 @@
 #include "core/files/file_names.h"
 
 #include "bignum/longnumber.h"
+#include "core/ask_user.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"
@@ -92,8 +93,7 @@ bool make_record_files(const wxString& base, const std::string& record, work_fil
 
 } // namespace
 
-int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, const export_password_asker& ask,
-                  int rounds, const export_target_chooser& choose)
+int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, int rounds, wxWindow* parent)
 {
     wxString password;
     struct wiper {
@@ -125,7 +125,7 @@ int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, cons
             return 0;
         }
     }
-    if (!ask || !ask(password) || refuse_password(password))
+    if (!ask_passphrase(parent, translated("Give key_export password:"), password) || refuse_password(password))
         return 0;
 
     longnumber salt(8);
@@ -144,7 +144,13 @@ int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, cons
         ~key_wiper() { k.clear(); }
     } wipe_key{file_key};
 
-    const wxString n = choose ? choose(key.id) : wxString();
+    file_question q;
+    q.message = translated("Choose folder and name for export (\".ciph\" will be added)");
+    q.folder = key_tray_dir;
+    q.default_name = key.id;
+    q.save = true;
+    q.confirm_overwrite = false;
+    const wxString n = ask_file(nullptr, q);
     const wxString target = n + translated(".ciph");
     reserved_name target_name;
     const int reserved = n.empty() ? -1 : target_name.make(target);

@@ -16,21 +16,19 @@
 // every way out; N + ".ciph" is made new, never over an existing file.
 #include "keymaking/key_form.h"
 
-#include <functional>
+class wxWindow;
 
 constexpr int export_stretch_rounds = 50;
 
-// The file the export writes, without ".ciph" (empty: cancelled).
-using export_target_chooser = std::function<wxString(const wxString& proposal)>;
-
-// The password, asked once the key's fields have passed; false: cancelled.
-using export_password_asker = std::function<bool(wxString& password)>;
-
-// The export of the form's key under the password asked (wiped here).
-// Refused: the new-key ID and name, a publicly known scalar, an empty
-// password and the placeholder word. 1 when N + ".ciph" was written.
-int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, const export_password_asker& ask,
-                  int rounds, const export_target_chooser& choose);
+// The export of the form's key under the password asked through
+// core/ask_user.h once the key's fields have passed ("Give key_export
+// password:", over parent; wiped here), to the file N chosen then ("Choose
+// folder and name for export (\".ciph\" will be added)", the key's ID in
+// the key tray; a cancel stops). Refused: the new-key ID and name, a
+// publicly known scalar, an empty password and the placeholder word. 1 when
+// N + ".ciph" was written.
+int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, int rounds,
+                  wxWindow* parent = nullptr);
 
 // The export at path into key and the form. Refused, key and form
 // unchanged: an empty path or password, a file that does not read, a key of

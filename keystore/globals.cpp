@@ -9,3 +9,6 @@ longnumber session_key = [] {
 unsigned char secret_files_locked = 1;
 
 unsigned char logged_in = 0;
+
+wxString default_pubkey_name;
+wxString default_privkey_name;

@@ -30,8 +30,9 @@ const sign_encipher_cipher sign_encipher_ciphers[sign_encipher_cipher_count] = {
 
 int sign_encipher_hash_preset(int default_hash_index)
 {
-    // "sha256 (32 byte)" is never preset: the setting starts at sha512; a
-    // setting naming a hash no signature may rest on, or none yet, gives sha512.
+    // "sha256 (32 byte)" is never preset: the setting's hashes begin at
+    // sha512; a setting naming a hash no signature may rest on, or none yet,
+    // gives the new user's default (skein).
     return proof_default_hash_index(default_hash_index) + 1;
 }
 

@@ -17,7 +17,5 @@ longnumber login_salt = secret_number();
 int32_t stretchfactor = 1;
 longnumber scratch_longnumber = secret_number();
 
-wxString default_pubkey_name;
-wxString default_privkey_name;
 unsigned char local_mode = 1;
 int default_hash_index = -1;

@@ -13,9 +13,9 @@ extern longnumber login_salt;           // read from "salt.txt"; locked memory
 extern int32_t stretchfactor;           // stretching rounds, 1 to 400
 extern longnumber scratch_longnumber;   // the reseeding's developed sentence; locked memory
 
-// The settings' default public and private key names; empty until set.
-extern wxString default_pubkey_name;
-extern wxString default_privkey_name;
+// The settings' default public and private key names live with the key
+// lists, which remember the keys stored.
+#include "keystore/globals.h"
 // 1 while the secrets folder and key tray are the relative "x_secrets" and
 // "key_tray/" of the working directory; start-up clears it unless the
 // local-mode flag file is there.

@@ -30,6 +30,12 @@ int load_remembered_privkey()
     return 1;
 }
 
+void load_remembered_keys()
+{
+    load_remembered_privkey();
+    load_remembered_pubkey();
+}
+
 int load_remembered_pubkey()
 {
     const wxString id = stored_choice(public_picker_rows(), default_pubkey_name);

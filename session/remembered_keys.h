@@ -7,3 +7,8 @@
 
 int load_remembered_privkey();
 int load_remembered_pubkey();
+
+// Both, as a login does once the domain list is there: every dialog then
+// opens on the remembered keys, not on the start-up key or the "Trivial"
+// placeholder. A re-login after disarm loads the private key again.
+void load_remembered_keys();

@@ -9,6 +9,7 @@
 #include "keystore/globals.h"
 #include "session/globals.h"
 #include "session/passphrase_files.h"
+#include "session/remembered_keys.h"
 
 #include <ctime>
 #include <wx/filefn.h>
@@ -78,6 +79,8 @@ bool relogin()
         return false;
     logged_in = 1;
     last_activity_time = session_now();
+    // disarm left the placeholder: the remembered key comes back with the login.
+    load_remembered_privkey();
     return true;
 }
 

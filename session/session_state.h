@@ -25,7 +25,8 @@ int disarm();
 void set_before_disarm(std::function<void()> hook);
 
 // No "paphr_hash.tolva": 0 without a word. Otherwise the login dialog; 1
-// (logged_in 1, last_activity_time now) only when it ended with 1.
+// (logged_in 1, last_activity_time now, the remembered private key loaded
+// into cur_privkey) only when it ended with 1.
 bool relogin();
 
 // The clock the guard and the logins read (seconds since the epoch);

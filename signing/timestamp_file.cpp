@@ -225,6 +225,8 @@ stamp_outcome make_timestamp(const stamp_request& req, const ell_privkey& key)
         throwmsg(translated("Error!\nFailed to create timestamp."), 20);
         return stamp_outcome::failed;
     }
+    // The key that stamped is the one the next session opens on.
+    default_privkey_name = key.id;
     throwmsg(translated("Timestamp generated!"), 2);
     return stamp_outcome::made;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The main menu's place in the start-up: building the menu bar (step 7),
-// binding its handlers (step 9) and disabling the GnuPG items (step 12).
+// The main menu's place in the start-up: building the menu bar, binding its
+// handlers and disabling the GnuPG items, each a step of its own.
 // The main menu installs its functions here; without them the window has no
 // menu bar.
 class harbinwellFrame;

@@ -12,6 +12,7 @@
 #include "session/globals.h"
 #include "session/login.h"
 #include "session/recode_secret_files.h"
+#include "session/remembered_keys.h"
 #include "session/session_state.h"
 
 #include <cstdio>
@@ -176,6 +177,8 @@ bool harbinwellFrame::start_up()
     read_settings_if_present();
     setup_maintainer_key();
     load_domain_list(session_key, !login_road);
+    // Every dialog opens on the remembered keys (their domains are known now).
+    load_remembered_keys();
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "keymaking/dialogs/domain_selector.h"
 #include "keymaking/dialogs/ellip_ky_sav.h"
 #include "keystore/dialogs/key_dialog_openers.h"
+#include "keystore/dialogs/key_dialog_seams.h"
 #include "pkcipher/dialogs/deciph_dialog.h"
 #include "pkcipher/dialogs/enciph_n_authent.h"
 #include "pkcipher/dialogs/elliptic_encipher.h"
@@ -199,6 +200,7 @@ void install_main_menu()
     hooks.disable_gnupg_items = disable_gnupg_items;
     set_frame_menu_hooks(hooks);
     set_gpg_session_guard([] { return ensure_armed() && !quit_requested; });
+    set_key_dialog_guard({ensure_armed, [] { disarm(); }});
 }
 
 #define QV_ROW(name, item)                                                                                         \

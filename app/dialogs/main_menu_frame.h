@@ -1,9 +1,9 @@
 #pragma once
-// The main menu on the main window: the menu bar from the command table
-// (start-up step 7), the 29 bindings in table order (step 9), the GnuPG
-// group disabled (step 12), and the openers of the dialogs that exist. The
-// program calls it once before the main window is made; it also hands the
-// inactivity guard to the GnuPG dialogs.
+// The main menu on the main window: the menu bar built from the command
+// table, the 29 bindings in table order, the GnuPG group disabled (the
+// start-up's three menu steps), and the openers of the dialogs that exist.
+// The program calls it once before the main window is made; it also hands
+// the inactivity guard to the GnuPG dialogs and the key dialogs.
 #include "app/main_menu.h"
 
 class harbinwellFrame;

@@ -48,13 +48,14 @@ wxString wx_asker::choose_folder(wxWindow* parent, const wxString& message, cons
     return wxDirSelector(message, start, wxDD_DEFAULT_STYLE, wxDefaultPosition, parent);
 }
 
-bool wx_asker::yes_no(wxWindow* parent, const wxString& question, bool default_no)
+yes_no_answer wx_asker::yes_no(wxWindow* parent, const wxString& question, bool default_no)
 {
     // Nobody can be asked: a risk is never taken by default.
     if (!windows_allowed())
-        return false;
+        return yes_no_answer::closed;
     AskDialog dlg(parent ? parent : message_parent(), question, default_no);
-    return dlg.ShowModal() == 1;
+    const int result = dlg.ShowModal();
+    return result == 1 ? yes_no_answer::yes : result == 0 ? yes_no_answer::no : yes_no_answer::closed;
 }
 
 bool wx_asker::line_of_text(wxWindow* parent, const wxString& prompt, wxString& answer)

@@ -9,7 +9,7 @@ class wx_asker : public user_asker {
 public:
     std::vector<wxString> choose_files(wxWindow* parent, const file_question& q) override;
     wxString choose_folder(wxWindow* parent, const wxString& message, const wxString& start) override;
-    bool yes_no(wxWindow* parent, const wxString& question, bool default_no) override;
+    yes_no_answer yes_no(wxWindow* parent, const wxString& question, bool default_no) override;
     bool line_of_text(wxWindow* parent, const wxString& prompt, wxString& answer) override;
     bool passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
                     wxString& answer) override;

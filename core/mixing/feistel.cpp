@@ -60,7 +60,7 @@ bool dofeistel_named(int blocklen, int keylen, const unsigned char* in, unsigned
                      const unsigned char* extra, const wxString& name)
 {
     const unsigned algo = algo_number(name);
-    if (algo > 1000)
+    if (algo == unknown_algorithm)
         return false;
     return dofeistel(blocklen, keylen, in, out, key, rounds, r, extralen, extra, algo);
 }

@@ -30,6 +30,25 @@ bool is_publicly_known_scalar(const longnumber& d)
     return d.compare(placeholder) == 0;
 }
 
+bool is_publicly_known_scalar(const longnumber& d, const longnumber& q)
+{
+    longnumber reduced(d);
+    reduced.set_secret();
+    reduced.reduce(q);
+    if (reduced.setsize(1) == 0)
+        return true;
+    longnumber negated(8);
+    negated.set_secret();
+    negated.subtrmodul(reduced, q);
+    longnumber placeholder(8);
+    placeholder.from_hex(translated(placeholder_scalar_hex));
+    placeholder.reduce(q);
+    for (const longnumber* v : {&reduced, &negated})
+        if (is_publicly_known_scalar(*v) || v->compare(placeholder) == 0)
+            return true;
+    return false;
+}
+
 namespace {
 
 // The computing library has no window classes: the refusals go through the
@@ -185,8 +204,16 @@ public_point_fault public_point_check(const ellpoint& point, ellipdomain& dom)
         return public_point_fault::off_curve;
     if (!point_in_base_group(p, dom))
         return public_point_fault::wrong_order;
-    if (p.x.compare(dom.d0.x) == 0 && p.y.compare(dom.d0.y) == 0)
-        return public_point_fault::base_point;
+    // G and -G: the scalars 1 and q - 1 are known to everyone alike.
+    if (p.x.compare(dom.d0.x) == 0) {
+        if (p.y.compare(dom.d0.y) == 0)
+            return public_point_fault::base_point;
+        longnumber minus_y(8);
+        minus_y.subtrmodul(ecc_mod::reduced(dom.d0.y, dom.modul), dom.modul);
+        minus_y.setsize(1);
+        if (p.y.compare(minus_y) == 0)
+            return public_point_fault::base_point;
+    }
     return public_point_fault::none;
 }
 
@@ -218,7 +245,7 @@ int ell_pubkey::accept(bool show_messages)
         refuse(show_messages, "key is not of the domain's group order\n will not accept key!");
         return 0;
     case public_point_fault::base_point:
-        refuse(show_messages, "key is the domain's base point, known to everyone\n will not accept key!");
+        refuse(show_messages, "key is the domain's base point or its negation, known to everyone\n will not accept key!");
         return 0;
     }
     return 0;
@@ -307,5 +334,11 @@ int ell_privkey::assign(const ell_privkey& source)
 
 bool ell_privkey::publicly_known() const
 {
-    return known_scalar != 0 || is_publicly_known_scalar(d);
+    if (known_scalar != 0 || is_publicly_known_scalar(d))
+        return true;
+    // On its own domain q - d is as known as d: the negated point.
+    if (domname == cur_domain.name)
+        return is_publicly_known_scalar(d, cur_domain.q_modul);
+    ellipdomain dom;
+    return domain_list.get_by_name(dom, domname) >= 0 && is_publicly_known_scalar(d, dom.q_modul);
 }

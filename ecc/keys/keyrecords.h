@@ -71,7 +71,8 @@ public:
     int assign(const ell_privkey& source);
     // The check signing, deciphering and export make first. It also looks
     // at d itself, so that a scalar written straight into the field (the key
-    // store does) cannot pass for a secret one.
+    // store does) cannot pass for a secret one, and, on the record's domain
+    // (cur_domain or domain_list by domname), at q - d too.
     bool publicly_known() const;
 };
 
@@ -87,8 +88,8 @@ bool point_in_base_group(const ellpoint& point, const ellipdomain& domain);
 // The one check of a point that comes in as someone's public key (a key
 // import, a recipient, a key loaded by ID, a signer): not neutral, both
 // coordinates reduced mod p, on dom's curve, of the base point's order, and
-// not the base point itself (its scalar 1 is known to everyone). The first
-// test that fails, or none.
+// not the base point or its negation (their scalars 1 and q - 1 are known to
+// everyone). The first test that fails, or none.
 enum class public_point_fault { none, neutral, not_reduced, off_curve, wrong_order, base_point };
 public_point_fault public_point_check(const ellpoint& point, ellipdomain& dom);
 bool public_point_usable(const ellpoint& point, ellipdomain& dom);
@@ -97,6 +98,10 @@ bool public_point_usable(const ellpoint& point, ellipdomain& dom);
 // placeholder's, and every scalar that fits 32 bits (the start-up key among
 // them: a search finds such a key at once).
 bool is_publicly_known_scalar(const longnumber& d);
+// The same on a domain of order q: d names the same key as d mod q, q - d
+// the negated public point (as easy to find), and d = 0 mod q (the neutral
+// point) is known to everyone too. Signing refuses them all.
+bool is_publicly_known_scalar(const longnumber& d, const longnumber& q);
 
 // The placeholder record's scalar as hex text.
 extern const char* const placeholder_scalar_hex;

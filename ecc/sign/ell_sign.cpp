@@ -172,7 +172,9 @@ bool signing_preamble(const wxString& file, ellipdomain& domain, const longnumbe
     }
     const digest_result res = signing_digest(h, file, hash_name, caller, show_progress);
     h.setsize(1);
-    if (h.len < domain.q_modul.len)
+    // The hash's own length: a digest whose top bytes came out zero is no
+    // shorter a hash (one file in 256 has a zero top byte).
+    if (sign_hash_bytes(hash_name) < domain.q_modul.len)
         hash_too_short_warning();
     if (res != digest_result::ok) {
         throwmsg(translated(" hash calculation failed"), 5);
@@ -208,25 +210,6 @@ void threaded_kmult(ellpoint& p, longnumber& k, ellipdomain& dom)
 
 } // namespace
 
-bool is_publicly_known_scalar(const longnumber& d, const longnumber& q)
-{
-    longnumber reduced(d);
-    reduced.set_secret();
-    reduced.reduce(q);
-    if (reduced.setsize(1) == 0)
-        return true;
-    longnumber negated(8);
-    negated.set_secret();
-    negated.subtrmodul(reduced, q);
-    longnumber placeholder(8);
-    placeholder.from_hex(translated(placeholder_scalar_hex));
-    placeholder.reduce(q);
-    for (const longnumber* v : {&reduced, &negated})
-        if (is_publicly_known_scalar(*v) || v->compare(placeholder) == 0)
-            return true;
-    return false;
-}
-
 bool sign_equation(longnumber& s, const longnumber& d, const longnumber& r, longnumber& h,
                    const longnumber& kinv, const longnumber& q)
 {
@@ -247,8 +230,10 @@ int ell_sign(const wxString& file, ellipdomain& domain, const longnumber& d, lon
         if (deterministic) {
             if (!determinate_key(k, h, d, q.len, q, word))
                 return -1;
-        } else {
-            draw_ephemeral_key(k, q); // 0 when the pool failed: refused below
+        } else if (!draw_ephemeral_key(k, q)) {
+            // The pool has said that no random source could be read; a key
+            // drawn from nothing is no intruder's doing.
+            return -1;
         }
         if (!key_in_range(k, q))
             return -1;

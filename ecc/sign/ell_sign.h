@@ -42,11 +42,9 @@ int ell_sign_fixed(const wxString& file, ellipdomain& domain, const longnumber& 
 int ell_sign_old(const wxString& file, ellipdomain& domain, const longnumber& d, longnumber& r,
                  longnumber& s);
 
-// The scalars the key records mark as known (keyrecords.h), on a domain of
-// order q: d names the same key as d mod q, q - d the negated public point
-// (as easy to find), and d = 0 mod q (the neutral point) is known to
-// everyone too. Signing refuses them all.
-bool is_publicly_known_scalar(const longnumber& d, const longnumber& q);
+// is_publicly_known_scalar(d, q), the scalars signing refuses, lives with
+// the key records.
+#include "ecc/keys/keyrecords.h"
 
 // s := k^-1 (h + d*r) mod q, with h, r as given (h reduced here) and kinv =
 // k^-1 mod q. Shared by the signers; false when s comes out 0 (no valid

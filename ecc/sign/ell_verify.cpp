@@ -53,16 +53,10 @@ bool verify_scalars(longnumber& u1, longnumber& u2, longnumber& h, const longnum
 // Q must be a point of the group G generates: a point off the curve (the
 // formulas never use B, so it is a point of another curve), the neutral
 // point or a point of small order lets a signature hold without the key.
+// G and -G, whose scalars everyone knows, verify forgeries as well.
 bool public_point_usable(ellipdomain& domain, const ellpoint& q_point)
 {
-    if (q_point.neutral)
-        return false;
-    if (q_point.x.compare(domain.modul) >= 0 || q_point.y.compare(domain.modul) >= 0)
-        return false;
-    ellpoint point(q_point);
-    if (!point.on_curve(domain))
-        return false;
-    return point_in_base_group(point, domain);
+    return public_point_check(q_point, domain) == public_point_fault::none;
 }
 
 bool sum_matches(ellpoint& p1, ellpoint& p2, ellipdomain& domain, const longnumber& r)

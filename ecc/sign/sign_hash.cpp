@@ -65,6 +65,23 @@ bool is_sign_hash_name(const wxString& name)
     return find_entry(name) != nullptr;
 }
 
+unsigned sign_hash_bytes(const wxString& name)
+{
+    const hash_entry* e = find_entry(name);
+    if (!e)
+        return 0;
+    switch (e->kind) {
+    case digest_kind::sha256:
+    case digest_kind::sha512:
+    case digest_kind::jh512:
+        return e->length / 8;
+    case digest_kind::skein:
+        return 128; // Skein-1024-1024
+    default:
+        return e->length;
+    }
+}
+
 const std::vector<wxString>& sign_hash_names()
 {
     static const std::vector<wxString> names = [] {

@@ -27,5 +27,10 @@ bool fixed_length_digest(longnumber& h, const wxString& file, uint32_t length);
 
 bool is_sign_hash_name(const wxString& name);
 
+// The length in bytes of the value the name's digest has (its digits, however
+// many of the top ones come out zero for a given file); 0 for a name not in
+// the table.
+unsigned sign_hash_bytes(const wxString& name);
+
 // Every untranslated name of the table, in table order.
 const std::vector<wxString>& sign_hash_names();

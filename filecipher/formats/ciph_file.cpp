@@ -288,6 +288,28 @@ ciph_mac_match ciph_check_mac(const longnumber& body_mac, const longnumber& stor
     return body_mac.compare(stored) == 0 ? ciph_mac_match::unbound : ciph_mac_match::none;
 }
 
+std::vector<const ciph_row*> ciph_siblings(const ciph_row& row)
+{
+    std::vector<const ciph_row*> out;
+    for (const ciph_row& other : ciph_rows)
+        if (&other != &row && other.h == row.h && std::strcmp(other.mac_hash, row.mac_hash) == 0)
+            out.push_back(&other);
+    return out;
+}
+
+wxString ciph_unverified_name_question(const ciph_row& row)
+{
+    wxString others;
+    for (const ciph_row* other : ciph_siblings(row))
+        others += (others.empty() ? wxString() : translated(", ")) + translated(other->name);
+    return translated("The cipher name \"") + translated(row.name) +
+           translated("\" of this older cipher file cannot be verified:\n"
+                      "its MAC does not bind the name, and a file renamed\nfrom ") +
+           others +
+           translated(" passes the same check\nand deciphers into wrong bytes.\n\nDecipher it as \"") +
+           translated(row.name) + translated("\" anyway?");
+}
+
 bool ciph_camouflage_key(longnumber& derived, longnumber& camouflage_key)
 {
     derived.setsize(1);
@@ -595,12 +617,19 @@ bool ciph_decipher(const ciph_decipher_request& request, longnumber* header_salt
         return false;
     }
     const bool computed = offset <= INT32_MAX && header_mac(mac, f, mac_key, row->h, hash, uint32_t(offset));
-    const bool matches = values_read && computed && ciph_check_mac(mac, stored, mac_key, name) != ciph_mac_match::none;
+    const ciph_mac_match match =
+        values_read && computed ? ciph_check_mac(mac, stored, mac_key, name) : ciph_mac_match::none;
     mac_key.clear();
-    if (!matches) {
+    if (match == ciph_mac_match::none) {
         throwmsg(rejected, 2);
         return false;
     }
+    // An older file vouches for its body, not for the cipher it names: a
+    // plaintext that cannot be vouched for is written only when the user
+    // takes the risk.
+    if (match == ciph_mac_match::unbound && !ciph_siblings(*row).empty() &&
+        !ask_yes_no(ciph_unverified_name_question(*row), true))
+        return false;
     return decipher_body(f, offset, *row, key, "deciphered.");
 }
 

@@ -11,6 +11,7 @@
 #include "core/wipe_text.h" // wipe_text
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <wx/string.h>
 
 class longnumber;
@@ -93,6 +94,15 @@ bool ciph_bound_mac(const longnumber& body_mac, const longnumber& mac_key, const
 enum class ciph_mac_match { bound, unbound, none };
 ciph_mac_match ciph_check_mac(const longnumber& body_mac, const longnumber& stored, const longnumber& mac_key,
                               const wxString& name);
+// The other rows of the same MAC hash and h: an older file (unbound MAC)
+// of row keeps its MAC when its "algo: " line names one of them, and then
+// deciphers into wrong bytes. Such a file is deciphered only after a yes to
+// a question whose default is No, saying that its cipher name cannot be
+// verified (headless: refused); an older file of a row without siblings,
+// and every file of the bound form, is deciphered as before.
+std::vector<const ciph_row*> ciph_siblings(const ciph_row& row);
+// The question asked before an older file of the cipher name is deciphered.
+wxString ciph_unverified_name_question(const ciph_row& row);
 // Camouflage key: the derived key's significant bytes developed by
 // develop_ln2 (3, 3, 3, 3).
 bool ciph_camouflage_key(longnumber& derived, longnumber& camouflage_key);

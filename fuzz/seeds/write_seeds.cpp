@@ -4,6 +4,7 @@
 //   write_fuzz_seeds CORPUS_DIR       (fuzz/corpus in the source tree)
 // Each target's seeds go to CORPUS_DIR/<target>/; files already there stay.
 #include "app/settings_file.h"
+#include "core/ask_user.h"
 #include "filecipher/globals.h"
 #include "hashing/globals.h"
 #include "session/globals.h"
@@ -149,10 +150,23 @@ void keys_and_domains()
     form.secret = "1f2e3d4c5b6a798897a6b5c4d3e2f1";
     form.domain = cur_domain.name;
     const std::string target = scratch + "/export";
-    if (export_secret(
-            form, cur_domain, priv, [](wxString& p) { p = "fuzz words"; return true; }, 1,
-            [&](const wxString&) { return wx(target); }) == 1)
-        seed("fuzz_private_export", "ciph", take(target + ".ciph"), "\x01");
+    {
+        // The export asks for its password and its file.
+        struct export_answers : asker_layer {
+            wxString target;
+            std::vector<wxString> choose_files(wxWindow*, const file_question&) override { return {target}; }
+            bool passphrase(wxWindow*, const wxString&, const wxString&, wxString& answer) override
+            {
+                answer = "fuzz words";
+                return true;
+            }
+            ~export_answers() override { install_user_asker(below_); }
+        } answers;
+        answers.target = wx(target);
+        answers.install_on_top();
+        if (export_secret(form, cur_domain, priv, 1) == 1)
+            seed("fuzz_private_export", "ciph", take(target + ".ciph"), "\x01");
+    }
 
     // A signature file, and a timestamp of the target's stamped file with its key.
     const std::string doc = scratch_file("report.txt", "a stamped report");

@@ -1,5 +1,5 @@
 #include "gnupg/dialogs/gpg_dec_dialog.h"
-#include "core/dialogs/ask_dialog.h"
+#include "core/ask_user.h"
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -82,10 +82,8 @@ void gpg_dec_dialog::OnDecipher(wxCommandEvent&)
     }
     if (replaces) {
         // Replacing takes a risk: "No" is the default button.
-        AskDialog ask(this, translated("The plaintext file exists already:\n") + plain +
-                                translated("\nReplace it?"),
-                      true);
-        if (ask.ShowModal() != 1)
+        if (!ask_yes_no(this, translated("The plaintext file exists already:\n") + plain + translated("\nReplace it?"),
+                        true))
             return;
     }
     show_note(gpg_decipher_document(cipher, plain).note);

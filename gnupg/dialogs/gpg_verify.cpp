@@ -1,5 +1,5 @@
 #include "gnupg/dialogs/gpg_verify.h"
-#include "core/dialogs/ask_dialog.h"
+#include "core/ask_user.h"
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -114,8 +114,9 @@ bool gpg_verify::take_document(const wxString& path)
 {
     last_doc_dir = gpg_folder_of(path);
     if (gpg_unusual_document(path)) {
-        AskDialog ask(this, translated("Do you really want to verify\na signature file or timestamp ?\nThis would be very unusual!"));
-        if (ask.ShowModal() == 0)
+        // Only "No" stops: a closed question goes on with the file.
+        if (ask_yes_no_or_closed(this, translated("Do you really want to verify\na signature file or timestamp ?\nThis would be very unusual!")) ==
+            yes_no_answer::no)
             return false;
     }
     document_->ChangeValue(path);

@@ -1,7 +1,6 @@
 #include "keymaking/dialogs/ellip_ky_sav.h"
 
 #include "core/ask_user.h"
-#include "core/dialogs/ask_dialog.h"
 #include "core/dialogs/dialog_base.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -378,31 +377,12 @@ void ellip_ky_sav::show_privkey(wxCommandEvent&)
     idle.busy = 0;
 }
 
-namespace {
-
-store_questions questions(wxWindow* parent)
-{
-    store_questions ask;
-    ask.enforce_extension = [parent] {
-        AskDialog q(parent, translated("improper ID extension!\n Do you want to enforce it?"));
-        return q.ShowModal();
-    };
-    ask.store_private_too = [parent] {
-        AskDialog q(parent, translated("There is not yet a private key stored locally with this ID!\nShould the "
-                                       "private Key be stored as well?"));
-        return q.ShowModal();
-    };
-    return ask;
-}
-
-} // namespace
-
 void ellip_ky_sav::store_internally(wxCommandEvent&)
 {
     if (!start())
         return;
     key_form form = read_form();
-    ::store_internally(form, work_domain, cur_privkey, store_public_->GetValue(), questions(this));
+    ::store_internally(form, work_domain, cur_privkey, store_public_->GetValue(), this);
     write_form(form);
     finish();
 }
@@ -412,7 +392,7 @@ void ellip_ky_sav::make_pub_entry(wxCommandEvent&)
     if (!start())
         return;
     key_form form = read_form();
-    ::make_pub_entry(form, work_domain, cur_privkey, store_public_->GetValue(), questions(this));
+    ::make_pub_entry(form, work_domain, cur_privkey, store_public_->GetValue(), this);
     write_form(form);
     finish();
 }
@@ -422,16 +402,7 @@ void ellip_ky_sav::export_pub(wxCommandEvent&)
     if (!start())
         return;
     key_form form = read_form();
-    ::export_pub(form, work_domain, cur_privkey, [](const wxString& proposal) {
-        file_question q;
-        q.message = translated("Choose filename for export, please leave \".pell\" extension.");
-        q.folder = key_tray_dir;
-        q.default_name = proposal;
-        q.default_ext = translated(".pell");
-        q.wildcard = translated("*.pell");
-        q.save = true;
-        return ask_file(nullptr, q);
-    });
+    ::export_pub(form, work_domain, cur_privkey);
     write_form(form);
     finish();
 }
@@ -441,18 +412,7 @@ void ellip_ky_sav::export_secret(wxCommandEvent&)
     if (!start())
         return;
     key_form form = read_form();
-    const auto ask = [this](wxString& password) {
-        return ask_passphrase(this, translated("Give key_export password:"), password);
-    };
-    ::export_secret(form, work_domain, cur_privkey, ask, export_stretch, [](const wxString& proposal) {
-        file_question q;
-        q.message = translated("Choose folder and name for export (\".ciph\" will be added)");
-        q.folder = key_tray_dir;
-        q.default_name = proposal;
-        q.save = true;
-        q.confirm_overwrite = false;
-        return ask_file(nullptr, q);
-    });
+    ::export_secret(form, work_domain, cur_privkey, export_stretch, this);
     write_form(form);
     finish();
 }

@@ -8,7 +8,6 @@
 #include "keystore/key_pickers.h"
 #include "keystore/private_import.h"
 #include "keystore/private_list_edit.h"
-#include "session/session_state.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -17,7 +16,7 @@
 
 Del_imp_priv::Del_imp_priv(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
 {
-    armed_ = armed_by(ensure_armed, wxID_CANCEL);
+    armed_ = armed_by(key_dialogs_armed, wxID_CANCEL);
     if (!armed_)
         return;
     idle_ticks = 0;

@@ -8,7 +8,6 @@
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/key_pickers.h"
 #include "keystore/public_list_edit.h"
-#include "session/session_state.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -25,7 +24,7 @@ wxButton* named_button(wxWindow* parent, const char* label, const char* name)
 
 DeletePubEllky::DeletePubEllky(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
 {
-    armed_ = armed_by(ensure_armed, wxID_CANCEL);
+    armed_ = armed_by(key_dialogs_armed, wxID_CANCEL);
     if (!armed_)
         return;
     idle_ticks = 0;

@@ -5,7 +5,6 @@
 #include "core/translate.h"
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/key_pickers.h"
-#include "session/session_state.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -16,7 +15,7 @@ LoadEllKey::LoadEllKey(wxWindow* parent, ell_pubkey* target_key, wxWindowID id, 
                        const wxSize& size)
     : target(target_key), close_timer(this)
 {
-    armed_ = armed_by(ensure_armed, wxID_CANCEL);
+    armed_ = armed_by(key_dialogs_armed, wxID_CANCEL);
     if (!armed_)
         return;
     Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE);
@@ -81,7 +80,7 @@ void LoadEllKey::on_timeout(wxTimerEvent&)
 
 void LoadEllKey::load_selected(wxCommandEvent&)
 {
-    if (!ensure_armed()) {
+    if (!key_dialogs_armed()) {
         close_dialog();
         return;
     }

@@ -11,7 +11,6 @@
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/pell_file.h"
 #include "keystore/private_list_edit.h"
-#include "session/session_state.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -32,7 +31,7 @@ wxButton* button(wxWindow* parent, const char* label)
 
 LoadSave_ell_pub::LoadSave_ell_pub(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
 {
-    armed_ = armed_by(ensure_armed, wxID_CANCEL);
+    armed_ = armed_by(key_dialogs_armed, wxID_CANCEL);
     if (!armed_)
         return;
     Create(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE);
@@ -102,7 +101,7 @@ void LoadSave_ell_pub::cancel(wxCommandEvent&)
 
 void LoadSave_ell_pub::save_locally(wxCommandEvent&)
 {
-    if (!ensure_armed()) {
+    if (!key_dialogs_armed()) {
         close_dialog();
         return;
     }
@@ -120,7 +119,7 @@ void LoadSave_ell_pub::retrieve_locally(wxCommandEvent&)
         throwmsg(translated("invalid public key\nwill not use!"), 2);
         return;
     }
-    if (!ensure_armed()) {
+    if (!key_dialogs_armed()) {
         close_dialog();
         return;
     }
@@ -130,7 +129,7 @@ void LoadSave_ell_pub::retrieve_locally(wxCommandEvent&)
 
 void LoadSave_ell_pub::import_pell(wxCommandEvent&)
 {
-    if (!ensure_armed()) {
+    if (!key_dialogs_armed()) {
         close_dialog();
         return;
     }

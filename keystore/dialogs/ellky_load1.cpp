@@ -5,7 +5,6 @@
 #include "core/translate.h"
 #include "keystore/dialogs/key_dialog_seams.h"
 #include "keystore/key_pickers.h"
-#include "session/session_state.h"
 
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -15,7 +14,7 @@
 ellky_load1::ellky_load1(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : timer_(this)
 {
-    armed_ = armed_by(ensure_armed, 0);
+    armed_ = armed_by(key_dialogs_armed, 0);
     if (!armed_)
         return;
     Create(parent, id, wxEmptyString, pos, size, wxALWAYS_SHOW_SB, "id");
@@ -80,7 +79,7 @@ void ellky_load1::on_timeout(wxTimerEvent&)
 
 void ellky_load1::load_selected(wxCommandEvent&)
 {
-    if (!ensure_armed()) {
+    if (!key_dialogs_armed()) {
         EndModal(wxID_CANCEL);
         return;
     }

@@ -4,6 +4,8 @@
 #include "core/translate.h"
 #include "ecc/globals.h"
 
+#include <utility>
+
 wxString choose_private_import_file()
 {
     file_question q;
@@ -21,6 +23,30 @@ wxString ask_export_passphrase(wxWindow* parent)
                    translated("Passphrase Dialog"));
     return passphrase;
 }
+namespace {
+key_dialog_guard& guard()
+{
+    static key_dialog_guard g;
+    return g;
+}
+} // namespace
+
+void set_key_dialog_guard(key_dialog_guard g)
+{
+    guard() = std::move(g);
+}
+
+bool key_dialogs_armed()
+{
+    return !guard().armed || guard().armed();
+}
+
+void key_dialogs_disarm()
+{
+    if (guard().disarm)
+        guard().disarm();
+}
+
 key_dialog_periods& key_dialog_timing()
 {
     static key_dialog_periods periods;

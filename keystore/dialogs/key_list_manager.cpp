@@ -3,7 +3,6 @@
 #include "core/messages.h"
 #include "core/translate.h"
 #include "keystore/dialogs/key_dialog_seams.h"
-#include "session/session_state.h"
 
 #include <wx/listbox.h>
 
@@ -11,7 +10,7 @@ key_list_manager::key_list_manager() = default;
 
 void key_list_manager::bind_common(wxWindow* exit_button)
 {
-    start_idle_limit(key_dialog_timing().manager, 20, [] { disarm(); });
+    start_idle_limit(key_dialog_timing().manager, 20, [] { key_dialogs_disarm(); });
     exit_button->Bind(wxEVT_BUTTON, &key_list_manager::exit, this);
 }
 
@@ -32,7 +31,7 @@ bool key_list_manager::start()
 {
     idle_ticks = 0;
     nostop = 1;
-    if (ensure_armed())
+    if (key_dialogs_armed())
         return true;
     nostop = 0;
     if (IsModal())

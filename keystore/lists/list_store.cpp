@@ -65,10 +65,15 @@ bool append_public_key(const wxString& id, const wxString& name, const wxString&
 {
     if (refuse(key_fields_problem(key_field_set::public_list, id, name, domain, ax_hex, &ay_hex)))
         return false;
-    return change_key_lists(
-        {{key_list::public_names, true, name_line_canonical(utf8(id), utf8(name))},
-         {key_list::public_keys, true,
-          public_record_canonical(utf8(id), utf8(name), utf8(domain), utf8(ax_hex), utf8(ay_hex))}});
+    if (!change_key_lists(
+            {{key_list::public_names, true, name_line_canonical(utf8(id), utf8(name))},
+             {key_list::public_keys, true,
+              public_record_canonical(utf8(id), utf8(name), utf8(domain), utf8(ax_hex), utf8(ay_hex))}}))
+        return false;
+    const bool none_remembered = default_pubkey_name.empty() || default_pubkey_name == translated("empty");
+    if (none_remembered || id != default_privkey_name)
+        default_pubkey_name = id;
+    return true;
 }
 
 bool append_private_key(const wxString& id, const wxString& name, const wxString& domain,
@@ -80,6 +85,8 @@ bool append_private_key(const wxString& id, const wxString& name, const wxString
     const bool ok = change_key_lists({{key_list::private_names, true, private_name_append(utf8(id), utf8(name))},
                                       {key_list::private_keys, true, record}});
     wipe_bytes(record);
+    if (ok)
+        default_privkey_name = id;
     return ok;
 }
 

@@ -11,11 +11,15 @@
 class longnumber;
 
 // Canonical form into both public lists (the ID check is the caller's).
+// Once stored, the key is remembered as default_pubkey_name: a received key
+// always, the public half of a pair of our own (its ID is the remembered
+// private key's) only when no public key is remembered yet.
 bool append_public_key(const wxString& id, const wxString& name, const wxString& domain,
                        const wxString& ax_hex, const wxString& ay_hex);
 
 // The private append form into both private lists. d_hidden_hex: d after
-// lonu_encipher under session_key with "Csqdjv_3_7".
+// lonu_encipher under session_key with "Csqdjv_3_7". Once stored, the key is
+// remembered as default_privkey_name.
 bool append_private_key(const wxString& id, const wxString& name, const wxString& domain,
                         const wxString& d_hidden_hex);
 

@@ -4,7 +4,6 @@
 #include "bignum/longnumber.h"
 #include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
-#include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/keys/current_objects.h"
@@ -196,13 +195,13 @@ void elliptic_verify::take_file(const wxString& chosen, bool dropped)
     wxString name = chosen;
     const wxString tail = name.Right(5);
     if (!name.empty() && (tail == translated(".ecsg") || tail == translated(".ects"))) {
-        AskDialog ask(this, translated("Do you really want to verify a signature of\na signature "
-                                       "file or a timestamp ?\nThis would be very unusual!"));
-        const int answer = ask.ShowModal();
-        if (answer != 1) {
+        const yes_no_answer answer =
+            ask_yes_no_or_closed(this, translated("Do you really want to verify a signature of\na signature "
+                                                  "file or a timestamp ?\nThis would be very unusual!"));
+        if (answer != yes_no_answer::yes) {
             // "No" takes the signed file's name; a closed question changes nothing.
             const wxString shorter = name.Left(name.length() - 5);
-            if (answer != 0 || !regular_file_exists(shorter))
+            if (answer != yes_no_answer::no || !regular_file_exists(shorter))
                 return;
             name = shorter;
         }

@@ -2,7 +2,6 @@
 
 #include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
-#include "core/dialogs/ask_dialog.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
@@ -161,13 +160,13 @@ void time_verify::take_file(const wxString& chosen)
     wxString name = chosen;
     const wxString tail = name.Right(5);
     if (tail == translated(".ecsg") || tail == translated(".ects")) {
-        AskDialog ask(this, translated("Do you really want to verify timestamp\nof a signature "
-                                       "file or timestamp ?\nThis would be very unusual!"));
-        const int answer = ask.ShowModal();
-        if (answer != 1) {
+        const yes_no_answer answer =
+            ask_yes_no_or_closed(this, translated("Do you really want to verify timestamp\nof a signature "
+                                                  "file or timestamp ?\nThis would be very unusual!"));
+        if (answer != yes_no_answer::yes) {
             // "No" takes the shorter name; a closed question changes nothing.
             const wxString shorter = name.Left(name.length() - 5);
-            if (answer != 0 || !regular_file_exists(shorter))
+            if (answer != yes_no_answer::no || !regular_file_exists(shorter))
                 return;
             name = shorter;
         }

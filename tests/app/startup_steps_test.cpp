@@ -13,6 +13,7 @@
 #include "hashing/mac_file.h"
 #include "session/domain_alarm.h"
 #include "session/globals.h"
+#include "tests/session/alarm_answer.h"
 #include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
@@ -251,21 +252,8 @@ TEST(ProcessWide, PlaceholderAndStretchDomain)
     stretch_domain.assign(saved);
 }
 
-// ---- step 27: the curve-domain list ----
+// ---- the curve-domain list ----
 
-struct alarm_answer {
-    explicit alarm_answer(int a)
-    {
-        asked = 0;
-        set_domain_alarm_question([a] {
-            ++asked;
-            return a;
-        });
-    }
-    ~alarm_answer() { set_domain_alarm_question(nullptr); }
-    static int asked;
-};
-int alarm_answer::asked = 0;
 
 std::string hex(longnumber v)
 {
@@ -406,18 +394,33 @@ TEST_F(DomainList, WhenBothFailTheAlarmDecides)
     }
 }
 
-// A new installation: the session works on the built-in domains (the first
-// key pair's "velmor_768_1" among them); no list or MAC file is written.
+// An installation that never made a list (every login until the domain
+// editor saves one): the session works on the built-in domains (the first
+// key pair's "velmor_768_1" among them) without a word; no list or MAC file
+// is written. A list whose MAC or maintainer signature stands without it
+// has gone missing: that is said, and the built-in domains serve.
 TEST_F(DomainList, NoListGivesTheBuiltInsForTheSession)
 {
     ASSERT_EQ(unlink(list.c_str()), 0);
     unlink((list + ".mac").c_str());
-    alarm_answer answer(domain_alarm_accept);
-    EXPECT_EQ(load(), "Ellipse list not found.");
-    EXPECT_EQ(names(), (std::vector<std::string>{"p256r1", "stretchdom_253", "velmor_768_1", "stretchdom_1024"}));
-    EXPECT_EQ(alarm_answer::asked, 0);
-    EXPECT_FALSE(file_exists(list));
-    EXPECT_FALSE(file_exists(list + ".mac"));
+    const std::string mac = "left behind";
+    const struct {
+        const char* left; // the file of the list still there, if any
+        const char* message;
+    } rows[] = {{nullptr, ""}, {".mac", "Ellipse list not found."}, {".ecsm", "Ellipse list not found."}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.left ? row.left : "none");
+        if (row.left)
+            write_bytes(list + row.left, mac);
+        alarm_answer answer(domain_alarm_accept);
+        EXPECT_EQ(load(), row.message);
+        EXPECT_EQ(names(), (std::vector<std::string>{"p256r1", "stretchdom_253", "velmor_768_1", "stretchdom_1024"}));
+        EXPECT_EQ(alarm_answer::asked, 0);
+        EXPECT_FALSE(file_exists(list));
+        if (row.left)
+            unlink((list + row.left).c_str());
+        EXPECT_FALSE(file_exists(list + ".mac"));
+    }
 }
 
 // ---- the pool around the login ----

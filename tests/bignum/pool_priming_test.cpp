@@ -233,17 +233,6 @@ TEST(pool_file, saved_state_is_enciphered_and_save_moves_on)
 
 namespace {
 
-// Collects the messages of one test (printing them would need a writable
-// standard output, which a file-size limit takes away).
-std::vector<std::string> collected;
-int collect_news(const wxString& text)
-{
-    collected.push_back(text.utf8_string());
-    return 1;
-}
-int collect_thrown(const wxString& text, int) { return collect_news(text); }
-const message_sink collecting_sink = {collect_news, collect_thrown};
-
 // A file-size limit for one scope.
 struct file_size_limit {
     explicit file_size_limit(rlim_t bytes)
@@ -297,16 +286,18 @@ TEST(pool_file, a_failed_save_names_the_pool_file_and_keeps_the_old_one)
             ASSERT_TRUE(pool.save(path, key));
             old = read_bytes(path);
         }
-        collected.clear();
-        gui_mode = 1;
-        set_message_sink(&collecting_sink);
+        // The messages recorded, not printed: printing would need a writable
+        // standard output, which a file-size limit takes away.
+        std::vector<std::string> collected;
         bool saved;
         {
-            file_size_limit limit(r.limit ? r.limit : RLIM_INFINITY);
-            saved = pool.save(path, key);
+            message_log log;
+            {
+                file_size_limit limit(r.limit ? r.limit : RLIM_INFINITY);
+                saved = pool.save(path, key);
+            }
+            collected = message_log::texts();
         }
-        set_message_sink(nullptr);
-        gui_mode = 0;
         EXPECT_FALSE(saved) << r.folder << " " << r.limit;
         EXPECT_EQ(collected, std::vector<std::string>{r.message + path}) << r.folder << " " << r.limit;
         if (!old.empty()) {
@@ -327,7 +318,9 @@ bool drawn_while_shown = false;
 int probing_news(const wxString&)
 {
     probe = std::async(std::launch::async, [] { return probed_pool->getbyte(); });
-    drawn_while_shown = probe.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    // A draw that waits for the pool comes only after the box: the bound is
+    // only there so that a held pool fails the test instead of hanging it.
+    drawn_while_shown = probe.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     return 1;
 }
 int probing_thrown(const wxString& text, int) { return probing_news(text); }

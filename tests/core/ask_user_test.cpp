@@ -20,6 +20,7 @@ TEST(ask_user, headless_every_question_gets_its_safe_answer)
     EXPECT_TRUE(ask_folder(nullptr, "Where?", "/tmp").empty());
     EXPECT_FALSE(ask_yes_no("go on?"));
     EXPECT_FALSE(ask_yes_no(nullptr, "go on?", true));
+    EXPECT_EQ(ask_yes_no_or_closed(nullptr, "go on?"), yes_no_answer::closed);
     wxString answer = "left over";
     EXPECT_FALSE(ask_text(nullptr, "name?", answer));
     EXPECT_TRUE(answer.empty());
@@ -65,6 +66,21 @@ TEST(ask_user, the_scripted_answers_come_in_order_and_the_asker_goes_with_it)
         EXPECT_EQ(user.asked()[8].text, "two");
     }
     EXPECT_EQ(installed_user_asker(), nullptr);
+}
+
+TEST(ask_user, the_three_answers_of_a_yes_no_question)
+{
+    scripted_asker user;
+    user.yes("a").no("b").closed("c").yes_no_by([](const wxString& q) {
+        return q == "d" ? yes_no_answer::no : yes_no_answer::yes;
+    }, 2);
+    EXPECT_EQ(ask_yes_no_or_closed(nullptr, "a"), yes_no_answer::yes);
+    EXPECT_EQ(ask_yes_no_or_closed(nullptr, "b"), yes_no_answer::no);
+    EXPECT_EQ(ask_yes_no_or_closed(nullptr, "c"), yes_no_answer::closed);
+    EXPECT_EQ(ask_yes_no_or_closed(nullptr, "d", true), yes_no_answer::no);
+    EXPECT_TRUE(ask_yes_no("e"));
+    ASSERT_EQ(user.asked().size(), 5u);
+    EXPECT_TRUE(user.asked()[3].default_no);
 }
 
 TEST(ask_user, any_number_answers_every_question_until_the_next_scripted_answer)
@@ -148,6 +164,7 @@ TEST(asker_layer, answers_its_own_question_and_passes_the_rest_down)
         EXPECT_TRUE(ask_passphrase(nullptr, "mine?", answer, "Mine"));
         EXPECT_EQ(answer, "from the layer");
         EXPECT_FALSE(ask_yes_no("go on?"));
+        EXPECT_EQ(ask_yes_no_or_closed(nullptr, "go on?"), yes_no_answer::closed);
         install_user_asker(nullptr);
     }
     {

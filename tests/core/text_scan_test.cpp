@@ -323,6 +323,53 @@ TEST(text_scan, literals_and_looking_ahead)
     EXPECT_EQ(std::ftell(f.get()), 0);
 }
 
+TEST(text_scan, rest_of_line_reads_a_value_of_several_words)
+{
+    using lr = text_scan::line_read;
+    struct row {
+        const char* input;
+        size_t limit;
+        lr result;
+        const char* value;
+        const char* after; // what is left unread
+    } rows[] = {
+        {" my docs \nnext", 400, lr::value, "my docs", "\nnext"},
+        {"\t a\tb  c \t\r\nnext", 400, lr::value, "a\tb  c", "\nnext"},
+        {"last line, no line end ", 400, lr::value, "last line, no line end", ""},
+        {"   \nnext", 400, lr::empty, "", "\nnext"},
+        {"\nnext", 400, lr::empty, "", "\nnext"},
+        {"", 400, lr::empty, "", ""},
+        {"abcd \n", 4, lr::value, "abcd", "\n"},       // the blank after the limit is no byte of it
+        {"abcd      \n", 4, lr::value, "abcd", "\n"},
+        {"ab cd\nnext", 4, lr::too_long, "", "\nnext"}, // read to the line end all the same
+        {"abcde", 4, lr::too_long, "", ""},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.input);
+        for (bool on_stream : {false, true}) {
+            const std::string input = r.input;
+            if (on_stream && input.empty())
+                continue; // a memory stream needs a byte
+            std::string out = "before", rest;
+            if (on_stream) {
+                std::string text = input;
+                file_ptr f = stream_of(text);
+                text_scan scan(f.get());
+                EXPECT_EQ(scan.rest_of_line(out, r.limit), r.result);
+                int c;
+                while ((c = std::fgetc(f.get())) != EOF)
+                    rest.push_back(char(c));
+            } else {
+                text_scan scan(input);
+                EXPECT_EQ(scan.rest_of_line(out, r.limit), r.result);
+                rest = input.substr(scan.position());
+            }
+            EXPECT_EQ(out, r.value);
+            EXPECT_EQ(rest, r.after);
+        }
+    }
+}
+
 TEST(text_scan, stream_is_left_after_what_was_read)
 {
     std::string text = "Name: Alice \n rest";

@@ -1,7 +1,9 @@
 #include "tests/ecc/sign_openssl.h"
 
 #include <cstdio>
+#include <gtest/gtest.h>
 
+#include "ecc/sign/sign_hash.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/support/test_util.h"
 
@@ -194,6 +196,15 @@ std::string openssl_sign(const std::string& folder)
                 quoted(folder + "/e.bin") + " -out " + quoted(folder + "/sig.der")))
         return std::string();
     return read_bytes(folder + "/sig.der");
+}
+
+longnumber reduced_digest(const std::string& file, const std::string& hash, const ellipdomain& dom)
+{
+    longnumber h(8);
+    EXPECT_EQ(sign_digest(h, wxString(file), wxString(hash), digest_caller::verify, false), digest_result::ok);
+    h.reduce(dom.q_modul);
+    h.setsize(1);
+    return h;
 }
 
 } // namespace sign_openssl

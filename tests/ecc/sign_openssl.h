@@ -35,6 +35,10 @@ bool read_signature(const std::string& der, longnumber& r, longnumber& s);
 // 8 * bytes, shifted left so that openssl's leftmost-t-bits rule gives e back.
 std::string signed_integer_bytes(const ellipdomain& dom, const longnumber& e);
 
+// e: the file's digest by hash name, read least-significant byte first as
+// signing reads it, reduced mod q.
+longnumber reduced_digest(const std::string& file, const std::string& hash, const ellipdomain& dom);
+
 // openssl pkeyutl -verify over e.bin with pub.pem and sig.der in folder.
 bool openssl_verifies(const std::string& folder);
 // openssl pkeyutl -sign over e.bin with key.pem into sig.der; returns its bytes.

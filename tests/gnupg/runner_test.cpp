@@ -423,15 +423,21 @@ TEST(gpg_run_pw, time_in_the_passphrase_request_does_not_count)
 {
     fake_bin bin;
     bin.script("asks_pw", "echo '[GNUPG:] GET_HIDDEN passphrase.enter'; read a; echo '[GNUPG:] OK'");
+    // The answer comes only once the whole limit has passed inside the
+    // request: counted, that time alone would end the run. The rest of the
+    // run has the whole limit to itself.
+    const auto limit = std::chrono::milliseconds(2000);
     scripted_asker ask;
     ask.passphrase_by(
-        [](const wxString&, const wxString&) {
-            usleep(700 * 1000);
+        [limit](const wxString&, const wxString&) {
+            const auto asked = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() < asked + limit + std::chrono::milliseconds(1))
+                usleep(20 * 1000);
             return wxString("slow");
         },
         gpg_passphrase_caption());
     wxArrayString in, out, err;
-    EXPECT_TRUE(gpg_run_pw(gpg_argv{"asks_pw"}, in, out, err, "[GNUPG:] OK", {}, 400));
+    EXPECT_TRUE(gpg_run_pw(gpg_argv{"asks_pw"}, in, out, err, "[GNUPG:] OK", {}, int(limit.count())));
     EXPECT_FALSE(gpg_process.timed_out);
 }
 

@@ -8,6 +8,7 @@
 #include "keystore/lists/list_records.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/keystore/store_fixture.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,31 @@ struct row {
     handler h;
     std::string id, name;
     std::string d_hex;          // "" : the key made for the row
-    int extension_answer;       // AskDialog's result for the extension question
-    int store_too_answer;       // and for make_pub_entry's question
+    int extension_answer;       // the extension question's answer: 1 yes, 0 no, 5101 closed
+    int store_too_answer;       // and make_pub_entry's question's
     int result;
     std::string message;        // a message the row must show
     std::string stored_id;      // "" : nothing may change
     bool public_part;           // the public lists gain the record
     std::string id_field_after; // "" : as typed
 };
+
+const wxString extension_question = "improper ID extension!\n Do you want to enforce it?";
+const wxString store_too_question =
+    "There is not yet a private key stored locally with this ID!\nShould the private Key be stored as well?";
+
+yes_no_answer answer_of(int answer)
+{
+    return answer == 1 ? yes_no_answer::yes : answer == 0 ? yes_no_answer::no : yes_no_answer::closed;
+}
+
+size_t times_asked(const scripted_asker& user, const wxString& question)
+{
+    size_t n = 0;
+    for (const asked_question& q : user.asked())
+        n += q.text == question;
+    return n;
+}
 
 } // namespace
 
@@ -107,21 +125,25 @@ TEST(store_made_key, one_table_over_the_four_lists)
         form.domain = dom.name;
         form.secret = wxString(r.d_hex.empty() ? d_fixed : r.d_hex);
         form.extension = pf.extension;
-        int asked_extension = 0, asked_store = 0;
-        store_questions ask;
-        ask.enforce_extension = [&] { ++asked_extension; return r.extension_answer; };
-        ask.store_private_too = [&] { ++asked_store; return r.store_too_answer; };
+        // The row's answers, to the questions the row gets to.
+        scripted_asker user;
+        user.yes_no_by(
+            [&](const wxString& q) {
+                EXPECT_TRUE(q == extension_question || q == store_too_question) << q;
+                return answer_of(q == extension_question ? r.extension_answer : r.store_too_answer);
+            },
+            scripted_asker::maybe);
         message_log log;
         int result = 0;
         if (r.h == handler::pub_entry)
-            result = make_pub_entry(form, dom, key, true, ask);
+            result = make_pub_entry(form, dom, key, true);
         else
-            result = store_internally(form, dom, key, r.h == handler::store, ask);
+            result = store_internally(form, dom, key, r.h == handler::store);
         EXPECT_EQ(result, r.result) << log.all();
         if (!r.message.empty()) {
             EXPECT_NE(log.all().find(r.message), std::string::npos) << log.all();
         }
-        EXPECT_LE(asked_extension, 1);
+        EXPECT_LE(times_asked(user, extension_question), 1u);
         EXPECT_EQ(form.id.utf8_string(), r.id_field_after.empty() ? r.id : r.id_field_after);
         if (!r.stored_id.empty()) {
             std::string name = r.name;
@@ -175,21 +197,29 @@ TEST(export_pub, the_pell_bytes_the_proposal_and_the_stored_id_check)
 
     // The check is on the ID the current key carries, not the field's.
     key.id = "not stored";
+    scripted_asker user;
     std::string asked;
-    const auto choose_in_tray = [&](const wxString& proposal) {
-        asked = proposal.utf8_string();
-        return wxString::FromUTF8(tray.file(asked).c_str());
+    const auto choose_in_tray = [&] {
+        user.file_by([&](const file_question& q) {
+            asked = q.default_name.utf8_string();
+            EXPECT_EQ(q.message, "Choose filename for export, please leave \".pell\" extension.");
+            EXPECT_EQ(q.default_ext, ".pell");
+            EXPECT_EQ(q.wildcard, "*.pell");
+            EXPECT_TRUE(q.save);
+            return wxString::FromUTF8(tray.file(asked).c_str());
+        });
     };
     {
         message_log log;
-        EXPECT_EQ(export_pub(form, dom, key, choose_in_tray), 0);
+        EXPECT_EQ(export_pub(form, dom, key), 0); // asks nothing
         EXPECT_NE(log.all().find("There is not yet a private key stored locally"), std::string::npos);
         EXPECT_TRUE(asked.empty());
     }
     key.id = "stored_one";
     {
         message_log log;
-        ASSERT_EQ(export_pub(form, dom, key, choose_in_tray), 1) << log.all();
+        choose_in_tray();
+        ASSERT_EQ(export_pub(form, dom, key), 1) << log.all();
         EXPECT_EQ(asked, "new_id.pell");
         EXPECT_NE(log.all().find("Public key exported to"), std::string::npos);
     }
@@ -202,7 +232,8 @@ TEST(export_pub, the_pell_bytes_the_proposal_and_the_stored_id_check)
     // Cancelled, and a path of 801 characters.
     {
         message_log log;
-        EXPECT_EQ(export_pub(form, dom, key, [](const wxString&) { return wxString(); }), 0);
+        user.file(wxString());
+        EXPECT_EQ(export_pub(form, dom, key), 0);
         EXPECT_EQ(log.lines(), std::vector<std::string>{"T1:refreshing public component"}); // a cancel says nothing more
     }
     {
@@ -210,14 +241,15 @@ TEST(export_pub, the_pell_bytes_the_proposal_and_the_stored_id_check)
         const wxString long_path = wxString::FromUTF8((base + std::string(801 - base.size(), 'p')).c_str());
         ASSERT_EQ(long_path.length(), 801u);
         message_log log;
-        EXPECT_EQ(export_pub(form, dom, key, [&](const wxString&) { return long_path; }), 0);
+        user.file(long_path);
+        EXPECT_EQ(export_pub(form, dom, key), 0);
         EXPECT_TRUE(log.has("T5:more than 800 byte Filename! Are you nuts?\naborting.")) << log.all();
     }
     // A publicly known key has no public part to hand out.
     form.secret = "07";
     {
         message_log log;
-        EXPECT_EQ(export_pub(form, dom, key, choose_in_tray), 0);
+        EXPECT_EQ(export_pub(form, dom, key), 0); // asks nothing
         EXPECT_NE(log.all().find("publicly known"), std::string::npos) << log.all();
     }
 }
@@ -244,10 +276,9 @@ TEST(store_made_key, a_failed_unlock_or_lock_writes_nothing)
                 ASSERT_TRUE(refresh_A(form, dom, key));
             }
             form.id = "new" + form.extension;
-            store_questions ask;
             {
                 message_log log;
-                EXPECT_EQ(store_internally(form, dom, key, true, ask), 0);
+                EXPECT_EQ(store_internally(form, dom, key, true), 0);
             }
             set_key_list_step_hook(nullptr);
             // The old lists, their ciphers as they were, and no plaintext.

@@ -12,6 +12,7 @@
 #include "keystore/private_import.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/keystore/store_fixture.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <algorithm>
@@ -86,13 +87,12 @@ int export_as(key_form form, const std::string& base, const std::string& passwor
 {
     ell_privkey key;
     message_log log;
-    const int r = export_secret(
-        form, dom, key,
-        [&](wxString& pw) {
-            pw = wxString::FromUTF8(password.c_str());
-            return true;
-        },
-        export_stretch_rounds, [&](const wxString&) { return wxString::FromUTF8(base.c_str()); });
+    // Refused rows ask neither question.
+    scripted_asker user;
+    user.passphrase(wxString::FromUTF8(password.c_str()), "Give key_export password:", false, scripted_asker::maybe)
+        .file(wxString::FromUTF8(base.c_str()), "Choose folder and name for export (\".ciph\" will be added)",
+              scripted_asker::maybe);
+    const int r = export_secret(form, dom, key, export_stretch_rounds);
     if (messages)
         *messages = log.all();
     return r;

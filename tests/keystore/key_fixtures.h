@@ -43,8 +43,17 @@ inline std::string pub_record(const std::string& id, const std::string& name, co
     return public_record_canonical(id, name, std::string(dom.name.utf8_str()), hex(p.x), hex(y));
 }
 
+// -P on dom: the same x, p - y.
+inline ellpoint negated_point(const ellpoint& p, const ellipdomain& dom)
+{
+    longnumber y(8);
+    y.subtrmodul(p.y, dom.modul);
+    y.setsize(1);
+    return ellpoint(p.x, y);
+}
+
 // Points no public key may be, each with what it stands for: the base point
-// (scalar 1), the point at infinity as the files can spell it (0, 0), a
+// (scalar 1) and its negation (scalar q - 1), the point at infinity as the files can spell it (0, 0), a
 // point off the curve, and a usable point with a coordinate not reduced mod p.
 struct bad_point {
     const char* what;
@@ -56,7 +65,9 @@ inline std::vector<bad_point> bad_public_points(const ellipdomain& dom)
     longnumber y_off(p.y);
     y_off.increment();
     const std::string m = hex(dom.modul);
+    const ellpoint minus_g = negated_point(dom.d0, dom);
     return {{"base point", hex(dom.d0.x), hex(dom.d0.y)},
+            {"negated base point", hex(minus_g.x), hex(minus_g.y)},
             {"infinity", "0", "0"},
             {"off the curve", hex(p.x), hex(y_off)},
             {"x not reduced", hex_sum(hex(p.x), m), hex(p.y)},

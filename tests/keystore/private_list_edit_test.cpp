@@ -74,6 +74,8 @@ TEST(save_public_key, table)
         {"new one", x, wxString(hex(off)), 0, "invalid public key"},
         {"new one", x, "", 0, "invalid public key"},
         {"new one", wxString(hex(cur_domain.d0.x)), wxString(hex(cur_domain.d0.y)), 0, "invalid public key"},
+        {"new one", wxString(hex(negated_point(cur_domain.d0, cur_domain).x)),
+         wxString(hex(negated_point(cur_domain.d0, cur_domain).y)), 0, "invalid public key"},
         {"new one", x, y, 1, "public key saved to \nprotected internal storage!"},
     };
     for (const auto& c : cases) {

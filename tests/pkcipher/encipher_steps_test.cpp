@@ -82,6 +82,12 @@ TEST(EncipherSteps, PellCases)
     test_recipient base = make_recipient(cur_domain, "base_key");
     base.pub.a.assign(cur_domain.d0);
     write_bytes(dir.file("base.pell"), pell_text(base));
+    // and its negation (scalar q - 1).
+    test_recipient minus_base = make_recipient(cur_domain, "minus_base_key");
+    minus_base.pub.a.assign(cur_domain.d0);
+    minus_base.pub.a.y.clear();
+    minus_base.pub.a.y.subtrmodul(cur_domain.d0.y, cur_domain.modul);
+    write_bytes(dir.file("minus_base.pell"), pell_text(minus_base));
     test_recipient zero = make_recipient(cur_domain, "zero_key");
     zero.pub.a.x.setint(0);
     zero.pub.a.y.setint(0);
@@ -100,6 +106,7 @@ TEST(EncipherSteps, PellCases)
         {"off.pell", pell_import::off_curve, "Trivial", nullptr},
         {"zero.pell", pell_import::off_curve, "Trivial", nullptr},
         {"base.pell", pell_import::unusable, "Trivial", nullptr},
+        {"minus_base.pell", pell_import::unusable, "Trivial", nullptr},
         {"unreduced.pell", pell_import::unusable, "Trivial", nullptr},
         {"short.pell", pell_import::not_read, "Trivial", "T2:malformed key\ncannot load"},
         {"", pell_import::not_read, "Trivial", "N:File not present!"},

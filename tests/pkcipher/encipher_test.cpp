@@ -239,6 +239,14 @@ TEST_F(Encipher, RefusalsMakeNoFile)
              cur_domain.d0.y.to_hex(r.ay, 0);
          },
          encipher_result::bad_point},
+        {"the negated base point",
+         [](encipher_request& r) {
+             longnumber y(8);
+             y.subtrmodul(cur_domain.d0.y, cur_domain.modul);
+             cur_domain.d0.x.to_hex(r.ax, 0);
+             y.to_hex(r.ay, 0);
+         },
+         encipher_result::bad_point},
         {"x not reduced",
          [](encipher_request& r) {
              wxString p;

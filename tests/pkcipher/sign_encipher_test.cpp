@@ -610,8 +610,8 @@ TEST_F(SignEncipherFailures, EachEndsWithItsMessageAndLeavesTheFolderAsItWas)
 TEST(SignEncipherChoices, PresetsFollowTheSettingsAndNeverPickTheUnlisted)
 {
     // "sha512", "JH", "skein"; "Tolvas_b/c/d", an index past them and no
-    // setting yet give "sha512": the dialog never opens without a hash.
-    const int hash_expected[8] = {1, 1, 2, 3, 1, 1, 1, 1};
+    // setting yet give a new user's "skein": the dialog never opens without a hash.
+    const int hash_expected[8] = {3, 1, 2, 3, 3, 3, 3, 3};
     for (int i = -1; i <= 6; ++i)
         EXPECT_EQ(sign_encipher_hash_preset(i), hash_expected[i + 1]) << i;
     for (const sign_encipher_hash& e : sign_encipher_hashes)

@@ -9,6 +9,7 @@
 #include "session/recode_secret_files.h"
 #include "keystore/lists/recode_staging.h"
 #include "keystore/globals.h"
+#include "tests/session/alarm_answer.h"
 #include "tests/session/recode_fixture.h"
 
 #include <gtest/gtest.h>
@@ -46,20 +47,6 @@ std::string hex(longnumber v)
     return std::string(out.utf8_str());
 }
 
-// Answers the domain alarm for one test and counts the questions.
-struct alarm_answer {
-    explicit alarm_answer(int answer)
-    {
-        asked = 0;
-        set_domain_alarm_question([answer] {
-            ++asked;
-            return answer;
-        });
-    }
-    ~alarm_answer() { set_domain_alarm_question(nullptr); }
-    static int asked;
-};
-int alarm_answer::asked = 0;
 
 struct step_hook {
     explicit step_hook(recode_step_hook hook) { set_recode_step_hook(std::move(hook)); }

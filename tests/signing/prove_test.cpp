@@ -129,6 +129,14 @@ TEST(Prove, Table)
              in.ay = hex_of(s.dom.d0.y);
          },
          prove_outcome::rejected, false, "will not even try to verify!"},
+        {"the negated base point as key", 100,
+         [](signed_doc& s, prove_input& in) {
+             longnumber y(8);
+             y.subtrmodul(s.dom.d0.y, s.dom.modul);
+             in.ax = hex_of(s.dom.d0.x);
+             in.ay = hex_of(y);
+         },
+         prove_outcome::rejected, false, "will not even try to verify!"},
         {"file missing", 100, [](signed_doc& s, prove_input&) { std::remove(s.doc.c_str()); },
          prove_outcome::stopped, false, "does not exist !?!??"},
         {"signature file missing", 100,

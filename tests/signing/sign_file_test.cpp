@@ -16,6 +16,9 @@
 #include "session/globals.h"
 #include "signing/precalc_control.h"
 #include "signing/sign_file.h"
+#include "signing/timestamp_file.h"
+#include "pkcipher/sign_encipher.h"
+#include "tests/ecc/ecc_test_util.h"
 #include "tests/ecc/sign_openssl.h"
 #include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
@@ -85,11 +88,12 @@ protected:
 
 TEST(SignHashChoice, TableAndPreset)
 {
-    // "sha512", "JH", "skein"; "Tolvas_b/c/d" and a setting not yet made give "sha512".
-    const int expect[8] = {1, 1, 2, 3, 1, 1, 1, 1};
+    // "sha512", "JH", "skein"; "Tolvas_b/c/d" and a setting not yet made give
+    // a new user's "skein".
+    const int expect[8] = {3, 1, 2, 3, 3, 3, 3, 3};
     for (int i = -1; i < 7; ++i)
         EXPECT_EQ(sign_hash_preset(i), expect[i + 1]) << i;
-    EXPECT_EQ(single_sign_hash(sign_hash_preset(-1)), "sha4");
+    EXPECT_EQ(single_sign_hash(sign_hash_preset(-1)), "skein");
     for (const sign_hash_entry& e : sign_hash_entries)
         EXPECT_TRUE(proof_hash(e.hash)) << e.hash;
     stdout_capture out;
@@ -328,17 +332,6 @@ TEST(PrecalcControl, StartWaitStopAndDestroyWhileRunning)
 
 class SignFileOpenssl : public SignFile, public ::testing::WithParamInterface<const char*> {};
 
-// e: the digest read least-significant byte first, reduced mod q.
-longnumber reduced_digest(const std::string& file, const char* hash, ellipdomain& dom)
-{
-    longnumber h(8);
-    EXPECT_EQ(sign_digest(h, wxString(file), wxString(hash), digest_caller::verify, false),
-              digest_result::ok);
-    h.reduce(dom.q_modul);
-    h.setsize(1);
-    return h;
-}
-
 TEST_P(SignFileOpenssl, CreatedSignatureVerifiesWithOpenssl)
 {
     if (!have_command("openssl"))
@@ -350,16 +343,79 @@ TEST_P(SignFileOpenssl, CreatedSignatureVerifiesWithOpenssl)
     ASSERT_TRUE(sign_openssl::write_public_key(dir_.path(), dom_, key_.a));
     ASSERT_TRUE(sign_openssl::write_signature(dir_.path(), sig.r, sig.s));
     write_bytes(dir_.file("e.bin"),
-                sign_openssl::signed_integer_bytes(dom_, reduced_digest(doc_, hash, dom_)));
+                sign_openssl::signed_integer_bytes(dom_, sign_openssl::reduced_digest(doc_, hash, dom_)));
     EXPECT_TRUE(sign_openssl::openssl_verifies(dir_.path()));
     std::string bytes = read_bytes(doc_);
     bytes[0] ^= 0x20;
     write_bytes(doc_, bytes);
     write_bytes(dir_.file("e.bin"),
-                sign_openssl::signed_integer_bytes(dom_, reduced_digest(doc_, hash, dom_)));
+                sign_openssl::signed_integer_bytes(dom_, sign_openssl::reduced_digest(doc_, hash, dom_)));
     EXPECT_FALSE(sign_openssl::openssl_verifies(dir_.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hashes, SignFileOpenssl, ::testing::Values("sha2", "sha4"));
 
 } // namespace
+
+// What a new user gets (no setting yet, and the setting the settings file is
+// first written with) signs, stamps and signs+enciphers on every built-in
+// domain, the first key pair's "velmor_768_1" among them, without the
+// warning that the hash is shorter than the domain.
+TEST(NewUserDefaults, NeverDrawTheShortHashWarning)
+{
+    const char* const warning = "Hash size is smaller than domain size.";
+    std::vector<wxString> defaults = {single_sign_hash(sign_hash_preset(-1)),
+                                      stamp_hash_name(stamp_hash_preset(-1)),
+                                      sign_encipher_hash_name(sign_encipher_hash_preset(-1)),
+                                      default_hash_choices[new_user_hash_index]};
+    temp_dir dir;
+    const std::string doc = dir.file("first letter.txt");
+    write_bytes(doc, "the first thing a new user signs\n");
+    for (const std::string& name : builtin_names()) {
+        ellipdomain dom = builtin_domain(name);
+        const ell_privkey key = make_key(dom);
+        for (const wxString& preset : defaults) {
+            SCOPED_TRACE(name + ", " + preset.utf8_string());
+            EXPECT_GE(sign_hash_bytes(preset), dom.q_modul.setsize(1));
+            longnumber r(8), s(8);
+            wxString hash = preset;
+            message_log log;
+            ASSERT_EQ(ell_sign(doc, dom, key.d, r, s, hash, false, false, nullptr), 0);
+            EXPECT_EQ(log.all().find(warning), std::string::npos) << log.all();
+        }
+    }
+    // A hash that is shorter still draws it: sha256 on the 768-bit domain.
+    ellipdomain velmor = builtin_domain("velmor_768_1");
+    const ell_privkey key = make_key(velmor);
+    longnumber r(8), s(8);
+    wxString hash = "sha2";
+    message_log log;
+    ASSERT_EQ(ell_sign(doc, velmor, key.d, r, s, hash, false, false, nullptr), 0);
+    EXPECT_NE(log.all().find(warning), std::string::npos) << log.all();
+}
+
+// The warning compares the hash's own length with the domain's, not the
+// digits a digest happens to have: a full-length sha256 digest whose top
+// byte is zero (about one file in 256) on the 256-bit domain draws none.
+TEST(NewUserDefaults, AFullLengthDigestWithAZeroTopByteDrawsNoWarning)
+{
+    temp_dir dir;
+    const std::string doc = dir.file("doc.txt");
+    ellipdomain dom; // p256r1: q has 32 bytes, as sha256 has
+    ASSERT_EQ(dom.q_modul.setsize(1), 32u);
+    bool found = false;
+    for (int n = 0; n < 100000 && !found; ++n) {
+        write_bytes(doc, "document number " + std::to_string(n) + "\n");
+        longnumber h(8);
+        ASSERT_EQ(sign_digest(h, doc, "sha2", digest_caller::sign, false), digest_result::ok);
+        found = h.setsize(1) < 32;
+    }
+    ASSERT_TRUE(found);
+    const ell_privkey key = make_key(dom);
+    longnumber r(8), s(8);
+    wxString hash = "sha2";
+    message_log log;
+    ASSERT_EQ(ell_sign(doc, dom, key.d, r, s, hash, false, false, nullptr), 0);
+    EXPECT_EQ(log.all().find("Hash size is smaller than domain size."), std::string::npos) << log.all();
+    EXPECT_TRUE(ell_verify(wxString(doc), dom, key.a, r, s, "sha2", false));
+}

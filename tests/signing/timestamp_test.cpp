@@ -211,14 +211,23 @@ TEST(StampText, ItemsFollowTheTable)
               "\nby Stamp_Holder using_key: id 7\nComment: a_b");
     EXPECT_EQ(stamp_frame_line().size(), 52u);
     // "sha512", "JH", "skein"; "Tolvas_b/c/d", an index past them and a
-    // setting not yet made give "sha512".
+    // setting not yet made give a new user's "skein".
     std::vector<int> preset;
     for (int i = -1; i < 7; ++i)
         preset.push_back(stamp_hash_preset(i));
-    EXPECT_EQ(preset, (std::vector<int>{1, 1, 2, 3, 1, 1, 1, 1}));
+    EXPECT_EQ(preset, (std::vector<int>{3, 1, 2, 3, 3, 3, 3, 3}));
     for (const stamp_hash_entry& e : stamp_hash_entries)
         EXPECT_TRUE(proof_hash(e.hash)) << e.hash;
     EXPECT_EQ(timefile_bytes("T"), "\n* " + stars + " \n\nT\n* " + stars + " \n");
+}
+
+// The key that stamped is remembered: the next session opens on it.
+TEST_F(Timestamp, TheStampingKeyIsRemembered)
+{
+    default_privkey_name = "another";
+    ASSERT_EQ(stamp("sha2"), stamp_outcome::made);
+    EXPECT_EQ(default_privkey_name, key_.id);
+    default_privkey_name.clear();
 }
 
 TEST_F(Timestamp, EctsBytesAtAFixedTime)
@@ -479,6 +488,11 @@ TEST_F(Timestamp, KeysThatMayNotProve)
     // The base point: the "Trivial" placeholder's point on the right domain.
     ell_pubkey base(cur_domain.d0, cur_domain.name, "Trivial", "Trivial");
     EXPECT_EQ(check(base).verdict, stamp_verdict::rejected);
+    // Its negation (scalar q - 1).
+    ell_pubkey minus_base(base);
+    minus_base.a.y.assign(longnumber(8), 0);
+    minus_base.a.y.subtrmodul(cur_domain.d0.y, cur_domain.modul);
+    EXPECT_EQ(check(minus_base).verdict, stamp_verdict::rejected);
     // The neutral point.
     ell_pubkey neutral = public_half(key_);
     neutral.a.neutral = 1;

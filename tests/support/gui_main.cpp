@@ -2,6 +2,7 @@
 #include "core/dialogs/core_dialogs.h"
 #include "core/globals.h"
 #include "core/process_start.h"
+#include "tests/support/skip_report.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
 {
     ignore_file_size_signal();
     ::testing::InitGoogleTest(&argc, argv);
+    install_skip_report(argv[0]);
     wxApp::SetInstance(new wxApp());
     if (!wxEntryStart(argc, argv)) {
         fprintf(stderr, "no display: dialog tests need one (run under xvfb-run)\n");

@@ -2,6 +2,7 @@
 // initialised, since the toolkit's joinable threads need it.
 #include "core/globals.h"
 #include "core/process_start.h"
+#include "tests/support/skip_report.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "C.UTF-8");
     gui_mode = 0;
     ::testing::InitGoogleTest(&argc, argv);
+    install_skip_report(argv[0]);
     wxInitializer toolkit;
     if (!toolkit.IsOk()) {
         fprintf(stderr, "could not initialise wxBase\n");

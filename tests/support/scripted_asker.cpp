@@ -79,17 +79,33 @@ scripted_asker& scripted_asker::folder(const wxString& path, const wxString& exp
     return push(std::move(a));
 }
 
-scripted_asker& scripted_asker::yes(const wxString& expect, int times)
+scripted_asker& scripted_asker::yes_no_said(yes_no_answer said, const wxString& expect, int times)
 {
     answer a = make(ask_kind::yes_no, expect);
-    a.yes = true;
+    a.said = said;
     a.times = times;
     return push(std::move(a));
 }
 
+scripted_asker& scripted_asker::yes(const wxString& expect, int times)
+{
+    return yes_no_said(yes_no_answer::yes, expect, times);
+}
+
 scripted_asker& scripted_asker::no(const wxString& expect, int times)
 {
-    answer a = make(ask_kind::yes_no, expect);
+    return yes_no_said(yes_no_answer::no, expect, times);
+}
+
+scripted_asker& scripted_asker::closed(const wxString& expect, int times)
+{
+    return yes_no_said(yes_no_answer::closed, expect, times);
+}
+
+scripted_asker& scripted_asker::yes_no_by(std::function<yes_no_answer(const wxString&)> make, int times)
+{
+    answer a = scripted_asker::make(ask_kind::yes_no, {});
+    a.make_said = std::move(make);
     a.times = times;
     return push(std::move(a));
 }
@@ -261,7 +277,7 @@ wxString scripted_asker::choose_folder(wxWindow* parent, const wxString& message
     return a ? a->text : wxString();
 }
 
-bool scripted_asker::yes_no(wxWindow* parent, const wxString& question, bool default_no)
+yes_no_answer scripted_asker::yes_no(wxWindow* parent, const wxString& question, bool default_no)
 {
     if (passed(ask_kind::yes_no, question))
         return previous_->yes_no(parent, question, default_no);
@@ -269,7 +285,10 @@ bool scripted_asker::yes_no(wxWindow* parent, const wxString& question, bool def
     q.default_no = default_no;
     q.parent = parent;
     const std::optional<answer> a = take(q);
-    return a && a->yes;
+    // An unscripted question that is cancelled was closed.
+    if (!a || a->cancelled)
+        return yes_no_answer::closed;
+    return a->make_said ? a->make_said(question) : a->said;
 }
 
 bool scripted_asker::typed(ask_kind kind, wxWindow* parent, const wxString& prompt, const wxString& text,

@@ -52,6 +52,10 @@ public:
     scripted_asker& folder(const wxString& path, const wxString& expect = {});
     scripted_asker& yes(const wxString& expect = {}, int times = 1);
     scripted_asker& no(const wxString& expect = {}, int times = 1);
+    // A yes/no question's window closed with neither button.
+    scripted_asker& closed(const wxString& expect = {}, int times = 1);
+    // A yes/no answer made from the question.
+    scripted_asker& yes_no_by(std::function<yes_no_answer(const wxString& question)> make, int times = 1);
     // A line of text or a passphrase; cancelled = true answers Cancel.
     scripted_asker& text(const wxString& answer, const wxString& expect = {}, bool cancelled = false);
     scripted_asker& passphrase(const wxString& answer, const wxString& expect = {},
@@ -84,7 +88,7 @@ public:
 
     std::vector<wxString> choose_files(wxWindow* parent, const file_question& q) override;
     wxString choose_folder(wxWindow* parent, const wxString& message, const wxString& start) override;
-    bool yes_no(wxWindow* parent, const wxString& question, bool default_no) override;
+    yes_no_answer yes_no(wxWindow* parent, const wxString& question, bool default_no) override;
     bool line_of_text(wxWindow* parent, const wxString& prompt, wxString& answer) override;
     bool passphrase(wxWindow* parent, const wxString& prompt, const wxString& caption,
                     wxString& answer) override;
@@ -96,19 +100,21 @@ private:
         wxString expect;
         std::vector<wxString> paths;
         wxString text;
-        bool yes = false;
+        yes_no_answer said = yes_no_answer::no;
         bool cancelled = false;
         key_side side = key_side::private_key;
         std::function<int(wxWindow*, ell_pubkey*)> act;
         std::function<void()> when_asked;
         std::function<wxString(const file_question&)> make_path;
         std::function<wxString(const wxString&, const wxString&)> make_text;
+        std::function<yes_no_answer(const wxString&)> make_said;
         int times = 1;
         int taken = 0;
     };
     static answer make(ask_kind kind, const wxString& expect);
     static bool standing(const answer& a);
     scripted_asker& push(answer a);
+    scripted_asker& yes_no_said(yes_no_answer said, const wxString& expect, int times);
     // The answer for this question; none when the test has failed.
     std::optional<answer> take(const asked_question& q);
 

@@ -212,7 +212,14 @@ int log_thrown(const wxString& t, int s)
     logged.push_back("T" + std::to_string(s) + ":" + t.utf8_string());
     return 1;
 }
+int log_captioned(const wxString& caption, const wxString& t)
+{
+    std::lock_guard<std::mutex> hold(log_lock);
+    logged.push_back("C:" + (caption + "|" + t).utf8_string());
+    return 1;
+}
 const message_sink log_sink = {log_news, log_thrown};
+const message_sink log_sink_with_captioned = {log_news, log_thrown, log_captioned};
 } // namespace
 
 progress_log::progress_log(box_text text)
@@ -233,17 +240,17 @@ void progress_log::clear()
     values.clear();
 }
 
-message_log::message_log()
+message_log::message_log(bool with_captioned) : gui_mode_before_(gui_mode)
 {
     clear();
     gui_mode = 1;
-    set_message_sink(&log_sink);
+    set_message_sink(with_captioned ? &log_sink_with_captioned : &log_sink);
 }
 
 message_log::~message_log()
 {
     set_message_sink(nullptr);
-    gui_mode = 0;
+    gui_mode = gui_mode_before_;
 }
 
 void message_log::clear()
@@ -252,22 +259,30 @@ void message_log::clear()
     logged.clear();
 }
 
-const std::vector<std::string>& message_log::lines() const
+const std::vector<std::string>& message_log::lines()
 {
     return logged;
 }
 
-bool message_log::has(const std::string& line) const
+bool message_log::has(const std::string& line)
 {
     return std::find(logged.begin(), logged.end(), line) != logged.end();
 }
 
-std::string message_log::all() const
+std::string message_log::all()
 {
     std::string s;
     for (const auto& l : logged)
         s += "[" + l + "]";
     return s;
+}
+
+std::vector<std::string> message_log::texts()
+{
+    std::vector<std::string> out;
+    for (const auto& l : logged)
+        out.push_back(l.substr(l.find(':') + 1));
+    return out;
 }
 
 std::string hex_sum(const std::string& a, const std::string& b)

@@ -76,14 +76,24 @@ public:
 };
 
 // Records which message function a call used, with its text and seconds
-// ("N:" for newsbox, "T<s>:" for throwmsg), by routing them to a sink; sets
-// gui_mode while it lives.
+// ("N:" for newsbox, "T<s>:" for throwmsg; with with_captioned also
+// "C:<caption>|<text>" for captioned boxes, which otherwise print), by
+// routing them to a sink; sets gui_mode while it lives and then puts it back.
+// The one recording of the tests: the lines are read through the static
+// members from anywhere in a test file.
 class message_log {
 public:
-    message_log();
+    explicit message_log(bool with_captioned = false);
     ~message_log();
-    const std::vector<std::string>& lines() const;
-    bool has(const std::string& line) const;
-    std::string all() const;
-    void clear();
+    message_log(const message_log&) = delete;
+    message_log& operator=(const message_log&) = delete;
+    static const std::vector<std::string>& lines();
+    static bool has(const std::string& line);
+    static std::string all();
+    static void clear();
+    // The texts alone, without their "N:", "T<s>:" or "C:" marks.
+    static std::vector<std::string> texts();
+
+private:
+    unsigned char gui_mode_before_;
 };

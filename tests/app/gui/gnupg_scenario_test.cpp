@@ -39,16 +39,7 @@ struct gnupg_user {
     {
         const wxString name = dlg->GetName();
         if (name == "gnupg_select") {
-            auto* choice = wxDynamicCast(find_named(dlg, "choice"), wxChoice);
-            d.say("versions: " + (choice ? choice->GetString(2).utf8_string() : std::string()));
-            if (choice) {
-                choice->SetSelection(2); // GnuPG 2, the `gpg` the keys were made with
-                wxCommandEvent pick(wxEVT_CHOICE, choice->GetId());
-                pick.SetEventObject(choice);
-                pick.SetInt(2);
-                choice->ProcessWindowEvent(pick);
-            }
-            d.later_press(dlg, "ok");
+            d.choose_gnupg_version(dlg, 2); // GnuPG 2, the `gpg` the keys were made with
         } else if (name == "pw_request") {
             d.say("passphrase asked");
             d.type(dlg, "passphrase", pass);

@@ -1,15 +1,18 @@
 // The program tried as a new user would, through its main menu: each start
-// a process of its own (this executable started again), the real session
-// dialogs answered by name, menu commands posted as menu events to their
-// items, self-closing messages confirmed at once and their texts recorded,
-// a picture of the main window and of every dialog met kept as an artefact.
+// a process of its own (this executable started again), driven by the walk
+// driver (tests/app/gui/walk_driver.h: the real session dialogs answered by
+// name, menu commands posted as menu events to their items, self-closing
+// messages confirmed at once and their texts recorded, a picture of the main
+// window and of every dialog met kept as an artefact).
 // Covered: a new installation over two starts up to the main window with its
 // menus, and "Logout and Quit"; a login after a wrong passphrase reading the
 // domain list by its MAC, the login asked again after 901 s of inactivity,
 // "Settings", the passphrase change with a fresh salt; three wrong
-// passphrases; a closed re-login ending the program.
+// passphrases; a closed re-login ending the program; every one of the 29
+// menu items opened through the menu.
 #include "app/dialogs/harbinwell_frame.h"
 #include "app/dialogs/main_menu_frame.h"
+#include "app/main_menu.h"
 #include "app/dialogs/session_link.h"
 #include "app/startup_steps.h"
 #include "bignum/dialogs/pool_priming.h"
@@ -25,11 +28,13 @@
 #include "ecc/domains/ellipdomain.h"
 #include "hashing/mac_file.h"
 #include "keystore/globals.h"
+#include "session/dialogs/changPasphr.h"
 #include "session/dialogs/session_dialogs.h"
 #include "session/globals.h"
 #include "session/session_state.h"
 #include "tests/app/gui/screenshot.h"
 #include "tests/app/gui/scenario_harness.h"
+#include "tests/app/gui/walk_driver.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/test_util.h"
 
@@ -80,175 +85,52 @@ std::string read_locked_list(const std::string& folder, int i, const longnumber&
 // ---- the child: one start, then the menu steps ----
 
 int64_t clock_offset = 0;
-harbinwellFrame* ready_frame = nullptr;
 
-class menu_driver : public wxTimer {
-public:
-    explicit menu_driver(std::vector<std::string>& said)
-        : said_(said), asks_(split(env("QV_ASKS"))), passes_(split(env("QV_PASSES"))), steps_(split(env("QV_STEPS")))
+// The menu scenarios' own dialogs and steps; the walk driver answers the rest.
+struct menu_user {
+    bool on_dialog(wxDialog* dlg, walk::driver& d)
     {
-        Start(20);
-    }
-    void Notify() override
-    {
-        wxDialog* dlg = topmost();
-        if (!dlg)
-            return; // menu steps run from the main loop only (idle_step)
-        const wxString name = dlg->GetName();
-        // A dialog is answered once it has been up for a moment (so that
-        // its picture shows it drawn); one picture of each kind per start.
-        if (dlg != last_seen_) {
-            last_seen_ = dlg;
-            seen_at_ = std::chrono::steady_clock::now();
-            if (++dialogs_ > 300) {
-                std::fprintf(stderr, "too many dialogs: giving up\n");
-                _exit(3);
-            }
-            return;
+        if (dlg->GetName() == "Settings") {
+            d.say("Settings");
+            d.later_press(dlg, "ID_BUTTON3");
+            return true;
         }
-        if (std::chrono::steady_clock::now() - seen_at_ < std::chrono::milliseconds(150))
-            return;
-        if (pictured_.insert(name.utf8_string() + "|" + dlg->GetTitle().utf8_string()).second) {
-            std::fprintf(stderr, "dialog: %s \"%s\"\n", name.utf8_str().data(), dlg->GetTitle().utf8_str().data());
-            picture(dlg, name.utf8_string());
+        if (dlg->GetName() == "gnupg_select" && !env("QV_GNUPG_VERSION").empty()) {
+            d.choose_gnupg_version(dlg, std::stoi(env("QV_GNUPG_VERSION")));
+            return true;
         }
-        if (dlg == pressing_) {
-            return; // its press is still being handled (dialogs it opens are answered)
-        } else if (name == "thrower") {
-            say(find_named(dlg, "text")->GetLabel().utf8_string());
-            press(dlg, "ok");
-        } else if (auto* news = dynamic_cast<wxGenericMessageDialog*>(dlg)) {
-            say("news: " + news->GetMessage().utf8_string());
-            news->EndModal(wxID_OK);
-        } else if (name == "AskDialog") {
-            auto* question = wxDynamicCast(find_named(dlg, "question"), wxTextCtrl);
-            say("ask: " + (question ? question->GetValue().utf8_string() : std::string()));
-            const bool yes = !asks_.empty() && asks_.front() == "yes";
-            if (!asks_.empty())
-                asks_.erase(asks_.begin());
-            later(dlg, yes ? "ok" : "no");
-        } else if (dlg == pressing_) {
-            return; // its press is still being handled
-        } else if (name == "pool_file_dialog") {
-            say("priming: file");
-            if (auto* picker = wxDynamicCast(find_named(dlg, "file"), wxFilePickerCtrl))
-                picker->SetPath(wxString::FromUTF8(env("QV_PRIMING_FILE")));
-            later(dlg, "ok");
-        } else if (name == "AskInput") {
-            wxWindow* prompt = find_named(dlg, "prompt");
-            if (prompt && prompt->GetLabel().Contains("name")) {
-                say("holder");
-                type(dlg, "answer", env("QV_HOLDER"));
-            } else {
-                say("input");
-                type(dlg, "answer", "qwpoeiruty alskdjfhg");
-            }
-            later(dlg, "ok");
-        } else if (name == "Settings") {
-            say("Settings");
-            later(dlg, "ID_BUTTON3");
-        } else if (find_named(dlg, "ID_TEXTCTRL5") && find_named(dlg, "ID_TEXTCTRL3")) {
-            say("change passphrase");
-            type(dlg, "ID_TEXTCTRL1", P1);
-            type(dlg, "ID_TEXTCTRL2", P2);
-            type(dlg, "ID_TEXTCTRL3", P2);
+        if (dynamic_cast<changPasphr*>(dlg)) {
+            d.say("change passphrase");
+            d.type(dlg, "ID_TEXTCTRL1", P1);
+            d.type(dlg, "ID_TEXTCTRL2", P2);
+            d.type(dlg, "ID_TEXTCTRL3", P2);
             press(dlg, "ID_BUTTON3"); // "Change Salt"
-            later(dlg, "ID_BUTTON2");
-        } else if (find_named(dlg, "ID_BUTTON1") && find_named(dlg, "ID_TEXTCTRL2")) {
-            say("first run");
-            type(dlg, "ID_TEXTCTRL1", P1);
-            type(dlg, "ID_TEXTCTRL2", P1);
-            later(dlg, "ID_BUTTON1");
-        } else if (find_named(dlg, "login")) {
-            if (!passes_.empty()) {
-                say("login");
-                type(dlg, "passphrase", passes_.front());
-                passes_.erase(passes_.begin());
-                later(dlg, "login");
-            } else if (dlg != closed_) {
-                closed_ = dlg;
-                say("login closed");
-                close_box(dlg);
-            }
-        } else if (dlg != closed_) {
-            closed_ = dlg;
-            say("other dialog: " + name.utf8_string());
-            close_box(dlg);
+            d.later_press(dlg, "ID_BUTTON2");
+            return true;
         }
+        return false;
     }
 
-    // The next menu step, when no dialog is up and the last command has been
-    // handled. Only the main loop calls it: the timer also ticks while a
-    // command's handler runs (between its dialogs), too early for a step.
-    void idle_step()
+    void on_step(const std::string& s, walk::driver& d)
     {
-        if (ready_frame && !in_press_ && !steps_.empty() && !topmost() && !wxTheApp->HasPendingEvents())
-            step();
-    }
-
-private:
-    // Recorded, and logged at once (the log shows how far a start got).
-    void say(const std::string& s)
-    {
-        std::fprintf(stderr, "said: %s\n", s.c_str());
-        said_.push_back(s);
-    }
-    static wxDialog* topmost()
-    {
-        for (auto it = wxTopLevelWindows.rbegin(); it != wxTopLevelWindows.rend(); ++it) {
-            auto* dlg = dynamic_cast<wxDialog*>(*it); // also safe on the frame under construction
-            if (dlg && dlg->IsModal())
-                return dlg;
-        }
-        return nullptr;
-    }
-    void picture(wxWindow* w, std::string name, bool pump = false)
-    {
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        const std::string file = env("QV_SHOTS") + "_" + std::to_string(++shots_) + "_" + name;
-        w->Update();
-        save_screenshot(w, file, pump);
-    }
-    void type(wxWindow* dialog, const char* name, const std::string& text)
-    {
-        if (auto* field = wxDynamicCast(find_named(dialog, name), wxTextCtrl))
-            field->SetValue(wxString::FromUTF8(text));
-    }
-    // The press may open dialogs of its own: it runs after this tick.
-    void later(wxDialog* dlg, const char* button)
-    {
-        pressing_ = dlg;
-        in_press_ = true;
-        const wxString name(button);
-        wxWeakRef<wxDialog> target(dlg);
-        wxTheApp->CallAfter([this, target, name] {
-            if (target)
-                press(target.get(), name);
-            pressing_ = nullptr;
-            in_press_ = false;
-        });
-    }
-    void step()
-    {
-        const std::string s = steps_.front();
-        steps_.erase(steps_.begin());
-        harbinwellFrame& frame = *ready_frame;
+        harbinwellFrame& frame = *d.frame;
         if (s == "clock+901") {
             clock_offset += 901;
+        } else if (s == "title") {
+            d.say("title: " + frame.GetTitle().utf8_string());
         } else if (s == "menus") {
-            record_menus(frame);
+            record_menus(frame, d);
         } else if (s == "shot") {
             // From the main loop, not a handler: events may run first.
-            picture(&frame, "main_window", true);
+            frame.Update();
+            save_screenshot(&frame, env("QV_SHOTS") + "_main_window", true);
         } else if (s == "lists") {
             std::string seen;
             for (int i = 0; i < 4; ++i)
                 seen += read_locked_list(secrets_dir.utf8_string(), i, session_key).find("albe-") != std::string::npos
                             ? "y"
                             : "n";
-            say("lists with the key: " + seen);
+            d.say("lists with the key: " + seen);
         } else if (s.rfind("pool:", 0) == 0) {
             // A copy of the pool file as it is now, for the parent.
             const std::string pool = secrets_dir.utf8_string() + "/randpool.rnpl";
@@ -258,22 +140,19 @@ private:
             longnumber key(8);
             longnumber salt(login_salt);
             const bool made = kyprep(key, P2, &salt, &stretch_domain, stretchfactor, unsigned(login_key_length), false);
-            say(std::string("session key is P2's: ") + (made && key.compare(session_key) == 0 ? "yes" : "no"));
+            d.say(std::string("session key is P2's: ") + (made && key.compare(session_key) == 0 ? "yes" : "no"));
         } else if (s == "domains") {
-            say("domains: " + std::to_string(domain_list.count));
-        } else if (s.rfind("menu:", 0) == 0) {
-            const int k = std::stoi(s.substr(5));
-            say("menu: " + std::string(menu_table(k).caption));
-            wxCommandEvent pick(wxEVT_MENU, menu_item_id(static_cast<menu_item>(k)));
-            pick.SetEventObject(&frame);
-            wxPostEvent(&frame, pick);
+            d.say("domains: " + std::to_string(domain_list.count));
+        } else {
+            d.say("no step " + s);
         }
     }
-    void record_menus(harbinwellFrame& frame)
+
+    static void record_menus(harbinwellFrame& frame, walk::driver& d)
     {
         wxMenuBar* bar = frame.GetMenuBar();
         if (!bar) {
-            say("no menu bar");
+            d.say("no menu bar");
             return;
         }
         std::string text;
@@ -294,64 +173,25 @@ private:
             text += bar->GetMenuLabel(i).utf8_string() + "\n";
             walk(bar->GetMenu(i), 1);
         }
-        say("menus:\n" + text);
+        d.say("menus:\n" + text);
     }
-
-    std::vector<std::string>& said_;
-    std::vector<std::string> asks_, passes_, steps_;
-    // Weak: a dialog built on the stack where a closed one was has the
-    // same address, and must not be taken for it (it would never be answered).
-    wxWeakRef<wxDialog> pressing_;
-    wxWeakRef<wxDialog> last_seen_;
-    wxWeakRef<wxDialog> closed_;
-    bool in_press_ = false;
-    int shots_ = 0;
-    int dialogs_ = 0;
-    std::chrono::steady_clock::time_point seen_at_;
-    std::set<std::string> pictured_;
 };
 
 TEST(menu_child, run)
 {
     if (env("QV_MENU_SCENARIO").empty())
         GTEST_SKIP() << "started by the scenarios below";
-    wxInitAllImageHandlers();
     set_session_clock([] { return int64_t(std::time(nullptr)) + clock_offset; });
-    std::vector<std::string> said;
-    menu_driver driver(said);
-    // The program's own dialogs and menu, as harbinwellApp::OnInit installs them.
-    install_pool_dialogs();
-    install_session_dialogs();
-    install_startup_dialogs();
-    install_priming_hash();
-    install_main_menu();
-    install_menu_openers();
-
-    // The main loop a running program has: without an active loop the
-    // toolkit's own events (the windows' drawing among them) wait for the
-    // next modal dialog, and the main window's picture comes out black.
-    wxGUIEventLoop main_loop;
-    wxEventLoopActivator active(&main_loop);
-    auto* frame = new harbinwellFrame(nullptr, -1);
-    frame->Show(true);
-    said.push_back(frame->started() ? "started" : "closed");
-    said.push_back("title: " + frame->GetTitle().utf8_string());
-    wxWeakRef<wxFrame> alive(frame);
-    if (frame->started())
-        ready_frame = frame;
-    for (auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-         alive && std::chrono::steady_clock::now() < limit;) {
-        wxTheApp->ProcessPendingEvents();
-        while (wxTheApp->Pending())
-            wxTheApp->Dispatch();
-        wxTheApp->ProcessIdle();
-        if (alive)
-            driver.idle_step();
-        wxMilliSleep(10);
-    }
-    ready_frame = nullptr;
-    EXPECT_FALSE(alive) << "the main window was not closed";
-    write_said(said);
+    menu_user user;
+    std::unique_ptr<scripted_asker> choosers;
+    walk::run_child_start(walk::answers_of(user), [&](const std::string& s, walk::driver& d) { user.on_step(s, d); },
+                          [&] {
+                              // The walk through every item cancels the choosers it meets.
+                              if (!env("QV_CANCEL_CHOOSERS").empty()) {
+                                  choosers = walk::scripted_user({ask_kind::file, ask_kind::folder});
+                                  choosers->cancel_unscripted(ask_kind::file).cancel_unscripted(ask_kind::folder);
+                              }
+                          });
 }
 
 // ---- the parent ----
@@ -448,7 +288,7 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
 
     // Start 2: the first run with the key pair "alpha beta", the main window
     // with its menus; "Logout and Quit".
-    start_result two = start("s2", {{"QV_ASKS", "yes"}, {"QV_STEPS", "shot,menus,lists,menu:0"}});
+    start_result two = start("s2", {{"QV_ASKS", "yes"}, {"QV_STEPS", "title,shot,menus,lists,menu:Logout and Quit"}});
     EXPECT_TRUE(two.has("holder")) << two.all();
     EXPECT_TRUE(two.has("started")) << two.all();
     EXPECT_TRUE(two.has("title: Crypto_tolvas_Full"));
@@ -515,7 +355,8 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
     const std::string pool_copy = dir_.file("pool");
     start_result three = start("s3", {{"QV_PASSES", wrong + "," + P1 + "," + P1},
                                       {"QV_POOL_COPY", pool_copy},
-                                      {"QV_STEPS", "domains,clock+901,menu:2,pool:before,menu:1,key:P2,pool:after,menu:0"}});
+                                      {"QV_STEPS", "domains,clock+901,menu:Settings,pool:before,menu:Change Passphrase,key:P2,pool:after,"
+                                                    "menu:Logout and Quit"}});
     EXPECT_EQ(three.count("login"), 3u) << three.all();
     EXPECT_TRUE(three.in_order({"login", "Wrong Passphrase!", "login", "ellipse list file read properly", "started",
                                 "domains: 4", "menu: Settings", "unarmed because of long inactivity", "login",
@@ -566,7 +407,7 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
     // pool saved (before the key was thrown away) under P2's key.
     start_result five = start("s5", {{"QV_PASSES", P2},
                                      {"QV_POOL_COPY", pool_copy},
-                                     {"QV_STEPS", "pool:login,clock+901,menu:27"}});
+                                     {"QV_STEPS", "pool:login,clock+901,menu:Make Prime"}});
     EXPECT_TRUE(five.in_order({"login", "started", "menu: Make Prime", "unarmed because of long inactivity",
                                "login closed"}))
         << five.all();
@@ -577,6 +418,43 @@ TEST_F(MenuScenario, ANewUserFromFirstRunToPassphraseChange)
         << "the pool was not saved when the session was thrown away";
     EXPECT_TRUE(pool_deciphers_under(k2));
     EXPECT_TRUE(read_bytes(pool_copy + ".login") != pool_after_three) << "the login did not write the pool file";
+}
+
+// Every item of the menu, opened through the menu in table order after a
+// login ("Select Version" before the GnuPG items takes GnuPG 2); each other
+// dialog met is closed by its close box, each message confirmed, each
+// chooser cancelled; "Logout and Quit" last ends the program.
+TEST_F(MenuScenario, EveryMenuItemOpensThroughTheMenu)
+{
+    start_result one = start("e1", {{"QV_ASKS", "yes,yes"}});
+    ASSERT_TRUE(one.has("closed")) << one.all();
+    start_result two = start("e2", {{"QV_ASKS", "yes"}, {"QV_STEPS", "menu:Logout and Quit"}});
+    ASSERT_TRUE(two.has("started")) << two.all();
+
+    temp_dir gnupg_home;
+    std::string steps;
+    std::vector<std::string> opened = {"login", "started"};
+    for (int k = 1; k <= menu_item_count; ++k) {
+        const std::string caption = walk::driver::caption_of(k % menu_item_count); // "Logout and Quit" last
+        steps += (steps.empty() ? "" : ",") + ("menu:" + caption);
+        opened.push_back("menu: " + caption);
+    }
+    start_result all = start("e3", {{"QV_PASSES", P1},
+                                    {"QV_STEPS", steps},
+                                    {"QV_CANCEL_CHOOSERS", "1"},
+                                    {"QV_GNUPG_VERSION", "2"},
+                                    {"GNUPGHOME", gnupg_home.path()},
+                                    {"QV_LIMIT", "150"}});
+    EXPECT_TRUE(all.in_order(opened)) << all.all();
+    // Each item shows something (its dialog, a message) before the next is picked.
+    for (size_t i = 0; i < all.said.size(); ++i)
+        if (all.said[i].rfind("menu: ", 0) == 0 && all.said[i] != "menu: Logout and Quit")
+            EXPECT_TRUE(i + 1 < all.said.size() && all.said[i + 1].rfind("menu: ", 0) != 0)
+                << all.said[i] << " showed nothing: " << all.all();
+    EXPECT_EQ(all.count("login"), 1u) << all.all();
+    for (const std::string& s : all.said)
+        EXPECT_EQ(s.rfind("menu off", 0), std::string::npos) << all.all();
+    EXPECT_EQ(all.status, 0) << all.all();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // "Settings" under a real toolkit: buttons pressed by name, the folder
 // chooser through its seam.
 #include "app/dialogs/settings_dialog.h"
+#include "app/settings_file.h"
 #include "filecipher/globals.h"
 #include "hashing/globals.h"
 #include "keystore/globals.h"
@@ -115,11 +116,11 @@ TEST(Settings, undetermined_or_weak_indexes_show_the_presets_and_accepting_store
         default_hash_index = hash;
         run([](wxDialog* d) {
             EXPECT_EQ(choice(d, "ID_CHOICE1")->GetStringSelection(), "F_cnt_lc");
-            EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "sha512");
+            EXPECT_EQ(choice(d, "ID_CHOICE2")->GetStringSelection(), "skein"); // a new user's default
             press(d, "ID_BUTTON1");
         });
         EXPECT_EQ(default_cipher_index, 4);
-        EXPECT_EQ(default_hash_index, 0) << hash;
+        EXPECT_EQ(default_hash_index, 2) << hash;
     }
 }
 
@@ -156,4 +157,32 @@ TEST(Settings, a_cancelled_chooser_keeps_the_old_folder)
     install_core_dialogs();
     EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
     EXPECT_EQ(docpath, "/doc/start");
+}
+
+// A folder with a blank in its name, picked in the chooser or typed, is
+// stored in "settings.txt" and read back whole at the next start.
+TEST(Settings, a_folder_name_with_a_blank_survives_the_next_start)
+{
+    settings_fixture f;
+    const std::string docs = f.dir.file("my docs");
+    const std::string ciphers = f.dir.file("my secret ciphers");
+    f.user.folder(wxString::FromUTF8(docs), "select the working directory for signing and proving");
+    run([&](wxDialog* d) {
+        press(d, "ID_BUTTON2");
+        field(d, "ID_TEXTCTRL2")->SetValue(wxString::FromUTF8(ciphers));
+        press(d, "ID_BUTTON1");
+    });
+    ASSERT_EQ(docpath, wxString::FromUTF8(docs));
+    const wxString path = f.dir.file("settings.txt");
+    shown.clear();
+    set_message_sink(recording_sink());
+    ASSERT_TRUE(write_settings(path));
+    docpath.clear();
+    cryptpath.clear();
+    read_settings(path);
+    install_core_dialogs();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_EQ(docpath, wxString::FromUTF8(docs));
+    EXPECT_EQ(cryptpath, wxString::FromUTF8(ciphers));
+    EXPECT_NE(read_bytes(f.dir.file("settings.txt")).find(" docpath: " + docs + " \n"), std::string::npos);
 }

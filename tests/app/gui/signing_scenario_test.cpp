@@ -170,7 +170,7 @@ TEST_F(SigningWalk, SignWithTheFirstKeyThenVerifyWithItsStoredPublicHalf)
     ASSERT_TRUE(file_exists(doc + ".ecsg")) << r.all();
     const std::string sig = read_bytes(doc + ".ecsg");
     EXPECT_EQ(sig.rfind("Domnam: velmor_768_1\n r: ", 0), 0u) << sig; // the first key pair's domain
-    EXPECT_NE(sig.find(" \nHash: sha4 "), std::string::npos) << sig; // the settings' default hash
+    EXPECT_NE(sig.find(" \nHash: skein "), std::string::npos) << sig; // the settings' default hash
 
     EXPECT_NE(walk::said_starting(r, "public picker 1:").find("albe-"), std::string::npos) << r.all();
     const std::string verifying = walk::said_starting(r, "verifying key: ");
@@ -205,9 +205,11 @@ TEST_F(SigningWalk, ANewInstallationSignsWithTheDefaults)
     ASSERT_TRUE(file_exists(doc + ".ecsg")) << two.all();
     const std::string sig = read_bytes(doc + ".ecsg");
     EXPECT_EQ(sig.rfind("Domnam: velmor_768_1\n r: ", 0), 0u) << sig; // the first key pair's
-    // A new installation signs with its defaults without a word of error.
+    // Its default hash covers that domain.
+    EXPECT_NE(sig.find(" \nHash: skein "), std::string::npos) << sig;
+    // A new installation signs with its defaults without a word of error or warning.
     for (const std::string& said : two.said)
-        for (const char* wrong : {"error", "Error", "not found", "failed", "rejected"})
+        for (const char* wrong : {"error", "Error", "not found", "failed", "rejected", "Questionable"})
             EXPECT_EQ(said.find(wrong), std::string::npos) << said;
 }
 

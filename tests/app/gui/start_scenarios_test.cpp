@@ -48,7 +48,7 @@ namespace {
 
 const char* const session_key_hex = "5a17c0de5a17c0de0123456789abcdef0123456789abcdeffedcba9876543210";
 const char* const settings_defaults = " docpath: empty \n\n cryptpath: empty \n\n pubkey: empty \n\n privkey: empty \n\n"
-                                      " def_cip: F_cnt_lc \n\n def_hash: sha512 \n";
+                                      " def_cip: F_cnt_lc \n\n def_hash: skein \n";
 
 // ---- the child: one start of the main window ----
 
@@ -315,7 +315,8 @@ TEST_F(Starts, FirstRunThenLoginThenCancel)
     EXPECT_TRUE(two.has("dialog: login"));
     EXPECT_TRUE(two.has("pool file untouched"));
     EXPECT_TRUE(two.has("docpath still empty"));
-    EXPECT_TRUE(two.has("Ellipse list not found.")) << two.all();
+    // No list made yet: the built-in domains serve without a word.
+    EXPECT_FALSE(two.has("Ellipse list not found.")) << two.all();
     EXPECT_TRUE(two.has("started"));
     EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), read_bytes(before));
     EXPECT_TRUE(pool_reads_under_session_key(secrets + "/randpool.rnpl"));
@@ -336,7 +337,7 @@ TEST_F(Starts, EveryCleanEndWritesTheSettingsAndSavesThePool)
     start_result first = start({{"QV_ANSWER", "yes"}, {"QV_LOGIN", "ok"}, {"QV_QUIT", "menu"}});
     ASSERT_TRUE(first.has("started")) << first.all();
     const std::string expected = " docpath: /home/someone/letters \n\n cryptpath: empty \n\n pubkey: empty \n\n"
-                                 " privkey: empty \n\n def_cip: F_cnt_lc \n\n def_hash: sha512 \n";
+                                 " privkey: empty \n\n def_cip: F_cnt_lc \n\n def_hash: skein \n";
     for (const char* way : {"closebox", "relogin"}) {
         SCOPED_TRACE(way);
         write_bytes(secrets + "/settings.txt", settings_defaults);
@@ -469,6 +470,8 @@ TEST_F(RealStarts, ANewInstallationOverTwoStartsThenLogins)
     EXPECT_EQ(count(three, "login"), 2u) << three.all();
     EXPECT_TRUE(three.has("Wrong Passphrase!")) << three.all();
     EXPECT_TRUE(three.has("started")) << three.all();
+    // No domain list made yet: the built-in domains serve without a word.
+    EXPECT_FALSE(three.has("Ellipse list not found.")) << three.all();
     EXPECT_NE(read_bytes(secrets + "/randpool.rnpl"), pool_before);
 
     // Start 4: three wrong passphrases end the program; no file changed.

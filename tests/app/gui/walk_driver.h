@@ -33,6 +33,7 @@
 #include <sys/stat.h>
 #include <vector>
 #include <wx/app.h>
+#include <wx/choice.h>
 #include <wx/evtloop.h>
 #include <wx/filepicker.h>
 #include <wx/menu.h>
@@ -142,6 +143,21 @@ public:
             if (target)
                 close_box(target.get());
         });
+    }
+    // In "Select Version": the item (1 GnuPG 1, 2 GnuPG 2) picked as a user
+    // picks it, then "ok". Says the item's text ("versions: ...").
+    void choose_gnupg_version(wxDialog* dlg, int item)
+    {
+        auto* choice = wxDynamicCast(find_named(dlg, "choice"), wxChoice);
+        say("versions: " + (choice ? choice->GetString(item).utf8_string() : std::string()));
+        if (choice) {
+            choice->SetSelection(item);
+            wxCommandEvent pick(wxEVT_CHOICE, choice->GetId());
+            pick.SetEventObject(choice);
+            pick.SetInt(item);
+            choice->ProcessWindowEvent(pick);
+        }
+        later_press(dlg, "ok");
     }
     // Drops the file onto the named field, as a drag from a file manager does.
     static void drop_on(wxWindow* dialog, const char* field_name, const std::string& path)

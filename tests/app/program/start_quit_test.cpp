@@ -118,20 +118,6 @@ std::vector<Window> shown_windows(Display* d, pid_t pid)
     return found;
 }
 
-bool asks_for_delete(Display* d, Window w)
-{
-    const Atom wm_delete = XInternAtom(d, "WM_DELETE_WINDOW", False);
-    Atom* protocols = nullptr;
-    int n = 0;
-    bool found = false;
-    if (XGetWMProtocols(d, w, &protocols, &n)) {
-        for (int i = 0; i < n; ++i)
-            found = found || protocols[i] == wm_delete;
-        XFree(protocols);
-    }
-    return found;
-}
-
 // What a window manager sends when the user presses a window's close box.
 void send_close_request(Display* d, Window w)
 {
@@ -144,6 +130,53 @@ void send_close_request(Display* d, Window w)
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, w, False, NoEventMask, &e);
     XFlush(d);
+}
+
+// Whether the window takes that protocol (WM_PROTOCOLS).
+bool has_protocol(Display* d, Window w, const char* name)
+{
+    const Atom wanted = XInternAtom(d, name, False);
+    Atom* protocols = nullptr;
+    int n = 0;
+    bool found = false;
+    if (XGetWMProtocols(d, w, &protocols, &n)) {
+        for (int i = 0; i < n; ++i)
+            found = found || protocols[i] == wanted;
+        XFree(protocols);
+    }
+    return found;
+}
+
+// A window manager's ping (_NET_WM_PING): the toolkit answers it from its
+// event loop, to the root window. The answer means the program has handled
+// every event before the ping, and every request it made before answering
+// (mapping another window, say) has reached the server. The caller selects
+// SubstructureNotifyMask on the root window first.
+bool answers_ping(Display* d, Window w, long stamp, clock_type::duration bound)
+{
+    const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(d, "_NET_WM_PING", False);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(ping);
+    e.xclient.data.l[1] = stamp;
+    e.xclient.data.l[2] = long(w);
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+    for (auto limit = clock_type::now() + bound; clock_type::now() < limit;) {
+        while (XPending(d)) {
+            XEvent got;
+            XNextEvent(d, &got);
+            if (got.type == ClientMessage && got.xclient.message_type == protocols &&
+                got.xclient.data.l[0] == long(ping) && got.xclient.data.l[1] == stamp)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 void copy_file(const std::string& from, const std::string& to) { write_bytes(to, read_bytes(from)); }
@@ -186,11 +219,20 @@ TEST(program, starts_shows_its_login_and_ends_on_a_close_request)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_EQ(shown.size(), 1u) << "no window mapped:\n" << run.output();
-    // A toolkit error box (a picture that failed to load, say) would be a second window.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(shown_windows(d, run.pid()).size(), 1u) << run.output();
     const Window first_window = shown.front();
-    ASSERT_TRUE(asks_for_delete(d, first_window)) << "the first window takes no close request";
+    // A toolkit error box (a picture that failed to load, say) would be a
+    // second window. The toolkit shows such boxes when its loop next goes
+    // idle: after the first ping's answer the loop has run, and with the
+    // second one answered it has gone idle in between (the test sent
+    // nothing meanwhile), so a box would be mapped by then.
+    ASSERT_TRUE(has_protocol(d, first_window, "_NET_WM_PING")) << "the first window takes no ping";
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    for (long stamp : {1L, 2L})
+        ASSERT_TRUE(answers_ping(d, first_window, stamp, std::chrono::seconds(30)))
+            << "no answer to ping " << stamp << ":\n"
+            << run.output();
+    EXPECT_EQ(shown_windows(d, run.pid()).size(), 1u) << run.output();
+    ASSERT_TRUE(has_protocol(d, first_window, "WM_DELETE_WINDOW")) << "the first window takes no close request";
 
     // The login closed by its close box: the start-up ends.
     send_close_request(d, first_window);

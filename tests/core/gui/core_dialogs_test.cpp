@@ -1,3 +1,4 @@
+#include "core/ask_user.h"
 #include "core/dialogs/ask_dialog.h"
 #include "core/dialogs/ask_input.h"
 #include "core/dialogs/core_dialogs.h"
@@ -103,6 +104,35 @@ TEST(AskDialog, ok_no_and_close_box)
         when_modal([](wxDialog* d) { close_box(d); });
         EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
         EXPECT_EQ(wxID_CANCEL, 5101);
+    }
+}
+
+// The asker's yes/no question shows AskDialog: "Ok", "No" and the close box
+// are its three answers; ask_yes_no takes only "Ok" as a yes.
+TEST(AskDialog, through_the_asker_three_answers)
+{
+    struct row {
+        const char* what;
+        std::function<void(wxDialog*)> act;
+        yes_no_answer answer;
+    };
+    const row rows[] = {
+        {"ok", [](wxDialog* d) { ASSERT_TRUE(press(d, "ok")); }, yes_no_answer::yes},
+        {"no", [](wxDialog* d) { ASSERT_TRUE(press(d, "no")); }, yes_no_answer::no},
+        {"close box", [](wxDialog* d) { close_box(d); }, yes_no_answer::closed},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        wxString asked;
+        when_modal([&](wxDialog* d) {
+            EXPECT_EQ(d->GetName(), "AskDialog");
+            asked = wxDynamicCast(find_named(d, "question"), wxTextCtrl)->GetValue();
+            r.act(d);
+        });
+        EXPECT_EQ(ask_yes_no_or_closed(nullptr, "Go on?"), r.answer);
+        EXPECT_EQ(asked, "Go on?");
+        when_modal(r.act);
+        EXPECT_EQ(ask_yes_no("Go on?"), r.answer == yes_no_answer::yes);
     }
 }
 

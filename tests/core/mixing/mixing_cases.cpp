@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mbedtls/sha256.h>
+#include <openssl/evp.h>
 
 bytes pattern(size_t n, uint32_t seed)
 {
@@ -38,7 +38,8 @@ std::string to_hex(const bytes& b)
 std::string sha256_hex(const bytes& b)
 {
     bytes d(32);
-    mbedtls_sha256_ret(b.data(), b.size(), d.data(), 0);
+    if (EVP_Digest(b.data(), b.size(), d.data(), nullptr, EVP_sha256(), nullptr) != 1)
+        return "sha256 failed";
     return to_hex(d);
 }
 

@@ -38,6 +38,15 @@ ellpoint times(const ellpoint& p, uint32_t k, const ellipdomain& dom)
     return r;
 }
 
+// -P: the same x, p - y.
+ellpoint negated(const ellpoint& p, const ellipdomain& dom)
+{
+    longnumber y(8);
+    y.subtrmodul(p.y, dom.modul);
+    y.setsize(1);
+    return ellpoint(p.x, y);
+}
+
 // A small number plus the toy modulus: the same residue, spelt unreduced.
 longnumber plus_toy_p(const longnumber& v)
 {
@@ -72,6 +81,11 @@ TEST(PublicKey, TheOnePointCheck)
         {toy.d0, &toy, public_point_fault::base_point},
         {p256.d0, &p256, public_point_fault::base_point},
         {times(toy.d0, 1512, toy), &toy, public_point_fault::base_point}, // (q + 1) G
+        // -G: its scalar q - 1 is as well known as 1.
+        {times(toy.d0, 1510, toy), &toy, public_point_fault::base_point},
+        {negated(toy.d0, toy), &toy, public_point_fault::base_point},
+        {negated(p256.d0, p256), &p256, public_point_fault::base_point},
+        {negated(two_g, toy), &toy, public_point_fault::none}, // -2G: no scalar a check can see
         {ellpoint(), &toy, public_point_fault::neutral},
         {ellpoint(two_g.x, hexnum("01")), &toy, public_point_fault::off_curve},
         {ellpoint(plus_toy_p(two_g.x), two_g.y), &toy, public_point_fault::not_reduced},
@@ -101,7 +115,7 @@ TEST(PublicKey, AcceptRefusals)
     mixed.add(t2, toy); // on the curve, order 2q
     const ellpoint two_g = times(toy.d0, 2, toy);
     ellpoint off(two_g.x, hexnum("01"));
-    const char* const base = "key is the domain's base point, known to everyone\n will not accept key!";
+    const char* const base = "key is the domain's base point or its negation, known to everyone\n will not accept key!";
     struct row {
         ellpoint point;
         const char* domain;
@@ -118,6 +132,8 @@ TEST(PublicKey, AcceptRefusals)
         {order2, "toy_3011", 0, "key is not of the domain's group order\n will not accept key!"},
         {mixed, "toy_3011", 0, "key is not of the domain's group order\n will not accept key!"},
         {cur_domain.d0, "p256r1", 0, base},
+        {negated(toy.d0, toy), "toy_3011", 0, base},
+        {negated(cur_domain.d0, cur_domain), "p256r1", 0, base},
         {times(cur_domain.d0, 2, cur_domain), "p256r1", 1, ""},
     };
     for (const row& r : rows) {
@@ -331,4 +347,53 @@ TEST(ProcessWide, InitialObjectsAndMaintainerKey)
     EXPECT_EQ(maint_pubkey.accept(false), 1); // on the curve, of order q
     domain_list.clear();
     stretch_domain.assign(saved);
+}
+
+// The scalars everyone knows, and their negations, which name the negated
+// points: a record holding one is known, on every built-in domain (one of
+// them cur_domain, the others found in domain_list); a scalar drawn from
+// the pool is not.
+TEST(PrivateKey, TheKnownScalarsAndTheirNegationsAreKnown)
+{
+    domain_list.clear();
+    std::vector<ellipdomain> domains;
+    for (const std::string& name : builtin_names())
+        domains.push_back(builtin_domain(name));
+    for (ellipdomain& dom : domains)
+        domain_list.add(&dom, false);
+    for (const ellipdomain& dom : domains) {
+        SCOPED_TRACE(dom.name.utf8_string());
+        const longnumber& q = dom.q_modul;
+        std::vector<std::pair<std::string, longnumber>> known{{"0", hexnum("0")}};
+        for (const char* hex : {"1", "2", "ffffffff", placeholder_scalar_hex}) {
+            longnumber minus(8);
+            minus.subtrmodul(hexnum(hex), q);
+            minus.setsize(1);
+            known.emplace_back(hex, hexnum(hex));
+            known.emplace_back(std::string("q - ") + hex, minus);
+        }
+        for (const auto& k : known) {
+            ell_privkey key;
+            key.set(k.second, dom.name, "kid", "me");
+            EXPECT_TRUE(key.publicly_known()) << k.first;
+            EXPECT_TRUE(is_publicly_known_scalar(k.second, q)) << k.first;
+            // Written straight into a record made secret.
+            longnumber secret;
+            ASSERT_EQ(random_scalar(secret, q), 1);
+            ell_privkey written;
+            written.set(secret, dom.name, "kid", "me");
+            ASSERT_FALSE(written.publicly_known());
+            written.d.assign(k.second, 0);
+            EXPECT_TRUE(written.publicly_known()) << k.first;
+        }
+        // The negation is found only on the key's own domain: q - 1 of
+        // another order is just a large number there.
+        longnumber minus_one(8);
+        minus_one.subtrmodul(hexnum("1"), q);
+        minus_one.setsize(1);
+        ell_privkey elsewhere;
+        elsewhere.set(minus_one, dom.name == "p256r1" ? "velmor_768_1" : "p256r1", "kid", "me");
+        EXPECT_FALSE(elsewhere.publicly_known());
+    }
+    domain_list.clear();
 }

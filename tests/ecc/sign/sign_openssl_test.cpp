@@ -22,17 +22,6 @@ struct cross_case {
     const char* hash;
 };
 
-// e: the file's digest by hash name, reduced mod q.
-longnumber reduced_digest(const std::string& file, const std::string& hash, ellipdomain& dom)
-{
-    longnumber h(8);
-    EXPECT_EQ(sign_digest(h, wxString(file), wxString(hash), digest_caller::verify, false),
-              digest_result::ok);
-    h.reduce(dom.q_modul);
-    h.setsize(1);
-    return h;
-}
-
 class SignOpenssl : public ::testing::TestWithParam<cross_case> {
 protected:
     void SetUp() override
@@ -65,7 +54,7 @@ TEST_P(SignOpenssl, OurSignatureVerifiesWithOpenssl)
 
         ASSERT_TRUE(sign_openssl::write_public_key(dir.path(), dom, q_point));
         ASSERT_TRUE(sign_openssl::write_signature(dir.path(), r, s));
-        const longnumber e = reduced_digest(file, c.hash, dom);
+        const longnumber e = sign_openssl::reduced_digest(file, c.hash, dom);
         write_bytes(dir.file("e.bin"), sign_openssl::signed_integer_bytes(dom, e));
         EXPECT_TRUE(sign_openssl::openssl_verifies(dir.path())) << c.domain << " " << c.hash;
 
@@ -88,7 +77,7 @@ TEST_P(SignOpenssl, OpensslSignatureVerifiesWithUs)
     ellpoint q_point;
     ASSERT_TRUE(sign_openssl::make_private_key(dir.path(), dom, q_point));
     EXPECT_EQ(q_point.on_curve(dom), 1);
-    const longnumber e = reduced_digest(file, c.hash, dom);
+    const longnumber e = sign_openssl::reduced_digest(file, c.hash, dom);
     write_bytes(dir.file("e.bin"), sign_openssl::signed_integer_bytes(dom, e));
 
     for (int i = 0; i < 3; ++i) {

@@ -214,17 +214,6 @@ TEST(SignatureFile, WriterAsksKeepsAndReplaces)
     EXPECT_EQ(run_command("ls -A " + dir.path() + " | wc -l"), "1\n");
 }
 
-// e for openssl: the digest read least-significant byte first, reduced mod q.
-longnumber reduced_digest(const std::string& file, const char* hash, ellipdomain& dom)
-{
-    longnumber h(8);
-    EXPECT_EQ(sign_digest(h, wxString(file), wxString(hash), digest_caller::verify, false),
-              digest_result::ok);
-    h.reduce(dom.q_modul);
-    h.setsize(1);
-    return h;
-}
-
 // r and s as the reader gives them back from the file.
 void read_back(const std::string& path, longnumber& r, longnumber& s, std::string& hash)
 {
@@ -268,7 +257,7 @@ TEST_P(SignatureFileOpenssl, WrittenFileVerifiesWithOpenssl)
     ASSERT_TRUE(sign_openssl::write_public_key(dir.path(), dom, key.q));
     ASSERT_TRUE(sign_openssl::write_signature(dir.path(), r2, s2));
     write_bytes(dir.file("e.bin"),
-                sign_openssl::signed_integer_bytes(dom, reduced_digest(doc, hash, dom)));
+                sign_openssl::signed_integer_bytes(dom, sign_openssl::reduced_digest(doc, hash, dom)));
     EXPECT_TRUE(sign_openssl::openssl_verifies(dir.path()));
 
     // One byte of the document changed: openssl refuses.
@@ -276,7 +265,7 @@ TEST_P(SignatureFileOpenssl, WrittenFileVerifiesWithOpenssl)
     bytes[5] ^= 1;
     write_bytes(doc, bytes);
     write_bytes(dir.file("e.bin"),
-                sign_openssl::signed_integer_bytes(dom, reduced_digest(doc, hash, dom)));
+                sign_openssl::signed_integer_bytes(dom, sign_openssl::reduced_digest(doc, hash, dom)));
     EXPECT_FALSE(sign_openssl::openssl_verifies(dir.path()));
 }
 
@@ -290,7 +279,7 @@ TEST_P(SignatureFileOpenssl, OpensslSignatureWrittenHereVerifies)
     ellpoint q_point;
     ASSERT_TRUE(sign_openssl::make_private_key(dir.path(), dom, q_point));
     write_bytes(dir.file("e.bin"),
-                sign_openssl::signed_integer_bytes(dom, reduced_digest(doc, hash, dom)));
+                sign_openssl::signed_integer_bytes(dom, sign_openssl::reduced_digest(doc, hash, dom)));
     longnumber r(8), s(8);
     ASSERT_TRUE(sign_openssl::read_signature(sign_openssl::openssl_sign(dir.path()), r, s));
     std::string text;

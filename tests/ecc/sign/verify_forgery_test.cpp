@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "ecc/sign/ell_verify.h"
+#include "ecc/sign/ell_sign.h"
 #include "ecc/keys/keyrecords.h"
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/curve/ellpoint.h"
@@ -71,6 +72,16 @@ signature keyless_forgery(const ellipdomain& dom, const ellpoint& q_point)
     }
 }
 
+// A random signing key k and r = x(k G), unreduced.
+void draw_key_and_r(const ellipdomain& dom, longnumber& k, longnumber& r)
+{
+    EXPECT_TRUE(draw_ephemeral_key(k, dom.q_modul));
+    ellpoint big_r(dom.d0);
+    longnumber kk(k);
+    ellpoint::kmult(big_r, kk, dom, 0);
+    r.assign(big_r.x, 0);
+}
+
 // For a public point of order 2 (or one the formulas treat so): R = k G,
 // s = h / k, so that u1 = k; the sum is R whenever u2 = r k / h is even.
 signature order2_forgery(const ellipdomain& dom, const longnumber& h_in)
@@ -83,11 +94,7 @@ signature order2_forgery(const ellipdomain& dom, const longnumber& h_in)
     signature sig;
     for (;;) {
         longnumber k(8), kinv(8);
-        EXPECT_TRUE(draw_ephemeral_key(k, q));
-        ellpoint big_r(dom.d0);
-        longnumber kk(k);
-        ellpoint::kmult(big_r, kk, dom, 0);
-        sig.r.assign(big_r.x, 0);
+        draw_key_and_r(dom, k, sig.r);
         longnumber u2(sig.r);
         u2.reduce(q);
         u2.multmodul_s(k, q);
@@ -99,6 +106,28 @@ signature order2_forgery(const ellipdomain& dom, const longnumber& h_in)
         sig.s.multmodul_s(kinv, q);
         return sig;
     }
+}
+
+// A signature of digest h under the scalar d, with a random key, as a signer holding d makes it.
+signature signature_with(const ellipdomain& dom, const longnumber& d, const longnumber& h)
+{
+    const longnumber& q = dom.q_modul;
+    signature sig;
+    for (;;) {
+        longnumber k(8), kinv(8);
+        draw_key_and_r(dom, k, sig.r);
+        longnumber hh(h);
+        if (k.modinverse(kinv, q) && (kinv.reduce(q), sign_equation(sig.s, d, sig.r, hh, kinv, q)))
+            return sig;
+    }
+}
+
+// A short document in dir, by its name.
+wxString note_file(const temp_dir& dir)
+{
+    const std::string path = dir.file("note.txt");
+    write_bytes(path, "pay the bearer");
+    return wxString(path);
 }
 
 // One verifier under test, with the digest it takes of a file.
@@ -233,9 +262,7 @@ TEST(VerifyForgery, AFailedDigestNeverLetsAKeylessSignatureThrough)
 TEST(VerifyForgery, PublicPointsOutsideTheGroupAreRefused)
 {
     temp_dir dir;
-    const std::string path = dir.file("note.txt");
-    write_bytes(path, "pay the bearer");
-    const wxString file(path);
+    const wxString file = note_file(dir);
     ellpoint zero_unmarked;
     zero_unmarked.neutral = 0; // (0, 0) as a point: on no built-in curve
     struct row {
@@ -272,6 +299,36 @@ TEST(VerifyForgery, PublicPointsOutsideTheGroupAreRefused)
                 verified = v.verify(file, r.dom, r.q, sig);
             }
             EXPECT_FALSE(verified);
+        }
+    }
+}
+
+// Real signatures under the keys everyone holds: d = 1 (Q = G) and d = q - 1
+// (Q = -G). Anyone can make them, so no verifier may call them verified.
+TEST(VerifyForgery, SignaturesUnderGAndMinusGAreRefused)
+{
+    temp_dir dir;
+    const wxString file = note_file(dir);
+    ellipdomain dom;
+    const longnumber& q = dom.q_modul;
+    longnumber minus_one(8);
+    minus_one.subtrmodul(hexnum("1"), q);
+    minus_one.setsize(1);
+    for (const longnumber& d : {hexnum("1"), minus_one}) {
+        ellpoint big_q(dom.d0);
+        longnumber dd(d);
+        ellpoint::kmult(big_q, dd, dom, 0);
+        for (const verifier& v : all_verifiers()) {
+            SCOPED_TRACE((d.compare(hexnum("1")) == 0 ? "G, " : "-G, ") + v.name);
+            longnumber h(8);
+            {
+                stdout_capture quiet;
+                ASSERT_TRUE(v.digest(h, file, dom));
+            }
+            const signature sig = signature_with(dom, d, h);
+            ASSERT_TRUE(equation_holds(dom, big_q, h, sig)); // a valid signature
+            stdout_capture quiet;
+            EXPECT_FALSE(v.verify(file, dom, big_q, sig));
         }
     }
 }

@@ -387,6 +387,108 @@ TEST(ciph_file, an_edited_cipher_name_never_yields_a_plaintext)
     }
 }
 
+namespace {
+// The file as written before the name binding: its "MAC: " value is the
+// body's MAC itself. Made from a file of today's form (no camouflage).
+std::string older_form(const std::string& path, const ciph_row& row)
+{
+    const std::string bytes = read_bytes(path);
+    const std::vector<std::string> lines = lines_of(header_of(bytes));
+    std::string mac_line, nonce_hex;
+    for (const std::string& l : lines) {
+        if (l.rfind("MAC: ", 0) == 0)
+            mac_line = l;
+        if (l.rfind("nonce: ", 0) == 0)
+            nonce_hex = l.substr(7, l.find(' ', 7) - 7);
+    }
+    longnumber derived(8), salt(8), nonce(8), mac_key(8), body_mac(8);
+    EXPECT_TRUE(salt.from_hex(salt_hex));
+    EXPECT_TRUE(kyprep(derived, passphrase, &salt, &stretch_domain, 0, ciph_key_length, false));
+    EXPECT_TRUE(nonce.from_hex(wxString(nonce_hex)));
+    EXPECT_TRUE(ciph_mac_key(derived, nonce, row.h, mac_key));
+    EXPECT_TRUE(header_mac(body_mac, wxString(path), mac_key, row.h, row.mac_hash, uint32_t(body_offset_of(bytes))));
+    const std::string unbound = "MAC: " + std::string(row.mac_hash) + "  " + utf8_of(hex_of(body_mac)) + " ";
+    return replaced(bytes, mac_line, unbound);
+}
+} // namespace
+
+// An older file (its MAC binds the body only) of a row with siblings, renamed
+// to each sibling in turn, and as it was: the name cannot be verified, so
+// nothing is written without a yes to a question whose default is No, and
+// headless it is refused. Rows without siblings decipher as before.
+TEST(ciph_file, an_older_file_whose_name_cannot_be_verified_asks_first)
+{
+    fixture f(700);
+    int pairs = 0;
+    for (int from = 0; from < ciph_row_count; ++from) {
+        const ciph_row& written = *ciph_row_at(from);
+        ASSERT_EQ(ciph_encipher(request_for(f.plain, from, 0, false)), ciph_outcome::written);
+        std::filesystem::rename(f.plain, f.plain + ".orig");
+        const std::string older = older_form(f.cipher, written);
+        std::vector<const ciph_row*> names = ciph_siblings(written);
+        for (const ciph_row* sibling : names) {
+            EXPECT_EQ(sibling->h, written.h);
+            EXPECT_STREQ(sibling->mac_hash, written.mac_hash);
+        }
+        pairs += int(names.size());
+        names.push_back(&written); // the file as it was cannot be told from a renamed one
+        for (const ciph_row* named : names) {
+            SCOPED_TRACE(std::string(written.name) + " named " + named->name);
+            const bool siblings = !ciph_siblings(written).empty();
+            const std::string file = replaced(older, std::string("algo: ") + written.name + " ",
+                                              std::string("algo: ") + named->name + " ");
+            const wxString question = ciph_unverified_name_question(*named);
+            write_bytes(f.cipher, file);
+            if (siblings) {
+                // Nobody to ask, and a no: nothing written.
+                {
+                    message_log log;
+                    EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+                    EXPECT_FALSE(file_exists(f.plain));
+                    EXPECT_FALSE(log.has("T1:deciphered."));
+                }
+                scripted_asker user;
+                user.no(question);
+                EXPECT_FALSE(ciph_decipher(decipher_for(f.cipher)));
+                ASSERT_EQ(user.asked().size(), 1u);
+                EXPECT_TRUE(user.asked()[0].default_no);
+                EXPECT_NE(user.asked()[0].text.Find("cannot be verified"), wxNOT_FOUND);
+                EXPECT_FALSE(file_exists(f.plain));
+            }
+            // A yes (or no question at all for a row without siblings): deciphered
+            // under the name it carries, right only under its own (a block
+            // cipher of another name mostly fails, leaving nothing).
+            scripted_asker user;
+            if (siblings)
+                user.yes(question);
+            message_log log;
+            const bool deciphered = ciph_decipher(decipher_for(f.cipher));
+            EXPECT_EQ(user.asked().size(), siblings ? 1u : 0u);
+            EXPECT_EQ(log.has("T1:deciphered."), deciphered);
+            if (named == &written) {
+                ASSERT_TRUE(deciphered);
+                EXPECT_EQ(read_bytes(f.plain), f.text);
+            }
+            EXPECT_EQ(file_exists(f.plain), deciphered);
+            std::filesystem::remove(f.plain);
+        }
+        // Today's form names its cipher for good: no question.
+        ASSERT_EQ(ciph_encipher(request_for(f.plain + ".orig", from, 0, false)), ciph_outcome::written);
+        std::filesystem::rename(f.plain + ".orig_ciph", f.cipher);
+        {
+            scripted_asker user;
+            ASSERT_TRUE(ciph_decipher(decipher_for(f.cipher)));
+            EXPECT_TRUE(user.asked().empty());
+            EXPECT_EQ(read_bytes(f.plain), f.text);
+            std::filesystem::remove(f.plain);
+        }
+        std::filesystem::remove(f.cipher);
+        std::filesystem::rename(f.plain + ".orig", f.plain);
+    }
+    // Of the 18 rows only "aes", "threefish" and "chimera" stand alone.
+    EXPECT_EQ(pairs, 42);
+}
+
 TEST(ciph_file, the_stored_mac_binds_the_name_under_the_mac_key)
 {
     longnumber body(8), key_a(8), key_b(8);

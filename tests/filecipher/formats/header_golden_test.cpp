@@ -9,6 +9,7 @@
 #include "tests/filecipher/block_test_util.h"
 #include "tests/filecipher/header_test_util.h"
 #include "tests/filecipher/stream_test_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <cstdlib>
@@ -151,7 +152,14 @@ TEST(header_golden, stored_ciph_files_decipher)
         ciph_decipher_request r;
         r.path = copy;
         r.passphrase = golden_pass;
+        // Written before the MAC bound the name: a row with siblings cannot
+        // show that its name is the one it was written under, and asks.
+        const bool asks = !ciph_siblings(*ciph_row_at(row)).empty();
+        scripted_asker user;
+        if (asks)
+            user.yes(ciph_unverified_name_question(*ciph_row_at(row)));
         ASSERT_TRUE(ciph_decipher(r)) << ciph_row_at(row)->name;
+        EXPECT_EQ(user.asked().size(), asks ? 1u : 0u) << ciph_row_at(row)->name;
         EXPECT_EQ(read_bytes(dir.file(ciph_row_at(row)->name)), golden_plain()) << ciph_row_at(row)->name;
     }
 }

@@ -154,3 +154,45 @@ TEST(aes_adapter, split_runs_equal_one_run)
     ASSERT_TRUE(dec.decrypt_cbc(whole.data() + 80, 3, c3.data()));
     EXPECT_EQ(whole, stream);
 }
+
+// Long runs go to the library's wide (several blocks at a time) code; split
+// at uneven points, in both directions and both modes, they equal the same
+// blocks one call at a time.
+TEST(aes_adapter, long_runs_equal_single_blocks)
+{
+    constexpr size_t blocks = 1031;
+    std::vector<uint8_t> plain(blocks * 16);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
+    uint8_t key[32], iv[16];
+    for (int i = 0; i < 32; ++i)
+        key[i] = static_cast<uint8_t>(255 - i * 5);
+    for (int i = 0; i < 16; ++i)
+        iv[i] = static_cast<uint8_t>(i * 17);
+    aes256 enc, dec;
+    ASSERT_TRUE(enc.set_encrypt_key(key));
+    ASSERT_TRUE(dec.set_decrypt_key(key));
+    for (bool chained : {false, true}) {
+        std::vector<uint8_t> one_by_one = plain;
+        std::vector<uint8_t> chain(iv, iv + 16);
+        for (size_t b = 0; b < blocks; ++b)
+            ASSERT_TRUE(chained ? enc.encrypt_cbc(&one_by_one[16 * b], 1, chain.data())
+                                : enc.encrypt_ecb(&one_by_one[16 * b], 1));
+        for (size_t first : {size_t(1), size_t(7), size_t(9), size_t(1024)}) {
+            std::vector<uint8_t> data = plain;
+            std::vector<uint8_t> c(iv, iv + 16);
+            ASSERT_TRUE(chained ? enc.encrypt_cbc(data.data(), first, c.data()) : enc.encrypt_ecb(data.data(), first));
+            ASSERT_TRUE(chained ? enc.encrypt_cbc(data.data() + 16 * first, blocks - first, c.data())
+                                : enc.encrypt_ecb(data.data() + 16 * first, blocks - first));
+            EXPECT_EQ(data, one_by_one) << "chained " << chained << " split at " << first;
+            std::vector<uint8_t> d(iv, iv + 16);
+            ASSERT_TRUE(chained ? dec.decrypt_cbc(data.data(), blocks - first, d.data())
+                                : dec.decrypt_ecb(data.data(), blocks - first));
+            ASSERT_TRUE(chained ? dec.decrypt_cbc(data.data() + 16 * (blocks - first), first, d.data())
+                                : dec.decrypt_ecb(data.data() + 16 * (blocks - first), first));
+            EXPECT_EQ(data, plain) << "chained " << chained << " split at " << first;
+        }
+    }
+    EXPECT_FALSE(enc.decrypt_ecb(plain.data(), 1)); // each object has one direction
+    EXPECT_FALSE(dec.encrypt_cbc(plain.data(), 1, iv));
+}

@@ -167,6 +167,8 @@ gpg_dialogs::gpg_dialogs() : notes(recorded) {}
 void gpg_dialogs::SetUp()
 {
     real_gpg::SetUp();
+    // The dialogs' yes/no questions show their window, which ask_answer answers.
+    asker_->pass_on(ask_kind::yes_no);
     install_gnupg_dialogs(); // the passphrase request, typed into by the tests
     recorded.clear();
     set_message_sink(&recording_sink);

@@ -51,9 +51,17 @@ wxString wx(const std::string& s)
     return wxString::FromUTF8(s.c_str());
 }
 
-long elapsed_ms(std::chrono::steady_clock::time_point since)
+// The closing-timer ticks the dialog gets while it is modal: a dialog that
+// ends itself does so on the first one.
+int modal_ticks(wxDialog& dlg)
 {
-    return long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count());
+    int ticks = 0;
+    dlg.Bind(wxEVT_TIMER, [&ticks](wxTimerEvent& e) {
+        ++ticks;
+        e.Skip(); // on to the dialog's own handler
+    });
+    EXPECT_EQ(dlg.ShowModal(), 0);
+    return ticks;
 }
 
 } // namespace
@@ -176,9 +184,7 @@ TEST_P(gpg_doc_dialogs, sign_exit_other_key_and_empty_listing)
     gnupg_sign dlg(nullptr);
     EXPECT_TRUE(shown("Error, got empty keylist!\ncannot sign, aborting"));
     EXPECT_TRUE(dlg.closing);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(dlg.ShowModal(), 0);
-    EXPECT_LT(elapsed_ms(start), 1000);
+    EXPECT_EQ(modal_ticks(dlg), 1);
 }
 
 TEST_P(gpg_doc_dialogs, verify_proposes_signatures_and_colours_the_verdict)
@@ -330,9 +336,7 @@ TEST_P(gpg_doc_dialogs, verify_and_encipher_end_themselves_without_public_keys)
     {
         gpg_verify dlg(nullptr);
         EXPECT_TRUE(shown("Flawed installation of GnuPG\nno public keys found!\n must create one first\ndirectly in GnuPG"));
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(dlg.ShowModal(), 0);
-        EXPECT_LT(elapsed_ms(start), 1000);
+        EXPECT_EQ(modal_ticks(dlg), 1);
     }
     gpg_enc_dialog dlg(nullptr);
     EXPECT_TRUE(dlg.closing);

@@ -17,6 +17,7 @@
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
@@ -25,24 +26,6 @@
 
 namespace {
 
-std::vector<wxString> shown;
-
-int record_news(const wxString& text)
-{
-    shown.push_back(text);
-    return 1;
-}
-int record_thrown(const wxString& text, int)
-{
-    shown.push_back(text);
-    return 0;
-}
-int record_captioned(const wxString& caption, const wxString& text)
-{
-    shown.push_back(caption + "|" + text);
-    return 1;
-}
-const message_sink recording_sink = {record_news, record_thrown, record_captioned};
 
 std::vector<std::string> names(const domainlist& list)
 {
@@ -54,9 +37,18 @@ std::vector<std::string> names(const domainlist& list)
 using names_t = std::vector<std::string>;
 const names_t builtins = {"p256r1", "stretchdom_253", "velmor_768_1", "stretchdom_1024"};
 
+// The texts shown, captioned ones as "caption|text".
+std::vector<wxString> shown_texts()
+{
+    std::vector<wxString> out;
+    for (const std::string& t : message_log::texts())
+        out.push_back(wxString::FromUTF8(t.c_str()));
+    return out;
+}
 bool shown_text(const wxString& text)
 {
-    return std::find(shown.begin(), shown.end(), text) != shown.end();
+    const std::vector<wxString> texts = shown_texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
 // The process-wide list, default domain, folders and session key the editor
@@ -79,11 +71,11 @@ protected:
             domain_list.add(&d, false);
         }
         cur_domain.assign(ellipdomain());
-        shown.clear();
-        set_message_sink(&recording_sink);
+        log_.emplace(true);
     }
     void TearDown() override
     {
+        log_.reset();
         install_core_dialogs();
         secrets_dir = saved_secrets_;
         key_tray_dir = saved_tray_;
@@ -119,6 +111,7 @@ protected:
     wxString saved_secrets_, saved_tray_;
     ellipdomain saved_current_;
     longnumber saved_key_;
+    std::optional<message_log> log_; // the messages, recorded
 };
 
 TEST_F(DomainSelectorTest, ControlsRowsAndLayout)
@@ -242,9 +235,9 @@ TEST_F(DomainSelectorTest, SetDefaultExportAnalyzeAndParameters)
                   ASSERT_TRUE(press(&d, "ID_BUTTON9"));   // no row: nothing
                   ASSERT_TRUE(press(&d, "ID_BUTTON10"));
                   ASSERT_TRUE(press(&d, "ID_BUTTON11"));
-                  EXPECT_TRUE(shown.empty());
+                  EXPECT_TRUE(shown_texts().empty());
                   ASSERT_TRUE(press(&d, "ID_BUTTON13"));
-                  EXPECT_EQ(shown, std::vector<wxString>{"No domain selected!\nAborting"});
+                  EXPECT_EQ(shown_texts(), std::vector<wxString>{"No domain selected!\nAborting"});
                   select_and_press(d, 1, "ID_BUTTON9", false);
                   select_and_press(d, 0, "ID_BUTTON10", false);
                   select_and_press(d, 0, "ID_BUTTON11", false);
@@ -290,7 +283,7 @@ TEST_F(DomainSelectorTest, ImportOfANewDomainReopensWithItLast)
     EXPECT_EQ(last_rows[3], "velmor_768_1      768 bit group order");
 
     // Importing it again: refused by the list, the editor stays open.
-    shown.clear();
+    message_log::clear();
     EXPECT_EQ(run([](DomainSelector& d) { select_and_press(d, -1, "ID_BUTTON7", true); }), -1);
     EXPECT_TRUE(shown_text("domain named : \"velmor_768_1\" \nis already in domain list.\nnot imported."));
     user.file(wxString(), "Choose a domain-file to load"); // cancelled

@@ -406,7 +406,10 @@ TEST(ellip_ky_sav_dialog, closing_with_an_imported_key_not_stored_asks_first)
     const std::string path = f.tray.file("frozen.prv_o5");
     write_bytes(path, read_bytes(test_data("keymaking/frozen.prv_o5")));
     const wxString question = not_stored_question;
-    f.user.file(wxString::FromUTF8(path.c_str())).no(question).no(question);
+    f.user.file(wxString::FromUTF8(path.c_str()))
+        .no(question)
+        .no(question)
+        .yes("improper ID extension!\n Do you want to enforce it?"); // keep the ID as it is
     ellip_ky_sav dlg(nullptr);
     bool still_open_after_cancel = false, still_open_after_close_box = false;
     when_modal([&](wxDialog* d) {
@@ -420,16 +423,14 @@ TEST(ellip_ky_sav_dialog, closing_with_an_imported_key_not_stored_asks_first)
         close_box(d); // answered No
         wxTheApp->Yield(true);
         still_open_after_close_box = d->IsModal();
-        // "Store \ninternally": the ID lacks the session's extension; keep it as it is.
-        when_modal([](wxDialog* ask) { EXPECT_TRUE(press(ask, "ok")); }, 5000, d);
-        EXPECT_TRUE(press(d, "ID_BUTTON2"));
+        EXPECT_TRUE(press(d, "ID_BUTTON2")); // "Store \ninternally"
         EXPECT_TRUE(was_shown("Private key securely stored"));
         EXPECT_TRUE(press(d, "ID_BUTTON1")); // no question now
     });
     dlg.ShowModal();
     EXPECT_TRUE(still_open_after_cancel);
     EXPECT_TRUE(still_open_after_close_box);
-    ASSERT_EQ(f.user.asked().size(), 3u);
+    ASSERT_EQ(f.user.asked().size(), 4u);
     EXPECT_TRUE(f.user.asked()[1].default_no);
     EXPECT_NE(f.store.plain(key_list::private_names).find("id: frozen_key"), std::string::npos);
 }

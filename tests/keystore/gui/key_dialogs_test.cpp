@@ -65,9 +65,12 @@ struct dialogs_fixture {
                                             pub_record("p1") + pub_record("p2") + pub_record("p3"));
         last_activity_time = session_now();
         quit_requested = 0;
+        // As the program hands it in.
+        set_key_dialog_guard({ensure_armed, [] { disarm(); }});
     }
     ~dialogs_fixture()
     {
+        set_key_dialog_guard({});
         store.reset();
         key_dialog_timing() = key_dialog_periods();
         cur_privkey = saved_priv;

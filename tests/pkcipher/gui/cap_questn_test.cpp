@@ -4,8 +4,10 @@
 #include "pkcipher/dialogs/pk_dialogs.h"
 #include "pkcipher/pk_questions.h"
 #include "tests/support/gui_util.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
@@ -13,18 +15,6 @@
 
 namespace {
 
-std::vector<std::string> shown;
-int record_news(const wxString& t)
-{
-    shown.push_back(std::string(t.utf8_str()));
-    return 1;
-}
-int record_thrown(const wxString& t, int s)
-{
-    shown.push_back(std::to_string(s) + ":" + std::string(t.utf8_str()));
-    return 0;
-}
-const message_sink recording = {record_news, record_thrown, nullptr};
 
 wxTextCtrl* field(wxWindow* d)
 {
@@ -39,15 +29,15 @@ class CapQuestn : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        shown.clear();
-        set_message_sink(&recording);
+        log_.emplace();
         cap_question_period() = 30000;
     }
     void TearDown() override
     {
         cap_question_period() = 30000;
-        set_message_sink(nullptr);
+        log_.reset();
     }
+    std::optional<message_log> log_; // the messages, recorded
 };
 
 } // namespace
@@ -135,8 +125,8 @@ TEST_F(CapQuestn, TimesOutAtTheFourthExpiry)
     EXPECT_GT(seen_three_open, 0);
     EXPECT_EQ(dialog.ticks(), 3);
     EXPECT_TRUE(key.empty());
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "2:timeout\ncancelling dialog!");
+    ASSERT_EQ(message_log::lines().size(), 1u);
+    EXPECT_EQ(message_log::lines()[0], "T2:timeout\ncancelling dialog!");
 }
 
 TEST_F(CapQuestn, SeamRunsTheDialog)

@@ -13,26 +13,16 @@
 #include "tests/pkcipher/decipher_fixture.h"
 #include "tests/support/gui_util.h"
 #include "tests/support/scripted_asker.h"
+#include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/textctrl.h>
 
 namespace {
 
-std::vector<std::string> shown;
-int record_news(const wxString& t)
-{
-    shown.push_back("N:" + t.utf8_string());
-    return 1;
-}
-int record_thrown(const wxString& t, int s)
-{
-    shown.push_back("T" + std::to_string(s) + ":" + t.utf8_string());
-    return 1;
-}
-const message_sink recording = {record_news, record_thrown, nullptr};
 
 std::string stored_scalar(const longnumber& d)
 {
@@ -63,7 +53,7 @@ void drop(wxWindow* dialog, const std::vector<std::string>& names)
 
 bool has(const std::string& line)
 {
-    return std::find(shown.begin(), shown.end(), line) != shown.end();
+    return message_log::has(line);
 }
 
 class DecipherDialog : public ::testing::Test {
@@ -75,8 +65,7 @@ protected:
     }
     void SetUp() override
     {
-        shown.clear();
-        set_message_sink(&recording);
+        log_.emplace();
         last_activity_time = session_now();
         other_.use();
         write_bytes(src_.file("doc.txt"), "the plain document");
@@ -84,7 +73,7 @@ protected:
     void TearDown() override
     {
         reset_pk_seams();
-        set_message_sink(nullptr);
+        log_.reset();
         ell_privkey placeholder;
         cur_privkey.assign(placeholder);
     }
@@ -104,6 +93,7 @@ protected:
     // The private-key picker is left without a key.
     void cancelled_pick() { user_.key(key_side::private_key, [](wxWindow*, ell_pubkey*) { return 0; }); }
     scripted_asker user_;
+    std::optional<message_log> log_; // the messages, recorded
 };
 
 } // namespace
@@ -115,12 +105,12 @@ TEST_F(DecipherDialog, DropsOfOneTwoOrAMissingFile)
     ASSERT_TRUE(dialog.built());
     EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL4"), "domnam");
     drop(&dialog, {cipher, cipher});
-    EXPECT_EQ(shown, (std::vector<std::string>{"T3:Can only enter single filename here.\nDrop rejected!"}));
+    EXPECT_EQ(message_log::lines(), (std::vector<std::string>{"T3:Can only enter single filename here.\nDrop rejected!"}));
     EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL1"), "");
-    shown.clear();
+    message_log::clear();
     drop(&dialog, {out_.file("missing")});
-    EXPECT_EQ(shown, (std::vector<std::string>{"T5:File does not exist\nDrop rejected!"}));
-    shown.clear();
+    EXPECT_EQ(message_log::lines(), (std::vector<std::string>{"T5:File does not exist\nDrop rejected!"}));
+    message_log::clear();
     // One file whose key is stored: it loads itself and the fields show it.
     const wxString dir_before = last_cipher_dir;
     drop(&dialog, {cipher});
@@ -133,7 +123,7 @@ TEST_F(DecipherDialog, DropsOfOneTwoOrAMissingFile)
     EXPECT_EQ(last_cipher_dir, dir_before);
     EXPECT_TRUE(user_.asked().empty());
     // "Do Decipher" pressed: the file is back.
-    shown.clear();
+    message_log::clear();
     ASSERT_TRUE(press(&dialog, "ID_BUTTON4"));
     EXPECT_EQ(read_bytes(out_.file("doc.txt")), "the plain document");
     EXPECT_TRUE(has("T2:Plainfile restored successfully"));
@@ -144,7 +134,7 @@ TEST_F(DecipherDialog, AKeyNotInTheStore)
     const std::string cipher = cipher_for("c2", stranger_);
     deciph_dialog dialog(nullptr);
     drop(&dialog, {cipher});
-    EXPECT_EQ(shown, (std::vector<std::string>{"N:private_key_id: stranger_9 not in store! no autoload\n must guess "
+    EXPECT_EQ(message_log::lines(), (std::vector<std::string>{"N:private_key_id: stranger_9 not in store! no autoload\n must guess "
                                                "and load decipher key later on!"}));
     EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL2"), "");
     EXPECT_EQ(cur_privkey.id, "someone_else");
@@ -166,19 +156,19 @@ TEST_F(DecipherDialog, ACappedFileSelectedOpensThePickerDroppedOnlyTheMessage)
         EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL2"), "someone_else");
         EXPECT_EQ(default_privkey_name, "someone_else");
     }
-    shown.clear();
+    message_log::clear();
     {
         deciph_dialog dialog(nullptr);
         drop(&dialog, {cipher}); // no picker
-        EXPECT_EQ(shown, (std::vector<std::string>{no_header}));
+        EXPECT_EQ(message_log::lines(), (std::vector<std::string>{no_header}));
         EXPECT_EQ(user_.asked().size(), 2u);
     }
     // A cancelled selector.
-    shown.clear();
+    message_log::clear();
     user_.file(wxString());
     deciph_dialog dialog(nullptr);
     ASSERT_TRUE(press(&dialog, "ID_BUTTON1"));
-    EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
+    EXPECT_TRUE(message_log::lines().empty()) << message_log::lines().front(); // a cancel says nothing
 }
 
 TEST_F(DecipherDialog, ACancelledPickerRewritesTheFields)
@@ -238,7 +228,7 @@ TEST_F(DecipherDialog, ATypedPathLoadsTheKeyItsHeaderNames)
     EXPECT_EQ(last_cipher_dir, wide(out_.path()));
     EXPECT_EQ(read_bytes(out_.file("doc.txt")), "the plain document");
     EXPECT_TRUE(has("T2:Plainfile restored successfully"));
-    for (const std::string& s : shown)
+    for (const std::string& s : message_log::lines())
         EXPECT_EQ(s.find("do not match"), std::string::npos) << s;
     EXPECT_TRUE(user_.asked().empty());
     // The path taken already: the key in place stays.

@@ -14,6 +14,7 @@
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -21,27 +22,9 @@
 
 namespace {
 
-std::vector<std::string> shown;
-int record_news(const wxString& t)
-{
-    shown.push_back("N:" + std::string(t.utf8_str()));
-    return 1;
-}
-int record_thrown(const wxString& t, int s)
-{
-    shown.push_back("T" + std::to_string(s) + ":" + std::string(t.utf8_str()));
-    return 0;
-}
-int record_captioned(const wxString& c, const wxString& t)
-{
-    shown.push_back("C:" + std::string((c + "|" + t).utf8_str()));
-    return 1;
-}
-const message_sink recording = {record_news, record_thrown, record_captioned};
-
 bool was_shown(const std::string& line)
 {
-    return std::find(shown.begin(), shown.end(), line) != shown.end();
+    return message_log::has(line);
 }
 
 wxString field(wxWindow* d, const char* name)
@@ -77,8 +60,7 @@ class EncipherDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        shown.clear();
-        set_message_sink(&recording);
+        log_.emplace(true);
         reset_pk_seams();
         // Until a test answers them, questions are refused rather than shown.
         pk_seams().cap_question = [](wxWindow*, const wxString&, wxString& k, bool&) {
@@ -99,7 +81,7 @@ protected:
     void TearDown() override
     {
         reset_pk_seams();
-        set_message_sink(nullptr);
+        log_.reset();
         cur_pubkey = ell_pubkey();
         default_cipher_index = -1;
         logged_in = 0;
@@ -113,6 +95,7 @@ protected:
     temp_dir dir_;
     test_recipient who_;
     std::string pell_;
+    std::optional<message_log> log_; // the messages, recorded
 };
 
 } // namespace
@@ -187,9 +170,9 @@ TEST_F(EncipherDialog, SelectFileAndCancel)
     cryptpath = dir_.path();
     elliptic_encipher d(nullptr);
     choose("");
-    shown.clear();
+    message_log::clear();
     EXPECT_TRUE(press(&d, "ID_BUTTON1"));
-    EXPECT_TRUE(shown.empty()) << shown.front(); // a cancel says nothing
+    EXPECT_TRUE(message_log::lines().empty()) << message_log::lines().front(); // a cancel says nothing
     ASSERT_EQ(user_.asked().size(), 1u);
     EXPECT_EQ(user_.asked()[0].file.folder, wxString(dir_.path()));
     choose(dir_.file("r.pdf"), 2);
@@ -242,8 +225,8 @@ TEST_F(EncipherDialog, NadaHelp)
 {
     elliptic_encipher d(nullptr);
     EXPECT_TRUE(press(&d, "ID_BUTTON6"));
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back().rfind("T100: \nNADA stands for No Access Data Available\n", 0), 0u);
+    ASSERT_FALSE(message_log::lines().empty());
+    EXPECT_EQ(message_log::lines().back().rfind("T100: \nNADA stands for No Access Data Available\n", 0), 0u);
 }
 
 TEST_F(EncipherDialog, DoEncipherWritesTheFile)
@@ -324,9 +307,9 @@ TEST_F(EncipherDialog, ATypedPathIsTakenAsAChosenOne)
     const std::string kept = read_bytes(first);
     const wxString question = "The cipher file exists already:\n" + wxString(first) + "\nReplace it?";
     user_.no(question);
-    shown.clear();
+    message_log::clear();
     EXPECT_TRUE(press(&d, "ID_BUTTON5"));
-    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_TRUE(message_log::lines().empty()) << message_log::all();
     EXPECT_EQ(read_bytes(first), kept);
     EXPECT_TRUE(user_.asked().back().default_no);
 

@@ -119,9 +119,9 @@ TEST_F(SignEncipherDialog, PresetsFollowTheSettings)
         int hash_index, cipher_index, hash_entry, cipher_entry;
     };
     // Before the settings (-1) and past their range: the values the settings
-    // file is first written with ("sha512", "F_cnt_lc"); "Tolvas_b/c/d": "sha512".
-    for (const row& r : {row{-1, -1, 1, 7}, row{0, 0, 1, 4}, row{1, 1, 2, 5}, row{5, 2, 1, 9},
-                         row{3, 6, 1, 0}, row{2, 7, 3, 2}, row{4, 8, 1, 10}, row{6, 9, 1, 7}}) {
+    // file is first written with ("skein", "F_cnt_lc"); "Tolvas_b/c/d": "skein".
+    for (const row& r : {row{-1, -1, 3, 7}, row{0, 0, 1, 4}, row{1, 1, 2, 5}, row{5, 2, 3, 9},
+                         row{3, 6, 3, 0}, row{2, 7, 3, 2}, row{4, 8, 3, 10}, row{6, 9, 3, 7}}) {
         default_hash_index = r.hash_index;
         default_cipher_index = r.cipher_index;
         enciph_n_authent dialog(nullptr);

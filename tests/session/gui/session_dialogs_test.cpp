@@ -113,17 +113,8 @@ TEST(LoginDialog, AWrongAttemptLeavesAnEmptyFieldThatEnterDoesNotSpend)
     static std::vector<std::string> during;
     during.clear();
     field = text_field(&dlg, "passphrase");
-    static const message_sink watching = {
-        [](const wxString& t) {
-            shown.push_back(t.utf8_string());
-            return 1;
-        },
-        [](const wxString& t, int) {
-            shown.push_back(t.utf8_string());
-            during.push_back(field->GetValue().utf8_string());
-            return 0;
-        }};
-    set_message_sink(&watching);
+    // The field as each message finds it.
+    on_shown = [](const std::string&) { during.push_back(field->GetValue().utf8_string()); };
     std::vector<wxString> after;
     when_modal([&](wxDialog* d) {
         type(d, "passphrase", "open says me");
@@ -136,6 +127,7 @@ TEST(LoginDialog, AWrongAttemptLeavesAnEmptyFieldThatEnterDoesNotSpend)
         enter(d, "passphrase");
     });
     EXPECT_EQ(dlg.ShowModal(), 1);
+    on_shown = nullptr;
     ASSERT_EQ(after.size(), 1u);
     EXPECT_EQ(after[0], "");
     ASSERT_EQ(during.size(), 1u); // one "Wrong Passphrase!", no legacy hint

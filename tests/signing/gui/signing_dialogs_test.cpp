@@ -324,7 +324,7 @@ TEST_F(SigningDialogs, BeforeAnySettingsTheDialogsOpenOnTheFirstStoredKeyAndSha5
             EXPECT_EQ(field_text(&dialog, "key id"), row.opened);
             auto* hash = dynamic_cast<wxChoice*>(find_named(&dialog, "hash"));
             ASSERT_NE(hash, nullptr);
-            EXPECT_EQ(hash->GetStringSelection(), "sha512 (512bit)");
+            EXPECT_EQ(hash->GetStringSelection(), "skein(1024 bit)"); // a new user's default
             EXPECT_EQ(hash->GetCount(), unsigned(sign_hash_count));
             dialog.precalc.stop();
         }
@@ -364,12 +364,15 @@ TEST_F(SigningDialogs, VeryUnusualQuestionClosedChangesNothing)
     elliptic_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
-        choose({doc_ + ".ecsg"}, 2);
-        when_modal([](wxDialog* ask) { close_box(ask); }, 5000, d);
+        const wxString unusual = "Do you really want to verify a signature of\na signature file or a timestamp "
+                                 "?\nThis would be very unusual!";
+        choose({doc_ + ".ecsg"});
+        user_->closed(unusual);
         press(d, "ID_BUTTON1");
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), "");
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), "");
-        when_modal([](wxDialog* ask) { press(ask, "no"); }, 5000, d);
+        choose({doc_ + ".ecsg"});
+        user_->no(unusual);
         press(d, "ID_BUTTON1");
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL1"), wxString(doc_));
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), wxString(doc_ + ".ecsg"));

@@ -264,7 +264,7 @@ TEST_F(TimestampDialogs, TheHashChoiceOffersOnlyHashesAStampMayRestOn)
         ASSERT_TRUE(dialog.built());
         auto* hash = dynamic_cast<wxChoice*>(find_named(&dialog, "ID_CHOICE1"));
         ASSERT_NE(hash, nullptr);
-        EXPECT_EQ(hash->GetStringSelection(), "sha512(512 bit)") << setting;
+        EXPECT_EQ(hash->GetStringSelection(), "skein(SHA3 Fin. 1024bit)") << setting; // a new user's default
         EXPECT_EQ(hash->GetCount(), unsigned(stamp_hash_count));
         for (unsigned i = 0; i < hash->GetCount(); ++i)
             EXPECT_EQ(hash->GetString(i).Find("Tolvas_b"), wxNOT_FOUND);
@@ -356,11 +356,14 @@ TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
         EXPECT_TRUE(was_shown("file opening error"));
 
         // The timestamp file itself: a closed question changes nothing, "No" its stamped file.
-        choose({doc_ + ".ects"}, 2);
-        when_modal([](wxDialog* ask) { close_box(ask); }, 5000, d);
+        const wxString unusual =
+            "Do you really want to verify timestamp\nof a signature file or timestamp ?\nThis would be very unusual!";
+        choose({doc_ + ".ects"});
+        user_->closed(unusual);
         press_label(d, "Select File to Date");
         EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(plain));
-        when_modal([](wxDialog* ask) { press(ask, "no"); }, 5000, d);
+        choose({doc_ + ".ects"});
+        user_->no(unusual);
         press_label(d, "Select File to Date");
         EXPECT_EQ(field_text(d, "ID_STAMPEE_CTRL"), wxString(doc_));
         EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Not evaluated yet");
