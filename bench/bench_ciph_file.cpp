@@ -222,6 +222,7 @@ void BM_row_beside_peers(benchmark::State& state)
                          [&f] { settle(f, "_ciph"); }});
     else {
         settle(f, ".d_ciph");
+        settle(f, "_ciph"); // an existing "_ciph" is replaced only after a yes
         if (timed_row(row, f) <= 0 || std::rename((f.path + "_ciph").c_str(), (f.path + ".d_ciph").c_str()) != 0) {
             state.SkipWithError("the cipher file could not be made");
             return;

@@ -107,7 +107,11 @@ bool encipher_for_recipient(int cipher_index, const std::string& output, bool in
 
 bool run_quorvant(int cipher_index)
 {
-    return encipher_for_recipient(cipher_index, folder + "/cipher.out", false);
+    // The last run's cipher goes first: an existing cipher file is replaced
+    // only after a yes, and a benchmark has nobody to answer.
+    const std::string out = folder + "/cipher.out";
+    std::remove(out.c_str());
+    return encipher_for_recipient(cipher_index, out, false);
 }
 
 void bm_quorvant(benchmark::State& state, int cipher_index)

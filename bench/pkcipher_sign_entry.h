@@ -71,7 +71,13 @@ inline void bm_sign_encipher(benchmark::State& state)
     rq.output = ctx().folder + "/sign-out/cipher.bin";
     rq.cipher_entry = 4; // "aes"
     rq.hash_entry = 1;   // "sha4"
+    const std::string out = rq.output.utf8_string();
     for (auto _ : state) {
+        // The last run's cipher goes first: an existing cipher file is
+        // replaced only after a yes, and a benchmark has nobody to answer.
+        state.PauseTiming();
+        std::remove(out.c_str());
+        state.ResumeTiming();
         quiet_stdout quiet;
         if (sign_n_encipher(nullptr, rq, ctx().recipient) != sign_encipher_end::enciphered)
             state.SkipWithError("sign and encipher failed");

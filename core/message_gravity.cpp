@@ -14,7 +14,14 @@ const char* const failure_words[] = {
     "nothing exported", "no key selected", "nothing selected", "no private key to sign with",
     "did not finish", "flawed", "too short", "should have lines", "should not occur",
     "should not happen", "needs a passphrase", "hex digits", "incompatible", "suspicion",
-    "forgot your passphrase", "not imported", "no characters typed",
+    "forgot your passphrase", "not imported", "no characters typed", "and was stopped", "please change",
+    "not exported", "no export", "unsafe", "give up", "still empty!", "still undetermined", "info missing",
+    "messed up", "returning dummy", "could still not",
+};
+
+// Words of a warning the work goes on after, whatever failure words it holds.
+const char* const going_on_words[] = {
+    "trying direct call", "inserted candidate",
 };
 
 // The echo of the user's own cancel or decline is no failure, whatever words it uses.
@@ -34,6 +41,9 @@ bool reports_failure(const wxString& text)
         if (lower == t)
             return false;
     for (const char* w : cancel_words)
+        if (lower.Contains(w))
+            return false;
+    for (const char* w : going_on_words)
         if (lower.Contains(w))
             return false;
     for (const char* w : failure_words)

@@ -20,6 +20,7 @@ struct queued_message {
 std::mutex queue_lock;
 std::vector<queued_message> queue;
 const message_sink* sink = nullptr;
+thread_local int muted = 0;
 
 void print_text(const wxString& text)
 {
@@ -32,6 +33,8 @@ void print_text(const wxString& text)
 bool route_without_dialog(message_kind kind, const wxString& text, int seconds,
                           const wxString& caption = wxString())
 {
+    if (muted > 0)
+        return true;
     if (!gui_mode || !sink || (kind == message_kind::captioned && !sink->captioned)) {
         if (kind == message_kind::captioned)
             print_text(caption + "\n");
@@ -47,6 +50,16 @@ bool route_without_dialog(message_kind kind, const wxString& text, int seconds,
 }
 
 } // namespace
+
+muted_messages::muted_messages()
+{
+    ++muted;
+}
+
+muted_messages::~muted_messages()
+{
+    --muted;
+}
 
 void set_message_sink(const message_sink* s)
 {

@@ -21,6 +21,17 @@ int throwmsg(const wxString& text, int seconds);
 // line break and the text. Always returns 1.
 int captioned_box(const wxString& caption, const wxString& text);
 
+// While one lives, the messages the constructing thread raises are dropped
+// (nests): a caller that reports a failure once, in its own words, keeps the
+// inner steps' reports of that same failure from piling up before it.
+class muted_messages {
+public:
+    muted_messages();
+    ~muted_messages();
+    muted_messages(const muted_messages&) = delete;
+    muted_messages& operator=(const muted_messages&) = delete;
+};
+
 // Shows, in order, what worker threads queued. GUI thread only; elsewhere a no-op.
 void show_queued_messages();
 

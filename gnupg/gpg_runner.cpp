@@ -23,6 +23,7 @@ extern char** environ;
 namespace {
 
 gpg_wait_watcher wait_watcher;
+std::function<void()> stop_listener;
 
 using clock_type = std::chrono::steady_clock;
 
@@ -469,6 +470,8 @@ bool run_child(const run_request& r)
         throwmsg(translated("GnuPG wrote more than can be kept\nand was stopped"), 4);
     else if (gpg_process.stopped)
         throwmsg(translated("GnuPG was stopped"), 2);
+    if ((gpg_process.timed_out || gpg_process.overflowed || gpg_process.stopped) && stop_listener)
+        stop_listener();
 
     if (no_error_rule && r.out->IsEmpty() && r.err->IsEmpty())
         found = true;
@@ -480,6 +483,11 @@ bool run_child(const run_request& r)
 wxString gpg_passphrase_caption()
 {
     return translated("Passphrase request(autosubmit after 90s)");
+}
+
+void set_gpg_stop_listener(std::function<void()> listener)
+{
+    stop_listener = std::move(listener);
 }
 
 void set_gpg_wait_watcher(gpg_wait_watcher watcher)

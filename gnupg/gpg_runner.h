@@ -50,6 +50,12 @@ using gpg_wait_watcher = std::function<bool(gpg_wait_phase)>;
 void set_gpg_wait_watcher(gpg_wait_watcher watcher);
 constexpr int gpg_wait_tick_ms = 50;
 
+// Told once the runner has said that it stopped a run (the time limit, the
+// output bound, the user's Stop): whatever the caller would report next
+// about that run only repeats it. The dialogs library installs one that keeps
+// the rest of the user's action quiet; nullptr: none.
+void set_gpg_stop_listener(std::function<void()> listener);
+
 // A fixed reply to one of GnuPG's questions ("GET_BOOL" "sign_uid.okay" -> "y").
 struct gpg_answer {
     wxString keyword;

@@ -159,10 +159,8 @@ int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, int 
                 translated(" already exixts.\nChose other name, aborting"));
         return 0;
     }
-    if (n.empty()) {
-        throwmsg(translated("cancelled\naborting."), 3);
-        return 0;
-    }
+    if (n.empty())
+        return 0; // a cancelled chooser says nothing
     if (reserved < 0) {
         newsbox(translated("Error! opening file failed!?!"));
         return 0;
@@ -259,7 +257,8 @@ int import_secret(key_form& form, ellipdomain& work_domain, ell_privkey& key, co
         }
     }
     key.set(read.d, read.domain, id, read.name);
-    throwmsg(translated("Done, now don't forget to save locally!"), 4);
+    // A reminder that stays: the key is lost unless it is stored.
+    throwmsg(translated("Done, now don't forget to save locally!"), 0);
     form.id = key.id;
     form.name = key.name;
     form.domain = key.domname;

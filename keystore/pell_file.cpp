@@ -37,10 +37,8 @@ int malformed(std::FILE* f)
 int write_pell(const wxString& id, const wxString& name, const wxString& domain, const wxString& ax,
                const wxString& ay, const wxString& path)
 {
-    if (path.empty()) {
-        throwmsg(translated("cancelled\naborting."), 3);
-        return 0;
-    }
+    if (path.empty())
+        return 0; // a cancelled chooser says nothing
     if (path_too_long(path, pell_write_path_limit)) {
         throwmsg(translated("more than 800 byte Filename! Are you nuts?\naborting."), 5);
         return 0;

@@ -247,9 +247,16 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
         const wxString& path;
         ~record_file_blanker() { blank_out(path); }
     } blank{plain.name()};
-    if (!unlock_file(plain.name(), key, cipher, 0, 1)) {
+    bool unlocked = false;
+    {
+        // A wrong password fails three steps down: said once, here.
+        muted_messages once;
+        unlocked = unlock_file(plain.name(), key, cipher, 0, 1);
+    }
+    if (!unlocked) {
         key.clear();
-        captioned_box(translated("Message"), translated("could not unlock importfile!\nDo nothing!"));
+        captioned_box(translated("Message"),
+                      translated("could not unlock importfile!\n(wrong password or damaged file)\nDo nothing!"));
         return 0;
     }
     locked.remove();

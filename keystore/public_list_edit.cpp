@@ -187,10 +187,8 @@ int find_public_key(const wxString& id, stored_public_key& out)
 
 int export_public_key(const wxString& id, const wxString& path)
 {
-    if (path.empty()) {
-        throwmsg(translated("cancelled\naborting."), 3);
-        return 0;
-    }
+    if (path.empty())
+        return 0; // a cancelled chooser says nothing
     if (path.length() > pell_write_path_limit) {
         throwmsg(translated("more than 800 byte Filename! Are you nuts?\naborting."), 5);
         return 0;

@@ -18,6 +18,7 @@
 #include "filecipher/formats/header_files.h"
 #include "filecipher/modes/stream_common.h"
 #include "pkcipher/cipher_formats.h"
+#include "pkcipher/encipher_steps.h"
 #include "pkcipher/pk_questions.h"
 #include "session/session_state.h"
 
@@ -146,8 +147,10 @@ encipher_result elliptic_encipher_file(const encipher_request& rq, wxString& pla
         return encipher_result::no_cipher;
     }
 
-    const wxString output = rq.output_path;
-    if (output.empty() || same_file(output, plain_path) || same_file(absolute_path(output), plain_path)) {
+    // The field's caption or nothing is no name, and a bare name sits beside
+    // the document: a typed path gets what a chosen one gets.
+    const wxString output = cipher_output_for(rq.output_path, plain_path);
+    if (same_file(output, plain_path)) {
         throwmsg(translated("The output would replace the input file!\nAborting."), 5);
         return encipher_result::is_input;
     }
@@ -186,6 +189,10 @@ encipher_result elliptic_encipher_file(const encipher_request& rq, wxString& pla
         throwmsg(translated("Key ID or domain name cannot stand in a cipher header!\n will not encipher"), 5);
         return encipher_result::bad_header;
     }
+
+    // A file of that name is replaced only after a yes; a no says nothing more.
+    if (!may_write_cipher(rq.parent, output))
+        return encipher_result::declined;
 
     // The cap key is asked for before anything is computed or written.
     wxString cap_text = intrinsic_cap_word();

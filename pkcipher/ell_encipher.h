@@ -7,8 +7,10 @@
 // session guard, the input (a regular file, made absolute), the cipher, an
 // output that is the input, the domain, the recipient point (it must parse
 // and pass ell_pubkey::accept's tests), the header fields (one token each,
-// free of "X:", within the readers' widths), the cap question and a header
-// too long to cap. The cipher file is then written to a unique temporary
+// free of "X:", within the readers' widths), the question before a file
+// of the output's name is replaced (cipher_output_for in
+// pkcipher/encipher_steps.h, may_write_cipher in
+// filecipher/formats/header_files.h), the cap question and a header too long to cap. The cipher file is then written to a unique temporary
 // beside the output (O_EXCL, 0600) and renamed onto the output name only when
 // complete; every failure removes it, and an existing file of that name stays
 // as it was. The metainfo block goes through a unique temporary beside the
@@ -47,6 +49,7 @@ enum class encipher_result {
     unknown_domain, // "Adressee's Key Domain is not known 8-O ..."
     bad_point,      // "Public key is incompatible with current domain ..."
     bad_header,     // a key ID or domain name the readers cannot read back
+    declined,       // a file of the output's name was not to be replaced
     cap_aborted,    // "Aborted, do nothing!"
     cap_failed,     // the cap key or its keystream could not be made
     not_written,    // the body encipherment or the file itself failed

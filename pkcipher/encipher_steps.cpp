@@ -1,5 +1,6 @@
 #include "pkcipher/encipher_steps.h"
 
+#include "core/files/regular_files.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/domains/ellipdomain.h"
@@ -10,6 +11,8 @@
 #include "pkcipher/ell_encipher.h"
 #include "pkcipher/pk_questions.h"
 #include "session/globals.h"
+
+#include <wx/filename.h>
 
 int encipher_preset_entry(int index)
 {
@@ -26,6 +29,33 @@ wxString folder_without_separator(const wxString& path)
 wxString proposed_cipher_name(const wxString& plain_path)
 {
     return folder_without_separator(plain_path) + "/" + run_tag();
+}
+
+wxString cipher_name_caption()
+{
+    return translated("Cipher Filename");
+}
+
+wxString cipher_output_for(const wxString& typed, const wxString& plain_path)
+{
+    wxString name = typed;
+    name.Trim(true).Trim(false);
+    if (name.empty() || name == cipher_name_caption())
+        return proposed_cipher_name(plain_path);
+    if (wxFileName(typed).IsAbsolute())
+        return typed;
+    return folder_without_separator(plain_path) + "/" + typed;
+}
+
+wxString typed_document(const wxString& field_text, const wxString& taken)
+{
+    wxString typed = field_text;
+    typed.Trim(true).Trim(false);
+    if (typed.empty() || typed == taken || !regular_file_exists(typed))
+        return wxString();
+    wxFileName absolute(typed);
+    absolute.MakeAbsolute();
+    return absolute.GetFullPath();
 }
 
 pell_import import_recipient_pell(const wxString& path, ell_pubkey& key, ellipdomain& domain)

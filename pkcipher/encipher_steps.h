@@ -9,6 +9,7 @@
 
 class ell_pubkey;
 class ellipdomain;
+class wxWindow;
 
 // The cipher-choice entry default_cipher_index selects: 0 -> 3, 1 -> 4,
 // 2 -> 8, 3 -> 5, 4 -> 6, 5 -> 7, 6 -> 0, 7 -> 2, 8 -> 9; anything else
@@ -21,6 +22,21 @@ wxString folder_without_separator(const wxString& path);
 // folder + "/" + a fresh run tag: a random name beside the file that tells
 // nothing about it.
 wxString proposed_cipher_name(const wxString& plain_path);
+
+// The caption the cipher-file field opens with ("Cipher Filename"): never a name.
+wxString cipher_name_caption();
+
+// The cipher file an encipherment of plain_path writes when the field holds
+// typed: an empty field or the caption gets a fresh proposed_cipher_name; a
+// bare or relative name is taken in the document's folder, as the proposal
+// sits there; an absolute one as it stands. plain_path is absolute.
+wxString cipher_output_for(const wxString& typed, const wxString& plain_path);
+
+// A document path typed into a file field (field_text, blanks around it
+// dropped) that the dialog has not taken yet (taken): made absolute when it
+// names a regular file, so that the dialog takes it as a chosen one; empty
+// otherwise (nothing typed, the taken file, no such file: the run says so).
+wxString typed_document(const wxString& field_text, const wxString& taken);
 
 // Reads a ".pell" file as the recipient key. Only loaded changes key (and
 // domain: the key's domain, cur_domain when the names are equal, else the

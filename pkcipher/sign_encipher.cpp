@@ -24,6 +24,7 @@
 #include "filecipher/lock/lock_file.h"
 #include "filecipher/formats/splice.h"
 #include "pkcipher/cipher_formats.h"
+#include "pkcipher/encipher_steps.h"
 #include "pkcipher/pk_questions.h"
 #include "session/globals.h"
 
@@ -151,13 +152,15 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
     }
     const wxString folder = folder_of_path(document);
     const wxString signature_path = document + signature_suffix();
-    wxString output = request.output;
-    if (!output.empty() && output.Find('/') == wxNOT_FOUND)
-        output = joined(folder, output);
-    if (output.empty() || same_file(output, document) || same_file(output, signature_path)) {
+    // An empty field gets a fresh name beside the document, as a chosen
+    // document does; a bare name sits there too.
+    const wxString output = cipher_output_for(request.output, document);
+    if (same_file(output, document) || same_file(output, signature_path)) {
         newsbox(translated("The output would replace the input file!\nAborting."));
         return sign_encipher_end::refused;
     }
+    if (!may_write_cipher(parent, output))
+        return sign_encipher_end::declined;
     // The body plaintext's name is never cut: a cut name would encipher, and
     // then delete, another file.
     const wxString body_base = joined(folder, "s1");

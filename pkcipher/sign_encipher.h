@@ -68,14 +68,16 @@ struct sign_encipher_request {
 enum class sign_encipher_end {
     enciphered, // the cipher file is written
     refused,    // a check failed before anything was signed or written
-    declined,   // the user kept the existing signature file
+    declined,   // the user kept the existing cipher or signature file
     aborted,    // the cap question was aborted or closed
     failed,     // a step failed after signing (reported); nothing is left behind
 };
 
 // One run with the current private key as signer for recipient. Its messages
-// go through core's message functions; the questions (the determinate word,
-// the signature-file overwrite, the cap key) through their seams. After a
+// go through core's message functions; the questions (a cipher file of the
+// output's name, the determinate word, the signature-file overwrite, the cap
+// key) through their seams. The output name is cipher_output_for's
+// (pkcipher/encipher_steps.h): an empty field is a fresh name beside the document. After a
 // complete run default_privkey_name and default_pubkey_name hold the two IDs.
 // parent: the window the questions stand over (null for none).
 sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request& request,

@@ -260,6 +260,7 @@ void advancd_symm::OnDoSymmetric(wxCommandEvent& event)
         throwmsg(translated("file to encipher does not exist!\nDo Nothing."), 3);
         return;
     }
+    last_cipher_dir = folder_of(path); // a typed path is remembered as a chosen one
     if (last_four(path) == translated("ciph"))
         OnDecipher(event);
     else
@@ -279,6 +280,7 @@ void advancd_symm::OnEncipher(wxCommandEvent& event)
     request.row = cipher_choice->GetSelection();
     request.legacy = legacy_box->GetValue();
     request.camouflage = plsc_box->GetValue();
+    request.parent = this;
     const ciph_outcome outcome = ciph_encipher(request);
     wipe_text(request.passphrase);
     if (outcome != ciph_outcome::stopped && request.row >= ciph_salt_renewal_row)

@@ -407,6 +407,10 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
         show_missing();
         return ciph_outcome::stopped;
     }
+    // A "_ciph" made before, perhaps under another passphrase, is replaced
+    // only after a yes, asked before any work; a no says nothing more.
+    if (!may_write_cipher(request.parent, f + translated("_ciph")))
+        return ciph_outcome::stopped;
     int32_t count = 0;
     longnumber camouflage_random(8);
     if (request.camouflage) {

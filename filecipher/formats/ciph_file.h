@@ -15,6 +15,7 @@
 #include <wx/string.h>
 
 class longnumber;
+class wxWindow;
 
 struct ciph_row {
     const char* choice; // the entry of the dialog's cipher choice
@@ -46,9 +47,12 @@ struct ciph_encipher_request {
     int row = 12;
     bool legacy = false;     // the one-byte-characters reading of the passphrase
     bool camouflage = true;  // payload-size camouflage
+    wxWindow* parent = nullptr; // where the question before replacing a "_ciph" stands
 };
 // written: path + "_ciph" holds the cipher file (the plaintext is never
-// touched). join_failed: everything up to the join was done (the dialog then
+// touched). A "_ciph" of that name already there is replaced only after a yes
+// to may_write_cipher's question (filecipher/formats/header_files.h), asked
+// before any work; after a no: stopped, nothing said. join_failed: everything up to the join was done (the dialog then
 // renews its salt as after a success). stopped: an earlier step ended it.
 enum class ciph_outcome { stopped, join_failed, written };
 ciph_outcome ciph_encipher(const ciph_encipher_request& request);

@@ -1,6 +1,7 @@
 #include "filecipher/formats/header_files.h"
 #include "bignum/longnumber.h"
 #include "bignum/randpool.h"
+#include "core/ask_user.h"
 #include "core/files/file_names.h"
 #include "core/files/file_steps.h"
 #include "core/files/temporary_files.h"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
+#include <wx/filename.h>
 
 wxString header_terminator()
 {
@@ -98,6 +100,14 @@ bool work_file::remove()
 {
     name_.clear();
     return file_.remove();
+}
+
+bool may_write_cipher(wxWindow* parent, const wxString& output)
+{
+    if (!wxFileName::Exists(output, wxFILE_EXISTS_ANY | wxFILE_EXISTS_NO_FOLLOW))
+        return true;
+    return ask_yes_no(parent, translated("The cipher file exists already:\n") + output + translated("\nReplace it?"),
+                      true);
 }
 
 wxString header_file_base(const wxString& target, const wxString& prefix)

@@ -10,6 +10,7 @@
 #include <wx/string.h>
 
 class longnumber;
+class wxWindow;
 
 // "end_header_info::", after the translation lookup.
 wxString header_terminator();
@@ -47,6 +48,12 @@ private:
     wxString name_;
     held_temporary file_;
 };
+
+// Whether a cipher file may be written under output: yes when nothing is
+// there; a file already there is replaced only after a yes to "The cipher
+// file exists already:\n<output>\nReplace it?", whose default is No (nobody
+// to ask: no). parent: the window the question stands over (may be null).
+bool may_write_cipher(wxWindow* parent, const wxString& output);
 
 // The header file's base name: "prep_file.pre" (prefix before it) in the
 // target's folder.

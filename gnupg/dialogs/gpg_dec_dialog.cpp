@@ -48,17 +48,31 @@ void gpg_dec_dialog::OnSelectCipher(wxCommandEvent&)
     const wxString path = choose_gpg_file(translated("Open a file to decipher"), gpg_start_folder(last_cipher_dir, cryptpath),
                                           wxString(), translated("gpg|"), translated("gpg cipher (*.gpg)|*.gpg|all files(*)|*"),
                                           wxFD_OPEN);
+    take_cipher(path);
+}
+
+bool gpg_dec_dialog::take_cipher(const wxString& path)
+{
     gpg_decipher_choice c = gpg_decipher_choose(path);
     show_note(c.note);
     if (!c.taken)
-        return;
+        return false;
     cipher_->ChangeValue(c.cipher);
     plain_->ChangeValue(c.plain);
     last_cipher_dir = c.folder;
+    taken_ = c.cipher;
+    proposed_ = c.plain;
+    return c.note.text.empty();
 }
 
 void gpg_dec_dialog::OnDecipher(wxCommandEvent&)
 {
+    // A cipher typed into the field is taken as a chosen one is, unless the
+    // user named the plaintext too; a note on taking it stops here.
+    const wxString typed = cipher_->GetValue(), named = plain_->GetValue();
+    if (!typed.empty() && typed != taken_ && gpg_file_exists(typed) && (named.empty() || named == proposed_) &&
+        !take_cipher(typed))
+        return;
     wxString cipher = cipher_->GetValue(), plain = plain_->GetValue();
     bool replaces = false;
     gpg_note refusal = gpg_decipher_check(cipher, plain, replaces);

@@ -18,6 +18,11 @@ public:
     void OnDecipher(wxCommandEvent& event);
 
 private:
+    // A cipher chosen or typed: the plaintext name proposed beside it. True
+    // when it was taken without a note (the note shown otherwise).
+    bool take_cipher(const wxString& path);
+
+    wxString taken_, proposed_; // the cipher taken last, the plaintext name proposed for it
     wxTextCtrl* cipher_ = nullptr; // ID_TEXTCTRL3
     wxTextCtrl* plain_ = nullptr;  // ID_TEXTCTRL6
 };

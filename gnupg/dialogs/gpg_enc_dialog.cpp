@@ -83,13 +83,21 @@ void gpg_enc_dialog::OnSelectFile(wxCommandEvent&)
 {
     const wxString path = choose_gpg_file(translated("Select a file to encipher"), gpg_start_folder(last_cipher_dir, cryptpath),
                                           wxString(), wxString(), translated("all files(*.*)|*.*"), wxFD_OPEN);
+    take_document(path);
+}
+
+bool gpg_enc_dialog::take_document(const wxString& path)
+{
     gpg_encipher_choice c = gpg_encipher_choose(path);
     if (c.taken) {
         document_->ChangeValue(c.document);
         cipher_->ChangeValue(c.cipher);
         last_cipher_dir = c.folder;
+        taken_ = c.document;
+        proposed_ = c.cipher;
     }
     show_note(c.note);
+    return c.taken && c.note.text.empty();
 }
 
 void gpg_enc_dialog::OnChooseRecipient(wxCommandEvent&)
@@ -101,6 +109,12 @@ void gpg_enc_dialog::OnChooseRecipient(wxCommandEvent&)
 
 void gpg_enc_dialog::OnEncipher(wxCommandEvent&)
 {
+    // A document typed into the field is taken as a chosen one is, unless
+    // the user named the cipher too; a note on taking it stops here.
+    const wxString typed = document_->GetValue(), cipher = cipher_->GetValue();
+    if (!typed.empty() && typed != taken_ && gpg_file_exists(typed) && (cipher.empty() || cipher == proposed_) &&
+        !take_document(typed))
+        return;
     gpg_encipher_result r = gpg_encipher_document(keyid_->GetValue(), document_->GetValue(),
                                                   cipher_->GetValue());
     show_note(r.note);

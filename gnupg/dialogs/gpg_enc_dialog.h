@@ -25,6 +25,11 @@ public:
 
 private:
     void show_selected_key();
+    // A document chosen or typed: the cipher name proposed beside it. True
+    // when it was taken without a note (the note shown otherwise).
+    bool take_document(const wxString& path);
+
+    wxString taken_, proposed_; // the document taken last, the cipher name proposed for it
 
     wxTextCtrl* document_ = nullptr; // ID_TEXTCTRL2
     wxTextCtrl* cipher_ = nullptr;   // ID_TEXTCTRL1

@@ -107,20 +107,28 @@ void gpg_verify::OnOpenDocument(wxCommandEvent&)
         throwmsg(translated("file does not exist!\nDo Nothing."), 3);
         return;
     }
+    take_document(path);
+}
+
+bool gpg_verify::take_document(const wxString& path)
+{
     last_doc_dir = gpg_folder_of(path);
     if (gpg_unusual_document(path)) {
         // Only "No" stops: a closed question goes on with the file.
         if (ask_yes_no_or_closed(this, translated("Do you really want to verify\na signature file or timestamp ?\nThis would be very unusual!")) ==
             yes_no_answer::no)
-            return;
+            return false;
     }
     document_->ChangeValue(path);
+    taken_ = path;
     gpg_note note;
     wxString sig = gpg_signature_beside(path, note);
     show_note(note);
     if (!sig.empty())
         signature_->ChangeValue(sig);
+    found_ = signature_->GetValue();
     ResetStatus();
+    return true;
 }
 
 void gpg_verify::OnSelectSignature(wxCommandEvent&)
@@ -141,6 +149,12 @@ void gpg_verify::OnSelectSignature(wxCommandEvent&)
 
 void gpg_verify::OnVerify(wxCommandEvent&)
 {
+    // A document typed into the field is taken as a chosen one is (its
+    // signature from beside it), unless the user named the signature too.
+    const wxString typed = document_->GetValue(), signature = signature_->GetValue();
+    if (!typed.empty() && typed != taken_ && gpg_file_exists(typed) && (signature.empty() || signature == found_) &&
+        !take_document(typed))
+        return;
     gpg_verify_result r = gpg_verify_document(keyid_->GetValue(), document_->GetValue(),
                                               signature_->GetValue());
     if (r.outcome == gpg_verify_outcome::refused) {

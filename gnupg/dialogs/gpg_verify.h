@@ -31,6 +31,11 @@ public:
 
 private:
     void show_selected_key();
+    // A document chosen or typed: its signature looked for beside it. False
+    // when the unusual-document question was declined.
+    bool take_document(const wxString& path);
+
+    wxString taken_, found_; // the document taken last, the signature found for it
 
     wxTextCtrl* document_ = nullptr;
     wxTextCtrl* signature_ = nullptr;

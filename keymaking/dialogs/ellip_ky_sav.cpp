@@ -13,6 +13,7 @@
 #include "keymaking/secret_export.h"
 #include "keystore/dialogs/ellky_load1.h"
 #include "keystore/dialogs/key_dialog_seams.h"
+#include "keystore/load_by_id.h"
 #include "session/globals.h"
 #include "session/session_state.h"
 
@@ -188,6 +189,7 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     pub_entry_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::make_pub_entry, this);
     export_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::export_secret, this);
     Bind(wxEVT_TIMER, &ellip_ky_sav::idle_tick, this, ID_TIMER1);
+    Bind(wxEVT_CLOSE_WINDOW, &ellip_ky_sav::close_box, this);
 
     export_stretch = export_stretch_rounds;
     idle.tick_count = 0;
@@ -271,9 +273,31 @@ void ellip_ky_sav::close_dialog()
         Close();
 }
 
+bool ellip_ky_sav::may_close()
+{
+    if (!imported_ || private_id_stored(cur_privkey.id) == 1)
+        return true;
+    // Closing drops the key: "No", the default, keeps the dialog open.
+    return ask_yes_no(this,
+                      translated("The imported key is not stored internally yet\nand is lost when this dialog "
+                                 "closes.\nClose anyway?"),
+                      true);
+}
+
 void ellip_ky_sav::cancel(wxCommandEvent&)
 {
-    close_dialog();
+    if (may_close())
+        close_dialog();
+}
+
+void ellip_ky_sav::close_box(wxCloseEvent& event)
+{
+    if (event.CanVeto() && !may_close()) {
+        event.Veto();
+        return;
+    }
+    timer_.Stop();
+    event.Skip();
 }
 
 void ellip_ky_sav::idle_tick(wxTimerEvent&)
@@ -308,6 +332,7 @@ void ellip_ky_sav::make_new_key(wxCommandEvent&)
     }
     key_form form = read_form();
     ::make_new_key(form, work_domain, cur_privkey);
+    imported_ = false; // the user's own choice replaced the imported key
     write_form(form);
     idle.busy = 0;
 }
@@ -316,10 +341,13 @@ void ellip_ky_sav::load_stored(wxCommandEvent&)
 {
     if (!start())
         return;
+    const wxString shown_id = cur_privkey.id;
     {
         ellky_load1 picker(this);
         picker.ShowModal();
     }
+    if (cur_privkey.id != shown_id)
+        imported_ = false; // a stored key took the imported one's place
     key_form form = read_form();
     show_key(form, cur_privkey);
     domain_index = key_domain_or_default(cur_privkey.domname, work_domain);
@@ -401,7 +429,9 @@ void ellip_ky_sav::import_secret(wxCommandEvent&)
     wxString password;
     ask_passphrase(this, translated("Give private key export passwd!"), password, translated("Passphrase Dialog"));
     key_form form = read_form();
-    ::import_secret(form, work_domain, cur_privkey, path, password);
+    const wxString shown_id = cur_privkey.id;
+    if (::import_secret(form, work_domain, cur_privkey, path, password) == 1 || cur_privkey.id != shown_id)
+        imported_ = true;
     wipe_text(password);
     write_form(form);
     idle.busy = 0;

@@ -54,10 +54,15 @@ private:
     bool start();
     void finish();
     void close_dialog();
+    // False when an imported key is not stored yet and the user keeps the dialog open.
+    bool may_close();
+    void close_box(wxCloseEvent& event);
     key_form read_form() const;
     void write_form(key_form& form);
 
     bool armed_ = false;
+    // The key shown came from an import and may not be in the store yet.
+    bool imported_ = false;
     wxString extension_;
     wxTimer timer_;
     wxTextCtrl* id_field_ = nullptr;

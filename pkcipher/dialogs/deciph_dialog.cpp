@@ -9,6 +9,7 @@
 #include "pkcipher/decipher_block_modes.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/dialogs/pk_dialogs.h"
+#include "pkcipher/encipher_steps.h"
 #include "pkcipher/key_autoload.h"
 #include "pkcipher/pk_questions.h"
 #include "session/globals.h"
@@ -155,16 +156,24 @@ void deciph_dialog::select_file(wxCommandEvent&)
     const wxString path = ask_file(nullptr, q);
     if (path.empty())
         return; // a cancel says nothing
+    last_cipher_dir = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+    take_file(path, true);
+}
+
+void deciph_dialog::take_file(const wxString& path, bool pick_key)
+{
     state.cipher_file = path;
     file_field->ChangeValue(path);
-    last_cipher_dir = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+    taken_ = absolute_path(path);
     if (read_cipher_header(state.cipher_file)) {
         key_autoload();
         return;
     }
     newsbox(translated("No plaintext header, NADA Capped?,\n Hint: Must select key manually."));
-    wxCommandEvent none;
-    select_private_key(none);
+    if (pick_key) {
+        wxCommandEvent none;
+        select_private_key(none);
+    }
 }
 
 void deciph_dialog::drop_file(wxDropFilesEvent& event)
@@ -178,12 +187,7 @@ void deciph_dialog::drop_file(wxDropFilesEvent& event)
     if (path.empty())
         return;
     file_field->Clear();
-    file_field->ChangeValue(path);
-    state.cipher_file = path;
-    if (read_cipher_header(state.cipher_file))
-        key_autoload();
-    else
-        newsbox(translated("No plaintext header, NADA Capped?,\n Hint: Must select key manually."));
+    take_file(path, false);
 }
 
 void deciph_dialog::select_private_key(wxCommandEvent&)
@@ -197,6 +201,15 @@ void deciph_dialog::select_private_key(wxCommandEvent&)
 
 void deciph_dialog::do_decipher(wxCommandEvent&)
 {
+    // A path typed into the field runs the steps a chosen one runs: its
+    // header read and the key it names loaded before the decipherment.
+    const wxString typed = typed_document(file_field->GetValue(), taken_);
+    if (!typed.empty() && typed != taken_) {
+        if (!guard(state))
+            return;
+        last_cipher_dir = wxFileName(typed).GetPath(wxPATH_GET_VOLUME);
+        take_file(typed, true);
+    }
     ::do_decipher(state, file_field->GetValue(), enforce_box->GetValue());
 }
 

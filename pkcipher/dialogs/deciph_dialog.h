@@ -55,8 +55,13 @@ private:
     void key_autoload();
     void show_current_key();
     void close_soon();
+    // A cipher file chosen, dropped or typed: shown, its header read and the
+    // key it names loaded; without a plain header (a NADA cap) the user is
+    // told, and pick_key opens the key picker as "Select File" does.
+    void take_file(const wxString& path, bool pick_key);
 
     bool built_ = false;
+    wxString taken_; // the cipher file taken last, absolute
 };
 
 // The main menu's "ellip_decrypt": built on the stack with the main window

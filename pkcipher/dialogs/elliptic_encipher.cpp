@@ -1,6 +1,7 @@
 #include "pkcipher/dialogs/elliptic_encipher.h"
 
 #include "core/ask_user.h"
+#include "core/files/regular_files.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -23,6 +24,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/filename.h>
 #include <wx/utils.h>
 
 namespace {
@@ -134,7 +136,8 @@ elliptic_encipher::elliptic_encipher(wxWindow* parent)
     grid->Add(ay_field, 1, wxALL, 5);
     grid->Add(nada_help_button, 1, centred, 5);
 
-    output_field = text(this, "ID_TEXTCTRL6", translated("Cipher Filename"), wxSize(572, 23), 7);
+    proposal_ = cipher_name_caption();
+    output_field = text(this, "ID_TEXTCTRL6", proposal_, wxSize(572, 23), 7);
     output_field->SetBackgroundColour(wxColour(255, 207, 248));
     grid->Add(label(this, "ID_STATICTEXT7", translated("Cipherfile\nName"), 8), 1, right, 5);
     grid->Add(output_field, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -193,7 +196,8 @@ void elliptic_encipher::take_file(const wxString& path)
     file_field->ChangeValue(path);
     plain_file = path;
     last_cipher_dir = folder_without_separator(path);
-    output_field->ChangeValue(proposed_cipher_name(path));
+    proposal_ = proposed_cipher_name(path);
+    output_field->ChangeValue(proposal_);
 }
 
 void elliptic_encipher::exit(wxCommandEvent&)
@@ -273,6 +277,17 @@ void elliptic_encipher::explain_nada(wxCommandEvent&)
 
 void elliptic_encipher::do_encipher(wxCommandEvent&)
 {
+    // A path typed into the field is taken as a chosen one would be: its
+    // folder remembered and, unless the user named the cipher file, a fresh
+    // name proposed beside it.
+    const wxString typed = typed_document(file_field->GetValue(), plain_file);
+    if (!typed.empty()) {
+        const wxString output = output_field->GetValue();
+        const bool named = !output.empty() && output != proposal_;
+        take_file(typed);
+        if (named)
+            output_field->ChangeValue(output);
+    }
     encipher_request rq;
     rq.plain_path = file_field->GetValue();
     rq.output_path = output_field->GetValue();

@@ -37,6 +37,10 @@ private:
     void show_key();
     void take_file(const wxString& path);
 
+    // The cipher-file name the dialog proposed last (at first the field's
+    // caption): a field still holding it was not named by the user.
+    wxString proposal_;
+
     wxTextCtrl* domain_field = nullptr;
     wxTextCtrl* ax_field = nullptr;
     wxButton* exit_button = nullptr;

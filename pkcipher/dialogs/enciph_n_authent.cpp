@@ -1,4 +1,5 @@
 #include "pkcipher/dialogs/enciph_n_authent.h"
+#include "core/files/regular_files.h"
 
 #include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
@@ -21,6 +22,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/dirdlg.h>
+#include <wx/filename.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -101,6 +103,7 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
     select_file_button = button("select file", "ID_BUTTON2", 8);
     output_label = label("output filename:", "ID_STATICTEXT5", 8);
     output_field = field("ID_TEXTCTRL4", wxSize(420, 23));
+    proposal_ = output_field->GetValue(); // the field's first text is no name the user gave
     output_folder_button = button("change output folder", "ID_BUTTON7", 8);
     recipient_label = label("Pubkey of recipient:", "ID_STATICTEXT3", 8);
     recipient_field = field("ID_TEXTCTRL2", wxSize(420, 23));
@@ -215,12 +218,18 @@ void enciph_n_authent::select_file(wxCommandEvent&)
     q.wildcard = "*";
     const wxString path = ask_file(nullptr, q);
     // A cancelled chooser changes nothing.
-    if (!path.empty()) {
-        file_field->ChangeValue(path);
-        last_cipher_dir = folder_part(path);
-        output_field->ChangeValue(proposed_cipher_name(path));
-    }
+    if (!path.empty())
+        take_file(path);
     busy = 0;
+}
+
+void enciph_n_authent::take_file(const wxString& path)
+{
+    file_field->ChangeValue(path);
+    last_cipher_dir = folder_part(path);
+    taken_ = path;
+    proposal_ = proposed_cipher_name(path);
+    output_field->ChangeValue(proposal_);
 }
 
 void enciph_n_authent::select_output_folder(wxCommandEvent&)
@@ -243,9 +252,7 @@ void enciph_n_authent::drop_file(wxDropFilesEvent& event)
     if (path.empty())
         return;
     file_field->Clear();
-    file_field->ChangeValue(path);
-    last_cipher_dir = folder_part(path);
-    output_field->ChangeValue(proposed_cipher_name(path));
+    take_file(path);
 }
 
 void enciph_n_authent::select_recipient_key(wxCommandEvent&)
@@ -315,6 +322,16 @@ void enciph_n_authent::do_sign_n_enciph(wxCommandEvent&)
         return;
     }
     busy = 1;
+    // A document path typed into the field is taken as a chosen one is,
+    // the output name the user typed kept.
+    const wxString typed = typed_document(file_field->GetLineText(0), taken_);
+    if (!typed.empty()) {
+        const wxString output = output_field->GetLineText(0);
+        const bool named = !output.empty() && output != proposal_;
+        take_file(typed);
+        if (named)
+            output_field->ChangeValue(output);
+    }
     deterministic = deterministic_checkbox->GetValue() ? 1 : 0;
     sign_encipher_request request;
     request.document = file_field->GetLineText(0);

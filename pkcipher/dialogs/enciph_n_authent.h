@@ -70,7 +70,13 @@ public:
     uint8_t deterministic = 0;
 
 private:
+    // A document chosen, dropped or typed: its folder remembered and the
+    // output name proposed beside it.
+    void take_file(const wxString& path);
+
     bool armed_at_start_ = false;
+    wxString taken_;    // the document the dialog took last
+    wxString proposal_; // the output name it proposed for it
 };
 
 // The idle timer's period in milliseconds (6000; tests shorten it).

@@ -139,6 +139,11 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
     store->Bind(wxEVT_BUTTON, &elliptic_verify::store_key, this);
     file_field_->DragAcceptFiles(true);
     file_field_->Bind(wxEVT_DROP_FILES, &elliptic_verify::file_dropped, this);
+    // A verdict holds only for the file, signature and key it was made on:
+    // the first keystroke in any of them takes it away.
+    for (wxTextCtrl* input : {file_field_, sig_field_, id_field_, holder_field_, key_domain_field_, ax_field_,
+                              ay_field_})
+        input->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { reset_result(); });
     SetSizerAndFit(grid);
 
     if (cur_pubkey.id == translated("Trivial"))
@@ -255,6 +260,13 @@ void elliptic_verify::prove_signature(wxCommandEvent&)
 {
     if (!guard())
         return;
+    // A path typed into the file field runs what a chosen one runs (its
+    // ".ecsg" beside it, its folder remembered), unless the user named the
+    // signature file too.
+    const wxString typed = file_field_->GetValue();
+    if (!typed.empty() && typed != file_name && sig_field_->GetValue() == sig_file_name &&
+        regular_file_exists(typed))
+        take_file(typed, false);
     prove_input in;
     in.file = file_field_->GetValue();
     in.signature_file = sig_field_->GetValue();

@@ -247,6 +247,7 @@ void sign_ellip::create_signature(wxCommandEvent&)
         if (!regular_file_exists(file)) {
             throwmsg(translated("File to sign does not exist\naborting"), 4);
         } else {
+            last_doc_dir = folder_part(file); // a typed path is remembered as a chosen one
             const wxString hash = single_sign_hash(hash_choice_->GetSelection());
             wxString word;
             bool with_word = false;

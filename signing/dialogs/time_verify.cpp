@@ -118,6 +118,10 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     verify->Bind(wxEVT_BUTTON, &time_verify::verify_stamping, this);
     stampee_field_->DragAcceptFiles(true);
     stampee_field_->Bind(wxEVT_DROP_FILES, &time_verify::file_dropped, this);
+    // A verdict and its report hold only for the file, stamp and key they
+    // were made on: the first keystroke in any of them takes them away.
+    for (wxTextCtrl* input : {stampee_field_, stamp_file_field_, signer_field_, key_id_field_, holder_field_})
+        input->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { clear_verdict(); });
 
     work_key.assign(&cur_pubkey);
     show_key();
@@ -138,6 +142,12 @@ void time_verify::reset_result()
 {
     result_field_->ChangeValue(translated("Not evaluated yet"));
     result_field_->SetBackgroundColour(neutral_colour);
+}
+
+void time_verify::clear_verdict()
+{
+    reset_result();
+    contents_field_->ChangeValue(translated("Undetermined yet"));
 }
 
 void time_verify::close_dialog(wxCommandEvent&)
@@ -165,6 +175,8 @@ void time_verify::take_file(const wxString& chosen)
     const wxString stamp_file = stamped_file_name + translated(".ects");
     stampee_field_->ChangeValue(stamped_file_name);
     stamp_file_field_->ChangeValue(stamp_file);
+    taken_ = stamped_file_name;
+    taken_stamp_ = stamp_file;
     if (!regular_file_exists(stamp_file))
         throwmsg(translated("Warning!\nTime Stamp of the stated name does not exist!"), 5);
     if (stamp_file.length() > claimed_signer_name_limit) {
@@ -182,8 +194,7 @@ void time_verify::show_claimed_signer(const wxString& stamp_file)
         return;
     if (got == claimed_signer_read::named)
         signer_field_->ChangeValue(name);
-    contents_field_->ChangeValue(translated("Undetermined yet"));
-    reset_result();
+    clear_verdict();
 }
 
 void time_verify::select_file(wxCommandEvent&)
@@ -226,8 +237,7 @@ void time_verify::pick_stored_key(wxCommandEvent&)
     busy = true;
     show_key();
     cur_pubkey.assign(&work_key);
-    reset_result();
-    contents_field_->ChangeValue(translated("Undetermined yet"));
+    clear_verdict();
     busy = false;
 }
 
@@ -238,11 +248,19 @@ void time_verify::verify_stamping(wxCommandEvent&)
         return;
     }
     busy = true;
+    // A path typed into the stamped-file field runs what a chosen one runs
+    // (its ".ects" beside it, its folder remembered, the claimed signer
+    // shown), unless the user named the timestamp file too.
+    const wxString typed = first_line(stampee_field_->GetValue());
+    if (!typed.empty() && typed != taken_ && first_line(stamp_file_field_->GetValue()) == taken_stamp_ &&
+        regular_file_exists(typed)) {
+        last_doc_dir = folder_part(typed);
+        take_file(typed);
+    }
     const wxString stamp_file = first_line(stamp_file_field_->GetValue());
     stamped_file_name = first_line(stampee_field_->GetValue());
     // The last verdict must not stand beside this check's messages.
-    reset_result();
-    contents_field_->ChangeValue(translated("Undetermined yet"));
+    clear_verdict();
     result_field_->Update();
     const stamp_check_result r = check_timestamp(stamp_file, stamped_file_name, work_key);
     if (r.verdict == stamp_verdict::valid) {

@@ -36,8 +36,13 @@ private:
     void take_file(const wxString& name);
     void show_key();
     void reset_result();
+    void clear_verdict();
 
     bool built_ = false;
+    // The stamped file taken last and the timestamp file named for it (at
+    // first the fields' own text): a field still holding them was not typed.
+    wxString taken_ = "-";
+    wxString taken_stamp_ = "-";
     wxTextCtrl* stampee_field_ = nullptr;
     wxTextCtrl* stamp_file_field_ = nullptr;
     wxTextCtrl* contents_field_ = nullptr;

@@ -172,3 +172,23 @@ TEST(messages, failures_and_refusals_are_told_from_notes_by_their_words)
     EXPECT_TRUE(reports_failure("ERROR IN DEVELOP_A!"));
     EXPECT_FALSE(reports_failure(""));
 }
+
+// While a muted_messages lives, the messages its thread raises are dropped;
+// it nests, and another thread is not muted by it.
+TEST(messages, muted_messages_drop_this_threads_messages_only)
+{
+    stdout_capture out;
+    {
+        muted_messages outer;
+        newsbox("news");
+        {
+            muted_messages inner;
+            throwmsg("thrown", 3);
+        }
+        captioned_box("Caption", "boxed");
+        std::thread other([] { throwmsg("from another thread", 1); });
+        other.join();
+    }
+    throwmsg("after", 1);
+    EXPECT_EQ(out.text(), "from another threadafter");
+}

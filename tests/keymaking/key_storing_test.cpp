@@ -234,7 +234,7 @@ TEST(export_pub, the_pell_bytes_the_proposal_and_the_stored_id_check)
         message_log log;
         user.file(wxString());
         EXPECT_EQ(export_pub(form, dom, key), 0);
-        EXPECT_TRUE(log.has("T3:cancelled\naborting.")) << log.all();
+        EXPECT_EQ(log.lines(), std::vector<std::string>{"T1:refreshing public component"}); // a cancel says nothing more
     }
     {
         const std::string base = tray.path() + "/";

@@ -283,7 +283,6 @@ TEST(export_secret, refusals_leave_nothing_behind)
         {form_of("ann", "Ann", "p256r1", "xyz"), "a", "pw words", "error reading elliptic privKey d"},
         {form_of("ann", "Ann", "p256r1", d32), "a", "", "Empty password - aborting"},
         {form_of("ann", "Ann", "p256r1", d32), "a", placeholder_passphrase_word, "reserved by the program"},
-        {form_of("ann", "Ann", "p256r1", d32), "", "pw words", "cancelled\naborting."},
         {form_of("ann", "Ann", "p256r1", d32), "taken", "pw words", "Name collision for key cipher!"},
     };
     for (const auto& c : cases) {
@@ -294,6 +293,11 @@ TEST(export_secret, refusals_leave_nothing_behind)
         EXPECT_EQ(folder(f.tray.path()), std::vector<std::string>{"taken.ciph"});
     }
     EXPECT_EQ(read_bytes(f.tray.file("taken.ciph")), "someone else's");
+    // A cancelled chooser says nothing and makes nothing.
+    std::string said;
+    EXPECT_EQ(export_as(form_of("ann", "Ann", "p256r1", d32), "", "pw words", dom, &said), 0);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(folder(f.tray.path()), std::vector<std::string>{"taken.ciph"});
     // A name that only begins with "NAME?" passes.
     EXPECT_EQ(export_as(form_of("ann", "NAME?x", "p256r1", d32), f.tray.file("a"), "pw words", dom), 1);
 }
@@ -331,7 +335,7 @@ TEST(import_secret, stretch_domains_passwords_and_markers)
         const char* message;
     } cases[] = {
         {"unknown.ciph", "pw words", "Error: unknown stretch ellipse!,\naborting!"},
-        {"plain.ciph", "wrong words", "could not unlock importfile!\nDo nothing!"},
+        {"plain.ciph", "wrong words", "could not unlock importfile!\n(wrong password or damaged file)\nDo nothing!"},
         {"plain.ciph", "", "Empty passphrase - aborting"},
         {"nomark.ciph", "pw words", "Splicing cipher file not successful"},
         {"missing.ciph", "pw words", "importfile doesn't exist!"},
@@ -350,6 +354,9 @@ TEST(import_secret, stretch_domains_passwords_and_markers)
         EXPECT_EQ(f.store.names(), f.store.four_at_rest());
     }
     EXPECT_EQ(read_bytes(f.tray.file("plain.ciph")), good);
+    // A wrong password is one refusal, not one per step that failed below.
+    const imported wrong = import_from(f.tray.file("plain.ciph"), "wrong words");
+    EXPECT_EQ(wrong.messages, "Message\ncould not unlock importfile!\n(wrong password or damaged file)\nDo nothing!");
 }
 
 TEST(import_secret, an_unknown_key_domain_gives_both_messages_and_keeps_the_former_key)
@@ -428,6 +435,8 @@ TEST(import_secret, the_frozen_files_of_earlier_versions)
         EXPECT_EQ(in.result, c.result) << in.messages;
         EXPECT_NE(in.messages.find(c.message), std::string::npos) << in.messages;
         if (c.result) {
+            // The reminder stays until it is closed.
+            EXPECT_NE(in.messages.find("T0:Done, now don't forget to save locally!"), std::string::npos);
             EXPECT_EQ(in.key.id, "frozen_key");
             EXPECT_EQ(in.key.name, "Frozen_Holder");
             EXPECT_EQ(hexof(in.key.d), d32);

@@ -203,7 +203,7 @@ TEST(export_public_key, reads_only_and_writes_the_pell)
     EXPECT_EQ(export_public_key("a", wxString(801, 'p')), 0);
     const std::string said = out.text();
     EXPECT_NE(said.find("Error, Name not found???"), std::string::npos);
-    EXPECT_NE(said.find("cancelled\naborting."), std::string::npos);
+    EXPECT_EQ(said.find("cancelled"), std::string::npos); // a cancelled chooser says nothing
     EXPECT_NE(said.find("more than 800 byte Filename!"), std::string::npos);
     EXPECT_FALSE(file_exists(tray.file("x.pell")));
     // The lists are only read.

@@ -10,6 +10,7 @@
 #include "pkcipher/pk_questions.h"
 #include "tests/ecc/ecc_test_util.h"
 #include "tests/pkcipher/pk_test_util.h"
+#include "tests/support/scripted_asker.h"
 #include "tests/support/test_util.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +137,7 @@ TEST_F(Encipher, EveryCipherCapped)
                 // The capped header is exactly as long as the header.
                 EXPECT_EQ(r.body_offset, k.prefix + r.header.size());
                 std::remove((cipher_dir_ + "/doc.txt").c_str());
+                std::remove(out.c_str());
             }
         }
     }
@@ -257,6 +259,11 @@ TEST_F(Encipher, RefusalsMakeNoFile)
         {"key ID too long", [&](encipher_request& r) { r.recipient = &longid; }, encipher_result::bad_header},
         {"cap question aborted", [](encipher_request& r) { r.nada_cap = true; }, encipher_result::cap_aborted},
     };
+    // The checks before the replace question are run on a name that is
+    // taken; the cap question comes after it.
+    scripted_asker user;
+    user.yes("The cipher file exists already:\n" + wxString::FromUTF8(out) + "\nReplace it?",
+             scripted_asker::maybe);
     std::vector<std::string> boxes;
     pk_seams().message_box = [&](const wxString& caption, const wxString& text) {
         boxes.push_back(std::string((caption + "|" + text).utf8_str()));
@@ -287,6 +294,8 @@ TEST_F(Encipher, FailedBodyLeavesOldOutput)
     ASSERT_EQ(truncate((write_bytes(plain, ""), plain.c_str()), 10000000001LL), 0);
     const std::string out = cipher_dir_ + "/out";
     write_bytes(out, "keep");
+    scripted_asker user;
+    user.yes("The cipher file exists already:\n" + wxString::FromUTF8(out) + "\nReplace it?");
     message_log log;
     EXPECT_EQ(run(request(plain, out, 3)), encipher_result::not_written);
     EXPECT_TRUE(log.has("T2:encipherin failed")) << log.all();
@@ -295,17 +304,73 @@ TEST_F(Encipher, FailedBodyLeavesOldOutput)
     EXPECT_EQ(folder_names(plain_dir_), std::set<std::string>({"huge"}));
 }
 
-TEST_F(Encipher, ExistingOutputReplacedOnSuccess)
+// A file of the output's name is replaced only after a yes to the question
+// (default No); a no writes and says nothing.
+TEST_F(Encipher, ExistingOutputReplacedOnlyAfterAYes)
 {
     const std::string plain = plain_dir_ + "/in.txt";
     write_bytes(plain, "payload");
     const std::string out = cipher_dir_ + "/out";
     write_bytes(out, "old");
+    const wxString question = "The cipher file exists already:\n" + wxString::FromUTF8(out) + "\nReplace it?";
+    scripted_asker user;
+    user.no(question).yes(question);
+    {
+        message_log log;
+        EXPECT_EQ(run(request(plain, out, 0)), encipher_result::declined);
+        EXPECT_TRUE(log.lines().empty()) << log.all();
+        EXPECT_EQ(read_bytes(out), "old");
+        EXPECT_EQ(folder_names(cipher_dir_), std::set<std::string>({"out"}));
+    }
     message_log log;
     ASSERT_EQ(run(request(plain, out, 0)), encipher_result::done);
     EXPECT_TRUE(log.has("T2:enciphered")) << log.all();
     EXPECT_NE(read_bytes(out), "old");
     EXPECT_EQ(folder_names(cipher_dir_), std::set<std::string>({"out"}));
+    ASSERT_EQ(user.asked().size(), 2u);
+    EXPECT_TRUE(user.asked()[0].default_no);
+}
+
+// Nobody there to answer the question: the answer is no.
+TEST_F(Encipher, ExistingOutputWithNobodyToAskStays)
+{
+    const std::string plain = plain_dir_ + "/in.txt";
+    write_bytes(plain, "payload");
+    const std::string out = cipher_dir_ + "/out";
+    write_bytes(out, "old");
+    user_asker* before = install_user_asker(nullptr);
+    EXPECT_EQ(run(request(plain, out, 0)), encipher_result::declined);
+    install_user_asker(before);
+    EXPECT_EQ(read_bytes(out), "old");
+}
+
+// The field's caption, an empty field and a bare name: never a file in the
+// working folder. The first two get a fresh name beside the document, a bare
+// name is taken there; an existing file of a proposed name is never asked about.
+TEST_F(Encipher, CaptionEmptyAndBareNamesLandBesideTheDocument)
+{
+    const std::string plain = plain_dir_ + "/in.txt";
+    write_bytes(plain, "payload");
+    for (const char* typed : {"Cipher Filename", "", "  Cipher Filename "}) {
+        SCOPED_TRACE(typed);
+        const std::set<std::string> before = folder_names(plain_dir_);
+        ASSERT_EQ(run(request(plain, typed, 4)), encipher_result::done);
+        const std::set<std::string> after = folder_names(plain_dir_);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        std::string made;
+        for (const std::string& n : after)
+            if (!before.count(n))
+                made = n;
+        EXPECT_LE(made.size(), 12u);
+        EXPECT_EQ(made.find_first_not_of("0123456789abcdef"), std::string::npos) << made;
+        const test_restore r = restore_for_test(plain_dir_ + "/" + made, who_, cur_domain);
+        ASSERT_TRUE(r.ok) << r.why;
+        EXPECT_EQ(r.bytes, "payload");
+    }
+    ASSERT_EQ(run(request(plain, "bare.name", 4)), encipher_result::done);
+    EXPECT_TRUE(file_exists(plain_dir_ + "/bare.name"));
+    EXPECT_FALSE(file_exists("Cipher Filename"));
+    EXPECT_FALSE(file_exists("bare.name"));
 }
 
 TEST_F(Encipher, RelativeInputIsMadeAbsolute)

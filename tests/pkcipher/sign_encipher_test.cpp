@@ -3,6 +3,7 @@
 // decipherer reads it, the compound split both ways, the signature checked
 // with ell_verify), a recipient on another domain, deterministic signing,
 // the body's layout, and one table over the failures.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include "bignum/longnumber.h"
@@ -23,6 +24,7 @@
 #include "pkcipher/cipher_formats.h"
 #include "pkcipher/decipher_driver.h"
 #include "pkcipher/decipher_state.h"
+#include "core/files/file_names.h"
 #include "pkcipher/encipher_steps.h"
 #include "pkcipher/pk_questions.h"
 #include "pkcipher/sign_encipher.h"
@@ -54,6 +56,11 @@ ell_pubkey public_of(const ell_privkey& key)
 }
 
 // Every name in a folder with its bytes (sub-folders by name only).
+wxString replace_question(const wxString& output)
+{
+    return "The cipher file exists already:\n" + output + "\nReplace it?";
+}
+
 std::map<std::string, std::string> folder_state(const std::string& folder)
 {
     std::map<std::string, std::string> out;
@@ -165,8 +172,14 @@ protected:
         return r;
     }
     // One run; what it printed goes to said_.
-    sign_encipher_end run(const sign_encipher_request& r)
+    // A run. The tables run again and again into one output name: the cipher
+    // of the run before is removed first, unless the test asks for the
+    // question (AnExistingCipherFileIsReplacedOnlyAfterAYes).
+    sign_encipher_end run(const sign_encipher_request& r, bool keep_existing = false)
     {
+        const wxString out = cipher_output_for(r.output, r.document);
+        if (!keep_existing && !same_file(out, r.document))
+            std::remove(out.utf8_string().c_str());
         stdout_capture capture;
         const sign_encipher_end end = sign_n_encipher(nullptr, r, recipient_);
         said_ = capture.text();
@@ -407,6 +420,33 @@ TEST_F(SignEncipher, EmptyDocumentBodyIsMetainfoAndCompoundWithoutPadding)
     EXPECT_NE(first.substr(0, first.find(" algo:")), second.substr(0, second.find(" algo:")));
 }
 
+// An existing cipher file is kept after a "No" (the default): nothing is
+// signed or written, nothing said.
+TEST_F(SignEncipher, AnExistingCipherFileIsReplacedOnlyAfterAYes)
+{
+    write_bytes(inbox_ + "/letter.bin", "old cipher");
+    const auto before = folder_state(docs_);
+    user_.no(replace_question(wxString::FromUTF8(inbox_ + "/letter.bin")));
+    stdout_capture capture;
+    EXPECT_EQ(sign_n_encipher(nullptr, request(0), recipient_), sign_encipher_end::declined);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(read_bytes(inbox_ + "/letter.bin"), "old cipher");
+    EXPECT_EQ(folder_state(docs_), before);
+    EXPECT_TRUE(user_.asked().back().default_no);
+}
+
+// An empty output field is a fresh name beside the document, as a chosen
+// document gets: never a file named after nothing in the working folder.
+TEST_F(SignEncipher, AnEmptyOutputFieldGetsANameBesideTheDocument)
+{
+    sign_encipher_request r = request(0);
+    r.output.clear();
+    const auto before = folder_state(docs_);
+    ASSERT_EQ(run(r), sign_encipher_end::enciphered) << said_;
+    const auto after = folder_state(docs_);
+    EXPECT_EQ(after.size(), before.size() + 1);
+}
+
 TEST_F(SignEncipher, IntermediatesNeverTouchTheUsersFiles)
 {
     const std::map<std::string, std::string> own = {
@@ -419,7 +459,8 @@ TEST_F(SignEncipher, IntermediatesNeverTouchTheUsersFiles)
     sign_encipher_request r = request(0);
     r.capped = true;
     answer_cap("intrinsic");
-    ASSERT_EQ(run(r), sign_encipher_end::enciphered) << said_;
+    user_.yes(replace_question(wxString::FromUTF8(inbox_ + "/letter.bin")));
+    ASSERT_EQ(run(r, true), sign_encipher_end::enciphered) << said_;
     EXPECT_EQ(folder_state(docs_), before);
     expect_round_trip("intrinsic", "sha4");
 }

@@ -22,6 +22,11 @@ using namespace header_test;
 
 namespace {
 
+wxString replace_question(const std::string& cipher)
+{
+    return "The cipher file exists already:\n" + wxString::FromUTF8(cipher) + "\nReplace it?";
+}
+
 const char passphrase[] = "correct horse battery staple";
 const char salt_hex[] = "3f9d2c7a11e0b45566778899aabbccddeeff00112233445566778899aabbcc01";
 const char rejected[] = "T2:Wrong password or violation of ciphertext integrity!\ndeciphering rejected!";
@@ -115,6 +120,7 @@ TEST(ciph_file, camouflage_filler_lies_within_its_bounds)
         fixture f(n);
         size_t widest = 0;
         for (int i = 0; i < (n ? 4 : 12); ++i) {
+            std::filesystem::remove(f.cipher);
             ASSERT_EQ(ciph_encipher(request_for(f.plain, 12, 0, true)), ciph_outcome::written);
             const std::string bytes = read_bytes(f.cipher);
             const size_t filler = bytes.size() - body_offset_of(bytes) - stream_body_length(row, n);
@@ -353,6 +359,7 @@ TEST(ciph_file, an_edited_cipher_name_never_yields_a_plaintext)
     fixture f(700);
     for (int from = 0; from < ciph_row_count; ++from) {
         const ciph_row& written = *ciph_row_at(from);
+        std::filesystem::remove(f.cipher);
         ASSERT_EQ(ciph_encipher(request_for(f.plain, from, 0, from % 2 == 0)), ciph_outcome::written);
         std::filesystem::rename(f.plain, f.plain + ".orig");
         const std::string good = read_bytes(f.cipher);
@@ -631,6 +638,35 @@ TEST(ciph_file, an_existing_file_of_the_stored_name_is_kept_as_old)
               (std::vector<std::string>{"hello.txt", "hello.txt_ciph", "hello.txt_old", "hello.txt_old1"}));
 }
 
+// Enciphering a file again: its "_ciph", perhaps made under another
+// passphrase, is replaced only after a yes (default No), asked before any
+// work; a no says nothing and leaves it as it was. With nobody to ask: no.
+TEST(ciph_file, a_second_encipherment_asks_before_the_first_cipher_is_replaced)
+{
+    fixture f(300);
+    ASSERT_EQ(ciph_encipher(request_for(f.plain, 12, 0, true)), ciph_outcome::written);
+    const std::string first = read_bytes(f.cipher);
+    {
+        message_log log;
+        EXPECT_EQ(ciph_encipher(request_for(f.plain, 12, 0, true)), ciph_outcome::stopped);
+        EXPECT_TRUE(log.lines().empty()) << log.all();
+        EXPECT_EQ(read_bytes(f.cipher), first);
+    }
+    scripted_asker user;
+    user.no(replace_question(f.cipher)).yes(replace_question(f.cipher));
+    {
+        message_log log;
+        EXPECT_EQ(ciph_encipher(request_for(f.plain, 12, 0, true)), ciph_outcome::stopped);
+        EXPECT_TRUE(log.lines().empty()) << log.all();
+        EXPECT_EQ(read_bytes(f.cipher), first);
+    }
+    EXPECT_EQ(ciph_encipher(request_for(f.plain, 12, 0, true)), ciph_outcome::written);
+    EXPECT_NE(read_bytes(f.cipher), first);
+    ASSERT_EQ(user.asked().size(), 2u);
+    EXPECT_TRUE(user.asked()[0].default_no);
+    EXPECT_EQ(entries(f.dir.path()), (std::vector<std::string>{"notes.txt", "notes.txt_ciph"}));
+}
+
 // The header is written into the room left before the body: nothing of the
 // room stays zero, and a target that cannot be replaced leaves only what was
 // there before (no body, no header, no temporary).
@@ -652,6 +688,8 @@ TEST(ciph_file, the_header_fills_its_room_and_a_failed_rename_leaves_nothing)
 
         std::filesystem::create_directory(f.cipher);
         write_bytes(f.cipher + "/kept", "kept");
+        scripted_asker user;
+        user.yes(replace_question(f.cipher));
         message_log log;
         EXPECT_EQ(ciph_encipher(request_for(f.plain, row, 0, true)), ciph_outcome::join_failed);
         EXPECT_TRUE(log.has("T20:Error!\nFailed to create ciph-file from components")) << log.all();

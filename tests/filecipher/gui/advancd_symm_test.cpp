@@ -310,6 +310,36 @@ TEST(advancd_symm, deciphering_keeps_an_existing_file_as_old_and_says_so)
         << testing::PrintToString(said);
 }
 
+// Enciphering a file again, under another passphrase: its "_ciph" is
+// replaced only after a yes to the question (default No), and a no leaves
+// the first cipher, which the first passphrase still opens.
+TEST(advancd_symm, enciphering_again_asks_before_the_first_cipher_is_replaced)
+{
+    temp_dir dir;
+    const std::string plain = dir.file("diary.txt");
+    write_bytes(plain, "dear diary");
+    const wxString question = "The cipher file exists already:\n" + wxString::FromUTF8(plain + "_ciph") +
+                              "\nReplace it?";
+    std::string first, said_after_no;
+    with_dialog([&](advancd_symm& d) {
+        dismisser answers(&d);
+        encipher_in(d, answers, plain);
+        first = read_bytes(plain + "_ciph");
+        scripted_asker user;
+        user.no(question).yes(question);
+        type(&d, "ID_TEXTCTRL4", "another passphrase altogether");
+        answers.texts.clear();
+        press(&d, "ID_BUTTON2"); // "No"
+        EXPECT_EQ(read_bytes(plain + "_ciph"), first);
+        EXPECT_TRUE(answers.texts.empty()) << testing::PrintToString(answers.texts);
+        press(&d, "ID_BUTTON5"); // "Force ENcipher": "Yes"
+        EXPECT_NE(read_bytes(plain + "_ciph"), first);
+        ASSERT_EQ(user.asked().size(), 2u);
+        EXPECT_TRUE(user.asked()[0].default_no);
+        EXPECT_EQ(user.asked()[0].parent, &d);
+    });
+}
+
 // A changed cipher name in the header is refused through the dialog too.
 TEST(advancd_symm, a_header_naming_another_cipher_deciphers_nothing)
 {

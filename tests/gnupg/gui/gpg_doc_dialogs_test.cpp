@@ -1,5 +1,6 @@
 // The signing, verification, encipher and decipher dialogs against GnuPG 1.4
 // and 2.2, pressed through their named buttons.
+#include "core/messages.h"
 #include "filecipher/globals.h"
 #include "gnupg/dialogs/gnupg_sign.h"
 #include "gnupg/dialogs/gpg_dec_dialog.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/app.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 
@@ -502,4 +504,75 @@ TEST_P(gpg_doc_dialogs, a_failed_session_guard_closes_before_the_key_dialog)
     set_gpg_session_guard(nullptr);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(key_dialog.times, 0);
+}
+
+// "Stop" in a hung listing of the private keys while the signing dialog is
+// built: said once ("GnuPG was stopped"), not followed by the listing's, the
+// key list's and the dialog's own failures. Once that action has ended,
+// messages are shown again.
+TEST_P(gpg_doc_dialogs, a_stopped_key_listing_is_said_once)
+{
+    {
+        fake_bin hang;
+        hang.script(f().word, std::string("case \" $* \" in *' -K '*) exec /bin/sleep 1000;; esac\nexec ") +
+                                  (f().v2 ? "/usr/bin/gpg" : "/usr/bin/gpg1") + " \"$@\"");
+        busy_stopper stopper;
+        stopper.arm();
+        notes.clear();
+        gnupg_sign dlg(nullptr);
+        EXPECT_EQ(stopper.pressed, 1);
+        EXPECT_TRUE(gpg_process.stopped);
+        EXPECT_TRUE(dlg.closing);
+        ASSERT_EQ(notes.size(), 1u) << notes.back().text;
+        EXPECT_EQ(notes[0].text, "GnuPG was stopped");
+        EXPECT_EQ(dlg.ShowModal(), 0);
+    }
+    wxTheApp->Yield(true);
+    notes.clear();
+    gnupg_sign dlg(nullptr); // a listing that works: the dialog is built as ever
+    EXPECT_FALSE(dlg.closing);
+    throwmsg("said again", 1);
+    EXPECT_TRUE(shown("said again"));
+}
+
+// Paths typed into the fields run what the choosers run: the signature
+// found beside a typed document, the cipher name proposed beside a typed
+// document, the plaintext name beside a typed cipher.
+TEST_P(gpg_doc_dialogs, typed_paths_are_taken_as_chosen_ones)
+{
+    const std::string doc = paper_signed_by_alice();
+    ASSERT_FALSE(doc.empty());
+    {
+        gpg_verify dlg(nullptr);
+        text_of(&dlg, "document")->SetValue(wx(doc));
+        press(&dlg, "verify");
+        EXPECT_EQ(text_of(&dlg, "signature")->GetValue(), wx(doc + ".sig"));
+        EXPECT_EQ(text_of(&dlg, "status")->GetBackgroundColour(), dlg.good_colour);
+    }
+    std::string sub = dir.file("typed");
+    mkdir(sub.c_str(), 0700);
+    const std::string plain = sub + "/memo.txt";
+    write_bytes(plain, "typed memo\n");
+    get_pubkeylist();
+    sel_pub_index = index_of_key(pub_keyids, f().alice.id);
+    {
+        gpg_enc_dialog dlg(nullptr);
+        text_of(&dlg, "ID_TEXTCTRL2")->SetValue(wx(plain));
+        notes.clear();
+        press(&dlg, "ID_BUTTON3");
+        EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL1")->GetValue(), wx(plain + ".gpg"));
+        EXPECT_TRUE(file_exists(plain + ".gpg"));
+        EXPECT_EQ(last_cipher_dir, wx(sub));
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_TRUE(notes[0].text.StartsWith("encoding successful")) << notes[0].text;
+    }
+    unlink(plain.c_str());
+    {
+        gpg_dec_dialog dlg(nullptr);
+        text_of(&dlg, "ID_TEXTCTRL3")->SetValue(wx(plain + ".gpg"));
+        pw_typist typist(f().alice.passphrase);
+        press(&dlg, "ID_BUTTON4");
+        EXPECT_EQ(text_of(&dlg, "ID_TEXTCTRL6")->GetValue(), wx(plain));
+        EXPECT_EQ(read_bytes(plain), "typed memo\n");
+    }
 }

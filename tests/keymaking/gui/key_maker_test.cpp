@@ -41,6 +41,9 @@ void wait_ms(int ms)
     }
 }
 
+const char* const not_stored_question =
+    "The imported key is not stored internally yet\nand is lost when this dialog closes.\nClose anyway?";
+
 struct maker_fixture {
     // Files are scripted; the passphrase windows are the real ones the tests drive.
     scripted_asker user;
@@ -258,6 +261,7 @@ TEST(ellip_ky_sav_dialog, import_refresh_and_show)
         EXPECT_EQ(text_of(d, "ID_TEXTCTRL4")->GetValue(),
                   "3b2a19f8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a3928170f1e2d3c4");
         EXPECT_EQ(text_of(d, "ID_TEXTCTRL5")->GetValue(), ax);
+        f.user.yes(not_stored_question); // closed without storing
         EXPECT_TRUE(press(d, "ID_BUTTON1"));
     });
     dlg.ShowModal();
@@ -341,4 +345,116 @@ TEST(ellip_ky_sav_dialog, a_missing_key_tray_asks_for_another)
     }
     ASSERT_EQ(f.user.asked().size(), 2u);
     EXPECT_NE(f.user.asked()[0].parent, nullptr); // over the key maker
+}
+
+// "Export Public Part" and "Export Secret Key to File" with their choosers
+// cancelled: nothing is said beyond the notes before the question, nothing written.
+TEST(ellip_ky_sav_dialog, cancelled_export_choosers_say_nothing)
+{
+    maker_fixture f;
+    f.user.file(wxString()).file(wxString());
+    ellip_ky_sav dlg(nullptr);
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(press(d, "ID_BUTTON5")); // "Make New Key"
+        text_of(d, "ID_TEXTCTRL1")->SetValue("carol" + dlg.id_extension());
+        text_of(d, "ID_TEXTCTRL2")->SetValue("Carol");
+        EXPECT_TRUE(press(d, "ID_BUTTON2")); // "Store \ninternally"
+        shown.clear();
+        EXPECT_TRUE(press(d, "ID_BUTTON3")); // "Export \nPublic Part"
+        EXPECT_EQ(shown, std::vector<std::string>{"refreshing public component"});
+        shown.clear();
+        when_modal(
+            [](wxDialog* input) {
+                ASSERT_NE(input, nullptr);
+                text_of(input, "answer")->SetValue("export words");
+                EXPECT_TRUE(press(input, "ok"));
+            },
+            5000, d);
+        EXPECT_TRUE(press(d, "ID_BUTTON7")); // "Export Secret Key to File"
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_TRUE(press(d, "ID_BUTTON1"));
+    });
+    dlg.ShowModal();
+    EXPECT_EQ(f.user.unused(), 0u);
+    EXPECT_TRUE(folder_names(f.tray.path()).empty());
+}
+
+namespace {
+
+// The next passphrase window gets this answer.
+void answer_import_password(wxDialog* maker, const char* password)
+{
+    when_modal(
+        [password](wxDialog* entry) {
+            auto* ask = dynamic_cast<wxTextEntryDialog*>(entry);
+            ASSERT_NE(ask, nullptr);
+            ask->SetValue(password);
+            ask->EndModal(wxID_OK);
+        },
+        5000, maker);
+}
+
+} // namespace
+
+// An imported key lives only in the dialog until it is stored: Cancel and
+// the close box ask first ("No", the default, keeps the dialog open); once
+// stored, Cancel closes without a word. The reminder stays until closed.
+TEST(ellip_ky_sav_dialog, closing_with_an_imported_key_not_stored_asks_first)
+{
+    maker_fixture f;
+    const std::string path = f.tray.file("frozen.prv_o5");
+    write_bytes(path, read_bytes(test_data("keymaking/frozen.prv_o5")));
+    const wxString question = not_stored_question;
+    f.user.file(wxString::FromUTF8(path.c_str()))
+        .no(question)
+        .no(question)
+        .yes("improper ID extension!\n Do you want to enforce it?"); // keep the ID as it is
+    ellip_ky_sav dlg(nullptr);
+    bool still_open_after_cancel = false, still_open_after_close_box = false;
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        answer_import_password(d, "frozen pass words");
+        EXPECT_TRUE(press(d, "ID_BUTTON8")); // "Import Secret Key from File"
+        EXPECT_EQ(text_of(d, "ID_TEXTCTRL1")->GetValue(), "frozen_key");
+        EXPECT_TRUE(was_shown("Done, now don't forget to save locally!"));
+        EXPECT_TRUE(press(d, "ID_BUTTON1")); // "Cancel/Exit": answered No
+        still_open_after_cancel = d->IsModal();
+        close_box(d); // answered No
+        wxTheApp->Yield(true);
+        still_open_after_close_box = d->IsModal();
+        EXPECT_TRUE(press(d, "ID_BUTTON2")); // "Store \ninternally"
+        EXPECT_TRUE(was_shown("Private key securely stored"));
+        EXPECT_TRUE(press(d, "ID_BUTTON1")); // no question now
+    });
+    dlg.ShowModal();
+    EXPECT_TRUE(still_open_after_cancel);
+    EXPECT_TRUE(still_open_after_close_box);
+    ASSERT_EQ(f.user.asked().size(), 4u);
+    EXPECT_TRUE(f.user.asked()[1].default_no);
+    EXPECT_NE(f.store.plain(key_list::private_names).find("id: frozen_key"), std::string::npos);
+}
+
+// A wrong import password is one refusal; nothing was imported, so the
+// dialog closes without a question.
+TEST(ellip_ky_sav_dialog, a_wrong_import_password_is_said_once)
+{
+    maker_fixture f;
+    const std::string path = f.tray.file("frozen.prv_o5");
+    write_bytes(path, read_bytes(test_data("keymaking/frozen.prv_o5")));
+    f.user.file(wxString::FromUTF8(path.c_str()));
+    ellip_ky_sav dlg(nullptr);
+    when_modal([&](wxDialog* d) {
+        ASSERT_NE(d, nullptr);
+        const wxString id = text_of(d, "ID_TEXTCTRL1")->GetValue();
+        shown.clear();
+        answer_import_password(d, "not the words");
+        EXPECT_TRUE(press(d, "ID_BUTTON8"));
+        EXPECT_EQ(shown, std::vector<std::string>{
+                             "could not unlock importfile!\n(wrong password or damaged file)\nDo nothing!"});
+        EXPECT_EQ(text_of(d, "ID_TEXTCTRL1")->GetValue(), id);
+        EXPECT_TRUE(press(d, "ID_BUTTON1"));
+    });
+    dlg.ShowModal();
+    EXPECT_EQ(f.user.asked().size(), 1u);
 }

@@ -210,3 +210,30 @@ TEST_F(DecipherDialog, AFailedGuardBuildsNothingAndCloses)
     quit_requested = 0;
     logged_in = 1;
 }
+
+// A cipher path typed into the field runs what "Select File" runs: the key
+// its header names is loaded before "Do Decipher" deciphers, and its folder
+// is remembered. The same path pressed again loads nothing anew (a key the
+// user picked meanwhile stays).
+TEST_F(DecipherDialog, ATypedPathLoadsTheKeyItsHeaderNames)
+{
+    const std::string cipher = cipher_for("typed", me_);
+    deciph_dialog dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    EXPECT_EQ(cur_privkey.id, "someone_else");
+    dynamic_cast<wxTextCtrl*>(find_named(&dialog, "ID_TEXTCTRL1"))->SetValue(wide(cipher));
+    ASSERT_TRUE(press(&dialog, "ID_BUTTON4")); // "Do Decipher"
+    EXPECT_EQ(cur_privkey.id, "rcpt_01");
+    EXPECT_EQ(text_of(&dialog, "ID_TEXTCTRL2"), "rcpt_01");
+    EXPECT_EQ(last_cipher_dir, wide(out_.path()));
+    EXPECT_EQ(read_bytes(out_.file("doc.txt")), "the plain document");
+    EXPECT_TRUE(has("T2:Plainfile restored successfully"));
+    for (const std::string& s : message_log::lines())
+        EXPECT_EQ(s.find("do not match"), std::string::npos) << s;
+    EXPECT_TRUE(user_.asked().empty());
+    // The path taken already: the key in place stays.
+    other_.use();
+    std::remove(out_.file("doc.txt").c_str());
+    press(&dialog, "ID_BUTTON4");
+    EXPECT_EQ(cur_privkey.id, "someone_else");
+}

@@ -272,3 +272,63 @@ TEST_F(EncipherDialog, DoEncipherAsksForTheCap)
     ASSERT_TRUE(r.ok) << r.why;
     EXPECT_EQ(r.bytes, "Dear Bob, capped");
 }
+
+// A document path typed into the field gets what a chosen one gets: the
+// cipher beside it under a fresh name shown in the field, its folder
+// remembered; the field's caption is never a file name. Enciphering again
+// under the name now shown asks before the first cipher is replaced.
+TEST_F(EncipherDialog, ATypedPathIsTakenAsAChosenOne)
+{
+    const std::string a_dir = dir_.file("a"), b_dir = dir_.file("b");
+    ASSERT_EQ(mkdir(a_dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(b_dir.c_str(), 0700), 0);
+    write_bytes(a_dir + "/one.txt", "first letter");
+    write_bytes(b_dir + "/two.txt", "second letter");
+    elliptic_encipher d(nullptr);
+    choose(pell_);
+    press(&d, "ID_BUTTON3");
+    auto* file_field = dynamic_cast<wxTextCtrl*>(find_named(&d, "ID_TEXTCTRL1"));
+    ASSERT_NE(file_field, nullptr);
+    EXPECT_EQ(field(&d, "ID_TEXTCTRL6"), "Cipher Filename");
+
+    file_field->SetValue(wxString(a_dir + "/one.txt"));
+    EXPECT_TRUE(press(&d, "ID_BUTTON5"));
+    EXPECT_TRUE(was_shown("T2:enciphered"));
+    const std::string first(field(&d, "ID_TEXTCTRL6").utf8_str());
+    EXPECT_EQ(first.rfind(a_dir + "/", 0), 0u) << first;
+    EXPECT_EQ(last_cipher_dir, wxString(a_dir));
+    EXPECT_EQ(folder_names(a_dir).size(), 2u);
+    EXPECT_FALSE(file_exists("Cipher Filename"));
+    const test_restore r1 = restore_for_test(first, who_, cur_domain);
+    ASSERT_TRUE(r1.ok) << r1.why;
+    EXPECT_EQ(r1.bytes, "first letter");
+
+    // Again, under the name shown: "No" keeps the first cipher as it was.
+    const std::string kept = read_bytes(first);
+    const wxString question = "The cipher file exists already:\n" + wxString(first) + "\nReplace it?";
+    user_.no(question);
+    message_log::clear();
+    EXPECT_TRUE(press(&d, "ID_BUTTON5"));
+    EXPECT_TRUE(message_log::lines().empty()) << message_log::all();
+    EXPECT_EQ(read_bytes(first), kept);
+    EXPECT_TRUE(user_.asked().back().default_no);
+
+    // Another typed path: the proposal made for the first file is not reused.
+    file_field->SetValue(wxString(b_dir + "/two.txt"));
+    EXPECT_TRUE(press(&d, "ID_BUTTON5"));
+    const std::string second(field(&d, "ID_TEXTCTRL6").utf8_str());
+    EXPECT_EQ(second.rfind(b_dir + "/", 0), 0u) << second;
+    EXPECT_EQ(last_cipher_dir, wxString(b_dir));
+    const test_restore r2 = restore_for_test(second, who_, cur_domain);
+    ASSERT_TRUE(r2.ok) << r2.why;
+    EXPECT_EQ(r2.bytes, "second letter");
+
+    // A name the user typed stays the name, beside the document when bare.
+    file_field->SetValue(wxString(a_dir + "/one.txt"));
+    dynamic_cast<wxTextCtrl*>(find_named(&d, "ID_TEXTCTRL6"))->SetValue("mine.bin");
+    EXPECT_TRUE(press(&d, "ID_BUTTON5"));
+    EXPECT_EQ(field(&d, "ID_TEXTCTRL6"), "mine.bin");
+    const test_restore r3 = restore_for_test(a_dir + "/mine.bin", who_, cur_domain);
+    ASSERT_TRUE(r3.ok) << r3.why;
+    EXPECT_EQ(r3.bytes, "first letter");
+}

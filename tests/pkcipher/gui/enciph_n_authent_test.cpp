@@ -365,3 +365,31 @@ TEST_F(SignEncipherDialog, IdleCloseWaitsWhileAHandlerIsBusy)
 }
 
 } // namespace
+
+// A document path typed into the field, the output field left as it is:
+// the cipher file goes beside the document under a fresh name shown in the
+// field, as with "Select File"; a second run under that name asks first.
+TEST_F(SignEncipherDialog, ATypedDocumentPathIsTakenAsAChosenOne)
+{
+    default_cipher_index = 0; // aes
+    const std::string folder = dir_.file("typed");
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string doc = folder + "/note.txt";
+    write_bytes(doc, "typed, not chosen");
+    enciph_n_authent dialog(nullptr);
+    when_modal([&](wxDialog* d) {
+        set_field(d, "ID_TEXTCTRL1", wxString(doc));
+        press(d, "ID_BUTTON5"); // "Do Sign && Enciph"
+        EXPECT_TRUE(was_shown("concatenated signature and file successfully enciphered!"));
+        const wxString out = dynamic_cast<wxTextCtrl*>(find_named(d, "ID_TEXTCTRL4"))->GetValue();
+        EXPECT_TRUE(out.StartsWith(wxString(folder + "/"))) << out;
+        EXPECT_TRUE(file_exists(out.utf8_string()));
+        EXPECT_EQ(last_cipher_dir, wxString(folder));
+        const std::string first = read_bytes(out.utf8_string());
+        user_.no("The cipher file exists already:\n" + out + "\nReplace it?");
+        press(d, "ID_BUTTON5");
+        EXPECT_EQ(read_bytes(out.utf8_string()), first);
+        press(d, "ID_BUTTON1");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+}

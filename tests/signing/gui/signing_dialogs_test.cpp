@@ -102,6 +102,14 @@ protected:
         write_bytes(doc_ + ".ecsg", text);
         signer_ = ell_pubkey(cur_privkey.a, cur_domain.name, "signer_1", "A_Signer");
     }
+    // In the verification dialog: the signer's stored key, then the document chosen.
+    void take_signer_and_document(wxDialog* d)
+    {
+        pick_signer();
+        press(d, "ID_BUTTON2");
+        choose({doc_});
+        press(d, "ID_BUTTON1");
+    }
     // The next question picks the signer's public key.
     void pick_signer()
     {
@@ -256,10 +264,7 @@ TEST_F(SigningDialogs, ASignatureNamingAHashThatBindsNothingIsNeverVerified)
     elliptic_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
-        pick_signer();
-        press(d, "ID_BUTTON2");
-        choose({doc_});
-        press(d, "ID_BUTTON1");
+        take_signer_and_document(d);
         shown.clear();
         press(d, "ID_BUTTON6");
         EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature rejected");
@@ -277,10 +282,7 @@ TEST_F(SigningDialogs, ASecondCheckShowsNoOldVerdictBesideItsMessages)
     ASSERT_TRUE(dialog.built());
     std::vector<std::string> beside; // the verdict field while each message is up
     when_modal([&](wxDialog* d) {
-        pick_signer();
-        press(d, "ID_BUTTON2");
-        choose({doc_});
-        press(d, "ID_BUTTON1");
+        take_signer_and_document(d);
         press(d, "ID_BUTTON6");
         ASSERT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature Verified");
         write_bytes(doc_, "We agree on nothing.\n");
@@ -415,3 +417,48 @@ TEST_F(SigningDialogs, FailedGuardBuildsNothing)
 }
 
 } // namespace
+
+// A verdict shown beside a file, signature or key it was not made for is a
+// wrong result: a keystroke in any input field takes it away.
+TEST_F(SigningDialogs, TypingInAnyInputClearsTheVerdict)
+{
+    sign_doc("sha2");
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        take_signer_and_document(d);
+        // file, signature, key ID, holder, key domain, Ax, Ay
+        for (const char* input : {"ID_TEXTCTRL1", "ID_TEXTCTRL9", "ID_TEXTCTRL2", "ID_TEXTCTRL3", "ID_TEXTCTRL4",
+                                  "ID_TEXTCTRL5", "ID_TEXTCTRL6"}) {
+            auto* f = dynamic_cast<wxTextCtrl*>(find_named(d, input));
+            ASSERT_NE(f, nullptr) << input;
+            const wxString was = f->GetValue();
+            press(d, "ID_BUTTON6");
+            ASSERT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature Verified") << input;
+            f->SetValue(was + "x"); // as a keystroke does: with its text event
+            EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Not evaluated yet") << input;
+            f->SetValue(was);
+        }
+        press(d, "ID_BUTTON5");
+    });
+    dialog.ShowModal();
+}
+
+// A document path typed into the field proves as a chosen one does: its
+// ".ecsg" is taken from beside it.
+TEST_F(SigningDialogs, ATypedDocumentPathProvesAsAChosenOne)
+{
+    sign_doc("sha2");
+    elliptic_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        pick_signer();
+        press(d, "ID_BUTTON2");
+        dynamic_cast<wxTextCtrl*>(find_named(d, "ID_TEXTCTRL1"))->SetValue(wxString(doc_));
+        press(d, "ID_BUTTON6");
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL9"), wxString(doc_ + ".ecsg"));
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL8"), "Signature Verified");
+        press(d, "ID_BUTTON5");
+    });
+    dialog.ShowModal();
+}

@@ -143,10 +143,22 @@ protected:
         ASSERT_EQ(make_timestamp(r, cur_privkey), stamp_outcome::made);
     }
 
+    // A stamp of the document; the next key picker takes the stamper's public key.
+    void stamp_and_script_the_stamper()
+    {
+        make_stamp();
+        stamper_ = ell_pubkey(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
+        user_->key(key_side::public_key, [this](wxWindow*, ell_pubkey* target) {
+            target->assign(&stamper_);
+            return 1;
+        });
+    }
+
     std::unique_ptr<scripted_asker> user_;
     temp_dir dir_;
     std::string doc_;
     ell_privkey saved_priv_;
+    ell_pubkey stamper_;
 };
 
 TEST_F(TimestampDialogs, StampWithTheButtonsAndDrops)
@@ -295,12 +307,7 @@ TEST_F(TimestampDialogs, ACancelledChooserSaysNothing)
 
 TEST_F(TimestampDialogs, VerifyWithTheButtonsAndDrops)
 {
-    make_stamp();
-    const ell_pubkey stamper(cur_privkey.a, cur_privkey.domname, cur_privkey.id, cur_privkey.name);
-    user_->key(key_side::public_key, [&stamper](wxWindow*, ell_pubkey* target) {
-        target->assign(&stamper);
-        return 1;
-    });
+    stamp_and_script_the_stamper();
     time_verify dialog(nullptr);
     ASSERT_TRUE(dialog.built());
     when_modal([&](wxDialog* d) {
@@ -419,3 +426,49 @@ TEST_F(TimestampDialogs, FailedGuardBuildsNothing)
 }
 
 } // namespace
+
+// A verdict and its report shown beside a file, stamp or key they were not
+// made for are wrong results: a keystroke in any input field takes them away.
+TEST_F(TimestampDialogs, TypingInAnyInputClearsTheVerdict)
+{
+    stamp_and_script_the_stamper();
+    time_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        press_label(d, "Select Public\n Signer Key");
+        choose({doc_});
+        press_label(d, "Select File to Date");
+        // stamped file, stamp file, claimed signer, key ID, holder
+        for (const char* input :
+             {"ID_STAMPEE_CTRL", "ID_TIM_SIG_FIL_CTRL", "ID_TEXTCTRL3", "ID_KYID_CTRL", "ID_KYFULLNAM_CTRL"}) {
+            const wxString was = field_text(d, input);
+            press_label(d, "Verify Stamping");
+            ASSERT_EQ(field_text(d, "ID_EVALCTRL"), "Valid Time Stamp") << input;
+            set_field(d, input, was + "x", true);
+            EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Not evaluated yet") << input;
+            EXPECT_EQ(field_text(d, "ID_TIM_INF_CTRL"), "Undetermined yet") << input;
+            set_field(d, input, was, true);
+        }
+        press_label(d, "Cancel/Exit");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+}
+
+// A stamped-file path typed into the field is checked as a chosen one is:
+// its ".ects" from beside it, the claimed signer shown.
+TEST_F(TimestampDialogs, ATypedPathIsCheckedAsAChosenOne)
+{
+    stamp_and_script_the_stamper();
+    time_verify dialog(nullptr);
+    ASSERT_TRUE(dialog.built());
+    when_modal([&](wxDialog* d) {
+        press_label(d, "Select Public\n Signer Key");
+        set_field(d, "ID_STAMPEE_CTRL", wxString(doc_), true);
+        press_label(d, "Verify Stamping");
+        EXPECT_EQ(field_text(d, "ID_TIM_SIG_FIL_CTRL"), wxString(doc_ + ".ects"));
+        EXPECT_EQ(field_text(d, "ID_TEXTCTRL3"), "Stamp_Holder");
+        EXPECT_EQ(field_text(d, "ID_EVALCTRL"), "Valid Time Stamp");
+        press_label(d, "Cancel/Exit");
+    });
+    EXPECT_EQ(dialog.ShowModal(), 0);
+}
