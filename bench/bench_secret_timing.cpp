@@ -242,7 +242,7 @@ int main(int argc, char** argv)
         v256 = a;
         v768 = b;
     }
-    struct spec {
+    struct class_pair {
         std::string what;
         secret_op op;
         scalar_source c0, c1;
@@ -253,7 +253,7 @@ int main(int argc, char** argv)
     };
     std::mt19937_64 fixed(99);
     static const longnumber key_a = drawn(fixed, p256, 0), key_b = drawn(fixed, p256, 0);
-    const std::vector<spec> specs = {
+    const std::vector<class_pair> pairs = {
         {"A/A control: k G p256r1, full / full", point_mult(p256, p256.d0), full(p256), full(p256)},
         {"k G p256r1: full / top 8 bits zero", point_mult(p256, p256.d0), full(p256), top_zero(p256, 8)},
         {"k G p256r1: full / top 16 bits zero", point_mult(p256, p256.d0), full(p256), top_zero(p256, 16)},
@@ -276,7 +276,7 @@ int main(int argc, char** argv)
          [](std::mt19937_64& g) { return pattern(g, velmor, false); },
          [](std::mt19937_64& g) { return pattern(g, velmor, true); }},
     };
-    for (const spec& s : specs) {
+    for (const class_pair& s : pairs) {
         // velmor's products take ten times as long: a tenth of the samples.
         const bool big = s.what.find("velmor") != std::string::npos;
         const size_t samples = big ? sample_count() / 10 : sample_count();

@@ -87,7 +87,7 @@ int bits_of(const longnumber& v)
     return c.topbit() + 1;
 }
 
-// The classes of scalars of the issue, below q.
+// Every class of scalar whose timing could tell it apart, below q.
 std::vector<longnumber> scalar_classes(const ellipdomain& dom)
 {
     const longnumber& q = dom.q_modul;

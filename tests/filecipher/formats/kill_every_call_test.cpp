@@ -55,7 +55,12 @@ TEST(ciph_kills, the_encipherment_killed_at_any_call_leaves_no_plaintext_but_the
         temp_dir dir;
         const std::string plain = dir.file("notes.txt");
         write_bytes(plain, plaintext());
-        const auto encipher = [&] { return ciph_encipher(encipher_of(plain, row)) == ciph_outcome::written; };
+        // Each run starts as a first encipherment would: a cipher file an
+        // earlier run finished would only draw the question before replacing.
+        const auto encipher = [&] {
+            std::filesystem::remove(plain + "_ciph");
+            return ciph_encipher(encipher_of(plain, row)) == ciph_outcome::written;
+        };
         const int calls = expect_no_plaintext_after_any_kill(
             dir.path(), secret, encipher, encipher, [](const std::string& name) { return name == "notes.txt"; },
             [] {});
