@@ -1,6 +1,7 @@
 #pragma once
 // Homogeneous projective points (x = X/Z, y = Y/Z): the older point type,
-// kept for the older signer and the older private-key constructor.
+// kept as it was; no secret scalar goes through it (keys and nonces take
+// ellpoint::kmult, whose steps do not depend on the scalar).
 #include "bignum/longnumber.h"
 #include "ecc/curve/xyz_point.h"
 

@@ -11,7 +11,6 @@
 #include "ecc/globals.h"
 #include "ecc/curve/jacpoint.h"
 #include "ecc/curve/modular.h"
-#include "ecc/curve/projpoint.h"
 
 
 const char* const placeholder_scalar_hex = "7c3e91a04b26f58e2";
@@ -282,7 +281,7 @@ ell_privkey::ell_privkey(const longnumber& scalar, const ellipdomain& dom, const
     d.setsize(1);
     known_scalar = is_publicly_known_scalar(d) ? 1 : 0;
     longnumber k(d);
-    proj_kmult(a, k, dom);
+    ellpoint::kmult(a, k, dom, 0);
     k.fill(0);
 }
 

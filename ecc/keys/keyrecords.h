@@ -44,8 +44,8 @@ public:
     // before the toolkit exists.
     ell_privkey(uint32_t small_d, const ellipdomain& dom, const wxString& id,
                 const wxString& name, unsigned char threaded = 1);
-    // d := scalar, a := d G on dom computed in homogeneous projective
-    // coordinates (the older path).
+    // d := scalar, a := d G on dom (the older constructor; d G in constant
+    // time, as every private key's).
     ell_privkey(const longnumber& scalar, const ellipdomain& dom, const wxString& id,
                 const wxString& name);
     ell_privkey(const ell_privkey& other);

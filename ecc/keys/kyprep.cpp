@@ -13,7 +13,6 @@
 #include "core/translate.h"
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/curve/ellpoint.h"
-#include "ecc/curve/jacpoint.h"
 #include "ecc/keys/current_objects.h"
 
 namespace {
@@ -184,12 +183,10 @@ bool stretch(longnumber& key, const wxString& passphrase, const longnumber* salt
                 k.lonumodulo_qqq(domain->q_modul);
             else
                 k.reduce(domain->q_modul);
-            ellpoint point;
-            {
-                jacpoint j(domain->d0);
-                j.multiply(k, *domain, 1);
-                j.to_affine(point, *domain);
-            }
+            // k is a secret: the constant-time k G, the same affine point
+            // (neutral, x = y = 0, for k = 0) the Jacobian multiplication gives.
+            ellpoint point(domain->d0);
+            ellpoint::kmult(point, k, *domain, 1);
             if (!next_scalar(k, point, v))
                 return false;
             if (v == variant::long_block && !develop_hugeblock(k, block))

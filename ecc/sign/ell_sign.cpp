@@ -11,7 +11,6 @@
 #include "ecc/keys/keyrecords.h"
 #include "ecc/sign/ephem_prec.h"
 #include "ecc/curve/jacpoint.h"
-#include "ecc/curve/projpoint.h"
 #include "ecc/sign/sign_hash.h"
 
 namespace {
@@ -183,28 +182,22 @@ bool signing_preamble(const wxString& file, ellipdomain& domain, const longnumbe
     return true;
 }
 
-// r := x(k*G) (unreduced), s from k; false when s came out 0.
-template <class multiply_fn>
+// r := x(k*G) (unreduced), s from k; false when s came out 0. k G in
+// constant time (kmult): k is the nonce.
 bool sign_with_key(const longnumber& k, ellipdomain& domain, const longnumber& d,
-                   const longnumber& h, longnumber& r, longnumber& s, product_form form,
-                   multiply_fn multiply)
+                   const longnumber& h, longnumber& r, longnumber& s, product_form form)
 {
     const longnumber& q = domain.q_modul;
     ellpoint big_r(domain.d0);
     longnumber kk(k);
     kk.set_secret();
-    multiply(big_r, kk, domain);
+    ellpoint::kmult_thr(big_r, kk, domain);
     r.assign(big_r.x, 0);
     longnumber kinv(8);
     kinv.set_secret();
     scalar_inverse(kinv, k, domain);
     longnumber hh(h);
     return sign_equation_with(s, d, r, hh, kinv, q, form);
-}
-
-void threaded_kmult(ellpoint& p, longnumber& k, ellipdomain& dom)
-{
-    ellpoint::kmult_thr(p, k, dom);
 }
 
 } // namespace
@@ -237,7 +230,7 @@ int ell_sign(const wxString& file, ellipdomain& domain, const longnumber& d, lon
         if (!key_in_range(k, q))
             return -1;
         small_key_warning(k);
-        if (sign_with_key(k, domain, d, h, r, s, product_form::fast, threaded_kmult))
+        if (sign_with_key(k, domain, d, h, r, s, product_form::fast))
             return 0;
         // s = 0 has no inverse and would not verify: take another random
         // key; the deterministic one cannot change.
@@ -273,10 +266,9 @@ int ephem_prec::ell_sign_prec(const wxString& file, ellipdomain& domain, const l
 
 namespace {
 
-// The older signers' shared body; the multiplication is their one difference.
-template <class multiply_fn>
+// The older signers' shared body; the product form is their one difference.
 int sign_fixed_digest(const wxString& file, ellipdomain& domain, const longnumber& d,
-                      longnumber& r, longnumber& s, product_form form, multiply_fn multiply)
+                      longnumber& r, longnumber& s, product_form form)
 {
     refresh_sizes(domain);
     if (is_publicly_known_scalar(d, domain.q_modul)) {
@@ -290,7 +282,7 @@ int sign_fixed_digest(const wxString& file, ellipdomain& domain, const longnumbe
     for (;;) {
         if (!draw_ephemeral_key(k, q))
             return -1;
-        if (sign_with_key(k, domain, d, h, r, s, form, multiply))
+        if (sign_with_key(k, domain, d, h, r, s, form))
             return 0;
     }
 }
@@ -304,17 +296,13 @@ int ell_sign_fixed(const wxString& file, ellipdomain& domain, const longnumber& 
         throwmsg(translated("File does not exist error\ncannot sign"), 20);
         return -1;
     }
-    return sign_fixed_digest(file, domain, d, r, s, product_form::bit,
-                             [](ellpoint& p, longnumber& k, ellipdomain& dom) {
-                                 proj_kmult(p, k, dom);
-                             });
+    return sign_fixed_digest(file, domain, d, r, s, product_form::bit);
 }
 
 int ell_sign_old(const wxString& file, ellipdomain& domain, const longnumber& d, longnumber& r,
                  longnumber& s)
 {
-    return sign_fixed_digest(file, domain, d, r, s, product_form::word16,
-                             threaded_kmult);
+    return sign_fixed_digest(file, domain, d, r, s, product_form::word16);
 }
 
 short_hash_warning_once::short_hash_warning_once() : outer_(short_hash_batch)

@@ -3,14 +3,17 @@
 // operation (product, square, sum, difference, negation, masked choice) and
 // each table position read, gives one trace per domain for scalars of every
 // class. Each traced result is also checked against the signed-binary
-// multiplication (and the inverse against modinverse). The last tests show
-// that the program's secret-scalar callers reach this code.
+// multiplication (and the inverse against modinverse). The scalars include
+// a chain of passphrase stretching's rounds. The last tests show that the
+// program's secret-scalar callers reach this code.
 #include "ecc/curve/ct_mult.h"
 #include "ecc/curve/ellpoint.h"
 #include "ecc/curve/jacpoint.h"
 #include "ecc/curve/mult_engine.h"
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/cap/ell_encap.h"
+#include "ecc/keys/keyrecords.h"
+#include "ecc/keys/kyprep.h"
 #include "ecc/sign/ell_sign.h"
 #include "ecc/sign/ephem_prec.h"
 #include "tests/ecc/ecc_test_util.h"
@@ -134,6 +137,23 @@ std::vector<longnumber> scalar_classes(const ellipdomain& dom)
         std::memset(gaps.digits + i, 0, 3);
     gaps.setsize(1);
     out.push_back(gaps);
+    // The scalars of passphrase stretching: each round's k is the last
+    // round's y | 0x00 | x reduced modulo q.
+    longnumber k = below_q(seeded_scalar(91, bits));
+    for (int round = 0; round < 3; ++round) {
+        ellpoint r(dom.d0);
+        longnumber kk(k);
+        jacpoint j(r);
+        j.multiply(kk, dom, 0);
+        j.to_affine(r, dom);
+        const uint32_t ylen = r.y.setsize(1), xlen = r.x.setsize(1);
+        longnumber next(ylen + 1 + xlen + 1);
+        std::memcpy(next.digits, r.y.digits, ylen);
+        std::memcpy(next.digits + ylen + 1, r.x.digits, xlen);
+        next.setsize(1);
+        k = below_q(next);
+        out.push_back(k);
+    }
     return out;
 }
 
@@ -429,6 +449,24 @@ TEST(SecretScalarTrace, SecretScalarCallersTakeTheConstantTimePath)
             ellpoint shared;
             ASSERT_TRUE(ell_encap(k, dom, v, shared, x)); // k Q and k G
             before.expect_more(1, 2, 1, "decipherment and encipherment");
+        }
+        {
+            runs before;
+            const ell_privkey key(seeded_scalar(13, 200), dom, "id", "holder"); // d G
+            EXPECT_EQ(hex_point(key.a), hex_point(reference_product(dom.d0, key.d, dom)));
+            temp_dir dir;
+            const std::string file = dir.file("signed.txt");
+            write_bytes(file, std::string(300, 'f'));
+            longnumber r(8), s(8);
+            ASSERT_EQ(ell_sign_fixed(wxString(file), dom, key.d, r, s), 0);
+            before.expect_more(2, 0, 1, "the older key constructor and the older signer");
+        }
+        {
+            runs before;
+            longnumber salt(8), key(8);
+            salt.setint(0x5a17);
+            ASSERT_TRUE(kyprep(key, "a passphrase", &salt, &dom, 3, 64, false));
+            before.expect_more(3, 0, 0, "passphrase stretching, one k G per round");
         }
     }
 }
