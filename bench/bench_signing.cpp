@@ -740,17 +740,32 @@ void BM_large_file_sign_in_turn(benchmark::State& state)
 }
 BENCHMARK(BM_large_file_sign_in_turn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-void BM_kyprep(benchmark::State& state)
+// The login's stretching (stretchdom_253, the default stretch domain) and
+// the wide stretch domain, per stretch factor.
+void stretch_rounds(benchmark::State& state, ellipdomain& dom)
 {
-    ellipdomain dom;
-    dom.set_stretchdom_253();
     longnumber salt(8);
     salt.from_hex("00112233445566778899aabbccddeeff");
     longnumber k(8);
     for (auto _ : state)
         kyprep(k, "a passphrase of the usual kind", &salt, &dom, int(state.range(0)), 64, false);
 }
+
+void BM_kyprep(benchmark::State& state)
+{
+    ellipdomain dom;
+    dom.set_stretchdom_253();
+    stretch_rounds(state, dom);
+}
 BENCHMARK(BM_kyprep)->Arg(1)->Arg(40)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_kyprep_1024(benchmark::State& state)
+{
+    ellipdomain dom;
+    dom.set_stretchdom_1024();
+    stretch_rounds(state, dom);
+}
+BENCHMARK(BM_kyprep_1024)->Arg(1)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every run's rate so that the ratios can be printed at the end.
 class ratio_reporter : public benchmark::ConsoleReporter {
