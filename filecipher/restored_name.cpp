@@ -63,12 +63,6 @@ bool exists_no_follow(const std::string& path)
 
 } // namespace
 
-wxString folder_of(const wxString& path)
-{
-    const int slash = path.Find('/', true);
-    return slash == wxNOT_FOUND ? wxString() : path.Left(size_t(slash) + 1);
-}
-
 bool restored_file_name(const std::string& stored, const wxString& cipher_path,
                         const std::vector<wxString>& reserved, wxString& target)
 {

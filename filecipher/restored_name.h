@@ -4,12 +4,11 @@
 // in the cipher file's folder and nothing else: it never reaches another
 // folder, never names the cipher file or our own work files, and never
 // pushes an existing file aside for good.
+#include "core/files/folder_part.h"
+
 #include <string>
 #include <vector>
 #include <wx/string.h>
-
-// The folder part of path with its trailing separator ("" for a bare name).
-wxString folder_of(const wxString& path);
 
 // The file the stored name (UTF-8 bytes) leads to in cipher_path's folder:
 // only its last path component is kept. False, target untouched, for an

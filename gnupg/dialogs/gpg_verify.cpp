@@ -112,7 +112,7 @@ void gpg_verify::OnOpenDocument(wxCommandEvent&)
 
 bool gpg_verify::take_document(const wxString& path)
 {
-    last_doc_dir = gpg_folder_of(path);
+    last_doc_dir = folder_part(path);
     if (gpg_unusual_document(path)) {
         // Only "No" stops: a closed question goes on with the file.
         if (ask_yes_no_or_closed(this, translated("Do you really want to verify\na signature file or timestamp ?\nThis would be very unusual!")) ==
@@ -143,7 +143,7 @@ void gpg_verify::OnSelectSignature(wxCommandEvent&)
         return;
     }
     signature_->ChangeValue(path);
-    last_doc_dir = gpg_folder_of(path);
+    last_doc_dir = folder_part(path);
     ResetStatus();
 }
 

@@ -63,17 +63,11 @@ int ellip_ky_sav::idle_ms = 6000;
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans",
-                  wxFONTENCODING_DEFAULT);
-}
-
 wxButton* button(wxWindow* parent, wxWindowID id, const char* name, const char* label)
 {
     auto* b = new wxButton(parent, id, translated(label), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                            name);
-    b->SetFont(sans(9));
+    b->SetFont(dialog_font(9));
     b->SetBackgroundColour(wxColour(250, 214, 214));
     return b;
 }
@@ -81,14 +75,14 @@ wxButton* button(wxWindow* parent, wxWindowID id, const char* name, const char* 
 wxStaticText* label(wxWindow* parent, wxWindowID id, const char* name, const char* text)
 {
     auto* l = new wxStaticText(parent, id, translated(text), wxDefaultPosition, wxDefaultSize, 0, name);
-    l->SetFont(sans(9));
+    l->SetFont(dialog_font(9));
     return l;
 }
 
 wxTextCtrl* field(wxWindow* parent, wxWindowID id, const char* name, long style, wxSize size = wxSize(360, -1))
 {
     auto* t = new wxTextCtrl(parent, id, translated("-"), wxDefaultPosition, size, style, wxDefaultValidator, name);
-    t->SetFont(sans(9));
+    t->SetFont(dialog_font(9));
     return t;
 }
 
@@ -112,7 +106,7 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     auto* cancel_button = button(this, ID_BUTTON1, "ID_BUTTON1", "Cancel/Exit");
     grid->Add(cancel_button, 0, wxALL, 5);
     auto* heading = label(this, ID_STATICTEXT1, "ID_STATICTEXT1", "Make/Load/Save private elliptic key");
-    heading->SetFont(sans(12));
+    heading->SetFont(dialog_font(12));
     grid->Add(heading, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(label(this, ID_STATICTEXT11, "ID_STATICTEXT11", "Add your \nacronym to ID"), 0, wxALL, 5);
     auto* warning = label(this, ID_STATICTEXT10, "ID_STATICTEXT10",

@@ -26,13 +26,6 @@
 
 namespace {
 
-wxFont sans(int points)
-{
-    wxFont f(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-    f.SetFaceName("Sans");
-    return f;
-}
-
 } // namespace
 
 deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -53,19 +46,19 @@ deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos
     auto add = [&](wxWindow* w, int align) { grid->Add(w, 1, wxALL | align, 5); };
     auto button = [&](const char* name, const char* label, int points, wxColour colour, wxSize sz = wxDefaultSize) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, sz, 0, wxDefaultValidator, name);
-        b->SetFont(sans(points));
+        b->SetFont(dialog_font(points));
         if (colour.IsOk())
             b->SetBackgroundColour(colour);
         return b;
     };
     auto label = [&](const char* name, const char* text, int points, wxSize sz = wxDefaultSize, long style = 0) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(text), wxDefaultPosition, sz, style, name);
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         return t;
     };
     auto field = [&](const char* name, const char* text, wxSize sz, int points, bool enabled) {
         auto* f = new wxTextCtrl(this, wxID_ANY, translated(text), wxDefaultPosition, sz, 0, wxDefaultValidator, name);
-        f->SetFont(sans(points));
+        f->SetFont(dialog_font(points));
         f->Enable(enabled);
         return f;
     };
@@ -85,7 +78,7 @@ deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos
     domain_field = field("ID_TEXTCTRL4", "domnam", wxSize(136, 23), 7, false);
     enforce_box = new wxCheckBox(this, wxID_ANY, translated("enforce decipher only\nno automatic splicing"),
                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
-    enforce_box->SetFont(sans(7));
+    enforce_box->SetFont(dialog_font(7));
     decipher_button = button("ID_BUTTON4", "Do Decipher", 11, wxColour(156, 179, 242), wxSize(212, 44));
 
     add(exit_button, centred);

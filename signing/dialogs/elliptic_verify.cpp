@@ -29,12 +29,6 @@ const wxColour rejected_colour(255, 120, 120);
 const wxColour verified_colour(120, 255, 120);
 const wxColour neutral_colour(255, 200, 170);
 
-wxFont sans(int points, bool bold = false)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
-                  bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, "Sans");
-}
-
 wxString hex_of(const longnumber& n)
 {
     longnumber c(n);
@@ -73,20 +67,20 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
     auto button = [&](const char* label, const char* name, wxSize sz, int points) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, sz, 0,
                                wxDefaultValidator, name);
-        b->SetFont(sans(points));
+        b->SetFont(dialog_font(points));
         add(b);
         return b;
     };
     auto label = [&](const char* text, const char* name, int points, int flags = wxALIGN_CENTER) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(text), wxDefaultPosition,
                                    wxDefaultSize, 0, name);
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         add(t, flags);
     };
     auto field = [&](const char* name, wxSize sz, int points, long style = 0) {
         auto* f = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, sz, style,
                                  wxDefaultValidator, name);
-        f->SetFont(sans(points));
+        f->SetFont(dialog_font(points));
         add(f);
         return f;
     };
@@ -125,7 +119,7 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
     wxButton* domain = button("New System Domain", "ID_BUTTON7", wxDefaultSize, 7);
     wxButton* store = button("Add key to local storage", "ID_BUTTON3", wxSize(168, 32), 8);
     result_field_ = field("ID_TEXTCTRL8", wxSize(425, 36), 12, wxTE_READONLY | wxTE_CENTRE);
-    result_field_->SetFont(sans(12, true));
+    result_field_->SetFont(dialog_font(12, wxFONTWEIGHT_BOLD));
     result_field_->SetForegroundColour(wxColour(97, 14, 14));
     grid->AddSpacer(1);
 

@@ -1,5 +1,6 @@
 #include "signing/dialogs/time_verify.h"
 
+#include "core/files/folder_part.h"
 #include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
@@ -23,17 +24,6 @@
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                  "Sans");
-}
-
-wxString folder_part(const wxString& path)
-{
-    return wxFileName(path).GetPath(wxPATH_GET_VOLUME);
-}
-
 } // namespace
 
 time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -52,7 +42,7 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     auto button = [&](const char* label, const char* name, wxSize sz, wxColour bg) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, sz, 0,
                                wxDefaultValidator, name);
-        b->SetFont(sans(9));
+        b->SetFont(dialog_font(9));
         b->SetBackgroundColour(bg);
         add(b);
         return b;
@@ -61,14 +51,14 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
                      int flags = wxALIGN_CENTER_VERTICAL) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(text), wxDefaultPosition, sz,
                                    flags & wxALIGN_RIGHT ? wxALIGN_RIGHT : 0, name);
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         add(t, flags);
         return t;
     };
     auto field = [&](const char* text, const char* name, wxSize sz, long style = 0) {
         auto* f = new wxTextCtrl(this, wxID_ANY, translated(text), wxDefaultPosition, sz, style,
                                  wxDefaultValidator, name);
-        f->SetFont(sans(8));
+        f->SetFont(dialog_font(8));
         add(f);
         return f;
     };
