@@ -1,6 +1,7 @@
 #include "pkcipher/dialogs/deciph_dialog.h"
 
 #include "core/ask_user.h"
+#include "core/files/folder_part.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -149,7 +150,7 @@ void deciph_dialog::select_file(wxCommandEvent&)
     const wxString path = ask_file(nullptr, q);
     if (path.empty())
         return; // a cancel says nothing
-    last_cipher_dir = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+    last_cipher_dir = folder_part(path);
     take_file(path, true);
 }
 
@@ -171,16 +172,10 @@ void deciph_dialog::take_file(const wxString& path, bool pick_key)
 
 void deciph_dialog::drop_file(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
-        return;
-    wxBusyCursor cursor;
-    wxWindowDisabler disabled;
-    wxBusyInfo notice(translated("Adding file, wait please..."));
-    const wxString path = single_dropped_file(event);
-    if (path.empty())
-        return;
-    file_field->Clear();
-    take_file(path, false);
+    take_dropped_file(event, [this](const wxString& path) {
+        file_field->Clear();
+        take_file(path, false);
+    });
 }
 
 void deciph_dialog::select_private_key(wxCommandEvent&)
@@ -200,7 +195,7 @@ void deciph_dialog::do_decipher(wxCommandEvent&)
     if (!typed.empty() && typed != taken_) {
         if (!guard(state))
             return;
-        last_cipher_dir = wxFileName(typed).GetPath(wxPATH_GET_VOLUME);
+        last_cipher_dir = folder_part(typed);
         take_file(typed, true);
     }
     ::do_decipher(state, file_field->GetValue(), enforce_box->GetValue());

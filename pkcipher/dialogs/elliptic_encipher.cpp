@@ -218,15 +218,7 @@ void elliptic_encipher::select_file(wxCommandEvent&)
 
 void elliptic_encipher::drop_file(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
-        return;
-    wxBusyCursor cursor;
-    wxWindowDisabler disabler;
-    wxBusyInfo info(translated("Adding file, wait please..."));
-    const wxString path = single_dropped_file(event);
-    if (path.empty())
-        return;
-    take_file(path);
+    take_dropped_file(event, [this](const wxString& path) { take_file(path); });
 }
 
 void elliptic_encipher::import_key_file(wxCommandEvent&)

@@ -231,16 +231,10 @@ void enciph_n_authent::select_output_folder(wxCommandEvent&)
 
 void enciph_n_authent::drop_file(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
-        return;
-    wxBusyCursor cursor;
-    wxWindowDisabler disabler;
-    wxBusyInfo info(translated("Adding file, wait please..."));
-    const wxString path = single_dropped_file(event);
-    if (path.empty())
-        return;
-    file_field->Clear();
-    take_file(path);
+    take_dropped_file(event, [this](const wxString& path) {
+        file_field->Clear();
+        take_file(path);
+    });
 }
 
 void enciph_n_authent::select_recipient_key(wxCommandEvent&)

@@ -1,4 +1,5 @@
 #include "signing/dialogs/elliptic_verify.h"
+#include "core/files/folder_part.h"
 #include "core/files/regular_files.h"
 
 #include "bignum/longnumber.h"
@@ -13,6 +14,7 @@
 #include "session/remembered_keys.h"
 #include "session/session_state.h"
 #include "signing/dialogs/signing_seams.h"
+#include "signing/dialogs/unusual_names.h"
 #include "signing/key_handlers.h"
 #include "signing/prove.h"
 
@@ -187,19 +189,11 @@ void elliptic_verify::close_dialog(wxCommandEvent&)
 void elliptic_verify::take_file(const wxString& chosen, bool dropped)
 {
     wxString name = chosen;
-    const wxString tail = name.Right(5);
-    if (!name.empty() && (tail == translated(".ecsg") || tail == translated(".ects"))) {
-        const yes_no_answer answer =
-            ask_yes_no_or_closed(this, translated("Do you really want to verify a signature of\na signature "
-                                                  "file or a timestamp ?\nThis would be very unusual!"));
-        if (answer != yes_no_answer::yes) {
-            // "No" takes the signed file's name; a closed question changes nothing.
-            const wxString shorter = name.Left(name.length() - 5);
-            if (answer != yes_no_answer::no || !regular_file_exists(shorter))
-                return;
-            name = shorter;
-        }
-    }
+    if (!settle_unusual_name(this,
+                             translated("Do you really want to verify a signature of\na signature "
+                                        "file or a timestamp ?\nThis would be very unusual!"),
+                             name))
+        return;
     (void)dropped; // a dropped name stays in the field when its shorter twin is missing
     file_name = name;
     sig_file_name = file_name + translated(".ecsg");
@@ -209,7 +203,7 @@ void elliptic_verify::take_file(const wxString& chosen, bool dropped)
     sig_field_->ChangeValue(sig_file_name);
     reset_result();
     if (regular_file_exists(sig_file_name))
-        last_doc_dir = wxFileName(file_name).GetPath(wxPATH_GET_VOLUME);
+        last_doc_dir = folder_part(file_name);
     else
         warn_no_signature();
 }
@@ -244,7 +238,7 @@ void elliptic_verify::file_entered(wxCommandEvent&)
     sig_field_->ChangeValue(name + translated(".ecsg"));
     reset_result();
     if (regular_file_exists(name + translated(".ecsg")))
-        last_doc_dir = wxFileName(name).GetPath(wxPATH_GET_VOLUME);
+        last_doc_dir = folder_part(name);
     else
         warn_no_signature();
     throwmsg(translated("signature file name updated!"), 1);

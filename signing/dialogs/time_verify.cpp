@@ -11,6 +11,7 @@
 #include "session/session_state.h"
 #include "signing/dialogs/signing_seams.h"
 #include "signing/dialogs/timestamp_openers.h"
+#include "signing/dialogs/unusual_names.h"
 #include "signing/stamp_text.h"
 #include "signing/timestamp_check.h"
 
@@ -148,19 +149,11 @@ void time_verify::close_dialog(wxCommandEvent&)
 void time_verify::take_file(const wxString& chosen)
 {
     wxString name = chosen;
-    const wxString tail = name.Right(5);
-    if (tail == translated(".ecsg") || tail == translated(".ects")) {
-        const yes_no_answer answer =
-            ask_yes_no_or_closed(this, translated("Do you really want to verify timestamp\nof a signature "
-                                                  "file or timestamp ?\nThis would be very unusual!"));
-        if (answer != yes_no_answer::yes) {
-            // "No" takes the shorter name; a closed question changes nothing.
-            const wxString shorter = name.Left(name.length() - 5);
-            if (answer != yes_no_answer::no || !regular_file_exists(shorter))
-                return;
-            name = shorter;
-        }
-    }
+    if (!settle_unusual_name(this,
+                             translated("Do you really want to verify timestamp\nof a signature "
+                                        "file or timestamp ?\nThis would be very unusual!"),
+                             name))
+        return;
     stamped_file_name = name;
     const wxString stamp_file = stamped_file_name + translated(".ects");
     stampee_field_->ChangeValue(stamped_file_name);
