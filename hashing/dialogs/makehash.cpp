@@ -8,7 +8,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -71,16 +70,7 @@ makehash::makehash(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize
     note_text = new wxStaticText(this, ID_STATICTEXT3,
                                  translated("File containing Hash has same name,\nlies in same directory and has hash as text in hex"),
                                  wxDefaultPosition, wxSize(283, 32), 0, "ID_STATICTEXT3");
-    wxFont note_font = wxSystemSettings::GetFont(wxSYS_ANSI_FIXED_FONT);
-    if (!note_font.IsOk())
-        note_font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    note_font.SetPointSize(8);
-    note_font.SetFamily(wxFONTFAMILY_SWISS);
-    note_font.SetStyle(wxFONTSTYLE_NORMAL);
-    note_font.SetWeight(wxFONTWEIGHT_NORMAL);
-    note_font.SetUnderlined(false);
-    note_font.SetFaceName("Sans");
-    note_text->SetFont(note_font);
+    note_text->SetFont(dialog_font(8));
     add(note_text, centred);
     choice_label = new wxStaticText(this, ID_STATICTEXT4, translated("Select Hash Algorithm"),
                                     wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT4");
