@@ -56,7 +56,6 @@ QV_ID(ID_BUTTON3)
 QV_ID(ID_BUTTON8)
 QV_ID(ID_BUTTON10)
 QV_ID(ID_BUTTON7)
-QV_ID(ID_TIMER1)
 #undef QV_ID
 
 int ellip_ky_sav::idle_ms = 6000;
@@ -94,9 +93,8 @@ wxString first_line(const wxTextCtrl* t)
 } // namespace
 
 ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : timer_(this, ID_TIMER1)
 {
-    idle.busy = 1;
+    busy = true;
     armed_ = armed_by([] { return ensure_armed() && !quit_requested; }, 0);
     if (!armed_)
         return;
@@ -170,7 +168,7 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     finish_layout(grid);
     SetEscapeId(wxID_NONE);
 
-    timer_.Start(idle_ms);
+    start_idle_limit(idle_ms, 30, [] { disarm(); });
     cancel_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::cancel, this);
     secret_field_->Bind(wxEVT_TEXT_ENTER, &ellip_ky_sav::refresh_A, this);
     show_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::show_privkey, this);
@@ -182,11 +180,10 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     import_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::import_secret, this);
     pub_entry_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::make_pub_entry, this);
     export_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::export_secret, this);
-    Bind(wxEVT_TIMER, &ellip_ky_sav::idle_tick, this, ID_TIMER1);
     Bind(wxEVT_CLOSE_WINDOW, &ellip_ky_sav::close_box, this);
 
     export_stretch = export_stretch_rounds;
-    idle.tick_count = 0;
+    idle_ticks = 0;
     key_form form;
     show_key(form, cur_privkey);
     domain_index = key_domain_or_default(cur_privkey.domname, work_domain);
@@ -201,12 +198,12 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
         else
             key_tray_dir = chosen + wxFileName::GetPathSeparator();
     }
-    idle.busy = 0;
+    busy = false;
 }
 
 ellip_ky_sav::~ellip_ky_sav()
 {
-    timer_.Stop();
+    stop_idle_limit();
     if (secret_field_)
         secret_field_->ChangeValue(wxString('-', secret_field_->GetValue().length()));
 }
@@ -244,10 +241,11 @@ void ellip_ky_sav::write_form(key_form& form)
 
 bool ellip_ky_sav::start()
 {
-    idle.start();
+    idle_ticks = 0;
+    busy = true;
     if (!ensure_armed() || quit_requested) {
-        idle.busy = 0;
-        close_dialog();
+        busy = false;
+        end_with(0);
         return false;
     }
     return true;
@@ -255,16 +253,8 @@ bool ellip_ky_sav::start()
 
 void ellip_ky_sav::finish()
 {
-    idle.done();
-}
-
-void ellip_ky_sav::close_dialog()
-{
-    timer_.Stop();
-    if (IsModal())
-        EndModal(0);
-    else
-        Close();
+    idle_ticks = 0;
+    busy = false;
 }
 
 bool ellip_ky_sav::may_close()
@@ -281,7 +271,7 @@ bool ellip_ky_sav::may_close()
 void ellip_ky_sav::cancel(wxCommandEvent&)
 {
     if (may_close())
-        close_dialog();
+        end_with(0);
 }
 
 void ellip_ky_sav::close_box(wxCloseEvent& event)
@@ -290,17 +280,10 @@ void ellip_ky_sav::close_box(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    timer_.Stop();
+    stop_idle_limit();
     event.Skip();
 }
 
-void ellip_ky_sav::idle_tick(wxTimerEvent&)
-{
-    if (idle.tick()) {
-        disarm();
-        close_dialog();
-    }
-}
 
 void ellip_ky_sav::refresh_A(wxCommandEvent&)
 {
@@ -310,7 +293,7 @@ void ellip_ky_sav::refresh_A(wxCommandEvent&)
     if (::refresh_A(form, work_domain, cur_privkey))
         finish();
     else
-        idle.busy = 0;
+        busy = false;
     write_form(form);
 }
 
@@ -328,7 +311,7 @@ void ellip_ky_sav::make_new_key(wxCommandEvent&)
     ::make_new_key(form, work_domain, cur_privkey);
     imported_ = false; // the user's own choice replaced the imported key
     write_form(form);
-    idle.busy = 0;
+    busy = false;
 }
 
 void ellip_ky_sav::load_stored(wxCommandEvent&)
@@ -368,7 +351,7 @@ void ellip_ky_sav::show_privkey(wxCommandEvent&)
         write_form(form);
     }
     wipe_text(text);
-    idle.busy = 0;
+    busy = false;
 }
 
 void ellip_ky_sav::store_internally(wxCommandEvent&)
@@ -417,7 +400,7 @@ void ellip_ky_sav::import_secret(wxCommandEvent&)
         return;
     const wxString path = choose_private_import_file();
     if (path.empty()) { // a cancel says nothing
-        idle.busy = 0;
+        busy = false;
         return;
     }
     wxString password;
@@ -428,7 +411,7 @@ void ellip_ky_sav::import_secret(wxCommandEvent&)
         imported_ = true;
     wipe_text(password);
     write_form(form);
-    idle.busy = 0;
+    busy = false;
 }
 
 int open_key_maker(wxWindow* parent)
