@@ -1,5 +1,7 @@
 #include "filecipher/restored_name.h"
 #include "core/files/file_names.h"
+#include "core/messages.h"
+#include "core/translate.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,12 +64,6 @@ bool exists_no_follow(const std::string& path)
 }
 
 } // namespace
-
-wxString folder_of(const wxString& path)
-{
-    const int slash = path.Find('/', true);
-    return slash == wxNOT_FOUND ? wxString() : path.Left(size_t(slash) + 1);
-}
 
 bool restored_file_name(const std::string& stored, const wxString& cipher_path,
                         const std::vector<wxString>& reserved, wxString& target)
@@ -134,4 +130,13 @@ bool keep_existing_file(const wxString& target, wxString* kept_as)
             return false;
     }
     return false;
+}
+
+bool keep_existing_file_noted(const wxString& target)
+{
+    const std::string narrow = narrow_file_name(target);
+    if (narrow.empty() || !exists_no_follow(narrow))
+        return true;
+    newsbox(translated("Attention, File with orig name already exists\nwill rename to *_old and continue"));
+    return keep_existing_file(target);
 }

@@ -4,12 +4,11 @@
 // in the cipher file's folder and nothing else: it never reaches another
 // folder, never names the cipher file or our own work files, and never
 // pushes an existing file aside for good.
+#include "core/files/folder_part.h"
+
 #include <string>
 #include <vector>
 #include <wx/string.h>
-
-// The folder part of path with its trailing separator ("" for a bare name).
-wxString folder_of(const wxString& path);
 
 // The file the stored name (UTF-8 bytes) leads to in cipher_path's folder:
 // only its last path component is kept. False, target untouched, for an
@@ -24,6 +23,9 @@ bool restored_file_name(const std::string& stored, const wxString& cipher_path,
 // anything. True when nothing is there or it was moved (kept_as then names
 // its new place, else stays empty).
 bool keep_existing_file(const wxString& target, wxString* kept_as = nullptr);
+// The same for a restored file, saying first that one of its name stands
+// there and moves to "_old": true when nothing is there or it was moved.
+bool keep_existing_file_noted(const wxString& target);
 
 // rename that fails instead of replacing an existing to.
 bool rename_no_replace(const std::string& from, const std::string& to);

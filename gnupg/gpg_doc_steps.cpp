@@ -20,11 +20,6 @@ gpg_note no_key()
 
 } // namespace
 
-wxString gpg_folder_of(const wxString& path)
-{
-    return wxFileName(path).GetPath(wxPATH_GET_VOLUME);
-}
-
 wxString gpg_start_folder(const wxString& last_dir, const wxString& fallback)
 {
     return last_dir.empty() ? fallback : last_dir;
@@ -64,7 +59,7 @@ gpg_sign_choice gpg_sign_choose(const wxString& chosen)
     c.taken = true;
     c.document = chosen;
     c.signature = chosen + translated(".sig");
-    c.folder = gpg_folder_of(chosen);
+    c.folder = folder_part(chosen);
     return c;
 }
 
@@ -146,7 +141,7 @@ gpg_encipher_choice gpg_encipher_choose(const wxString& chosen)
     c.taken = true;
     c.document = chosen;
     c.cipher = chosen + translated(".gpg");
-    c.folder = gpg_folder_of(chosen);
+    c.folder = folder_part(chosen);
     if (gpg_file_exists(c.cipher) || wxFileName::DirExists(c.cipher))
         c.note = note("Cipher already exists\nPlease change cipher name before enciphering!", 3);
     return c;
@@ -206,7 +201,7 @@ gpg_decipher_choice gpg_decipher_choose(const wxString& chosen)
     c.taken = true;
     c.cipher = chosen;
     c.plain = gpg_plain_proposal(chosen);
-    c.folder = gpg_folder_of(chosen);
+    c.folder = folder_part(chosen);
     return c;
 }
 

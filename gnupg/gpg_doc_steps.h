@@ -3,6 +3,8 @@
 // their fields, as plain functions: each takes the fields' texts, decides,
 // runs the command and hands back what the dialog is to show. The dialogs
 // only read their controls, call these and fill the controls from the result.
+#include "core/files/folder_part.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -12,8 +14,6 @@ struct gpg_note {
     int seconds = 0;
 };
 
-// The folder of a path (volume and path, no trailing separator).
-wxString gpg_folder_of(const wxString& path);
 // Where a file selector starts: the last folder when there is one.
 wxString gpg_start_folder(const wxString& last_dir, const wxString& fallback);
 // True for an existing file (not a folder).

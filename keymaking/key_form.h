@@ -76,17 +76,6 @@ void domain_for_new_key(int selector_result, ellipdomain& work_domain, int& doma
 // q - d of one of them) or one that is 0 mod the order of its domain.
 bool refuse_known_key(const ell_privkey& key, const ellipdomain& dom);
 
-// The idle timer's count: every tick adds one; a handler's start resets it.
-// Past 30 ticks with no handler running, the dialog disarms and closes.
-struct idle_count {
-    int tick_count = 0;
-    unsigned char busy = 0;
-    void start() { tick_count = 0; busy = 1; }
-    void done() { tick_count = 0; busy = 0; }
-    // True when the dialog is to disarm and close.
-    bool tick() { return ++tick_count > 30 && !busy; }
-};
-
 // "Show Private Key"'s update: the lines of the text joined with nothing
 // between them ("ab\ncd" gives "abcd"; a closing line break is dropped).
 wxString joined_lines(const wxString& text);

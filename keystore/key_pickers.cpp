@@ -125,23 +125,8 @@ int pick_public_key(ell_pubkey& target, const wxString& id)
         newsbox(translated("unknown key domain => key not usable!\nMust import domain first\nkey loading rejected!"));
         return 0;
     }
-    // Checked as read: the curve test would reduce a coordinate in place.
-    switch (public_point_check(work.a, dom)) {
-    case public_point_fault::none:
-        break;
-    case public_point_fault::off_curve:
-        captioned_box(translated("Message"),
-                      translated("key is incompatible with own domain!?!\n will not load!\nresetting to last valid key"));
+    if (!loaded_point_usable(work.a, dom))
         return 0;
-    case public_point_fault::neutral:
-        captioned_box(translated("Message"),
-                      translated("key is neutral element!?!\n will not load!\nresetting to last valid key"));
-        return 0;
-    default:
-        captioned_box(translated("Message"),
-                      translated("key is no usable public key!?!\n will not load!\nresetting to last valid key"));
-        return 0;
-    }
     target.assign(&work);
     return 1;
 }

@@ -156,19 +156,8 @@ int load_pubkey_by_id(ell_pubkey& target, const wxString& id)
     ellipdomain dom;
     if (!find_domain(work.domname, dom))
         return 0;
-    // Checked as read: the curve test would reduce a coordinate in place.
-    switch (public_point_check(work.a, dom)) {
-    case public_point_fault::none:
-        break;
-    case public_point_fault::off_curve:
-        captioned_box(translated("Message"),
-                      translated("key is incompatible with own domain!?!\n will not load!\nresetting to last valid key"));
+    if (!loaded_point_usable(work.a, dom))
         return 0;
-    default:
-        captioned_box(translated("Message"),
-                      translated("key is no usable public key!?!\n will not load!\nresetting to last valid key"));
-        return 0;
-    }
     target.assign(&work);
     return 1;
 }
@@ -198,4 +187,24 @@ int load_privkey_by_id(ell_privkey& target, const wxString& id)
     d.clear();
     throwmsg(translated("new private key accepted."), 2);
     return 1;
+}
+
+bool loaded_point_usable(const ellpoint& point, ellipdomain& dom)
+{
+    switch (public_point_check(point, dom)) {
+    case public_point_fault::none:
+        return true;
+    case public_point_fault::off_curve:
+        captioned_box(translated("Message"),
+                      translated("key is incompatible with own domain!?!\n will not load!\nresetting to last valid key"));
+        return false;
+    case public_point_fault::neutral:
+        captioned_box(translated("Message"),
+                      translated("key is neutral element!?!\n will not load!\nresetting to last valid key"));
+        return false;
+    default:
+        captioned_box(translated("Message"),
+                      translated("key is no usable public key!?!\n will not load!\nresetting to last valid key"));
+        return false;
+    }
 }

@@ -14,6 +14,8 @@
 #include <wx/string.h>
 
 class ell_pubkey;
+class ellipdomain;
+class ellpoint;
 class ell_privkey;
 class longnumber;
 
@@ -46,3 +48,8 @@ bool pubkey_from_record(ell_pubkey& work, const std::vector<std::string>& fields
 // domain_error: the message for a missing domain field.
 bool privkey_from_record(std::vector<std::string>& fields, int failed, const char* domain_error, wxString& name,
                          wxString& domain_name, longnumber& d);
+
+// A read public point checked on its domain (public_point_check): false, the
+// reason shown, when it cannot serve as a key. Checked as read: the curve
+// test would reduce a coordinate in place.
+bool loaded_point_usable(const ellpoint& point, ellipdomain& dom);

@@ -158,15 +158,11 @@ bool restore_rest(const std::string& token, const wxString& cipher_path, run_fil
         newsbox(translated("stored file name refused:\nnot a plain file name of this folder.\nNothing restored."));
         return false;
     }
-    const std::string narrow = narrow_file_name(target);
-    struct stat st;
-    if (::lstat(narrow.c_str(), &st) == 0) {
-        newsbox(translated("Attention, File with orig name already exists\nwill rename to *_old and continue"));
-        if (!keep_existing_file(target)) {
-            newsbox(translated("Sorry renaming unseccessful"));
-            return false;
-        }
+    if (!keep_existing_file_noted(target)) {
+        newsbox(translated("Sorry renaming unseccessful"));
+        return false;
     }
+    const std::string narrow = narrow_file_name(target);
     if (!rename_no_replace(narrow_file_name(files.path(rest_file)), narrow)) {
         newsbox(translated("Sorry renaming unseccessful"));
         return false;

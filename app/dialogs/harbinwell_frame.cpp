@@ -4,6 +4,7 @@
 #include "app/dialogs/startup_session.h"
 #include "app/settings_file.h"
 #include "app/startup_steps.h"
+#include "core/dialogs/dialog_base.h"
 #include "bignum/longnumber.h"
 #include "core/globals.h"
 #include "core/translate.h"
@@ -80,8 +81,7 @@ harbinwellFrame::harbinwellFrame(wxWindow* parent, wxWindowID id)
 {
     SetClientSize(532, 323);
     SetBackgroundColour(wxColour(209, 187, 245, 255));
-    SetFont(wxFont(9, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans",
-                   wxFONTENCODING_DEFAULT));
+    SetFont(dialog_font(9));
     const wxImage icon_image = load_picture("./quorvant_icon.png");
     if (icon_image.IsOk()) {
         wxIcon icon;

@@ -18,16 +18,10 @@
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans",
-                  wxFONTENCODING_DEFAULT);
-}
-
 template <class Control>
 Control* styled(Control* control, int points, const wxColour* background = nullptr)
 {
-    control->SetFont(sans(points));
+    control->SetFont(dialog_font(points));
     if (background)
         control->SetBackgroundColour(*background);
     return control;

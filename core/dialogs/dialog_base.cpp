@@ -8,6 +8,11 @@ void finish_layout(wxDialog* dialog, wxSizer* content)
     dialog->CentreOnScreen();
 }
 
+wxFont dialog_font(int points, wxFontWeight weight)
+{
+    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, weight, false, "Sans", wxFONTENCODING_DEFAULT);
+}
+
 wxSizer* ok_cancel_row(wxButton* ok, wxButton* cancel)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);

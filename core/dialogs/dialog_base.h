@@ -7,10 +7,14 @@
 #include <utility>
 #include <wx/button.h>
 #include <wx/dialog.h>
+#include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/timer.h>
 
 constexpr int dialog_border = 10;
+
+// The dialogs' one face: "Sans", Swiss family, normal slant.
+wxFont dialog_font(int points, wxFontWeight weight = wxFONTWEIGHT_NORMAL);
 
 // Wraps a dialog's content sizer with the standard border and fits the dialog.
 void finish_layout(wxDialog* dialog, wxSizer* content);

@@ -5,6 +5,8 @@
 #include "core/translate.h"
 
 #include <sys/stat.h>
+#include <wx/busyinfo.h>
+#include <wx/utils.h>
 
 wxString single_dropped_file(const wxDropFilesEvent& event)
 {
@@ -20,4 +22,16 @@ wxString single_dropped_file(const wxDropFilesEvent& event)
         return wxString();
     }
     return path;
+}
+
+void take_dropped_file(const wxDropFilesEvent& event, const std::function<void(const wxString&)>& take)
+{
+    if (event.GetNumberOfFiles() <= 0)
+        return;
+    wxBusyCursor cursor;
+    wxWindowDisabler disabler;
+    wxBusyInfo info(translated("Adding file, wait please..."));
+    const wxString path = single_dropped_file(event);
+    if (!path.empty())
+        take(path);
 }

@@ -1,5 +1,6 @@
 #include "filecipher/dialogs/advancd_symm.h"
 
+#include "core/files/folder_part.h"
 #include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
@@ -55,11 +56,6 @@ int default_cipher_choice(int default_index)
 }
 
 namespace {
-
-wxString folder_of(const wxString& path)
-{
-    return wxFileName(path).GetPath();
-}
 
 // The sizes given are minimums: GTK 3 themes need more room than they say.
 void at_least(wxWindow* w, int width, int height)
@@ -223,7 +219,7 @@ void advancd_symm::OnSelectFile(wxCommandEvent&)
     if (path.empty())
         return; // a cancel says nothing
     file_field->ChangeValue(path);
-    last_cipher_dir = folder_of(path);
+    last_cipher_dir = folder_part(path);
 }
 
 void advancd_symm::OnDropFiles(wxDropFilesEvent& event)
@@ -236,7 +232,7 @@ void advancd_symm::OnDropFiles(wxDropFilesEvent& event)
     wxBusyInfo info(translated("Adding file, wait please..."));
     file_field->Clear();
     file_field->ChangeValue(path);
-    last_cipher_dir = folder_of(path);
+    last_cipher_dir = folder_part(path);
 }
 
 void advancd_symm::OnPreviewKdf(wxCommandEvent&)
@@ -260,7 +256,7 @@ void advancd_symm::OnDoSymmetric(wxCommandEvent& event)
         throwmsg(translated("file to encipher does not exist!\nDo Nothing."), 3);
         return;
     }
-    last_cipher_dir = folder_of(path); // a typed path is remembered as a chosen one
+    last_cipher_dir = folder_part(path); // a typed path is remembered as a chosen one
     if (last_four(path) == translated("ciph"))
         OnDecipher(event);
     else

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -150,15 +149,11 @@ bool appended_split::finish_named(wxString& output_name)
             unreadable();
             return false;
         }
-        const std::string narrow = narrow_file_name(target);
-        struct stat st;
-        if (::lstat(narrow.c_str(), &st) == 0) {
-            newsbox(translated("Attention, File with orig name already exists\nwill rename to *_old and continue"));
-            if (!keep_existing_file(target)) {
-                throwmsg(translated("error, could not rename plain file"), 5);
-                return false;
-            }
+        if (!keep_existing_file_noted(target)) {
+            throwmsg(translated("error, could not rename plain file"), 5);
+            return false;
         }
+        const std::string narrow = narrow_file_name(target);
         if (!rename_no_replace(hp_.name(), narrow)) {
             throwmsg(translated("error, could not rename plain file"), 5);
             return false;

@@ -11,8 +11,8 @@ gnupg_select::gnupg_select(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     SetName("gnupg_select");
-    wxFont big(11, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
-    wxFont mid(10, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
+    const wxFont big = dialog_font(11);
+    const wxFont mid = dialog_font(10);
     auto* grid = new wxFlexGridSizer(2, dialog_border, dialog_border);
     auto* heading = new wxStaticText(this, wxID_ANY, translated("Select GnuPG"));
     heading->SetFont(big);

@@ -16,7 +16,7 @@
 #include <wx/textctrl.h>
 
 gnupg_sign::gnupg_sign(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
+    : gpg_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     SetName("gnupg_sign");
     auto* grid = new wxFlexGridSizer(3, dialog_border, dialog_border);
@@ -51,14 +51,11 @@ gnupg_sign::gnupg_sign(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     grid->Add(sign);
     finish_layout(grid);
 
-    timer.Start(gpg_dialog_tick_ms);
     select->Bind(wxEVT_BUTTON, &gnupg_sign::OnSelectFile, this);
     sign->Bind(wxEVT_BUTTON, &gnupg_sign::OnSign, this);
     other->Bind(wxEVT_BUTTON, &gnupg_sign::OnOtherKey, this);
     exit->Bind(wxEVT_BUTTON, &gnupg_sign::OnClose, this);
-    Bind(wxEVT_TIMER, &gnupg_sign::OnTimer, this);
-    apply_gpg_frame_rules(this);
-    closing = false;
+    start_gpg_frame();
 
     if (get_privkeylist() < 1) {
         throwmsg(translated("Error, got empty keylist!\ncannot sign, aborting"), 5);
@@ -66,11 +63,6 @@ gnupg_sign::gnupg_sign(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
         return;
     }
     show_selected_key();
-}
-
-gnupg_sign::~gnupg_sign()
-{
-    timer.Stop();
 }
 
 void gnupg_sign::show_selected_key()
@@ -122,12 +114,3 @@ void gnupg_sign::OnClose(wxCommandEvent&)
     end_gpg_dialog(this, closing ? 0 : 1);
 }
 
-void gnupg_sign::OnTimer(wxTimerEvent&)
-{
-    if (closing) {
-        timer.Stop();
-        end_gpg_dialog(this, 0);
-        return;
-    }
-    timer.StartOnce(gpg_dialog_tick_ms);
-}

@@ -4,24 +4,20 @@
 // (0 when it had no key); a failed signing run switches GnuPG off and ends
 // it with 0, on which the menu disables its GnuPG items; without a private
 // key it ends itself with 0 at the first tick; the close box: wxID_CANCEL.
-#include "core/dialogs/dialog_base.h"
-#include <wx/timer.h>
+#include "gnupg/dialogs/gpg_dialog.h"
 
 class wxTextCtrl;
 
-class gnupg_sign : public quorvant_dialog {
+class gnupg_sign : public gpg_dialog {
 public:
     gnupg_sign(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize);
-    ~gnupg_sign() override;
 
     void OnSelectFile(wxCommandEvent& event);
     void OnSign(wxCommandEvent& event);
     void OnOtherKey(wxCommandEvent& event);
     void OnClose(wxCommandEvent& event);
-    void OnTimer(wxTimerEvent& event);
 
-    bool closing = false;
 
 private:
     void show_selected_key();
@@ -30,5 +26,4 @@ private:
     wxTextCtrl* keyinfo_ = nullptr;
     wxTextCtrl* document_ = nullptr;
     wxTextCtrl* signature_ = nullptr;
-    wxTimer timer;
 };

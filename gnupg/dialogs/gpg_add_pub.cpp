@@ -17,7 +17,7 @@
 #include <wx/textctrl.h>
 
 gpg_add_pub::gpg_add_pub(wxWindow* parent, wxWindowID, const wxPoint& pos, const wxSize& size)
-    : quorvant_dialog(parent, wxID_ANY, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer_(this)
+    : gpg_dialog(parent, wxID_ANY, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     SetName("gpg_add_pub");
     auto* grid = new wxFlexGridSizer(2, dialog_border, dialog_border);
@@ -29,7 +29,7 @@ gpg_add_pub::gpg_add_pub(wxWindow* parent, wxWindowID, const wxPoint& pos, const
     auto* export_button = named_button(this, translated("Export selected\npublic key"), "ID_BUTTON5", 8);
     list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(635, 218), 0, nullptr, wxLB_SINGLE);
     list_->SetName("ID_LISTBOX1");
-    list_->SetFont(sans_font(7));
+    list_->SetFont(dialog_font(7));
     auto* del = named_button(this, translated("Delete\nselected key"), "ID_BUTTON4", 8);
     auto* from_file = named_button(this, translated("Load key\nfrom file"), "ID_BUTTON2", 8);
     auto* from_text = named_button(this, translated("Load from \ntext field"), "ID_BUTTON3", 8);
@@ -42,7 +42,6 @@ gpg_add_pub::gpg_add_pub(wxWindow* parent, wxWindowID, const wxPoint& pos, const
         grid->Add(w, 0, wxEXPAND);
     finish_layout(grid);
 
-    timer_.Start(gpg_dialog_tick_ms);
     use->Bind(wxEVT_BUTTON, &gpg_add_pub::OnUseSelected, this);
     list_->Bind(wxEVT_LISTBOX_DCLICK, &gpg_add_pub::OnUseSelected, this);
     export_button->Bind(wxEVT_BUTTON, &gpg_add_pub::OnExport, this);
@@ -50,21 +49,14 @@ gpg_add_pub::gpg_add_pub(wxWindow* parent, wxWindowID, const wxPoint& pos, const
     from_file->Bind(wxEVT_BUTTON, &gpg_add_pub::OnImportFile, this);
     from_text->Bind(wxEVT_BUTTON, &gpg_add_pub::OnImportPasted, this);
     sign->Bind(wxEVT_BUTTON, &gpg_add_pub::OnSignKey, this);
-    Bind(wxEVT_TIMER, &gpg_add_pub::OnTimer, this);
-    apply_gpg_frame_rules(this);
-    closing_ = false;
+    start_gpg_frame();
 
     if (get_pubkeylist() < 1) {
         throwmsg(translated("No public key present!\nPlease create a first one using GnuPG directly.\nAborting!"), 3);
-        closing_ = true;
+        closing = true;
         return;
     }
     fill_key_list(list_, pub_keylines);
-}
-
-gpg_add_pub::~gpg_add_pub()
-{
-    timer_.Stop();
 }
 
 bool gpg_add_pub::take_row()
@@ -83,16 +75,6 @@ void gpg_add_pub::OnUseSelected(wxCommandEvent&)
     if (row != wxNOT_FOUND)
         gpg_take_row(gpg_side::pub, row);
     end_gpg_dialog(this, 1);
-}
-
-void gpg_add_pub::OnTimer(wxTimerEvent&)
-{
-    if (closing_) {
-        timer_.Stop();
-        end_gpg_dialog(this, 0);
-        return;
-    }
-    timer_.StartOnce(gpg_dialog_tick_ms);
 }
 
 void gpg_add_pub::OnImportPasted(wxCommandEvent&)

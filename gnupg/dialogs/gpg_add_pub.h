@@ -4,17 +4,15 @@
 // import from a file or from pasted armoured text, certify, export.
 // "Exit\nUse sel. key" and a double click end it with 1; without a public
 // key it ends itself with 0 at the first tick; the close box: wxID_CANCEL.
-#include "core/dialogs/dialog_base.h"
-#include <wx/timer.h>
+#include "gnupg/dialogs/gpg_dialog.h"
 
 class wxListBox;
 class wxTextCtrl;
 
-class gpg_add_pub : public quorvant_dialog {
+class gpg_add_pub : public gpg_dialog {
 public:
     gpg_add_pub(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize);
-    ~gpg_add_pub() override;
 
     void OnUseSelected(wxCommandEvent& event);
     void OnExport(wxCommandEvent& event);
@@ -22,7 +20,6 @@ public:
     void OnImportFile(wxCommandEvent& event);
     void OnImportPasted(wxCommandEvent& event);
     void OnSignKey(wxCommandEvent& event);
-    void OnTimer(wxTimerEvent& event);
 
 private:
     // The selected row made the selection; false (after the message) when none.
@@ -30,6 +27,4 @@ private:
 
     wxTextCtrl* paste_ = nullptr;
     wxListBox* list_ = nullptr;
-    wxTimer timer_;
-    bool closing_ = false;
 };

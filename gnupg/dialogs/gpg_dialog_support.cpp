@@ -11,7 +11,6 @@
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 
 namespace {
 std::function<bool()> session_guard;
@@ -58,17 +57,12 @@ void apply_gpg_frame_rules(wxDialog* dialog)
     });
 }
 
-wxFont sans_font(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
-}
-
 wxButton* named_button(wxWindow* parent, const wxString& label, const wxString& name, int points)
 {
     auto* b = new wxButton(parent, wxID_ANY, label);
     b->SetName(name);
     if (points > 0)
-        b->SetFont(sans_font(points));
+        b->SetFont(dialog_font(points));
     return b;
 }
 
@@ -77,7 +71,7 @@ wxStaticText* named_text(wxWindow* parent, const wxString& label, const wxString
     auto* t = new wxStaticText(parent, wxID_ANY, label);
     t->SetName(name);
     if (points > 0)
-        t->SetFont(sans_font(points));
+        t->SetFont(dialog_font(points));
     return t;
 }
 
@@ -87,7 +81,7 @@ wxTextCtrl* named_field(wxWindow* parent, const wxString& name, int points, long
     auto* t = new wxTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, size, style);
     t->SetName(name);
     if (points > 0)
-        t->SetFont(sans_font(points));
+        t->SetFont(dialog_font(points));
     return t;
 }
 
@@ -112,7 +106,7 @@ wxStaticText* gpg_trust_warning(wxWindow* parent, const wxString& text, const wx
                                      wxALIGN_CENTRE_HORIZONTAL | wxBORDER_SIMPLE);
     warning->SetName(name);
     warning->SetForegroundColour(wxColour(213, 5, 5));
-    warning->SetFont(sans_font(11));
+    warning->SetFont(dialog_font(11));
     return warning;
 }
 
@@ -141,14 +135,4 @@ bool choose_gpg_public_key(wxDialog* dialog)
     gpg_add_pub dlg(dialog);
     dlg.ShowModal();
     return true;
-}
-
-void gpg_closing_tick(wxDialog* dialog, wxTimer& timer, bool closing)
-{
-    if (closing) {
-        timer.Stop();
-        end_gpg_dialog(dialog, 0);
-        return;
-    }
-    timer.StartOnce(gpg_dialog_tick_ms);
 }

@@ -6,7 +6,7 @@
 
 #include <functional>
 #include <wx/dialog.h>
-#include <wx/font.h>
+#include "core/dialogs/dialog_base.h"
 #include <wx/string.h>
 
 class wxButton;
@@ -30,7 +30,6 @@ void show_note(const gpg_note& note);
 // Escape does nothing; the close box ends the modal loop with wxID_CANCEL.
 void apply_gpg_frame_rules(wxDialog* dialog);
 
-wxFont sans_font(int points);
 wxButton* named_button(wxWindow* parent, const wxString& label, const wxString& name, int points);
 wxStaticText* named_text(wxWindow* parent, const wxString& label, const wxString& name, int points);
 wxTextCtrl* named_field(wxWindow* parent, const wxString& name, int points, long style = 0,
@@ -43,7 +42,6 @@ class wxListBox;
 // Refills a list box from the display lines.
 void fill_key_list(wxListBox* list, const wxArrayString& lines);
 
-class wxTimer;
 // What the key-taking dialogs (encipher, verify, sign) share.
 // The red boxed warning about where the public key came from.
 wxStaticText* gpg_trust_warning(wxWindow* parent, const wxString& text, const wxString& name);
@@ -53,5 +51,3 @@ bool gpg_public_keys_found();
 void show_gpg_public_key(wxTextCtrl* keyid, wxTextCtrl* keyline);
 // Runs the key chooser over dialog; false (dialog closed) when the session guard refuses.
 bool choose_gpg_public_key(wxDialog* dialog);
-// One closing-timer tick: ends the dialog with 0 once closing is set, else waits one more tick.
-void gpg_closing_tick(wxDialog* dialog, wxTimer& timer, bool closing);

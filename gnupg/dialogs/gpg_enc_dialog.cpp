@@ -14,7 +14,7 @@
 #include <wx/textctrl.h>
 
 gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
+    : gpg_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     SetName("gpg_enc_dialog");
     auto* grid = new wxFlexGridSizer(3, dialog_border, dialog_border);
@@ -53,25 +53,17 @@ gpg_enc_dialog::gpg_enc_dialog(wxWindow* parent, wxWindowID id, const wxPoint& p
     grid->Add(encipher);
     finish_layout(grid);
 
-    timer.Start(gpg_dialog_tick_ms);
     exit->Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnExit, this);
     select->Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnSelectFile, this);
     recipient->Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnChooseRecipient, this);
     encipher->Bind(wxEVT_BUTTON, &gpg_enc_dialog::OnEncipher, this);
-    Bind(wxEVT_TIMER, &gpg_enc_dialog::OnTimer, this);
-    apply_gpg_frame_rules(this);
-    closing = false;
+    start_gpg_frame();
 
     if (!gpg_public_keys_found()) {
         closing = true;
         return;
     }
     show_selected_key();
-}
-
-gpg_enc_dialog::~gpg_enc_dialog()
-{
-    timer.Stop();
 }
 
 void gpg_enc_dialog::show_selected_key()
@@ -125,7 +117,3 @@ void gpg_enc_dialog::OnExit(wxCommandEvent&)
     end_gpg_dialog(this, 1);
 }
 
-void gpg_enc_dialog::OnTimer(wxTimerEvent&)
-{
-    gpg_closing_tick(this, timer, closing);
-}

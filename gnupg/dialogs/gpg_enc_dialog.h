@@ -4,24 +4,20 @@
 // existing cipher is never replaced. "Exit" ends it with 1; without a public
 // key it ends itself with 0 at the first tick; the close box and a failed
 // session guard: wxID_CANCEL.
-#include "core/dialogs/dialog_base.h"
-#include <wx/timer.h>
+#include "gnupg/dialogs/gpg_dialog.h"
 
 class wxTextCtrl;
 
-class gpg_enc_dialog : public quorvant_dialog {
+class gpg_enc_dialog : public gpg_dialog {
 public:
     gpg_enc_dialog(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                    const wxSize& size = wxDefaultSize);
-    ~gpg_enc_dialog() override;
 
     void OnExit(wxCommandEvent& event);
     void OnSelectFile(wxCommandEvent& event);
     void OnChooseRecipient(wxCommandEvent& event);
     void OnEncipher(wxCommandEvent& event);
-    void OnTimer(wxTimerEvent& event);
 
-    bool closing = false;
 
 private:
     void show_selected_key();
@@ -35,5 +31,4 @@ private:
     wxTextCtrl* cipher_ = nullptr;   // ID_TEXTCTRL1
     wxTextCtrl* keyid_ = nullptr;    // ID_TEXTCTRL4
     wxTextCtrl* keyline_ = nullptr;  // ID_TEXTCTRL5
-    wxTimer timer;
 };

@@ -27,7 +27,7 @@ gpg_manag_priv::gpg_manag_priv(wxWindow* parent, wxWindowID id, const wxPoint& p
     auto* export_button = named_button(this, translated("Export\nprivate key"), "ID_BUTTON5", 8);
     list_ = new wxListBox(this, wxID_ANY, wxDefaultPosition, wxSize(515, 186), 0, nullptr, wxLB_SINGLE);
     list_->SetName("ID_LISTBOX1");
-    list_->SetFont(sans_font(8));
+    list_->SetFont(dialog_font(8));
     auto* for_signing = named_button(this, translated("Select for\nsigning"), "ID_BUTTON4", 8);
     auto* del = named_button(this, translated("Delete private\nkey"), "ID_BUTTON3", 8);
     auto* import = named_button(this, translated("Import\n key"), "ID_BUTTON6", 8);

@@ -15,7 +15,7 @@
 #include <wx/textctrl.h>
 
 gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : quorvant_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE), timer(this)
+    : gpg_dialog(parent, id, wxString(), pos, size, wxDEFAULT_DIALOG_STYLE)
 {
     SetName("gpg_verify");
     auto* grid = new wxFlexGridSizer(3, dialog_border, dialog_border);
@@ -63,26 +63,18 @@ gpg_verify::gpg_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     grid->Add(status_, 1, wxEXPAND);
     finish_layout(grid);
 
-    timer.Start(gpg_dialog_tick_ms);
     open->Bind(wxEVT_BUTTON, &gpg_verify::OnOpenDocument, this);
     pick_sig->Bind(wxEVT_BUTTON, &gpg_verify::OnSelectSignature, this);
     signer->Bind(wxEVT_BUTTON, &gpg_verify::OnChooseSigner, this);
     verify->Bind(wxEVT_BUTTON, &gpg_verify::OnVerify, this);
     exit->Bind(wxEVT_BUTTON, &gpg_verify::OnClose, this);
-    Bind(wxEVT_TIMER, &gpg_verify::OnTimer, this);
-    apply_gpg_frame_rules(this);
-    closing = false;
+    start_gpg_frame();
 
     if (!gpg_public_keys_found()) {
         closing = true;
         return;
     }
     show_selected_key();
-}
-
-gpg_verify::~gpg_verify()
-{
-    timer.Stop();
 }
 
 void gpg_verify::show_selected_key()
@@ -112,7 +104,7 @@ void gpg_verify::OnOpenDocument(wxCommandEvent&)
 
 bool gpg_verify::take_document(const wxString& path)
 {
-    last_doc_dir = gpg_folder_of(path);
+    last_doc_dir = folder_part(path);
     if (gpg_unusual_document(path)) {
         // Only "No" stops: a closed question goes on with the file.
         if (ask_yes_no_or_closed(this, translated("Do you really want to verify\na signature file or timestamp ?\nThis would be very unusual!")) ==
@@ -143,7 +135,7 @@ void gpg_verify::OnSelectSignature(wxCommandEvent&)
         return;
     }
     signature_->ChangeValue(path);
-    last_doc_dir = gpg_folder_of(path);
+    last_doc_dir = folder_part(path);
     ResetStatus();
 }
 
@@ -178,7 +170,3 @@ void gpg_verify::OnClose(wxCommandEvent&)
     end_gpg_dialog(this, closing ? 0 : 1);
 }
 
-void gpg_verify::OnTimer(wxTimerEvent&)
-{
-    gpg_closing_tick(this, timer, closing);
-}

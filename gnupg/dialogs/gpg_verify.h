@@ -5,16 +5,14 @@
 // public key it ends itself with 0 at the first tick; the close box and a
 // failed session guard: wxID_CANCEL.
 #include <wx/colour.h>
-#include "core/dialogs/dialog_base.h"
-#include <wx/timer.h>
+#include "gnupg/dialogs/gpg_dialog.h"
 
 class wxTextCtrl;
 
-class gpg_verify : public quorvant_dialog {
+class gpg_verify : public gpg_dialog {
 public:
     gpg_verify(wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
                const wxSize& size = wxDefaultSize);
-    ~gpg_verify() override;
 
     bool ResetStatus();
     void OnOpenDocument(wxCommandEvent& event);
@@ -22,12 +20,10 @@ public:
     void OnVerify(wxCommandEvent& event);
     void OnChooseSigner(wxCommandEvent& event);
     void OnClose(wxCommandEvent& event);
-    void OnTimer(wxTimerEvent& event);
 
     const wxColour bad_colour{255, 120, 120};
     const wxColour good_colour{120, 255, 120};
     const wxColour neutral_colour{200, 200, 200};
-    bool closing = false;
 
 private:
     void show_selected_key();
@@ -42,5 +38,4 @@ private:
     wxTextCtrl* keyid_ = nullptr;
     wxTextCtrl* keyline_ = nullptr;
     wxTextCtrl* status_ = nullptr;
-    wxTimer timer;
 };

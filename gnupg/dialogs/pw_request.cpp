@@ -13,10 +13,10 @@ pw_request::pw_request(wxWindow* parent, const wxString& prompt, wxString& passp
       passphrase_(passphrase), timer_(this)
 {
     SetName("pw_request");
-    wxFont small(8, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
+    const wxFont small = dialog_font(8);
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* heading = new wxStaticText(this, wxID_ANY, gpg_passphrase_caption());
-    heading->SetFont(wxFont(11, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans"));
+    heading->SetFont(dialog_font(11));
     heading->SetName("heading");
     box->Add(heading, 0, wxBOTTOM, dialog_border);
     // Two lines: the request and, in words, whose key it is for.

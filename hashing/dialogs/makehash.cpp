@@ -8,7 +8,6 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -27,12 +26,6 @@ const long makehash::ID_CHOICE1 = wxNewId();
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans",
-                  wxFONTENCODING_DEFAULT);
-}
-
 constexpr int centred = wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 
 } // namespace
@@ -48,58 +41,49 @@ makehash::makehash(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize
     exit_button = new wxButton(this, ID_BUTTON2, translated("Exit/Cancel"), wxDefaultPosition,
                                wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     exit_button->SetBackgroundColour(wxColour(243, 206, 206));
-    exit_button->SetFont(sans(11));
+    exit_button->SetFont(dialog_font(11));
     add(exit_button, centred);
     heading_text = new wxStaticText(this, ID_STATICTEXT1, translated("Calculate Hash Value and write it to File"),
                                     wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
-    heading_text->SetFont(sans(14));
+    heading_text->SetFont(dialog_font(14));
     add(heading_text, centred);
     make_button = new wxButton(this, ID_BUTTON3, translated("Make Hash"), wxDefaultPosition, wxDefaultSize,
                                0, wxDefaultValidator, "ID_BUTTON3");
     make_button->SetBackgroundColour(wxColour(203, 213, 242));
-    make_button->SetFont(sans(11));
+    make_button->SetFont(dialog_font(11));
     add(make_button, centred);
 
     path_label = new wxStaticText(this, ID_STATICTEXT2, translated("File to Hash:"), wxDefaultPosition,
                                   wxDefaultSize, 0, "ID_STATICTEXT2");
-    path_label->SetFont(sans(8));
+    path_label->SetFont(dialog_font(8));
     add(path_label, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
     path_field = new wxTextCtrl(this, ID_TEXTCTRL1, "-", wxDefaultPosition, wxSize(549, 23), 0,
                                 wxDefaultValidator, "ID_TEXTCTRL1");
-    path_field->SetFont(sans(7));
+    path_field->SetFont(dialog_font(7));
     add(path_field, centred);
     select_button = new wxButton(this, ID_BUTTON1, translated("Select File"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
-    select_button->SetFont(sans(11));
+    select_button->SetFont(dialog_font(11));
     add(select_button, centred);
 
     grid->Add(-1, -1, 1, wxALL | centred, 5);
     note_text = new wxStaticText(this, ID_STATICTEXT3,
                                  translated("File containing Hash has same name,\nlies in same directory and has hash as text in hex"),
                                  wxDefaultPosition, wxSize(283, 32), 0, "ID_STATICTEXT3");
-    wxFont note_font = wxSystemSettings::GetFont(wxSYS_ANSI_FIXED_FONT);
-    if (!note_font.IsOk())
-        note_font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    note_font.SetPointSize(8);
-    note_font.SetFamily(wxFONTFAMILY_SWISS);
-    note_font.SetStyle(wxFONTSTYLE_NORMAL);
-    note_font.SetWeight(wxFONTWEIGHT_NORMAL);
-    note_font.SetUnderlined(false);
-    note_font.SetFaceName("Sans");
-    note_text->SetFont(note_font);
+    note_text->SetFont(dialog_font(8));
     add(note_text, centred);
     choice_label = new wxStaticText(this, ID_STATICTEXT4, translated("Select Hash Algorithm"),
                                     wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT4");
-    choice_label->SetFont(sans(8));
+    choice_label->SetFont(dialog_font(8));
     add(choice_label, centred);
 
     value_label = new wxStaticText(this, ID_STATICTEXT5, translated("Hash Value:"), wxDefaultPosition,
                                    wxDefaultSize, 0, "ID_STATICTEXT5");
-    value_label->SetFont(sans(8));
+    value_label->SetFont(dialog_font(8));
     add(value_label, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
     hash_field = new wxTextCtrl(this, ID_TEXTCTRL2, "-", wxDefaultPosition, wxSize(542, 249),
                                 wxTE_MULTILINE, wxDefaultValidator, "ID_TEXTCTRL2");
-    hash_field->SetFont(sans(8));
+    hash_field->SetFont(dialog_font(8));
     add(hash_field, centred);
     hash_choice = new wxChoice(this, ID_CHOICE1, wxDefaultPosition, wxSize(200, 29), 0, nullptr, 0,
                                wxDefaultValidator, "ID_CHOICE1");
@@ -108,7 +92,7 @@ makehash::makehash(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize
         if (i == default_hash_entry)
             hash_choice->SetSelection(i);
     }
-    hash_choice->SetFont(sans(8));
+    hash_choice->SetFont(dialog_font(8));
     add(hash_choice, wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
 
     SetSizer(grid);

@@ -20,16 +20,6 @@ const wxWindowID PWShow::ID_TIMER1 = wxWindow::NewControlId();
 
 int PWShow::timeout_ms = 30000;
 
-namespace {
-
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans",
-                  wxFONTENCODING_DEFAULT);
-}
-
-} // namespace
-
 PWShow::PWShow(wxString& text, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : quorvant_dialog(parent, id, translated("Show Private Key"), pos, size, wxDEFAULT_DIALOG_STYLE, "PWShow"),
       text_(text), timer_(this, ID_TIMER1)
@@ -37,22 +27,22 @@ PWShow::PWShow(wxString& text, wxWindow* parent, wxWindowID id, const wxPoint& p
     auto* grid = new wxFlexGridSizer(0, 2, 0, 0);
     auto* cancel = new wxButton(this, ID_BUTTON1, translated("Exit and Cancel"), wxDefaultPosition, wxDefaultSize,
                                 0, wxDefaultValidator, "ID_BUTTON1");
-    cancel->SetFont(sans(7));
+    cancel->SetFont(dialog_font(7));
     cancel->SetBackgroundColour(wxColour(251, 161, 161));
     grid->Add(cancel, 1, wxALL, 5);
     auto* heading = new wxStaticText(
         this, ID_STATICTEXT1, translated("See secret private key below, you have 30 seconds to edit and update."),
         wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
-    heading->SetFont(sans(11));
+    heading->SetFont(dialog_font(11));
     grid->Add(heading, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     auto* update = new wxButton(this, ID_BUTTON2, translated("Exit and update"), wxDefaultPosition, wxDefaultSize,
                                 0, wxDefaultValidator, "ID_BUTTON2");
-    update->SetFont(sans(7));
+    update->SetFont(dialog_font(7));
     update->SetBackgroundColour(wxColour(186, 243, 200));
     grid->Add(update, 1, wxALL, 5);
     field_ = new wxTextCtrl(this, ID_TEXTCTRL1, wxEmptyString, wxDefaultPosition, wxSize(754, 67), wxTE_MULTILINE,
                             wxDefaultValidator, "ID_TEXTCTRL1");
-    field_->SetFont(sans(7));
+    field_->SetFont(dialog_font(7));
     field_->SetForegroundColour(wxColour(120, 11, 11));
     field_->SetBackgroundColour(wxColour(246, 211, 211));
     grid->Add(field_, 1, wxALL | wxEXPAND, 5);

@@ -45,17 +45,11 @@ wxString choose_domain_file(wxWindow* parent)
     return ask_file(parent, q);
 }
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans",
-                  wxFONTENCODING_DEFAULT);
-}
-
 wxButton* make_button(wxWindow* parent, wxWindowID id, const char* name, const char* label, int points)
 {
     auto* b = new wxButton(parent, id, translated(label));
     b->SetName(name);
-    b->SetFont(sans(points));
+    b->SetFont(dialog_font(points));
     return b;
 }
 
@@ -69,16 +63,16 @@ DomainSelector::DomainSelector(wxWindow* parent, wxWindowID id, const wxPoint& p
     textctrl1_ = new wxTextCtrl(this, ID_TEXTCTRL1, translated("Chose Domain!"), wxDefaultPosition,
                                 wxSize(270, 23));
     textctrl1_->SetName("ID_TEXTCTRL1");
-    textctrl1_->SetFont(sans(11));
+    textctrl1_->SetFont(dialog_font(11));
     button2_ = make_button(this, ID_BUTTON2, "ID_BUTTON2", "Exit\ndiscard sessions\nchanges", 10);
     button2_->SetBackgroundColour(wxColour(240, 226, 141));
     statictext1_ = new wxStaticText(this, ID_STATICTEXT1, translated("Select Domain!"));
     statictext1_->SetName("ID_STATICTEXT1");
-    statictext1_->SetFont(sans(7));
+    statictext1_->SetFont(dialog_font(7));
     listbox1_ = new wxListBox(this, ID_LISTBOX1, wxDefaultPosition, wxSize(288, 273), 0, nullptr,
                               wxLB_SINGLE);
     listbox1_->SetName("ID_LISTBOX1");
-    listbox1_->SetFont(sans(7));
+    listbox1_->SetFont(dialog_font(7));
     button9_ = make_button(this, ID_BUTTON9, "ID_BUTTON9", "Set as new\ndefault", 7);
     button3_ = make_button(this, ID_BUTTON3, "ID_BUTTON3", "Delete\nDomain", 7);
     button4_ = make_button(this, ID_BUTTON4, "ID_BUTTON4", "Sort for\nsize asc", 7);

@@ -56,24 +56,17 @@ QV_ID(ID_BUTTON3)
 QV_ID(ID_BUTTON8)
 QV_ID(ID_BUTTON10)
 QV_ID(ID_BUTTON7)
-QV_ID(ID_TIMER1)
 #undef QV_ID
 
 int ellip_ky_sav::idle_ms = 6000;
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans",
-                  wxFONTENCODING_DEFAULT);
-}
-
 wxButton* button(wxWindow* parent, wxWindowID id, const char* name, const char* label)
 {
     auto* b = new wxButton(parent, id, translated(label), wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
                            name);
-    b->SetFont(sans(9));
+    b->SetFont(dialog_font(9));
     b->SetBackgroundColour(wxColour(250, 214, 214));
     return b;
 }
@@ -81,14 +74,14 @@ wxButton* button(wxWindow* parent, wxWindowID id, const char* name, const char* 
 wxStaticText* label(wxWindow* parent, wxWindowID id, const char* name, const char* text)
 {
     auto* l = new wxStaticText(parent, id, translated(text), wxDefaultPosition, wxDefaultSize, 0, name);
-    l->SetFont(sans(9));
+    l->SetFont(dialog_font(9));
     return l;
 }
 
 wxTextCtrl* field(wxWindow* parent, wxWindowID id, const char* name, long style, wxSize size = wxSize(360, -1))
 {
     auto* t = new wxTextCtrl(parent, id, translated("-"), wxDefaultPosition, size, style, wxDefaultValidator, name);
-    t->SetFont(sans(9));
+    t->SetFont(dialog_font(9));
     return t;
 }
 
@@ -100,9 +93,8 @@ wxString first_line(const wxTextCtrl* t)
 } // namespace
 
 ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
-    : timer_(this, ID_TIMER1)
 {
-    idle.busy = 1;
+    busy = true;
     armed_ = armed_by([] { return ensure_armed() && !quit_requested; }, 0);
     if (!armed_)
         return;
@@ -112,7 +104,7 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     auto* cancel_button = button(this, ID_BUTTON1, "ID_BUTTON1", "Cancel/Exit");
     grid->Add(cancel_button, 0, wxALL, 5);
     auto* heading = label(this, ID_STATICTEXT1, "ID_STATICTEXT1", "Make/Load/Save private elliptic key");
-    heading->SetFont(sans(12));
+    heading->SetFont(dialog_font(12));
     grid->Add(heading, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     grid->Add(label(this, ID_STATICTEXT11, "ID_STATICTEXT11", "Add your \nacronym to ID"), 0, wxALL, 5);
     auto* warning = label(this, ID_STATICTEXT10, "ID_STATICTEXT10",
@@ -176,7 +168,7 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     finish_layout(grid);
     SetEscapeId(wxID_NONE);
 
-    timer_.Start(idle_ms);
+    start_idle_limit(idle_ms, 30, [] { disarm(); });
     cancel_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::cancel, this);
     secret_field_->Bind(wxEVT_TEXT_ENTER, &ellip_ky_sav::refresh_A, this);
     show_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::show_privkey, this);
@@ -188,11 +180,10 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
     import_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::import_secret, this);
     pub_entry_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::make_pub_entry, this);
     export_button->Bind(wxEVT_BUTTON, &ellip_ky_sav::export_secret, this);
-    Bind(wxEVT_TIMER, &ellip_ky_sav::idle_tick, this, ID_TIMER1);
     Bind(wxEVT_CLOSE_WINDOW, &ellip_ky_sav::close_box, this);
 
     export_stretch = export_stretch_rounds;
-    idle.tick_count = 0;
+    idle_ticks = 0;
     key_form form;
     show_key(form, cur_privkey);
     domain_index = key_domain_or_default(cur_privkey.domname, work_domain);
@@ -207,12 +198,12 @@ ellip_ky_sav::ellip_ky_sav(wxWindow* parent, wxWindowID id, const wxPoint& pos, 
         else
             key_tray_dir = chosen + wxFileName::GetPathSeparator();
     }
-    idle.busy = 0;
+    busy = false;
 }
 
 ellip_ky_sav::~ellip_ky_sav()
 {
-    timer_.Stop();
+    stop_idle_limit();
     if (secret_field_)
         secret_field_->ChangeValue(wxString('-', secret_field_->GetValue().length()));
 }
@@ -250,10 +241,11 @@ void ellip_ky_sav::write_form(key_form& form)
 
 bool ellip_ky_sav::start()
 {
-    idle.start();
+    idle_ticks = 0;
+    busy = true;
     if (!ensure_armed() || quit_requested) {
-        idle.busy = 0;
-        close_dialog();
+        busy = false;
+        end_with(0);
         return false;
     }
     return true;
@@ -261,16 +253,8 @@ bool ellip_ky_sav::start()
 
 void ellip_ky_sav::finish()
 {
-    idle.done();
-}
-
-void ellip_ky_sav::close_dialog()
-{
-    timer_.Stop();
-    if (IsModal())
-        EndModal(0);
-    else
-        Close();
+    idle_ticks = 0;
+    busy = false;
 }
 
 bool ellip_ky_sav::may_close()
@@ -287,7 +271,7 @@ bool ellip_ky_sav::may_close()
 void ellip_ky_sav::cancel(wxCommandEvent&)
 {
     if (may_close())
-        close_dialog();
+        end_with(0);
 }
 
 void ellip_ky_sav::close_box(wxCloseEvent& event)
@@ -296,17 +280,10 @@ void ellip_ky_sav::close_box(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    timer_.Stop();
+    stop_idle_limit();
     event.Skip();
 }
 
-void ellip_ky_sav::idle_tick(wxTimerEvent&)
-{
-    if (idle.tick()) {
-        disarm();
-        close_dialog();
-    }
-}
 
 void ellip_ky_sav::refresh_A(wxCommandEvent&)
 {
@@ -316,7 +293,7 @@ void ellip_ky_sav::refresh_A(wxCommandEvent&)
     if (::refresh_A(form, work_domain, cur_privkey))
         finish();
     else
-        idle.busy = 0;
+        busy = false;
     write_form(form);
 }
 
@@ -334,7 +311,7 @@ void ellip_ky_sav::make_new_key(wxCommandEvent&)
     ::make_new_key(form, work_domain, cur_privkey);
     imported_ = false; // the user's own choice replaced the imported key
     write_form(form);
-    idle.busy = 0;
+    busy = false;
 }
 
 void ellip_ky_sav::load_stored(wxCommandEvent&)
@@ -374,7 +351,7 @@ void ellip_ky_sav::show_privkey(wxCommandEvent&)
         write_form(form);
     }
     wipe_text(text);
-    idle.busy = 0;
+    busy = false;
 }
 
 void ellip_ky_sav::store_internally(wxCommandEvent&)
@@ -423,7 +400,7 @@ void ellip_ky_sav::import_secret(wxCommandEvent&)
         return;
     const wxString path = choose_private_import_file();
     if (path.empty()) { // a cancel says nothing
-        idle.busy = 0;
+        busy = false;
         return;
     }
     wxString password;
@@ -434,7 +411,7 @@ void ellip_ky_sav::import_secret(wxCommandEvent&)
         imported_ = true;
     wipe_text(password);
     write_form(form);
-    idle.busy = 0;
+    busy = false;
 }
 
 int open_key_maker(wxWindow* parent)

@@ -9,7 +9,6 @@
 #include "keymaking/key_form.h"
 
 #include "core/dialogs/dialog_base.h"
-#include <wx/timer.h>
 
 class wxButton;
 class wxCheckBox;
@@ -23,7 +22,6 @@ public:
     ~ellip_ky_sav() override;
 
     void cancel(wxCommandEvent& event);
-    void idle_tick(wxTimerEvent& event);
     void refresh_A(wxCommandEvent& event);
     void make_new_key(wxCommandEvent& event);
     void load_stored(wxCommandEvent& event);
@@ -37,7 +35,6 @@ public:
     // The idle timer's period in milliseconds (tests shorten it first).
     static int idle_ms;
 
-    idle_count idle;
     int domain_index = -1;
     ellipdomain work_domain;
     int export_stretch = 50;
@@ -47,13 +44,12 @@ public:
         ID_TEXTCTRL1, ID_STATICTEXT3, ID_TEXTCTRL2, ID_STATICTEXT4, ID_TEXTCTRL3, ID_STATICTEXT9, ID_TEXTCTRL7,
         ID_STATICTEXT5, ID_TEXTCTRL4, ID_BUTTON9, ID_BUTTON6, ID_BUTTON4, ID_STATICTEXT6, ID_STATICTEXT7,
         ID_TEXTCTRL5, ID_STATICTEXT8, ID_TEXTCTRL6, ID_BUTTON5, ID_CHECKBOX1, ID_BUTTON2, ID_CHECKBOX2, ID_BUTTON3,
-        ID_BUTTON8, ID_BUTTON10, ID_BUTTON7, ID_TIMER1;
+        ID_BUTTON8, ID_BUTTON10, ID_BUTTON7;
 
 private:
     // Handler start: false (the dialog asked to close) when the guard fails.
     bool start();
     void finish();
-    void close_dialog();
     // False when an imported key is not stored yet and the user keeps the dialog open.
     bool may_close();
     void close_box(wxCloseEvent& event);
@@ -64,7 +60,6 @@ private:
     // The key shown came from an import and may not be in the store yet.
     bool imported_ = false;
     wxString extension_;
-    wxTimer timer_;
     wxTextCtrl* id_field_ = nullptr;
     wxTextCtrl* name_field_ = nullptr;
     wxTextCtrl* domain_field_ = nullptr;

@@ -13,11 +13,6 @@
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
-}
-
 const int cell = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 
 } // namespace
@@ -30,25 +25,25 @@ Cap_Questn::Cap_Questn(wxWindow* parent, const wxString& prompt, wxString* key_t
     auto* grid = new wxFlexGridSizer(3, 0, 0);
     abort_button = new wxButton(this, wxID_ANY, translated("Abort"), wxDefaultPosition, wxDefaultSize, 0,
                                 wxDefaultValidator, "ID_BUTTON1");
-    abort_button->SetFont(sans(9));
+    abort_button->SetFont(dialog_font(9));
     abort_button->SetBackgroundColour(wxColour(247, 112, 112));
     hint_label = new wxStaticText(this, wxID_ANY,
                                   translated("Replace \"intrinsic\" by Password for extrinsic Capping"),
                                   wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
-    hint_label->SetFont(sans(9));
+    hint_label->SetFont(dialog_font(9));
     cap_button = new wxButton(this, wxID_ANY, translated("Do Capped crypt"), wxDefaultPosition, wxDefaultSize,
                               0, wxDefaultValidator, "ID_BUTTON2");
-    cap_button->SetFont(sans(9));
+    cap_button->SetFont(dialog_font(9));
     cap_button->SetBackgroundColour(wxColour(137, 228, 252));
     // The cap key may be a password: it is not shown as typed.
     key_field = new wxTextCtrl(this, wxID_ANY, key_text ? *key_text : wxString(), wxDefaultPosition,
                                wxSize(314, 20), wxTE_PROCESS_ENTER | wxTE_PASSWORD, wxDefaultValidator,
                                "ID_TEXTCTRL1");
-    key_field->SetFont(sans(9));
+    key_field->SetFont(dialog_font(9));
     key_field->SetBackgroundColour(wxColour(247, 169, 143));
     legacy_box = new wxCheckBox(this, wxID_ANY, translated("use legacy KDF"), wxDefaultPosition, wxDefaultSize,
                                 0, wxDefaultValidator, "ID_CHECKBOX1");
-    legacy_box->SetFont(sans(7));
+    legacy_box->SetFont(dialog_font(7));
     legacy_box->SetValue(false);
 
     grid->Add(abort_button, 1, cell, 5);

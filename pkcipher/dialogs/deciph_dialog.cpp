@@ -1,6 +1,7 @@
 #include "pkcipher/dialogs/deciph_dialog.h"
 
 #include "core/ask_user.h"
+#include "core/files/folder_part.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -26,13 +27,6 @@
 
 namespace {
 
-wxFont sans(int points)
-{
-    wxFont f(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-    f.SetFaceName("Sans");
-    return f;
-}
-
 } // namespace
 
 deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -53,19 +47,19 @@ deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos
     auto add = [&](wxWindow* w, int align) { grid->Add(w, 1, wxALL | align, 5); };
     auto button = [&](const char* name, const char* label, int points, wxColour colour, wxSize sz = wxDefaultSize) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, sz, 0, wxDefaultValidator, name);
-        b->SetFont(sans(points));
+        b->SetFont(dialog_font(points));
         if (colour.IsOk())
             b->SetBackgroundColour(colour);
         return b;
     };
     auto label = [&](const char* name, const char* text, int points, wxSize sz = wxDefaultSize, long style = 0) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(text), wxDefaultPosition, sz, style, name);
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         return t;
     };
     auto field = [&](const char* name, const char* text, wxSize sz, int points, bool enabled) {
         auto* f = new wxTextCtrl(this, wxID_ANY, translated(text), wxDefaultPosition, sz, 0, wxDefaultValidator, name);
-        f->SetFont(sans(points));
+        f->SetFont(dialog_font(points));
         f->Enable(enabled);
         return f;
     };
@@ -85,7 +79,7 @@ deciph_dialog::deciph_dialog(wxWindow* parent, wxWindowID id, const wxPoint& pos
     domain_field = field("ID_TEXTCTRL4", "domnam", wxSize(136, 23), 7, false);
     enforce_box = new wxCheckBox(this, wxID_ANY, translated("enforce decipher only\nno automatic splicing"),
                                  wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "ID_CHECKBOX1");
-    enforce_box->SetFont(sans(7));
+    enforce_box->SetFont(dialog_font(7));
     decipher_button = button("ID_BUTTON4", "Do Decipher", 11, wxColour(156, 179, 242), wxSize(212, 44));
 
     add(exit_button, centred);
@@ -156,7 +150,7 @@ void deciph_dialog::select_file(wxCommandEvent&)
     const wxString path = ask_file(nullptr, q);
     if (path.empty())
         return; // a cancel says nothing
-    last_cipher_dir = wxFileName(path).GetPath(wxPATH_GET_VOLUME);
+    last_cipher_dir = folder_part(path);
     take_file(path, true);
 }
 
@@ -178,16 +172,10 @@ void deciph_dialog::take_file(const wxString& path, bool pick_key)
 
 void deciph_dialog::drop_file(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
-        return;
-    wxBusyCursor cursor;
-    wxWindowDisabler disabled;
-    wxBusyInfo notice(translated("Adding file, wait please..."));
-    const wxString path = single_dropped_file(event);
-    if (path.empty())
-        return;
-    file_field->Clear();
-    take_file(path, false);
+    take_dropped_file(event, [this](const wxString& path) {
+        file_field->Clear();
+        take_file(path, false);
+    });
 }
 
 void deciph_dialog::select_private_key(wxCommandEvent&)
@@ -207,7 +195,7 @@ void deciph_dialog::do_decipher(wxCommandEvent&)
     if (!typed.empty() && typed != taken_) {
         if (!guard(state))
             return;
-        last_cipher_dir = wxFileName(typed).GetPath(wxPATH_GET_VOLUME);
+        last_cipher_dir = folder_part(typed);
         take_file(typed, true);
     }
     ::do_decipher(state, file_field->GetValue(), enforce_box->GetValue());

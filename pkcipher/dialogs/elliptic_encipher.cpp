@@ -29,11 +29,6 @@
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
-}
-
 const int centred = wxALL | wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL;
 const int right = wxALL | wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL;
 
@@ -48,14 +43,14 @@ wxButton* button(wxWindow* parent, const char* name, const wxString& label, int 
                  const wxSize& size = wxDefaultSize)
 {
     auto* b = new wxButton(parent, wxID_ANY, label, wxDefaultPosition, size, 0, wxDefaultValidator, name);
-    b->SetFont(sans(points));
+    b->SetFont(dialog_font(points));
     return b;
 }
 
 wxTextCtrl* text(wxWindow* parent, const char* name, const wxString& value, const wxSize& size, int points)
 {
     auto* t = new wxTextCtrl(parent, wxID_ANY, value, wxDefaultPosition, size, 0, wxDefaultValidator, name);
-    t->SetFont(sans(points));
+    t->SetFont(dialog_font(points));
     return t;
 }
 
@@ -63,7 +58,7 @@ wxStaticText* label(wxWindow* parent, const char* name, const wxString& value, i
                     const wxSize& size = wxDefaultSize)
 {
     auto* l = new wxStaticText(parent, wxID_ANY, value, wxDefaultPosition, size, 0, name);
-    l->SetFont(sans(points));
+    l->SetFont(dialog_font(points));
     return l;
 }
 
@@ -122,7 +117,7 @@ elliptic_encipher::elliptic_encipher(wxWindow* parent)
     ax_field->SetBackgroundColour(wxColour(187, 242, 194));
     nada_checkbox = new wxCheckBox(this, wxID_ANY, translated("Apply NADA Cap"), wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "ID_NADABOX");
-    nada_checkbox->SetFont(sans(8));
+    nada_checkbox->SetFont(dialog_font(8));
     nada_checkbox->SetValue(false);
     grid->Add(label(this, "ID_STATICTEXT4", translated("Ax:"), 8), 1, wxALL | wxALIGN_BOTTOM | wxALIGN_RIGHT, 5);
     grid->Add(ax_field, 1, wxALL | wxALIGN_BOTTOM, 5);
@@ -148,7 +143,7 @@ elliptic_encipher::elliptic_encipher(wxWindow* parent)
     encipher_button->SetBackgroundColour(wxColour(81, 181, 238));
     cipher_choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxSize(180, 29), 0, nullptr, 0,
                                  wxDefaultValidator, "ID_CHOICE1");
-    cipher_choice->SetFont(sans(8));
+    cipher_choice->SetFont(dialog_font(8));
     for (int i = 0; i < encipher_cipher_count; ++i) {
         cipher_choice->Append(translated(choice_labels[i]));
         if (i == 5)
@@ -223,15 +218,7 @@ void elliptic_encipher::select_file(wxCommandEvent&)
 
 void elliptic_encipher::drop_file(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
-        return;
-    wxBusyCursor cursor;
-    wxWindowDisabler disabler;
-    wxBusyInfo info(translated("Adding file, wait please..."));
-    const wxString path = single_dropped_file(event);
-    if (path.empty())
-        return;
-    take_file(path);
+    take_dropped_file(event, [this](const wxString& path) { take_file(path); });
 }
 
 void elliptic_encipher::import_key_file(wxCommandEvent&)

@@ -1,4 +1,5 @@
 #include "pkcipher/dialogs/enciph_n_authent.h"
+#include "core/files/folder_part.h"
 #include "core/files/regular_files.h"
 
 #include "core/ask_user.h"
@@ -30,19 +31,6 @@
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Sans");
-}
-
-wxString folder_part(const wxString& path)
-{
-    const int slash = path.Find('/', true);
-    if (slash == wxNOT_FOUND)
-        return wxString();
-    return slash == 0 ? wxString("/") : path.Left(size_t(slash));
-}
-
 // A key's domain: cur_domain for its name, else the list's entry.
 bool known_domain(const wxString& name, ellipdomain& out)
 {
@@ -73,24 +61,24 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
     auto button = [&](const char* label, const char* name, int points) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, name);
-        b->SetFont(sans(points));
+        b->SetFont(dialog_font(points));
         return b;
     };
     auto label = [&](const char* text, const char* name, int points) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(text), wxDefaultPosition, wxDefaultSize, 0,
                                    name);
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         return t;
     };
     auto field = [&](const char* name, wxSize size) {
         auto* f = new wxTextCtrl(this, wxID_ANY, "-", wxDefaultPosition, size, 0, wxDefaultValidator, name);
-        f->SetFont(sans(7));
+        f->SetFont(dialog_font(7));
         return f;
     };
     auto check = [&](const char* text, const char* name) {
         auto* c = new wxCheckBox(this, wxID_ANY, translated(text), wxDefaultPosition, wxDefaultSize, 0,
                                  wxDefaultValidator, name);
-        c->SetFont(sans(8));
+        c->SetFont(dialog_font(8));
         return c;
     };
 
@@ -125,10 +113,10 @@ enciph_n_authent::enciph_n_authent(wxWindow* parent, wxWindowID id, const wxPoin
     nada_help_button->SetBackgroundColour(wxColour(215, 229, 244));
     hash_choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                wxDefaultValidator, "ID_CHOICE2");
-    hash_choice->SetFont(sans(8));
+    hash_choice->SetFont(dialog_font(8));
     cipher_choice = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                                  wxDefaultValidator, "ID_CHOICE1");
-    cipher_choice->SetFont(sans(8));
+    cipher_choice->SetFont(dialog_font(8));
 
     auto* grid = new wxFlexGridSizer(3, 0, 0);
     auto add = [&](wxWindow* w) { grid->Add(w, 1, wxALL, 5); };
@@ -243,16 +231,10 @@ void enciph_n_authent::select_output_folder(wxCommandEvent&)
 
 void enciph_n_authent::drop_file(wxDropFilesEvent& event)
 {
-    if (event.GetNumberOfFiles() <= 0)
-        return;
-    wxBusyCursor cursor;
-    wxWindowDisabler disabler;
-    wxBusyInfo info(translated("Adding file, wait please..."));
-    const wxString path = single_dropped_file(event);
-    if (path.empty())
-        return;
-    file_field->Clear();
-    take_file(path);
+    take_dropped_file(event, [this](const wxString& path) {
+        file_field->Clear();
+        take_file(path);
+    });
 }
 
 void enciph_n_authent::select_recipient_key(wxCommandEvent&)

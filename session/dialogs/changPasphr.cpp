@@ -1,7 +1,6 @@
 #include "session/dialogs/changPasphr.h"
 
 #include "core/translate.h"
-#include "session/dialogs/dialog_fonts.h"
 #include "session/globals.h"
 #include "session/passphrase_change.h"
 #include "session/session_state.h"
@@ -32,7 +31,7 @@ namespace {
 wxStaticText* label(wxWindow* parent, wxWindowID id, const char* text, const char* name, int points)
 {
     auto* l = new wxStaticText(parent, id, translated(text), wxDefaultPosition, wxDefaultSize, 0, name);
-    l->SetFont(session_font(points));
+    l->SetFont(dialog_font(points));
     return l;
 }
 
@@ -40,7 +39,7 @@ wxTextCtrl* field(wxWindow* parent, wxWindowID id, const char* name, int width, 
 {
     auto* t = new wxTextCtrl(parent, id, wxEmptyString, wxDefaultPosition, wxSize(width, 22), style,
                              wxDefaultValidator, name);
-    t->SetFont(session_font(7));
+    t->SetFont(dialog_font(7));
     return t;
 }
 
@@ -56,7 +55,7 @@ changPasphr::changPasphr(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     cancel_button_ = new wxButton(this, ID_BUTTON1, translated("Cancel/exit"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
     cancel_button_->SetBackgroundColour(wxColour(249, 200, 200));
-    cancel_button_->SetFont(session_font(11));
+    cancel_button_->SetFont(dialog_font(11));
     old_label_ = label(this, ID_STATICTEXT1, "Type old Passphrase:", "ID_STATICTEXT1", 8);
     old_field_ = field(this, ID_TEXTCTRL1, "ID_TEXTCTRL1", 420, wxTE_PASSWORD);
     new_label_ = label(this, ID_STATICTEXT2, "New Passphrase:", "ID_STATICTEXT2", 8);
@@ -66,10 +65,10 @@ changPasphr::changPasphr(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     change_button_ = new wxButton(this, ID_BUTTON2, translated("Do Change"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON2");
     change_button_->SetBackgroundColour(wxColour(121, 245, 165));
-    change_button_->SetFont(session_font(8));
+    change_button_->SetFont(dialog_font(8));
     salt_button_ = new wxButton(this, ID_BUTTON3, translated("Change Salt"), wxDefaultPosition, wxDefaultSize,
                                 0, wxDefaultValidator, "ID_BUTTON3");
-    salt_button_->SetFont(session_font(8));
+    salt_button_->SetFont(dialog_font(8));
     salt_label_ = label(this, ID_STATICTEXT5, "Salt:", "ID_STATICTEXT5", 8);
     salt_field_ = field(this, ID_TEXTCTRL5, "ID_TEXTCTRL5", 470, 0);
     salt_field_->Disable();

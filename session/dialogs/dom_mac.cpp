@@ -14,30 +14,20 @@ const wxWindowID dom_mac::id_accept_button = wxWindow::NewControlId();
 const wxWindowID dom_mac::id_check_button = wxWindow::NewControlId();
 const wxWindowID dom_mac::id_minilist_button = wxWindow::NewControlId();
 
-namespace {
-
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                  "Sans", wxFONTENCODING_DEFAULT);
-}
-
-} // namespace
-
 dom_mac::dom_mac(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : quorvant_dialog(parent, id, wxEmptyString, pos, size, wxDEFAULT_DIALOG_STYLE, "id")
 {
     alert_text_ = new wxStaticText(this, id_alert_text, translated("ALERT!!  "));
     alert_text_->SetName("alert_text");
-    alert_text_->SetFont(sans(16));
+    alert_text_->SetFont(dialog_font(16));
     alert_text_->SetForegroundColour(wxColour(241, 92, 92));
     altered_text_ = new wxStaticText(this, id_altered_text,
                                      translated("External agent altered the domain list!  "));
     altered_text_->SetName("altered_text");
-    altered_text_->SetFont(sans(11));
+    altered_text_->SetFont(dialog_font(11));
     proceed_text_ = new wxStaticText(this, id_proceed_text, translated("How should we proceed?"));
     proceed_text_->SetName("proceed_text");
-    proceed_text_->SetFont(sans(8));
+    proceed_text_->SetFont(dialog_font(8));
 
     accept_button_ = new wxButton(
         this, id_accept_button, translated("Just accept changes\nreckless unless you edited the file."));
@@ -50,7 +40,7 @@ dom_mac::dom_mac(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSi
         translated("Ignore domain portfolio \nand start on minilist.\ntemporary defense."));
     minilist_button_->SetName("use_minilist");
     for (wxButton* b : {accept_button_, check_button_, minilist_button_})
-        b->SetFont(sans(8));
+        b->SetFont(dialog_font(8));
     minilist_button_->SetDefault();
     minilist_button_->SetFocus();
 

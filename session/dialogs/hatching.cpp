@@ -1,7 +1,6 @@
 #include "session/dialogs/hatching.h"
 
 #include "core/translate.h"
-#include "session/dialogs/dialog_fonts.h"
 #include "session/first_run.h"
 #include "session/session_state.h"
 
@@ -26,34 +25,34 @@ hatching::hatching(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     SetBackgroundColour(wxColour(222, 177, 177));
     heading_text_ = new wxStaticText(this, id_heading_text, translated("Select a passphrase"),
                                      wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT3");
-    heading_text_->SetFont(session_font(13, wxFONTWEIGHT_BOLD));
+    heading_text_->SetFont(dialog_font(13, wxFONTWEIGHT_BOLD));
     advice_text_ = new wxStaticText(this, id_advice_text,
                                     translated("Make it long, less than 14 chars is reckless!"),
                                     wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT4");
-    advice_text_->SetFont(session_font(11));
+    advice_text_->SetFont(dialog_font(11));
     advice_text_->SetForegroundColour(wxColour(141, 15, 15));
     passphrase_label_ = new wxStaticText(this, id_passphrase_label,
                                          translated("Carefully select a fairly \nstrong login-Passphrase:"),
                                          wxDefaultPosition, wxDefaultSize, 0, "ID_STATICTEXT1");
-    passphrase_label_->SetFont(session_font(10));
+    passphrase_label_->SetFont(dialog_font(10));
     passphrase_field_ = new wxTextCtrl(this, id_passphrase_field, wxEmptyString, wxDefaultPosition,
                                        wxSize(467, 22), wxTE_PASSWORD, wxDefaultValidator, "ID_TEXTCTRL1");
-    passphrase_field_->SetFont(session_font(8));
+    passphrase_field_->SetFont(dialog_font(8));
     repeat_label_ = new wxStaticText(this, id_repeat_label, translated("Type again:"), wxDefaultPosition,
                                      wxDefaultSize, 0, "ID_STATICTEXT2");
-    repeat_label_->SetFont(session_font(9));
+    repeat_label_->SetFont(dialog_font(9));
     repeat_field_ = new wxTextCtrl(this, id_repeat_field, wxEmptyString, wxDefaultPosition, wxSize(467, 22),
                                    wxTE_PASSWORD | wxTE_PROCESS_ENTER, wxDefaultValidator, "ID_TEXTCTRL2");
-    repeat_field_->SetFont(session_font(8));
+    repeat_field_->SetFont(dialog_font(8));
     salt_label_ = new wxStaticText(this, id_salt_label, translated("Salt in hex notation:"), wxDefaultPosition,
                                    wxDefaultSize, 0, "ID_STATICTEXT5");
-    salt_label_->SetFont(session_font(10));
+    salt_label_->SetFont(dialog_font(10));
     salt_field_ = new wxTextCtrl(this, id_salt_field, wxEmptyString, wxDefaultPosition, wxSize(466, 22), 0,
                                  wxDefaultValidator, "ID_SALT_INI");
-    salt_field_->SetFont(session_font(8));
+    salt_field_->SetFont(dialog_font(8));
     hatch_button_ = new wxButton(this, id_hatch_button, translated("Hatch and imprint"), wxDefaultPosition,
                                  wxDefaultSize, 0, wxDefaultValidator, "ID_BUTTON1");
-    hatch_button_->SetFont(session_font(10));
+    hatch_button_->SetFont(dialog_font(10));
     hatch_button_->SetBackgroundColour(wxColour(174, 245, 182));
 
     auto* grid = new wxFlexGridSizer(2, 0, 0);

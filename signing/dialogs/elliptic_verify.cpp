@@ -1,4 +1,5 @@
 #include "signing/dialogs/elliptic_verify.h"
+#include "core/files/folder_part.h"
 #include "core/files/regular_files.h"
 
 #include "bignum/longnumber.h"
@@ -13,6 +14,7 @@
 #include "session/remembered_keys.h"
 #include "session/session_state.h"
 #include "signing/dialogs/signing_seams.h"
+#include "signing/dialogs/unusual_names.h"
 #include "signing/key_handlers.h"
 #include "signing/prove.h"
 
@@ -28,12 +30,6 @@ namespace {
 const wxColour rejected_colour(255, 120, 120);
 const wxColour verified_colour(120, 255, 120);
 const wxColour neutral_colour(255, 200, 170);
-
-wxFont sans(int points, bool bold = false)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL,
-                  bold ? wxFONTWEIGHT_BOLD : wxFONTWEIGHT_NORMAL, false, "Sans");
-}
 
 wxString hex_of(const longnumber& n)
 {
@@ -73,20 +69,20 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
     auto button = [&](const char* label, const char* name, wxSize sz, int points) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, sz, 0,
                                wxDefaultValidator, name);
-        b->SetFont(sans(points));
+        b->SetFont(dialog_font(points));
         add(b);
         return b;
     };
     auto label = [&](const char* text, const char* name, int points, int flags = wxALIGN_CENTER) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(text), wxDefaultPosition,
                                    wxDefaultSize, 0, name);
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         add(t, flags);
     };
     auto field = [&](const char* name, wxSize sz, int points, long style = 0) {
         auto* f = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, sz, style,
                                  wxDefaultValidator, name);
-        f->SetFont(sans(points));
+        f->SetFont(dialog_font(points));
         add(f);
         return f;
     };
@@ -125,7 +121,7 @@ elliptic_verify::elliptic_verify(wxWindow* parent, wxWindowID id, const wxPoint&
     wxButton* domain = button("New System Domain", "ID_BUTTON7", wxDefaultSize, 7);
     wxButton* store = button("Add key to local storage", "ID_BUTTON3", wxSize(168, 32), 8);
     result_field_ = field("ID_TEXTCTRL8", wxSize(425, 36), 12, wxTE_READONLY | wxTE_CENTRE);
-    result_field_->SetFont(sans(12, true));
+    result_field_->SetFont(dialog_font(12, wxFONTWEIGHT_BOLD));
     result_field_->SetForegroundColour(wxColour(97, 14, 14));
     grid->AddSpacer(1);
 
@@ -193,19 +189,11 @@ void elliptic_verify::close_dialog(wxCommandEvent&)
 void elliptic_verify::take_file(const wxString& chosen, bool dropped)
 {
     wxString name = chosen;
-    const wxString tail = name.Right(5);
-    if (!name.empty() && (tail == translated(".ecsg") || tail == translated(".ects"))) {
-        const yes_no_answer answer =
-            ask_yes_no_or_closed(this, translated("Do you really want to verify a signature of\na signature "
-                                                  "file or a timestamp ?\nThis would be very unusual!"));
-        if (answer != yes_no_answer::yes) {
-            // "No" takes the signed file's name; a closed question changes nothing.
-            const wxString shorter = name.Left(name.length() - 5);
-            if (answer != yes_no_answer::no || !regular_file_exists(shorter))
-                return;
-            name = shorter;
-        }
-    }
+    if (!settle_unusual_name(this,
+                             translated("Do you really want to verify a signature of\na signature "
+                                        "file or a timestamp ?\nThis would be very unusual!"),
+                             name))
+        return;
     (void)dropped; // a dropped name stays in the field when its shorter twin is missing
     file_name = name;
     sig_file_name = file_name + translated(".ecsg");
@@ -215,7 +203,7 @@ void elliptic_verify::take_file(const wxString& chosen, bool dropped)
     sig_field_->ChangeValue(sig_file_name);
     reset_result();
     if (regular_file_exists(sig_file_name))
-        last_doc_dir = wxFileName(file_name).GetPath(wxPATH_GET_VOLUME);
+        last_doc_dir = folder_part(file_name);
     else
         warn_no_signature();
 }
@@ -250,7 +238,7 @@ void elliptic_verify::file_entered(wxCommandEvent&)
     sig_field_->ChangeValue(name + translated(".ecsg"));
     reset_result();
     if (regular_file_exists(name + translated(".ecsg")))
-        last_doc_dir = wxFileName(name).GetPath(wxPATH_GET_VOLUME);
+        last_doc_dir = folder_part(name);
     else
         warn_no_signature();
     throwmsg(translated("signature file name updated!"), 1);

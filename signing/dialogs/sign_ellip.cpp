@@ -1,4 +1,5 @@
 #include "signing/dialogs/sign_ellip.h"
+#include "core/files/folder_part.h"
 #include "core/files/regular_files.h"
 
 #include "core/ask_user.h"
@@ -29,16 +30,6 @@
 #include <wx/textctrl.h>
 
 namespace {
-
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL);
-}
-
-wxString folder_part(const wxString& path)
-{
-    return wxFileName(path).GetPath(wxPATH_GET_VOLUME);
-}
 
 wxString start_folder()
 {
@@ -73,19 +64,19 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     auto button = [&](const char* label, wxColour colour) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, translated(label));
-        b->SetFont(sans(11));
+        b->SetFont(dialog_font(11));
         if (colour.IsOk())
             b->SetBackgroundColour(colour);
         return b;
     };
     auto text = [&](const char* label, int points, int flags = 0) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(label));
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         add(t, flags);
     };
     auto field = [&](wxSize sz, int points, bool enabled) {
         auto* f = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, sz);
-        f->SetFont(sans(points));
+        f->SetFont(dialog_font(points));
         f->Enable(enabled);
         return f;
     };
@@ -124,7 +115,7 @@ sign_ellip::sign_ellip(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
                                 wxDefaultValidator, "hash");
     for (const sign_hash_entry& e : sign_hash_entries)
         hash_choice_->Append(translated(e.label));
-    hash_choice_->SetFont(sans(8));
+    hash_choice_->SetFont(dialog_font(8));
     add(hash_choice_);
     system_domain_field_ = field(wxSize(147, 23), 7, false);
     add(system_domain_field_);

@@ -1,5 +1,6 @@
 #include "signing/dialogs/time_verify.h"
 
+#include "core/files/folder_part.h"
 #include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
@@ -10,6 +11,7 @@
 #include "session/session_state.h"
 #include "signing/dialogs/signing_seams.h"
 #include "signing/dialogs/timestamp_openers.h"
+#include "signing/dialogs/unusual_names.h"
 #include "signing/stamp_text.h"
 #include "signing/timestamp_check.h"
 
@@ -22,17 +24,6 @@
 #include <wx/utils.h>
 
 namespace {
-
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                  "Sans");
-}
-
-wxString folder_part(const wxString& path)
-{
-    return wxFileName(path).GetPath(wxPATH_GET_VOLUME);
-}
 
 } // namespace
 
@@ -52,7 +43,7 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     auto button = [&](const char* label, const char* name, wxSize sz, wxColour bg) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, sz, 0,
                                wxDefaultValidator, name);
-        b->SetFont(sans(9));
+        b->SetFont(dialog_font(9));
         b->SetBackgroundColour(bg);
         add(b);
         return b;
@@ -61,14 +52,14 @@ time_verify::time_verify(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
                      int flags = wxALIGN_CENTER_VERTICAL) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(text), wxDefaultPosition, sz,
                                    flags & wxALIGN_RIGHT ? wxALIGN_RIGHT : 0, name);
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         add(t, flags);
         return t;
     };
     auto field = [&](const char* text, const char* name, wxSize sz, long style = 0) {
         auto* f = new wxTextCtrl(this, wxID_ANY, translated(text), wxDefaultPosition, sz, style,
                                  wxDefaultValidator, name);
-        f->SetFont(sans(8));
+        f->SetFont(dialog_font(8));
         add(f);
         return f;
     };
@@ -158,19 +149,11 @@ void time_verify::close_dialog(wxCommandEvent&)
 void time_verify::take_file(const wxString& chosen)
 {
     wxString name = chosen;
-    const wxString tail = name.Right(5);
-    if (tail == translated(".ecsg") || tail == translated(".ects")) {
-        const yes_no_answer answer =
-            ask_yes_no_or_closed(this, translated("Do you really want to verify timestamp\nof a signature "
-                                                  "file or timestamp ?\nThis would be very unusual!"));
-        if (answer != yes_no_answer::yes) {
-            // "No" takes the shorter name; a closed question changes nothing.
-            const wxString shorter = name.Left(name.length() - 5);
-            if (answer != yes_no_answer::no || !regular_file_exists(shorter))
-                return;
-            name = shorter;
-        }
-    }
+    if (!settle_unusual_name(this,
+                             translated("Do you really want to verify timestamp\nof a signature "
+                                        "file or timestamp ?\nThis would be very unusual!"),
+                             name))
+        return;
     stamped_file_name = name;
     const wxString stamp_file = stamped_file_name + translated(".ects");
     stampee_field_->ChangeValue(stamped_file_name);

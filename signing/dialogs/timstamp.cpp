@@ -1,5 +1,6 @@
 #include "signing/dialogs/timstamp.h"
 
+#include "core/files/folder_part.h"
 #include "core/ask_user.h"
 #include "core/dialogs/dropped_file.h"
 #include "core/messages.h"
@@ -28,17 +29,6 @@
 
 namespace {
 
-wxFont sans(int points)
-{
-    return wxFont(points, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false,
-                  "Sans");
-}
-
-wxString folder_part(const wxString& path)
-{
-    return wxFileName(path).GetPath(wxPATH_GET_VOLUME);
-}
-
 } // namespace
 
 timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -56,7 +46,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     auto button = [&](const char* label, const char* name, wxSize sz, int points, wxColour bg) {
         auto* b = new wxButton(this, wxID_ANY, translated(label), wxDefaultPosition, sz, 0,
                                wxDefaultValidator, name);
-        b->SetFont(sans(points));
+        b->SetFont(dialog_font(points));
         if (bg.IsOk())
             b->SetBackgroundColour(bg);
         add(b);
@@ -65,14 +55,14 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     auto label = [&](const char* text, const char* name, int points) {
         auto* t = new wxStaticText(this, wxID_ANY, translated(text), wxDefaultPosition,
                                    wxDefaultSize, 0, name);
-        t->SetFont(sans(points));
+        t->SetFont(dialog_font(points));
         add(t);
         return t;
     };
     auto field = [&](const char* text, const char* name, wxSize sz, int points, long style = 0) {
         auto* f = new wxTextCtrl(this, wxID_ANY, translated(text), wxDefaultPosition, sz, style,
                                  wxDefaultValidator, name);
-        f->SetFont(sans(points));
+        f->SetFont(dialog_font(points));
         add(f);
         return f;
     };
@@ -112,7 +102,7 @@ timstamp::timstamp(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
                                 wxDefaultValidator, "ID_CHOICE1");
     for (const stamp_hash_entry& e : stamp_hash_entries)
         hash_choice_->Append(translated(e.label));
-    hash_choice_->SetFont(sans(7));
+    hash_choice_->SetFont(dialog_font(7));
     add(hash_choice_);
     label("Key Domain", "ID_STATICTEXT7", 7);
     wxButton* stamp = button("Do Stamping", "ID_BUTTON2", wxSize(155, 31), 11,

@@ -143,26 +143,6 @@ TEST(domain_for_new_key, a_negative_editor_result_keeps_the_default)
     domain_list.remove_by_name("velmor_768_1");
 }
 
-TEST(idle_count, the_31st_tick_closes_and_a_handler_restarts_the_count)
-{
-    idle_count idle;
-    for (int i = 1; i <= 30; ++i)
-        EXPECT_FALSE(idle.tick()) << i;
-    EXPECT_TRUE(idle.tick());
-
-    idle_count busy_one;
-    for (int i = 1; i <= 29; ++i)
-        busy_one.tick();
-    busy_one.start(); // a handler at tick 30
-    for (int i = 1; i <= 40; ++i)
-        EXPECT_FALSE(busy_one.tick()) << i; // busy: counts, does not close
-    EXPECT_EQ(busy_one.tick_count, 40);
-    busy_one.done();
-    for (int i = 1; i <= 30; ++i)
-        EXPECT_FALSE(busy_one.tick()) << i;
-    EXPECT_TRUE(busy_one.tick());
-}
-
 TEST(joined_lines, line_breaks_dropped_everything_else_kept)
 {
     EXPECT_EQ(joined_lines("ab\ncd"), "abcd");

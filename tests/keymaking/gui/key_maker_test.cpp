@@ -299,6 +299,29 @@ TEST(ellip_ky_sav_dialog, idle_ticks_disarm_and_close)
     EXPECT_TRUE(cur_privkey.publicly_known());
 }
 
+TEST(ellip_ky_sav_dialog, a_running_handler_holds_the_idle_limit_until_it_ends)
+{
+    maker_fixture f;
+    logged_in = 1;
+    last_activity_time = session_now();
+    ellip_ky_sav::idle_ms = 5;
+    ellip_ky_sav dlg(nullptr);
+    dlg.busy = true; // as while a handler waits on a question
+    int held_for = 0;
+    bool held_open = false;
+    when_modal([&](wxDialog* d) {
+        while (dlg.idle_ticks <= 40 && dlg.IsModal())
+            wxTheApp->Yield(true);
+        held_for = dlg.idle_ticks;
+        held_open = d == &dlg && d->IsModal() && logged_in == 1;
+        dlg.busy = false;
+    });
+    EXPECT_EQ(dlg.ShowModal(), 0);
+    EXPECT_GT(held_for, 40);
+    EXPECT_TRUE(held_open);
+    EXPECT_EQ(logged_in, 0);
+}
+
 TEST(ellip_ky_sav_dialog, a_cancelled_picker_shows_the_current_key_again)
 {
     maker_fixture f;
