@@ -182,7 +182,7 @@ bool decipher_body(const wxString& path, int64_t offset, const ciph_row& row, co
     const std::string narrow_in = narrow_file_name(path);
     if (narrow_in.empty() || narrow_file_name(out).empty() || offset > INT32_MAX || !plain.make(out) ||
         !decipher_file(int32_t(offset), narrow_in, narrow_file_name(plain.name()), key.bytes.data(),
-                       int(ciph_key_length), row.p, row.r, row.h, 1, translated(row.name), true)) {
+                       int(ciph_key_length), row.p, row.r, row.h, 1, &row, true)) {
         newsbox(translated("deciphering FAILED!"));
         return false;
     }
@@ -464,7 +464,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
     // so that the two take the time of the slower; its value counts only
     // for a body of the length it was told.
     uint64_t body_length = 0;
-    const bool follow = enciphered && enciphered_length(name, row->h, file_length(f), body_length);
+    const bool follow = enciphered && enciphered_length(row, row->h, file_length(f), body_length);
     bool followed = false;
     {
         file_growth growth;
@@ -476,7 +476,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
             followed = header_mac(mac, wide_file_name(reach), mac_key, row->h, hash, uint32_t(room));
         });
         enciphered = enciphered && encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length),
-                                                    row->p, row->r, row->h, 1, name, true, room,
+                                                    row->p, row->r, row->h, 1, row, true, room,
                                                     mac_thread.running() ? &growth : nullptr);
         // Wakes a hash still waiting for a body that never started.
         growth.ended(false);

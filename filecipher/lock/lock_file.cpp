@@ -35,8 +35,9 @@ bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned ch
     }
     const std::string narrow = narrow_file_name(path);
     key.setsize(1);
-    const lock_parameters lp = lock_parameters_of(cipher_name);
-    if (!encipher_file(narrow, key.digits, static_cast<int>(key.len), lp.p, lp.r, lp.h, 1, cipher_name,
+    const cipher_row* cipher = find_cipher(cipher_name);
+    const lock_parameters lp = lock_parameters_of(cipher);
+    if (!encipher_file(narrow, key.digits, static_cast<int>(key.len), lp.p, lp.r, lp.h, 1, cipher,
                        progress != 0)) {
         captioned_box(translated("RED ALERT:"),
                       translated("ALERT!!!, error enciphering!!! \n Manual cleaning of sensitive "
@@ -48,12 +49,12 @@ bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned ch
 
 bool lock_file_suffixed(wxString path, longnumber& key, wxString cipher_name, unsigned char progress)
 {
-    wxString suffix;
-    if (!algo_suffix(cipher_name, suffix)) {
+    const cipher_row* cipher = find_cipher(cipher_name);
+    if (!cipher) {
         newsbox(translated("unknown algorithm! \n aborting (1)"));
         return false;
     }
-    if (path.length() <= lock_path_limit && regular_file_exists(path + suffix))
+    if (path.length() <= lock_path_limit && regular_file_exists(path + cipher->suffix))
         return delete_plaintext(narrow_file_name(path));
     return lock_file(path, key, cipher_name, progress);
 }

@@ -12,6 +12,7 @@
 #include "filecipher/modes/threefish_file.h"
 
 #include <cstdint>
+#include "core/mixing/cipher_rows.h"
 #include <wx/string.h>
 
 class file_growth;
@@ -63,16 +64,26 @@ private:
 // ("error 1 in tolvafish call"), h other than 512 and paths above 398 bytes.
 bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h,
                             int e, const wxString& cipher_name, bool progress);
+bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h,
+                            int e, const cipher_row* cipher, bool progress);
 // The same into outpath, the body from byte lead on.
 bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                               uint64_t lead = 0, file_growth* growth = nullptr);
+bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                               int keylen, int r, int h, int e, const cipher_row* cipher, bool progress,
                                uint64_t lead = 0, file_growth* growth = nullptr);
 // Deciphers the body from offset: "_ff" cut 3, ".ciph"/"_ciph" cut 5, any
 // other ending refused with "unknown filename marker! \n aborting (2)".
 // Paths above 401 bytes are refused.
 bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
                             int r, int h, int e, const wxString& cipher_name, bool progress);
+bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
+                            int r, int h, int e, const cipher_row* cipher, bool progress);
 // The same into the given outpath.
 bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxString& outpath,
                                const unsigned char* key, int keylen, int r, int h, int e,
                                const wxString& cipher_name, bool progress);
+bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                               const unsigned char* key, int keylen, int r, int h, int e,
+                               const cipher_row* cipher, bool progress);
