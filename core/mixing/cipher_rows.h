@@ -47,6 +47,11 @@ struct cipher_row {
     const char* mac_hash;
     bool legacy_header;
     cph_parameters cph;
+    // The elliptic cipher files: the body's (h, r, p), whether the
+    // encipherers offer the cipher and whether the decipherer reads it.
+    lock_parameters ell;
+    bool ell_offered;
+    bool ell_readable;
 
     // "aes" is the one block-mode cipher outside the own family.
     bool is_aes() const { return body == cipher_body::block && algo == unknown_algorithm; }
