@@ -26,7 +26,9 @@ void refuse_long_lock_path()
     newsbox(translated("Alert! Filename excessively long\n refusing it!\nmust check for malicious attack!"));
 }
 
-bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned char progress)
+namespace {
+
+bool lock_with(const wxString& path, longnumber& key, const cipher_row* cipher, unsigned char progress)
 {
     // Cutting the path would encipher, and delete, another file than the one named.
     if (path.length() > lock_path_limit) {
@@ -35,7 +37,6 @@ bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned ch
     }
     const std::string narrow = narrow_file_name(path);
     key.setsize(1);
-    const cipher_row* cipher = find_cipher(cipher_name);
     const lock_parameters lp = lock_parameters_of(cipher);
     if (!encipher_file(narrow, key.digits, static_cast<int>(key.len), lp.p, lp.r, lp.h, 1, cipher,
                        progress != 0)) {
@@ -47,6 +48,13 @@ bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned ch
     return delete_plaintext(narrow);
 }
 
+} // namespace
+
+bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned char progress)
+{
+    return lock_with(path, key, find_cipher(cipher_name), progress);
+}
+
 bool lock_file_suffixed(wxString path, longnumber& key, wxString cipher_name, unsigned char progress)
 {
     const cipher_row* cipher = find_cipher(cipher_name);
@@ -56,5 +64,5 @@ bool lock_file_suffixed(wxString path, longnumber& key, wxString cipher_name, un
     }
     if (path.length() <= lock_path_limit && regular_file_exists(path + cipher->suffix))
         return delete_plaintext(narrow_file_name(path));
-    return lock_file(path, key, cipher_name, progress);
+    return lock_with(path, key, cipher, progress);
 }
