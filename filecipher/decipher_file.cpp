@@ -194,7 +194,8 @@ bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, bl
                               const unsigned char* key, int key_len, int p, int r, int h, int cbc,
                               const wxString& cipher_name, bool progress, const wxString& unknown_message)
 {
-    return decipher_block_body_into(offset, cipher_path, sink, key, key_len, p, r, h, cbc, find_cipher(cipher_name),
+    return decipher_block_body_into(offset, cipher_path, sink, key, key_len, p, r, h, cbc,
+                                    find_cipher(cipher_name),
                                     progress, unknown_message);
 }
 
@@ -202,7 +203,8 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path, const s
                          const unsigned char* key, int key_len, int p, int r, int h, int cbc,
                          const wxString& cipher_name, bool progress, const wxString& unknown_message)
 {
-    return decipher_block_body(offset, cipher_path, plain_path, key, key_len, p, r, h, cbc, find_cipher(cipher_name),
+    return decipher_block_body(offset, cipher_path, plain_path, key, key_len, p, r, h, cbc,
+                               find_cipher(cipher_name),
                                progress, unknown_message);
 }
 

@@ -11,9 +11,10 @@ using B = cipher_body;
 
 // Fixed for good by the stored files: every field is part of some format.
 const cipher_row rows[cipher_row_total] = {
-    // name, suffix, body, algo, stream, lock (h, r, p), "_ciph" choice, h, r, p, MAC hash, older header,
-    // header cipher file (h, r, p, MAC hash), elliptic body (h, r, p), offered, read
-    {"aes", "_ae", B::block, none, 0, {16, 1, 0}, "AES", 16, 1, 0, "sha2", true, {16, 1, 0, "sha2"}, {16, 1, 0}, true, true},
+    // name, suffix, body, algo, stream, lock (h, r, p), "_ciph" choice, h, r, p, MAC hash,
+    // older header; header cipher file (h, r, p, MAC hash); elliptic body (h, r, p), offered, read
+    {"aes", "_ae", B::block, none, 0, {16, 1, 0}, "AES", 16, 1, 0, "sha2", true,
+     {16, 1, 0, "sha2"}, {16, 1, 0}, true, true},
     {"Csqdjv_3_7", "_c3", B::block, 18, 0, {65, 2, 4}, "Csqdjv_3_7", 65, 2, 4, "Tolvas_c", true,
      {65, 2, 4, "Tolvas_lc"}, no_ell, false, false},
     {"Tolvas_3", "_f3", B::block, 19, 0, {65, 2, 4}, "Tolvas_3", 65, 2, 4, "Tolvas_c", true,
@@ -35,7 +36,8 @@ const cipher_row rows[cipher_row_total] = {
      {512, 3, 4, "Tolvas_lc"}, {480, 3, 4}, true, true},
     {"Tolvas_ld", "_ld", B::block, 10, 0, {480, 3, 4}, "Tolvas_ld", 512, 3, 4, "Tolvas_d", true,
      {512, 3, 4, "Tolvas_d"}, {480, 3, 4}, true, true},
-    {"threefish", "_tf", B::threefish, 17, 0, {128, 0, 0}, "Threefish", 128, 1, 0, "skein", true, no_cph, {128, 0, 0}, true, true},
+    {"threefish", "_tf", B::threefish, 17, 0, {128, 0, 0}, "Threefish", 128, 1, 0, "skein", true,
+     no_cph, {128, 0, 0}, true, true},
     {"F_cnt_1c", "_1c", B::counter_threaded, none, 9, {480, 3, 4}, "F_cnt_1c", 512, 3, 4, "Tolvas_c", true,
      {512, 3, 4, "Tolvas_c"}, {480, 3, 4}, true, true},
     {"F_cnt_1d", "_1d", B::counter_threaded, none, 10, {480, 3, 4}, "F_cnt_1d", 512, 4, 4, "Tolvas_d", true,
@@ -46,7 +48,8 @@ const cipher_row rows[cipher_row_total] = {
      {512, 1, 4, "sha4"}, {480, 1, 2}, false, true},
     {"flightx", "_fx", B::counter_single, 16, 16, {480, 3, 4}, "flight_x", 512, 1, 3, "JH", true,
      {512, 1, 4, "Tolvas_lc"}, {480, 1, 2}, true, true},
-    {"chimera", "_ff", B::chimera, 20, 0, {512, 3, 4}, "chimera", 512, 1, 3, "skein", true, no_cph, {512, 1, 2}, true, true},
+    {"chimera", "_ff", B::chimera, 20, 0, {512, 3, 4}, "chimera", 512, 1, 3, "skein", true,
+     no_cph, {512, 1, 2}, true, true},
     // Not offered by the "_ciph" dialog.
     {"Tolvas_4", "_f4", B::block, 0, 0, {512, 3, 5}, nullptr, 0, 0, 0, nullptr, false, no_cph, no_ell, false, true},
     {"Tolvas_5", "_f5", B::block, 1, 0, {512, 3, 5}, nullptr, 0, 0, 0, nullptr, false, no_cph, no_ell, false, true},

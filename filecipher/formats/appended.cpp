@@ -181,12 +181,18 @@ bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& o
 
 // The name forms: the name is looked up once here.
 
-bool encipher_append(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path, const unsigned char* key, int keylen, int p, int r, int h, int chaining, const wxString& cipher_name, bool progress)
+bool encipher_append(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                     const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                     const wxString& cipher_name, bool progress)
 {
-    return encipher_append(cipher_path, header_path, plain_path, key, keylen, p, r, h, chaining, find_cipher(cipher_name), progress);
+    return encipher_append(cipher_path, header_path, plain_path, key, keylen, p, r, h, chaining,
+                           find_cipher(cipher_name), progress);
 }
 
-bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name, const unsigned char* key, int keylen, int p, int r, int h, int chaining, const wxString& cipher_name, bool progress, bool keep_unnamed)
+bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                       const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                       const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
-    return decipher_appended(offset, cipher_path, output_name, key, keylen, p, r, h, chaining, find_cipher(cipher_name), progress, keep_unnamed);
+    return decipher_appended(offset, cipher_path, output_name, key, keylen, p, r, h, chaining,
+                             find_cipher(cipher_name), progress, keep_unnamed);
 }

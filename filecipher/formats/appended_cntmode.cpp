@@ -264,22 +264,34 @@ bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxS
 
 // The name forms: the name is looked up once here.
 
-bool encipher_append_cntmode_mt(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool encipher_append_cntmode_mt(const wxString& cipher_path, const wxString& header_path,
+                                const wxString& plain_path, const unsigned char* key, int keylen, int r, int h,
+                                int e, const wxString& cipher_name, bool progress)
 {
-    return encipher_append_cntmode_mt(cipher_path, header_path, plain_path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+    return encipher_append_cntmode_mt(cipher_path, header_path, plain_path, key, keylen, r, h, e,
+                                      find_cipher(cipher_name), progress);
 }
 
-bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                             const unsigned char* key, int keylen, int r, int h, int e,
+                             const wxString& cipher_name, bool progress)
 {
-    return encipher_append_cntmode(cipher_path, header_path, plain_path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+    return encipher_append_cntmode(cipher_path, header_path, plain_path, key, keylen, r, h, e,
+                                   find_cipher(cipher_name), progress);
 }
 
-bool decipher_appended_cntmode_mt(uint32_t offset, const wxString& cipher_path, wxString& output_name, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress, bool keep_unnamed)
+bool decipher_appended_cntmode_mt(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                                  const unsigned char* key, int keylen, int r, int h, int e,
+                                  const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
-    return decipher_appended_cntmode_mt(offset, cipher_path, output_name, key, keylen, r, h, e, find_cipher(cipher_name), progress, keep_unnamed);
+    return decipher_appended_cntmode_mt(offset, cipher_path, output_name, key, keylen, r, h, e,
+                                        find_cipher(cipher_name), progress, keep_unnamed);
 }
 
-bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxString& output_name, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress, bool keep_unnamed)
+bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                               const unsigned char* key, int keylen, int r, int h, int e,
+                               const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
-    return decipher_appended_cntmode(offset, cipher_path, output_name, key, keylen, r, h, e, find_cipher(cipher_name), progress, keep_unnamed);
+    return decipher_appended_cntmode(offset, cipher_path, output_name, key, keylen, r, h, e,
+                                     find_cipher(cipher_name), progress, keep_unnamed);
 }

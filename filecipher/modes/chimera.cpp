@@ -214,22 +214,30 @@ bool chimera_blocks::make(size_t blocks, unsigned char* out)
 
 // The name forms: the name is looked up once here.
 
-bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                            const wxString& cipher_name, bool progress)
 {
     return encipher_tolvafishfish(path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
 }
 
-bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress, uint64_t lead, file_growth* growth)
+bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                               uint64_t lead, file_growth* growth)
 {
-    return encipher_tolvafishfish_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress, lead, growth);
+    return encipher_tolvafishfish_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress,
+                                     lead, growth);
 }
 
-bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r,
+                            int h, int e, const wxString& cipher_name, bool progress)
 {
     return decipher_tolvafishfish(offset, path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
 }
 
-bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxString& outpath, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                               const unsigned char* key, int keylen, int r, int h, int e,
+                               const wxString& cipher_name, bool progress)
 {
-    return decipher_tolvafishfish_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+    return decipher_tolvafishfish_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name),
+                                     progress);
 }

@@ -265,37 +265,50 @@ wxString cntmode_suffix(const wxString& cipher_name)
     return cntmode_suffix(find_cipher(cipher_name));
 }
 
-bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                              const wxString& cipher_name, bool progress)
 {
     return encipher_file_cntmode_mt(path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
 }
 
-bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                           const wxString& cipher_name, bool progress)
 {
     return encipher_file_cntmode(path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
 }
 
-bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress, uint64_t lead, file_growth* growth)
+bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key, int keylen,
+                              int r, int h, int e, const wxString& cipher_name, bool progress, uint64_t lead,
+                              file_growth* growth)
 {
-    return encipher_file_cntmode_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress, lead, growth);
+    return encipher_file_cntmode_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress, lead,
+                                    growth);
 }
 
-bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,
+                              const unsigned char* key, int keylen, int r, int h, int e,
+                              const wxString& cipher_name, bool progress)
 {
-    return decipher_file_cntmode_mt(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+    return decipher_file_cntmode_mt(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name),
+                                    progress);
 }
 
-bool decipher_file_cntmode_checked(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool decipher_file_cntmode_checked(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
+                                   int r, int h, int e, const wxString& cipher_name, bool progress)
 {
     return decipher_file_cntmode_checked(offset, path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
 }
 
-bool decipher_file_cntmode(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool decipher_file_cntmode(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r,
+                           int h, int e, const wxString& cipher_name, bool progress)
 {
     return decipher_file_cntmode(offset, path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
 }
 
-bool decipher_file_cntmode_to(uint32_t offset, const wxString& path, const wxString& outpath, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool decipher_file_cntmode_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                              const unsigned char* key, int keylen, int r, int h, int e,
+                              const wxString& cipher_name, bool progress)
 {
-    return decipher_file_cntmode_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+    return decipher_file_cntmode_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name),
+                                    progress);
 }

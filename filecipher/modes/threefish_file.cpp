@@ -207,22 +207,30 @@ bool threefish_blocks::make(size_t blocks, unsigned char* out)
 
 // The name forms: the name is looked up once here.
 
-bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                             const wxString& cipher_name, bool progress)
 {
     return threefish_encipher_file(path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
 }
 
-bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress, uint64_t lead, file_growth* growth)
+bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                                uint64_t lead, file_growth* growth)
 {
-    return threefish_encipher_file_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress, lead, growth);
+    return threefish_encipher_file_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress,
+                                      lead, growth);
 }
 
-bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r,
+                             int h, int e, const wxString& cipher_name, bool progress)
 {
     return threefish_decipher_file(offset, path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
 }
 
-bool threefish_decipher_file_to(uint32_t offset, const wxString& path, const wxString& outpath, const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name, bool progress)
+bool threefish_decipher_file_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                                const unsigned char* key, int keylen, int r, int h, int e,
+                                const wxString& cipher_name, bool progress)
 {
-    return threefish_decipher_file_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+    return threefish_decipher_file_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name),
+                                      progress);
 }
