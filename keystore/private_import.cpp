@@ -1,9 +1,9 @@
 #include "keystore/private_import.h"
 #include "core/files/file_names.h"
 #include "core/files/write_all.h"
+#include "core/mixing/cipher_rows.h"
 
 #include "core/messages.h"
-#include "core/mixing/cipher_rows.h"
 #include "core/text_scan.h"
 #include "core/translate.h"
 #include "core/wipe_text.h"

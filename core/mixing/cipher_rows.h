@@ -6,6 +6,10 @@
 //
 // The first ciph_row_count rows are the "_ciph" dialog's choices in its
 // order; the rows after them are ciphers that dialog does not offer.
+//
+// The file ciphers take a row (null: an unknown name, refused as before with
+// the function's own message); their forms taking a name look it up once and
+// forward, for the callers that hold only a name.
 #include <wx/string.h>
 
 enum class cipher_body {

@@ -7,12 +7,12 @@
 // with the keystream. Block j = A_j XOR B_j, where A_j = T(c1 + 4j) ...
 // T(c1 + 4j + 3) and B_j = bytes 512 ... 1023 of dev_flight_w(K2 || c2 + j,
 // addend 1); c1 = IV[0 .. 127] + 1 (mod 2^1024), c2 = IV + 1 (mod 2^4096).
+#include "core/mixing/cipher_rows.h"
 #include "filecipher/modes/stream_common.h"
 #include "filecipher/modes/stream_engine.h"
 #include "filecipher/modes/threefish_file.h"
 
 #include <cstdint>
-#include "core/mixing/cipher_rows.h"
 #include <wx/string.h>
 
 class file_growth;

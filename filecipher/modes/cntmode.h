@@ -11,11 +11,11 @@
 // written through staged_output: a failure leaves no output file and an
 // existing file of the output's name as it was. The threaded (_mt) and the
 // plain functions write and read the same bytes.
+#include "core/mixing/cipher_rows.h"
 #include "filecipher/modes/cntmode_block.h"
 #include "filecipher/modes/stream_common.h"
 
 #include <cstdint>
-#include "core/mixing/cipher_rows.h"
 #include <wx/string.h>
 
 class file_growth;

@@ -1,6 +1,6 @@
 #include "filecipher/modes/key_development.h"
-#include "core/mixing/develop.h"
 #include "core/mixing/cipher_rows.h"
+#include "core/mixing/develop.h"
 
 #include <cstdlib>
 #include <cstring>

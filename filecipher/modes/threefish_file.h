@@ -4,12 +4,12 @@
 // Body: a 128-byte IV block (the IV encrypted under the file key when e >= 1,
 // else the IV), then the data XORed with the encryptions of IV + 1, IV + 2, ...
 // (mod 2^1024). No length, padding or check value.
+#include "core/mixing/cipher_rows.h"
 #include "filecipher/modes/stream_common.h"
 #include "filecipher/modes/stream_engine.h"
 #include "primitives/threefish.h"
 
 #include <cstdint>
-#include "core/mixing/cipher_rows.h"
 #include <wx/string.h>
 
 class file_growth;
