@@ -2,16 +2,17 @@
 #include "core/files/file_names.h"
 #include "core/files/staged_output.h"
 #include "core/messages.h"
+#include "core/mixing/cipher_rows.h"
 #include "core/translate.h"
 #include "filecipher/modes/block_body.h"
 #include "filecipher/modes/chimera.h"
-#include "filecipher/cipher_tables.h"
 #include "filecipher/modes/cntmode.h"
 #include "filecipher/modes/stream_common.h"
 #include "filecipher/modes/threefish_file.h"
 #include "filecipher/modes/write_behind.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -25,22 +26,22 @@ bool read_exact(stream_input& in, unsigned char* dst, size_t n)
 
 bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, block_plain_sink& sink,
                               const unsigned char* key, int key_len, int p, int r, int h, int cbc,
-                              const wxString& cipher_name, bool progress, const wxString& unknown_message)
+                              const cipher_row* cipher, bool progress, const wxString& unknown_message)
 {
-    const bool aes = is_aes(cipher_name);
+    const bool aes = cipher && cipher->is_aes();
     if (h <= 25 && !aes)
         return false;
     stream_input in;
     if (offset < 0 || !in.open(wide_file_name(cipher_path)) || static_cast<uint64_t>(offset) > in.length() ||
         !in.seek(static_cast<uint64_t>(offset)))
         return false;
-    if (cipher_body_of(cipher_name) != cipher_body::block) {
+    if (!cipher || cipher->body != cipher_body::block) {
         newsbox(unknown_message);
         return false;
     }
 
     block_engine engine;
-    if (!engine.init(cipher_name, key, key_len, p, r, h, cbc == 1, true))
+    if (!engine.init(cipher, key, key_len, p, r, h, cbc == 1, true))
         return false;
     const uint64_t b = static_cast<uint64_t>(engine.block_bytes());
     const uint64_t available = in.length() - static_cast<uint64_t>(offset);
@@ -108,17 +109,17 @@ private:
 
 bool decipher_block_body(int64_t offset, const std::string& cipher_path,
                          const std::string& plain_path, const unsigned char* key, int key_len,
-                         int p, int r, int h, int cbc, const wxString& cipher_name, bool progress,
+                         int p, int r, int h, int cbc, const cipher_row* cipher, bool progress,
                          const wxString& unknown_message)
 {
-    const bool aes = is_aes(cipher_name);
+    const bool aes = cipher && cipher->is_aes();
     if (h <= 25 && !aes)
         return false;
     const wxString wcipher = wide_file_name(cipher_path), wplain = wide_file_name(plain_path);
     stream_input in;
     if (offset < 0 || !in.open(wcipher) || static_cast<uint64_t>(offset) > in.length())
         return false;
-    if (cipher_body_of(cipher_name) != cipher_body::block) {
+    if (!cipher || cipher->body != cipher_body::block) {
         newsbox(unknown_message);
         return false;
     }
@@ -129,60 +130,94 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
         return false;
     }
     staged_sink sink(wplain, wcipher);
-    return decipher_block_body_into(offset, cipher_path, sink, key, key_len, p, r, h, cbc, cipher_name, progress,
+    return decipher_block_body_into(offset, cipher_path, sink, key, key_len, p, r, h, cbc, cipher, progress,
                                     unknown_message) &&
            sink.out.commit();
 }
 
 bool decipher_file(int32_t offset, const std::string& cipher_path, const std::string& plain_path,
                    const unsigned char* key, int key_len, int p, int r, int h, int cbc,
-                   const wxString& cipher_name, bool progress)
+                   const cipher_row* cipher, bool progress)
 {
     // The stream readers write to plain_path too (2: their IV is stored enciphered).
-    const cipher_body body = cipher_body_of(cipher_name);
+    const cipher_body body = cipher ? cipher->body : cipher_body::unknown;
     if (body != cipher_body::block && body != cipher_body::unknown && offset < 0)
         return false;
     const uint32_t start = static_cast<uint32_t>(offset);
     switch (body) {
     case cipher_body::counter_threaded:
         return decipher_file_cntmode_mt(start, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r, h,
-                                        2, cipher_name, progress);
+                                        2, cipher, progress);
     case cipher_body::counter_single:
         return decipher_file_cntmode_to(start, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r, h,
-                                        2, cipher_name, progress);
+                                        2, cipher, progress);
     case cipher_body::threefish:
         return threefish_decipher_file_to(start, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r,
-                                          h, 2, cipher_name, progress);
+                                          h, 2, cipher, progress);
     case cipher_body::chimera:
         return decipher_tolvafishfish_to(start, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r, h,
-                                         2, cipher_name, progress);
+                                         2, cipher, progress);
     default:
         return decipher_block_body(offset, cipher_path, plain_path, key, key_len, p, r, h, cbc,
-                                   cipher_name, progress,
+                                   cipher, progress,
                                    translated("unknown algorithm! \n aborting (4)"));
     }
 }
 
 bool decipher_locked_file(const std::string& cipher_path, const unsigned char* key, int key_len,
-                          int p, int r, int h, int cbc, const wxString& cipher_name, bool progress)
+                          int p, int r, int h, int cbc, const cipher_row* cipher, bool progress)
 {
     // The plaintext is the cipher path less its suffix: three characters,
-    // two for "_l" of "Tolvas_l".
-    const size_t cut = cipher_name == translated("Tolvas_l") ? 2 : 3;
+    // two for "_l" of "Tolvas_l" (the one suffix of two).
+    const size_t cut = cipher && std::strlen(cipher->suffix) == 2 ? 2 : 3;
     const std::string plain_path =
         cipher_path.size() > cut ? cipher_path.substr(0, cipher_path.size() - cut) : std::string();
     const wxString wcipher = wide_file_name(cipher_path), wplain = wide_file_name(plain_path);
-    switch (cipher_body_of(cipher_name)) {
+    switch (cipher ? cipher->body : cipher_body::unknown) {
     case cipher_body::counter_threaded:
-        return decipher_file_cntmode_mt(0, wcipher, wplain, key, key_len, r, h, 2, cipher_name, progress);
+        return decipher_file_cntmode_mt(0, wcipher, wplain, key, key_len, r, h, 2, cipher, progress);
     case cipher_body::counter_single:
     case cipher_body::threefish:
-        return decipher_file_cntmode_to(0, wcipher, wplain, key, key_len, r, h, 2, cipher_name, progress);
+        return decipher_file_cntmode_to(0, wcipher, wplain, key, key_len, r, h, 2, cipher, progress);
     case cipher_body::chimera:
-        return decipher_tolvafishfish_to(0, wcipher, wplain, key, key_len, r, h, 2, cipher_name,
+        return decipher_tolvafishfish_to(0, wcipher, wplain, key, key_len, r, h, 2, cipher,
                                          progress);
     default:
-        return decipher_block_body(0, cipher_path, plain_path, key, key_len, p, r, h, cbc, cipher_name,
+        return decipher_block_body(0, cipher_path, plain_path, key, key_len, p, r, h, cbc, cipher,
                                    progress, translated("unknown algorithm! \n aborting (3)"));
     }
+}
+
+// The name forms: the name is looked up once here.
+
+bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, block_plain_sink& sink,
+                              const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                              const wxString& cipher_name, bool progress, const wxString& unknown_message)
+{
+    return decipher_block_body_into(offset, cipher_path, sink, key, key_len, p, r, h, cbc,
+                                    find_cipher(cipher_name),
+                                    progress, unknown_message);
+}
+
+bool decipher_block_body(int64_t offset, const std::string& cipher_path, const std::string& plain_path,
+                         const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                         const wxString& cipher_name, bool progress, const wxString& unknown_message)
+{
+    return decipher_block_body(offset, cipher_path, plain_path, key, key_len, p, r, h, cbc,
+                               find_cipher(cipher_name),
+                               progress, unknown_message);
+}
+
+bool decipher_file(int32_t offset, const std::string& cipher_path, const std::string& plain_path,
+                   const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                   const wxString& cipher_name, bool progress)
+{
+    return decipher_file(offset, cipher_path, plain_path, key, key_len, p, r, h, cbc, find_cipher(cipher_name),
+                         progress);
+}
+
+bool decipher_locked_file(const std::string& cipher_path, const unsigned char* key, int key_len,
+                          int p, int r, int h, int cbc, const wxString& cipher_name, bool progress)
+{
+    return decipher_locked_file(cipher_path, key, key_len, p, r, h, cbc, find_cipher(cipher_name), progress);
 }

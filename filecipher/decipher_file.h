@@ -11,6 +11,7 @@
 // itself is refused.
 #include <cstdint>
 #include <string>
+#include "core/mixing/cipher_rows.h"
 #include <wx/string.h>
 
 // The body starts at offset in cipher_path; the plaintext goes to plain_path
@@ -24,12 +25,17 @@
 bool decipher_file(int32_t offset, const std::string& cipher_path, const std::string& plain_path,
                    const unsigned char* key, int key_len, int p, int r, int h, int cbc,
                    const wxString& cipher_name, bool progress);
+bool decipher_file(int32_t offset, const std::string& cipher_path, const std::string& plain_path,
+                   const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                   const cipher_row* cipher, bool progress);
 
 // The whole file, from byte 0, into the cipher path without its suffix (the
 // last three characters, two for "Tolvas_l"). As decipher_file otherwise,
 // with "unknown algorithm! \n aborting (3)" for an unknown name.
 bool decipher_locked_file(const std::string& cipher_path, const unsigned char* key, int key_len,
                           int p, int r, int h, int cbc, const wxString& cipher_name, bool progress);
+bool decipher_locked_file(const std::string& cipher_path, const unsigned char* key, int key_len,
+                          int p, int r, int h, int cbc, const cipher_row* cipher, bool progress);
 
 // The plain stream of a block-mode body as it is deciphered: begin() once the
 // size header has read (nothing before), then write() with the payload in
@@ -46,10 +52,17 @@ public:
 bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, block_plain_sink& sink,
                               const unsigned char* key, int key_len, int p, int r, int h, int cbc,
                               const wxString& cipher_name, bool progress, const wxString& unknown_message);
+bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, block_plain_sink& sink,
+                              const unsigned char* key, int key_len, int p, int r, int h, int cbc,
+                              const cipher_row* cipher, bool progress, const wxString& unknown_message);
 
 // The block-mode reader both of them run (tests and the fuzz target call it).
 // unknown_message is the text shown for a name outside the table.
 bool decipher_block_body(int64_t offset, const std::string& cipher_path,
                          const std::string& plain_path, const unsigned char* key, int key_len,
                          int p, int r, int h, int cbc, const wxString& cipher_name, bool progress,
+                         const wxString& unknown_message);
+bool decipher_block_body(int64_t offset, const std::string& cipher_path,
+                         const std::string& plain_path, const unsigned char* key, int key_len,
+                         int p, int r, int h, int cbc, const cipher_row* cipher, bool progress,
                          const wxString& unknown_message);

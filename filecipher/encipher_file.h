@@ -11,6 +11,7 @@
 // The plain file is never changed.
 #include <cstdint>
 #include <string>
+#include "core/mixing/cipher_rows.h"
 #include <wx/string.h>
 
 class file_growth;
@@ -22,6 +23,8 @@ class file_growth;
 // fails. "aes" refuses payloads of 10,000,000,000 bytes or more.
 bool encipher_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
                    int h, int chaining, const wxString& name, bool progress);
+bool encipher_file(const std::string& path, const unsigned char* key, int keylen, int p, int r,
+                   int h, int chaining, const cipher_row* cipher, bool progress);
 
 // encipher_file into outpath in place of the path followed by the suffix (the
 // callers that stage a body under a temporary name of their own). The body
@@ -32,11 +35,15 @@ bool encipher_file(const std::string& path, const unsigned char* key, int keylen
 bool encipher_file_to(const std::string& path, const wxString& outpath, const unsigned char* key,
                       int keylen, int p, int r, int h, int chaining, const wxString& name, bool progress,
                       uint64_t lead = 0, file_growth* growth = nullptr);
+bool encipher_file_to(const std::string& path, const wxString& outpath, const unsigned char* key,
+                      int keylen, int p, int r, int h, int chaining, const cipher_row* cipher, bool progress,
+                      uint64_t lead = 0, file_growth* growth = nullptr);
 
 // The body's length for a plaintext of plain bytes under the cipher name
 // with half-block h, as encipher_file writes it; false for a name outside
 // the table or a length beyond the body's limits.
 bool enciphered_length(const wxString& name, int h, uint64_t plain, uint64_t& out);
+bool enciphered_length(const cipher_row* cipher, int h, uint64_t plain, uint64_t& out);
 
 // The longest path the block modes take, in bytes.
 constexpr size_t block_path_limit = 398;

@@ -1,6 +1,7 @@
 #include "keystore/private_import.h"
 #include "core/files/file_names.h"
 #include "core/files/write_all.h"
+#include "core/mixing/cipher_rows.h"
 
 #include "core/messages.h"
 #include "core/text_scan.h"
@@ -30,26 +31,15 @@ namespace {
 // An export is a few kilobytes; anything far larger is not one.
 constexpr size_t export_size_limit = 1 << 20;
 
-struct suffix_row {
-    const char* name;
-    const char* suffix;
-};
-const suffix_row import_suffixes[] = {
-    {"Tolvas_3", "_f3"},  {"Tolvas_o5", "_o5"}, {"Csqdjv_3_7", "_c3"}, {"Tolvas_4", "_f4"}, {"Tolvas_5", "_f5"},
-    {"Tolvas_x2", "_x2"}, {"Tolvas_x5", "_x5"}, {"Tolvas_o2", "_o2"},  {"Tolvas_l", "_l"},  {"Tolvas_ls", "_ls"},
-    {"Uqvjhc_j8", "_l3"}, {"Tolvas_lb", "_lb"}, {"Tolvas_lc", "_lc"},  {"Tolvas_ld", "_ld"}, {"aes", "_ae"},
-    {"F_cnt_1c", "_1c"},  {"F_cnt_1d", "_1d"},  {"G_wrb_8y", "_1b"},
-};
-
+// The private import unlocks the bodies unlock_file deletes after a check,
+// and the threaded counter modes; the other stream ciphers it refuses.
 bool suffix_of(const wxString& cipher, wxString& suffix)
 {
-    for (const suffix_row& r : import_suffixes) {
-        if (cipher == translated(r.name)) {
-            suffix = translated(r.suffix);
-            return true;
-        }
-    }
-    return false;
+    const cipher_row* row = find_cipher(cipher);
+    if (!row || (row->body != cipher_body::block && row->body != cipher_body::counter_threaded))
+        return false;
+    suffix = translated(row->suffix);
+    return true;
 }
 
 void wipe_string(std::string& s)

@@ -19,6 +19,7 @@
 //
 // Compound ("<document>.sf"): "Domnam: " D "\n r: " R "\n s: " S " "
 // "\nHash: " H "  end_sig:" N blanks, then "split_here:", then the document.
+#include "core/mixing/cipher_rows.h"
 #include "core/secure_memory.h"
 
 #include <cstddef>
@@ -34,16 +35,18 @@ class ellipdomain;
 
 // ---------------------------------------------------------------- cipher table
 
-// The (h, r, p) of each body cipher name. Its "flightx" and "chimera" rows
-// differ from lock_file's table: elliptic cipher files always use this one.
+// The (h, r, p) of each body cipher name, as the cipher's row holds them
+// (core/mixing/cipher_rows.h). Its "flightx" and "chimera" rows differ from
+// lock_file's: elliptic cipher files always use these.
 struct ell_cipher_row {
     const char* name;
     int h; // block length
     int r; // round argument
     int p; // round count
+    const cipher_row* cipher;
 };
 // The row of a cipher name (exact comparison after the translation lookup);
-// null for a name outside the eleven rows.
+// null for a name outside the eleven the encipherers offer.
 const ell_cipher_row* ell_cipher_row_of(const wxString& name);
 // All eleven rows, in table order.
 const std::vector<ell_cipher_row>& ell_cipher_rows();

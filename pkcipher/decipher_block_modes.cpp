@@ -198,8 +198,8 @@ bool block_body_road(decipher_state& s, const wxString& cipher_path, uint32_t of
     // "X:" as it is deciphered (head in memory, the rest into the rest file),
     // so the plain text is read and written once.
     const std::string narrow_cipher = narrow_file_name(cipher_path);
-    const lock_parameters lp = lock_parameters_of(s.header_algo);
-    const bool direct = cipher_body_of(s.header_algo) == cipher_body::block;
+    const lock_parameters lp = lock_parameters_of(s.header_cipher);
+    const bool direct = s.header_cipher && s.header_cipher->body == cipher_body::block;
     const auto grave = [] {
         captioned_box(translated("Grave Problem:"),
                       translated("error deciphering, \n cannot proceed! \n cipherfile corrupted?"));
@@ -220,7 +220,7 @@ bool block_body_road(decipher_state& s, const wxString& cipher_path, uint32_t of
             return false;
         }
         if (!decipher_block_body_into(int64_t(offset), narrow_cipher, split, s.body_key.digits, int(s.body_key.len),
-                                      lp.p, lp.r, lp.h, 1, s.header_algo, true,
+                                      lp.p, lp.r, lp.h, 1, s.header_cipher, true,
                                       translated("unknown algorithm! \n aborting (4)"))) {
             split.finish(false);
             return grave();
@@ -231,7 +231,7 @@ bool block_body_road(decipher_state& s, const wxString& cipher_path, uint32_t of
         }
         first_head = std::move(split.head);
     } else if (!decipher_file(int32_t(offset), narrow_cipher, narrow_file_name(files.path(body_file)),
-                              s.body_key.digits, int(s.body_key.len), lp.p, lp.r, lp.h, 1, s.header_algo, true)) {
+                              s.body_key.digits, int(s.body_key.len), lp.p, lp.r, lp.h, 1, s.header_cipher, true)) {
         return grave();
     }
     std::string token;
@@ -399,7 +399,7 @@ bool decipher_plain(decipher_state& s, const wxString& field_text, bool enforce)
                            "Keyid and domain-name if Bx,By seem reasonable\nand then try again."));
         return false;
     }
-    const decipher_row* row = decipher_row_of(s.header_algo);
+    const decipher_row* row = decipher_row_of(s.header_cipher);
     if (!row || row->way != decipher_way::block) {
         throwmsg(translated("unknown algorithm, aborting!"), 3);
         return false;

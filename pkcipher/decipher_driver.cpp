@@ -22,18 +22,24 @@
 
 namespace {
 
-const std::vector<decipher_row> rows = {
-    {"Tolvas_4", decipher_way::block, 0, 0, 0},  {"Tolvas_5", decipher_way::block, 0, 0, 0},
-    {"Tolvas_x2", decipher_way::block, 0, 0, 0}, {"Tolvas_x5", decipher_way::block, 0, 0, 0},
-    {"Tolvas_o2", decipher_way::block, 0, 0, 0}, {"Tolvas_o5", decipher_way::block, 0, 0, 0},
-    {"Tolvas_l", decipher_way::block, 0, 0, 0},  {"Tolvas_ls", decipher_way::block, 0, 0, 0},
-    {"Uqvjhc_j8", decipher_way::block, 0, 0, 0}, {"Tolvas_lb", decipher_way::block, 0, 0, 0},
-    {"Tolvas_lc", decipher_way::block, 0, 0, 0}, {"Tolvas_ld", decipher_way::block, 0, 0, 0},
-    {"aes", decipher_way::block, 0, 0, 0},       {"F_cnt_1c", decipher_way::own, 480, 3, 4},
-    {"F_cnt_1d", decipher_way::own, 480, 3, 4},  {"G_wrb_8y", decipher_way::own, 480, 3, 4},
-    {"flight", decipher_way::own, 480, 1, 2},    {"flightx", decipher_way::own, 480, 1, 2},
-    {"threefish", decipher_way::own, 128, 0, 0}, {"chimera", decipher_way::own, 512, 1, 2},
-};
+// The block ciphers read as unlock_file reads them; the others on their own
+// road with the elliptic body's (h, r, p).
+std::vector<decipher_row> readable_rows()
+{
+    std::vector<decipher_row> out;
+    for (int i = 0; i < cipher_row_total; ++i) {
+        const cipher_row* c = cipher_row_at(i);
+        if (!c->ell_readable)
+            continue;
+        if (c->body == cipher_body::block)
+            out.push_back({c->name, decipher_way::block, 0, 0, 0, c});
+        else
+            out.push_back({c->name, decipher_way::own, c->ell.h, c->ell.r, c->ell.p, c});
+    }
+    return out;
+}
+
+const std::vector<decipher_row> rows = readable_rows();
 
 // One decap of the cipher file's head into a snippet of our own (a new
 // file, O_EXCL and 0600, beside the cipher file; never "<cipher>decap"
@@ -133,7 +139,7 @@ bool own_road(decipher_state& s, const decipher_row& row, bool decapped, bool en
     }
     wxString restored;
     const bool ok = decipher_appended(offset, s.cipher_file, restored, key.data(), int(key.size()), row.p, row.r,
-                                      row.h, 1, s.header_algo, true, false);
+                                      row.h, 1, row.cipher, true, false);
     key.wipe();
     s.body_key.clear();
     if (!ok) {
@@ -150,12 +156,17 @@ bool own_road(decipher_state& s, const decipher_row& row, bool decapped, bool en
 
 } // namespace
 
-const decipher_row* decipher_row_of(const wxString& cipher_name)
+const decipher_row* decipher_row_of(const cipher_row* cipher)
 {
     for (const decipher_row& row : rows)
-        if (cipher_name == translated(row.name))
+        if (cipher && row.cipher == cipher)
             return &row;
     return nullptr;
+}
+
+const decipher_row* decipher_row_of(const wxString& cipher_name)
+{
+    return decipher_row_of(find_cipher(cipher_name));
 }
 
 bool do_decipher(decipher_state& s, const wxString& field_text, bool enforce)
@@ -177,7 +188,7 @@ bool do_decipher(decipher_state& s, const wxString& field_text, bool enforce)
             return false;
         decapped = true;
     }
-    const decipher_row* row = decipher_row_of(s.header_algo);
+    const decipher_row* row = decipher_row_of(s.header_cipher);
     if (!row) {
         throwmsg(translated("unknown algorithm, aborting!"), 3);
         return false;

@@ -15,12 +15,15 @@ enum class decipher_way { block, own };
 // The driver's cipher names (exact, after the translation lookup): the block
 // names, and the own road's with its (h, r, p). Null for any other name,
 // "Csqdjv_3_7" and "Tolvas_3" among them.
+// A view of the cipher's row (core/mixing/cipher_rows.h).
 struct decipher_row {
     const char* name;
     decipher_way way;
     int h, r, p;
+    const cipher_row* cipher;
 };
 const decipher_row* decipher_row_of(const wxString& cipher_name);
+const decipher_row* decipher_row_of(const cipher_row* cipher);
 
 // True when a file was restored (a compound's split may still have failed).
 bool do_decipher(decipher_state& s, const wxString& field_text, bool enforce);

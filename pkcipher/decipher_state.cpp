@@ -72,6 +72,7 @@ bool read_header_of(decipher_state& s, const wxString& file)
     } else {
         s.header_algo = token_text(t.cipher_name);
     }
+    s.header_cipher = find_cipher(s.header_algo);
     s.header_kid = token_text(t.key_id);
     if (s.header_kid == translated("xxx"))
         newsbox(translated("Hidden recipient key ID in cipher!\n You must select presumed private key."));

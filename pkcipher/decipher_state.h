@@ -3,6 +3,7 @@
 // decipher road rests on: reading a cipher file's plain header and loading
 // the private key it names. Plain functions on a plain object, so that the
 // dialog's handlers only forward to them and tests run them headless.
+#include "core/mixing/cipher_rows.h"
 #include "bignum/longnumber.h"
 #include "ecc/domains/ellipdomain.h"
 #include "ecc/curve/ellpoint.h"
@@ -24,6 +25,7 @@ struct decipher_state {
     wxString header_kid;    // "xxx": a hidden recipient
     wxString header_domain;
     wxString header_algo;   // "Csqdjv_3_7" when the header names none
+    const cipher_row* header_cipher = nullptr; // header_algo's row, looked up as the header is read
     ellpoint header_point;  // k*A as read; the decipher roads turn it into k*G
     ell_privkey work_privkey;
     ellipdomain work_domain;

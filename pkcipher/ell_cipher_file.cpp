@@ -20,12 +20,18 @@
 
 namespace {
 
-const std::vector<ell_cipher_row> rows = {
-    {"Tolvas_l", 512, 2, 4},  {"Tolvas_lb", 480, 3, 4}, {"Tolvas_lc", 480, 3, 4},
-    {"Tolvas_ld", 480, 3, 4}, {"aes", 16, 1, 0},        {"threefish", 128, 0, 0},
-    {"G_wrb_8y", 480, 3, 4},  {"F_cnt_1c", 480, 3, 4},  {"F_cnt_1d", 480, 3, 4},
-    {"flightx", 480, 1, 2},   {"chimera", 512, 1, 2},
-};
+std::vector<ell_cipher_row> offered_rows()
+{
+    std::vector<ell_cipher_row> out;
+    for (int i = 0; i < cipher_row_total; ++i) {
+        const cipher_row* c = cipher_row_at(i);
+        if (c->ell_offered)
+            out.push_back({c->name, c->ell.h, c->ell.r, c->ell.p, c});
+    }
+    return out;
+}
+
+const std::vector<ell_cipher_row> rows = offered_rows();
 
 bool is_white(wxUniChar c)
 {
@@ -58,8 +64,9 @@ const std::vector<ell_cipher_row>& ell_cipher_rows()
 
 const ell_cipher_row* ell_cipher_row_of(const wxString& name)
 {
+    const cipher_row* cipher = find_cipher(name);
     for (const ell_cipher_row& row : rows)
-        if (name == translated(row.name))
+        if (row.cipher == cipher)
             return &row;
     return nullptr;
 }

@@ -279,7 +279,7 @@ encipher_result elliptic_encipher_file(const encipher_request& rq, wxString& pla
     }
     const wxString meta_file_name = meta_file.name();
     const bool ok = encipher_append(cipher_file.name(), meta_file.name(), plain_path, body_key.data(),
-                                    int(body_key.size()), row->p, row->r, row->h, 1, cipher_name, true);
+                                    int(body_key.size()), row->p, row->r, row->h, 1, row->cipher, true);
     const bool meta_removed = meta_file.remove();
     body_key.wipe();
     if (ok && !meta_removed) {

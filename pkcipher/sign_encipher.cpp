@@ -165,7 +165,7 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
     // then delete, another file.
     const wxString body_base = joined(folder, "s1");
     const long body_path_length = narrow_path_length(body_base);
-    const wxString suffix = algo_suffix(cipher);
+    const wxString suffix = row->cipher->suffix;
     if (body_path_length < 0 ||
         size_t(body_path_length) + work_ending + suffix.length() > sign_encipher_path_limit) {
         refuse_long_lock_path();
@@ -281,7 +281,7 @@ sign_encipher_end sign_n_encipher(wxWindow* parent, const sign_encipher_request&
     }
     const bool enciphered =
         encipher_file_to(narrow_file_name(body_plain.name()), body.name(), body_key.data(),
-                         int(body_key.size()), row->p, row->r, row->h, 1, cipher, true);
+                         int(body_key.size()), row->p, row->r, row->h, 1, row->cipher, true);
     body_key.wipe();
     if (!enciphered) {
         pk_message_box(translated("RED ALERT:"),

@@ -18,29 +18,29 @@
 
 namespace {
 
-bool is_stream_threaded(const wxString& name)
+bool is_stream_threaded(const cipher_row* cipher)
 {
-    return cipher_body_of(name) == cipher_body::counter_threaded;
+    return cipher && cipher->body == cipher_body::counter_threaded;
 }
 
-bool is_stream_single(const wxString& name)
+bool is_stream_single(const cipher_row* cipher)
 {
-    const cipher_body b = cipher_body_of(name);
+    const cipher_body b = cipher ? cipher->body : cipher_body::unknown;
     return b == cipher_body::counter_single || b == cipher_body::threefish || b == cipher_body::chimera;
 }
 
 bool encipher_append_block(const wxString& cipher_path, const wxString& header_path,
                            const wxString& plain_path, const unsigned char* key, int keylen, int p, int r,
-                           int h, int chaining, const wxString& name, bool progress)
+                           int h, int chaining, const cipher_row* cipher, bool progress)
 {
-    const bool aes = is_aes(name);
+    const bool aes = cipher && cipher->is_aes();
     if (h < 26 && !aes)
         return false;
     append_output out;
     joined_input in;
     if (!open_append_streams(cipher_path, header_path, plain_path, out, in))
         return false;
-    if (cipher_body_of(name) != cipher_body::block) {
+    if (!cipher || cipher->body != cipher_body::block) {
         newsbox(translated("unknown algorithm! \n aborting (1)"));
         return false;
     }
@@ -58,7 +58,7 @@ bool encipher_append_block(const wxString& cipher_path, const wxString& header_p
         return false;
     stream_progress box(true, progress, layout.blocks);
     block_engine engine;
-    if (!engine.init(name, key, keylen, p, r, h, chaining == 1, false) ||
+    if (!engine.init(cipher, key, keylen, p, r, h, chaining == 1, false) ||
         static_cast<uint64_t>(engine.block_bytes()) != b)
         return false;
 
@@ -116,16 +116,16 @@ bool split_payload(const std::string& payload, const wxString& cipher_path, wxSt
 
 bool decipher_appended_block(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                              const unsigned char* key, int keylen, int p, int r, int h, int chaining,
-                             const wxString& cipher_name, bool progress, bool keep_unnamed)
+                             const cipher_row* cipher, bool progress, bool keep_unnamed)
 {
-    const std::string cipher = narrow_file_name(cipher_path);
+    const std::string narrow = narrow_file_name(cipher_path);
     const wxString unknown = translated("unknown algorithm! \n aborting (4)");
     const wxString failed = translated("deciphering failed!\nRemoving broken intermediate. ");
     if (!output_name.empty()) {
         // The output is written whole or not at all: nothing to remove.
-        if (cipher.empty() ||
-            !decipher_block_body(int64_t(offset), cipher, narrow_file_name(output_name), key, keylen, p, r, h,
-                                 chaining, cipher_name, progress, unknown)) {
+        if (narrow.empty() ||
+            !decipher_block_body(int64_t(offset), narrow, narrow_file_name(output_name), key, keylen, p, r, h,
+                                 chaining, cipher, progress, unknown)) {
             throwmsg(failed, 1);
             return false;
         }
@@ -134,8 +134,8 @@ bool decipher_appended_block(uint32_t offset, const wxString& cipher_path, wxStr
     // The payload is plaintext: a held temporary of our own, never a fixed
     // name; the block body writes into it in place.
     held_temporary payload;
-    if (cipher.empty() || !payload.make(cipher + "_pl") ||
-        !decipher_block_body(int64_t(offset), cipher, payload.name(), key, keylen, p, r, h, chaining, cipher_name,
+    if (narrow.empty() || !payload.make(narrow + "_pl") ||
+        !decipher_block_body(int64_t(offset), narrow, payload.name(), key, keylen, p, r, h, chaining, cipher,
                              progress, unknown)) {
         throwmsg(failed, 1);
         return false;
@@ -153,28 +153,46 @@ bool decipher_appended_block(uint32_t offset, const wxString& cipher_path, wxStr
 
 bool encipher_append(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
                      const unsigned char* key, int keylen, int p, int r, int h, int chaining,
-                     const wxString& cipher_name, bool progress)
+                     const cipher_row* cipher, bool progress)
 {
-    if (is_stream_threaded(cipher_name))
+    if (is_stream_threaded(cipher))
         return encipher_append_cntmode_mt(cipher_path, header_path, plain_path, key, keylen, r, h, 2,
-                                          cipher_name, progress);
-    if (is_stream_single(cipher_name))
-        return encipher_append_cntmode(cipher_path, header_path, plain_path, key, keylen, r, h, 2, cipher_name,
+                                          cipher, progress);
+    if (is_stream_single(cipher))
+        return encipher_append_cntmode(cipher_path, header_path, plain_path, key, keylen, r, h, 2, cipher,
                                        progress);
     return encipher_append_block(cipher_path, header_path, plain_path, key, keylen, p, r, h, chaining,
-                                 cipher_name, progress);
+                                 cipher, progress);
+}
+
+bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                       const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                       const cipher_row* cipher, bool progress, bool keep_unnamed)
+{
+    if (is_stream_threaded(cipher))
+        return decipher_appended_cntmode_mt(offset, cipher_path, output_name, key, keylen, r, h, 2, cipher,
+                                            progress, keep_unnamed);
+    if (is_stream_single(cipher))
+        return decipher_appended_cntmode(offset, cipher_path, output_name, key, keylen, r, h, 2, cipher,
+                                         progress, keep_unnamed);
+    return decipher_appended_block(offset, cipher_path, output_name, key, keylen, p, r, h, chaining,
+                                   cipher, progress, keep_unnamed);
+}
+
+// The name forms: the name is looked up once here.
+
+bool encipher_append(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                     const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                     const wxString& cipher_name, bool progress)
+{
+    return encipher_append(cipher_path, header_path, plain_path, key, keylen, p, r, h, chaining,
+                           find_cipher(cipher_name), progress);
 }
 
 bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                        const unsigned char* key, int keylen, int p, int r, int h, int chaining,
                        const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
-    if (is_stream_threaded(cipher_name))
-        return decipher_appended_cntmode_mt(offset, cipher_path, output_name, key, keylen, r, h, 2, cipher_name,
-                                            progress, keep_unnamed);
-    if (is_stream_single(cipher_name))
-        return decipher_appended_cntmode(offset, cipher_path, output_name, key, keylen, r, h, 2, cipher_name,
-                                         progress, keep_unnamed);
-    return decipher_appended_block(offset, cipher_path, output_name, key, keylen, p, r, h, chaining,
-                                   cipher_name, progress, keep_unnamed);
+    return decipher_appended(offset, cipher_path, output_name, key, keylen, p, r, h, chaining,
+                             find_cipher(cipher_name), progress, keep_unnamed);
 }

@@ -8,12 +8,16 @@
 // block-mode body (block_body.h) whose size header states header plus plain
 // length, with p rounds and chaining as encipher_file has them.
 #include <cstdint>
+#include "core/mixing/cipher_rows.h"
 #include <wx/string.h>
 
 // 1 on success, 0 on failure; a failed call leaves the cipher file as it was.
 bool encipher_append(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
                      const unsigned char* key, int keylen, int p, int r, int h, int chaining,
                      const wxString& cipher_name, bool progress);
+bool encipher_append(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                     const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                     const cipher_row* cipher, bool progress);
 
 // Stream names: as decipher_appended_cntmode_mt / decipher_appended_cntmode.
 // Block names, output_name given: the whole payload (header and plain bytes)
@@ -25,3 +29,6 @@ bool encipher_append(const wxString& cipher_path, const wxString& header_path, c
 bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                        const unsigned char* key, int keylen, int p, int r, int h, int chaining,
                        const wxString& cipher_name, bool progress, bool keep_unnamed = true);
+bool decipher_appended(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                       const unsigned char* key, int keylen, int p, int r, int h, int chaining,
+                       const cipher_row* cipher, bool progress, bool keep_unnamed = true);

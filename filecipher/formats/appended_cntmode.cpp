@@ -20,17 +20,17 @@ struct cipher_choice {
 
 // The threaded routines take the counter modes only; the plain ones also
 // "threefish" and "chimera".
-cipher_choice choose(const wxString& name, bool threaded, bool enciphering)
+cipher_choice choose(const cipher_row* cipher, bool threaded, bool enciphering)
 {
     cipher_choice c;
-    const unsigned number = cntmode_number(name);
+    const unsigned number = cntmode_number(cipher);
     if (number != 0) {
         c.kind = family::counter;
         // 13: the bytes of 10, computed in the worker itself.
         c.number = (threaded && enciphering && number == 10) ? 13 : number;
-    } else if (!threaded && name == translated("threefish")) {
+    } else if (!threaded && cipher && cipher->body == cipher_body::threefish) {
         c.kind = family::threefish;
-    } else if (!threaded && name == translated("chimera")) {
+    } else if (!threaded && cipher && cipher->body == cipher_body::chimera) {
         c.kind = family::chimera;
     }
     return c;
@@ -138,14 +138,14 @@ bool prepare(stream_state& s, int h, int e, const unsigned char* key, int keylen
 
 bool encipher_append_stream(const wxString& cipher_path, const wxString& header_path,
                             const wxString& plain_path, const unsigned char* key, int keylen, int r, int h,
-                            int e, const wxString& cipher_name, bool progress, bool threaded)
+                            int e, const cipher_row* cipher, bool progress, bool threaded)
 {
     append_output out;
     joined_input in;
     if (!open_append_streams(cipher_path, header_path, plain_path, out, in))
         return false;
     stream_state s;
-    s.choice = choose(cipher_name, threaded, true);
+    s.choice = choose(cipher, threaded, true);
     if (s.choice.kind == family::none) {
         newsbox(translated("Error! \nunknown primary algo in countermode enciphering"));
         return false;
@@ -178,7 +178,7 @@ bool encipher_append_stream(const wxString& cipher_path, const wxString& header_
 
 bool decipher_appended_stream(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                               const unsigned char* key, int keylen, int r, int h, int e,
-                              const wxString& cipher_name, bool progress, bool threaded, bool keep_unnamed)
+                              const cipher_row* cipher, bool progress, bool threaded, bool keep_unnamed)
 {
     if (h < 1)
         return false;
@@ -192,7 +192,7 @@ bool decipher_appended_stream(uint32_t offset, const wxString& cipher_path, wxSt
         return false;
     }
     stream_state s;
-    s.choice = choose(cipher_name, threaded, false);
+    s.choice = choose(cipher, threaded, false);
     if (s.choice.kind == family::none) {
         newsbox(translated("unknown algorithm! \n aborting (2)"));
         return false;
@@ -232,32 +232,66 @@ bool decipher_appended_stream(uint32_t offset, const wxString& cipher_path, wxSt
 
 bool encipher_append_cntmode_mt(const wxString& cipher_path, const wxString& header_path,
                                 const wxString& plain_path, const unsigned char* key, int keylen, int r,
-                                int h, int e, const wxString& cipher_name, bool progress)
+                                int h, int e, const cipher_row* cipher, bool progress)
 {
-    return encipher_append_stream(cipher_path, header_path, plain_path, key, keylen, r, h, e, cipher_name,
+    return encipher_append_stream(cipher_path, header_path, plain_path, key, keylen, r, h, e, cipher,
                                   progress, true);
 }
 
 bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header_path,
                              const wxString& plain_path, const unsigned char* key, int keylen, int r, int h,
-                             int e, const wxString& cipher_name, bool progress)
+                             int e, const cipher_row* cipher, bool progress)
 {
-    return encipher_append_stream(cipher_path, header_path, plain_path, key, keylen, r, h, e, cipher_name,
+    return encipher_append_stream(cipher_path, header_path, plain_path, key, keylen, r, h, e, cipher,
                                   progress, false);
+}
+
+bool decipher_appended_cntmode_mt(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                                  const unsigned char* key, int keylen, int r, int h, int e,
+                                  const cipher_row* cipher, bool progress, bool keep_unnamed)
+{
+    return decipher_appended_stream(offset, cipher_path, output_name, key, keylen, r, h, e, cipher,
+                                    progress, true, keep_unnamed);
+}
+
+bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                               const unsigned char* key, int keylen, int r, int h, int e,
+                               const cipher_row* cipher, bool progress, bool keep_unnamed)
+{
+    return decipher_appended_stream(offset, cipher_path, output_name, key, keylen, r, h, e, cipher,
+                                    progress, false, keep_unnamed);
+}
+
+// The name forms: the name is looked up once here.
+
+bool encipher_append_cntmode_mt(const wxString& cipher_path, const wxString& header_path,
+                                const wxString& plain_path, const unsigned char* key, int keylen, int r, int h,
+                                int e, const wxString& cipher_name, bool progress)
+{
+    return encipher_append_cntmode_mt(cipher_path, header_path, plain_path, key, keylen, r, h, e,
+                                      find_cipher(cipher_name), progress);
+}
+
+bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header_path, const wxString& plain_path,
+                             const unsigned char* key, int keylen, int r, int h, int e,
+                             const wxString& cipher_name, bool progress)
+{
+    return encipher_append_cntmode(cipher_path, header_path, plain_path, key, keylen, r, h, e,
+                                   find_cipher(cipher_name), progress);
 }
 
 bool decipher_appended_cntmode_mt(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                                   const unsigned char* key, int keylen, int r, int h, int e,
                                   const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
-    return decipher_appended_stream(offset, cipher_path, output_name, key, keylen, r, h, e, cipher_name,
-                                    progress, true, keep_unnamed);
+    return decipher_appended_cntmode_mt(offset, cipher_path, output_name, key, keylen, r, h, e,
+                                        find_cipher(cipher_name), progress, keep_unnamed);
 }
 
 bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                                const unsigned char* key, int keylen, int r, int h, int e,
                                const wxString& cipher_name, bool progress, bool keep_unnamed)
 {
-    return decipher_appended_stream(offset, cipher_path, output_name, key, keylen, r, h, e, cipher_name,
-                                    progress, false, keep_unnamed);
+    return decipher_appended_cntmode(offset, cipher_path, output_name, key, keylen, r, h, e,
+                                     find_cipher(cipher_name), progress, keep_unnamed);
 }

@@ -13,16 +13,23 @@
 // failed decipherment leaves no intermediate file, except where the stored
 // name cannot be read or used: the plain bytes then stay in "_hp".
 #include <cstdint>
+#include "core/mixing/cipher_rows.h"
 #include <wx/string.h>
 
 // "F_cnt_1c", "F_cnt_1d", "G_wrb_8y", "flight", "flightx", with four keystream workers.
 bool encipher_append_cntmode_mt(const wxString& cipher_path, const wxString& header_path,
                                 const wxString& plain_path, const unsigned char* key, int keylen, int r,
                                 int h, int e, const wxString& cipher_name, bool progress);
+bool encipher_append_cntmode_mt(const wxString& cipher_path, const wxString& header_path,
+                                const wxString& plain_path, const unsigned char* key, int keylen, int r,
+                                int h, int e, const cipher_row* cipher, bool progress);
 // The same names and "threefish", "chimera", on the calling thread.
 bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header_path,
                              const wxString& plain_path, const unsigned char* key, int keylen, int r, int h,
                              int e, const wxString& cipher_name, bool progress);
+bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header_path,
+                             const wxString& plain_path, const unsigned char* key, int keylen, int r, int h,
+                             int e, const cipher_row* cipher, bool progress);
 
 // Deciphers the appended cipher that starts at offset, splits the stream after
 // the first "X:" and names the plain file (see appended_split; keep_unnamed
@@ -30,6 +37,12 @@ bool encipher_append_cntmode(const wxString& cipher_path, const wxString& header
 bool decipher_appended_cntmode_mt(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                                   const unsigned char* key, int keylen, int r, int h, int e,
                                   const wxString& cipher_name, bool progress, bool keep_unnamed = true);
+bool decipher_appended_cntmode_mt(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                                  const unsigned char* key, int keylen, int r, int h, int e,
+                                  const cipher_row* cipher, bool progress, bool keep_unnamed = true);
 bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxString& output_name,
                                const unsigned char* key, int keylen, int r, int h, int e,
                                const wxString& cipher_name, bool progress, bool keep_unnamed = true);
+bool decipher_appended_cntmode(uint32_t offset, const wxString& cipher_path, wxString& output_name,
+                               const unsigned char* key, int keylen, int r, int h, int e,
+                               const cipher_row* cipher, bool progress, bool keep_unnamed = true);

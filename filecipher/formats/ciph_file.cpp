@@ -59,27 +59,6 @@ private:
     std::thread thread_;
 };
 
-const ciph_row ciph_rows[ciph_row_count] = {
-    {"AES", "aes", "_ae", 16, 1, 0, "sha2"},
-    {"Csqdjv_3_7", "Csqdjv_3_7", "_c3", 65, 2, 4, "Tolvas_c"},
-    {"Tolvas_3", "Tolvas_3", "_f3", 65, 2, 4, "Tolvas_c"},
-    {"Tolvas_o2", "Tolvas_o2", "_o2", 512, 2, 4, "Tolvas_c"},
-    {"Tolvas_o5", "Tolvas_o5", "_o5", 512, 2, 4, "Tolvas_c"},
-    {"Tolvas_l", "Tolvas_l", "_l", 512, 2, 4, "Tolvas_b"},
-    {"Tolvas_ls", "Tolvas_ls", "_ls", 512, 2, 4, "Tolvas_c"},
-    {"Uqvjhc_j8", "Uqvjhc_j8", "_l3", 512, 3, 4, "Tolvas_c"},
-    {"Tolvas_lb", "Tolvas_lb", "_lb", 512, 3, 4, "Tolvas_b"},
-    {"Tolvas_lc", "Tolvas_lc", "_lc", 512, 3, 4, "Tolvas_c"},
-    {"Tolvas_ld", "Tolvas_ld", "_ld", 512, 3, 4, "Tolvas_d"},
-    {"Threefish", "threefish", "_tf", 128, 1, 0, "skein"},
-    {"F_cnt_1c", "F_cnt_1c", "_1c", 512, 3, 4, "Tolvas_c"},
-    {"F_cnt_1d", "F_cnt_1d", "_1d", 512, 4, 4, "Tolvas_d"},
-    {"G_wrb_8y", "G_wrb_8y", "_1b", 512, 4, 4, "Tolvas_b"},
-    {"flight", "flight", "_fl", 512, 1, 3, "JH"},
-    {"flight_x", "flightx", "_fx", 512, 1, 3, "JH"},
-    {"chimera", "chimera", "_ff", 512, 1, 3, "skein"},
-};
-
 // The dialog's spin offers 0 to 800; a header asking for more would stretch
 // for ever.
 constexpr int stretch_limit = 800;
@@ -203,7 +182,7 @@ bool decipher_body(const wxString& path, int64_t offset, const ciph_row& row, co
     const std::string narrow_in = narrow_file_name(path);
     if (narrow_in.empty() || narrow_file_name(out).empty() || offset > INT32_MAX || !plain.make(out) ||
         !decipher_file(int32_t(offset), narrow_in, narrow_file_name(plain.name()), key.bytes.data(),
-                       int(ciph_key_length), row.p, row.r, row.h, 1, translated(row.name), true)) {
+                       int(ciph_key_length), row.p, row.r, row.h, 1, &row, true)) {
         newsbox(translated("deciphering FAILED!"));
         return false;
     }
@@ -223,18 +202,15 @@ bool decipher_body(const wxString& path, int64_t offset, const ciph_row& row, co
 
 const ciph_row* ciph_row_at(int index)
 {
-    return index >= 0 && index < ciph_row_count ? &ciph_rows[index] : nullptr;
+    return index >= 0 && index < ciph_row_count ? cipher_row_at(index) : nullptr;
 }
 
 const ciph_row* ciph_row_of(const wxString& name, bool legacy)
 {
-    for (const ciph_row& row : ciph_rows) {
-        if (legacy && std::strcmp(row.name, "Tolvas_lb") == 0)
-            continue;
-        if (name == translated(row.name))
-            return &row;
-    }
-    return nullptr;
+    const cipher_row* row = find_cipher(name);
+    if (!row || !row->choice || (legacy && !row->legacy_header))
+        return nullptr;
+    return row;
 }
 
 bool ciph_mac_key(longnumber& derived, longnumber& nonce, int h, longnumber& mac_key)
@@ -293,9 +269,11 @@ ciph_mac_match ciph_check_mac(const longnumber& body_mac, const longnumber& stor
 std::vector<const ciph_row*> ciph_siblings(const ciph_row& row)
 {
     std::vector<const ciph_row*> out;
-    for (const ciph_row& other : ciph_rows)
-        if (&other != &row && other.h == row.h && std::strcmp(other.mac_hash, row.mac_hash) == 0)
-            out.push_back(&other);
+    for (int i = 0; i < ciph_row_count; ++i) {
+        const ciph_row* other = ciph_row_at(i);
+        if (other != &row && other->h == row.h && std::strcmp(other->mac_hash, row.mac_hash) == 0)
+            out.push_back(other);
+    }
     return out;
 }
 
@@ -486,7 +464,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
     // so that the two take the time of the slower; its value counts only
     // for a body of the length it was told.
     uint64_t body_length = 0;
-    const bool follow = enciphered && enciphered_length(name, row->h, file_length(f), body_length);
+    const bool follow = enciphered && enciphered_length(row, row->h, file_length(f), body_length);
     bool followed = false;
     {
         file_growth growth;
@@ -498,7 +476,7 @@ ciph_outcome ciph_encipher(const ciph_encipher_request& request)
             followed = header_mac(mac, wide_file_name(reach), mac_key, row->h, hash, uint32_t(room));
         });
         enciphered = enciphered && encipher_file_to(narrow, body.name(), key.bytes.data(), int(ciph_key_length),
-                                                    row->p, row->r, row->h, 1, name, true, room,
+                                                    row->p, row->r, row->h, 1, row, true, room,
                                                     mac_thread.running() ? &growth : nullptr);
         // Wakes a hash still waiting for a body that never started.
         growth.ended(false);

@@ -8,6 +8,7 @@
 // These are the plain functions behind the dialog advancd_symm: they report
 // through the message functions and leave nothing behind on failure (no
 // body or header temporaries, no output before the MAC has been checked).
+#include "core/mixing/cipher_rows.h"
 #include "core/wipe_text.h" // wipe_text
 #include <cstdint>
 #include <string>
@@ -17,14 +18,9 @@
 class longnumber;
 class wxWindow;
 
-struct ciph_row {
-    const char* choice; // the entry of the dialog's cipher choice
-    const char* name;   // the cipher name of the "algo: " line
-    const char* suffix;
-    int h, r, p;
-    const char* mac_hash;
-};
-constexpr int ciph_row_count = 18;
+// A "_ciph" row is the cipher's own row (core/mixing/cipher_rows.h): its
+// choice, name, suffix, h, r, p and mac_hash; the first ciph_row_count rows.
+using ciph_row = cipher_row;
 // Rows from this index on renew the dialog's salt after an encipherment.
 constexpr int ciph_salt_renewal_row = 11;
 // Byte length of every key the dialog derives.
@@ -35,8 +31,8 @@ constexpr size_t ciph_path_limit = 1000;
 
 // Null outside 0 to 17.
 const ciph_row* ciph_row_at(int index);
-// The row of a header's cipher name; legacy: the older-header reader's
-// table, which has no "Tolvas_lb".
+// The row of a header's cipher name among the dialog's; legacy: the
+// older-header reader's, which has no "Tolvas_lb".
 const ciph_row* ciph_row_of(const wxString& name, bool legacy = false);
 
 struct ciph_encipher_request {

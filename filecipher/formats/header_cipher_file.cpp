@@ -16,28 +16,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include <wx/filename.h>
 
 namespace {
 
-const cph_row cph_rows[] = {
-    {"aes", "_ae", 16, 1, 0, "sha2"},
-    {"Csqdjv_3_7", "_c3", 65, 2, 4, "Tolvas_lc"},
-    {"Tolvas_3", "_f3", 65, 2, 4, "Tolvas_lc"},
-    {"Tolvas_o2", "_o2", 512, 2, 4, "Tolvas_lc"},
-    {"Tolvas_o5", "_o5", 512, 2, 4, "Tolvas_lc"},
-    {"Tolvas_l", "_l", 512, 2, 4, "Tolvas_b"},
-    {"Tolvas_ls", "_ls", 512, 2, 4, "Tolvas_lc"},
-    {"Uqvjhc_j8", "_l3", 512, 3, 4, "Tolvas_lc"},
-    {"Tolvas_lb", "_lb", 512, 3, 4, "Tolvas_b"},
-    {"Tolvas_lc", "_lc", 512, 3, 4, "Tolvas_lc"},
-    {"Tolvas_ld", "_ld", 512, 3, 4, "Tolvas_d"},
-    {"F_cnt_1c", "_1c", 512, 3, 4, "Tolvas_c"},
-    {"F_cnt_1d", "_1d", 512, 4, 4, "Tolvas_d"},
-    {"G_wrb_8y", "_1b", 512, 4, 4, "Tolvas_b"},
-    {"flight", "_fl", 512, 1, 4, "sha4"},
-    {"flightx", "_fx", 512, 1, 4, "Tolvas_lc"},
-};
+std::vector<cph_row> header_rows()
+{
+    std::vector<cph_row> out;
+    for (int i = 0; i < cipher_row_total; ++i) {
+        const cipher_row* c = cipher_row_at(i);
+        if (c->cph.mac_hash)
+            out.push_back({c->name, c->suffix, c->cph.h, c->cph.r, c->cph.p, c->cph.mac_hash, c});
+    }
+    return out;
+}
+
+const std::vector<cph_row> cph_rows = header_rows();
 
 // L': the key's length without its zero bytes at the top.
 int significant_length(const unsigned char* key, int key_length)
@@ -54,8 +49,9 @@ constexpr size_t path_limit = 1000;
 
 const cph_row* cph_row_of(const wxString& name)
 {
+    const cipher_row* cipher = find_cipher(name);
     for (const cph_row& row : cph_rows)
-        if (name == translated(row.name))
+        if (row.cipher == cipher)
             return &row;
     return nullptr;
 }
@@ -145,7 +141,7 @@ int create_ciph_file(const wxString& plain_path, const wxString& target_path, co
         return -1;
     }
     if (!encipher_file_to(narrow, body.name(), k.data(), int(k.size()), row->p, row->r, row->h, 1,
-                          cipher_name, true)) {
+                          row->cipher, true)) {
         if (messages)
             newsbox(translated("enciphering FAILED!"));
         return -1;
@@ -242,7 +238,6 @@ int decipher_ciph_file(const wxString& cipher_path, const wxString& output_path,
         newsbox(translated("cipher names another algorithm or MAC\nthan expected: refused."));
         return -1;
     }
-    const wxString& name = cipher_name;
     longnumber stored(8), nonce(8);
     const bool values_read = stored.from_hex(token_text(head.mac_value)) && nonce.from_hex(token_text(head.nonce));
     stored.setsize(1);
@@ -274,7 +269,7 @@ int decipher_ciph_file(const wxString& cipher_path, const wxString& output_path,
     const std::string narrow_in = narrow_file_name(cipher_path), narrow_out = narrow_file_name(output_path);
     if (!cph_cipher_key(key, key_length, k) || narrow_in.empty() || narrow_out.empty() ||
         !decipher_file(int32_t(offset), narrow_in, narrow_out, k.data(), int(k.size()), row->p, row->r,
-                       row->h, 1, name, true)) {
+                       row->h, 1, row->cipher, true)) {
         newsbox(translated("deciphering FAILED!"));
         return -3;
     }

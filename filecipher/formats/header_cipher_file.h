@@ -7,6 +7,7 @@
 // max(L' + 4, login_key_length). The MAC key is those bytes and four zeros,
 // developed by co_develop_ln2 with the nonce; the MAC is the body's keyed
 // hash under it, cut to its 48 low bytes.
+#include "core/mixing/cipher_rows.h"
 #include "core/secure_memory.h"
 
 #include <cstdint>
@@ -15,11 +16,14 @@
 
 class longnumber;
 
+// A view of the cipher's row (core/mixing/cipher_rows.h): its name, suffix
+// and header cipher file parameters.
 struct cph_row {
     const char* name;
     const char* suffix;
     int h, r, p;
     const char* mac_hash;
+    const cipher_row* cipher;
 };
 
 // The row of a cipher name (exact, after the translation lookup); null when

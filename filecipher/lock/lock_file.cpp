@@ -26,7 +26,9 @@ void refuse_long_lock_path()
     newsbox(translated("Alert! Filename excessively long\n refusing it!\nmust check for malicious attack!"));
 }
 
-bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned char progress)
+namespace {
+
+bool lock_with(const wxString& path, longnumber& key, const cipher_row* cipher, unsigned char progress)
 {
     // Cutting the path would encipher, and delete, another file than the one named.
     if (path.length() > lock_path_limit) {
@@ -35,8 +37,8 @@ bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned ch
     }
     const std::string narrow = narrow_file_name(path);
     key.setsize(1);
-    const lock_parameters lp = lock_parameters_of(cipher_name);
-    if (!encipher_file(narrow, key.digits, static_cast<int>(key.len), lp.p, lp.r, lp.h, 1, cipher_name,
+    const lock_parameters lp = lock_parameters_of(cipher);
+    if (!encipher_file(narrow, key.digits, static_cast<int>(key.len), lp.p, lp.r, lp.h, 1, cipher,
                        progress != 0)) {
         captioned_box(translated("RED ALERT:"),
                       translated("ALERT!!!, error enciphering!!! \n Manual cleaning of sensitive "
@@ -46,14 +48,21 @@ bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned ch
     return delete_plaintext(narrow);
 }
 
+} // namespace
+
+bool lock_file(wxString path, longnumber& key, wxString cipher_name, unsigned char progress)
+{
+    return lock_with(path, key, find_cipher(cipher_name), progress);
+}
+
 bool lock_file_suffixed(wxString path, longnumber& key, wxString cipher_name, unsigned char progress)
 {
-    wxString suffix;
-    if (!algo_suffix(cipher_name, suffix)) {
+    const cipher_row* cipher = find_cipher(cipher_name);
+    if (!cipher) {
         newsbox(translated("unknown algorithm! \n aborting (1)"));
         return false;
     }
-    if (path.length() <= lock_path_limit && regular_file_exists(path + suffix))
+    if (path.length() <= lock_path_limit && regular_file_exists(path + cipher->suffix))
         return delete_plaintext(narrow_file_name(path));
-    return lock_file(path, key, cipher_name, progress);
+    return lock_with(path, key, cipher, progress);
 }

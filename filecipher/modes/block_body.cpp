@@ -1,9 +1,7 @@
 #include "filecipher/modes/block_body.h"
 #include "bignum/globals.h"
-#include "core/mixing/algo_number.h"
 #include "core/mixing/feistel.h"
 #include "bignum/randpool.h"
-#include "filecipher/cipher_tables.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,9 +77,15 @@ void xor_block(uint8_t* __restrict dst, const uint8_t* __restrict src, size_t n)
 bool block_engine::init(const wxString& name, const uint8_t* key, int keylen, int p, int r, int h,
                         bool chaining, bool decipher)
 {
-    if (cipher_body_of(name) != cipher_body::block)
+    return init(find_cipher(name), key, keylen, p, r, h, chaining, decipher);
+}
+
+bool block_engine::init(const cipher_row* cipher, const uint8_t* key, int keylen, int p, int r, int h,
+                        bool chaining, bool decipher)
+{
+    if (!cipher || cipher->body != cipher_body::block)
         return false;
-    aes_mode_ = is_aes(name);
+    aes_mode_ = cipher->is_aes();
     if (!aes_mode_ && h < 26)
         return false;
     half_ = aes_mode_ ? 8 : h;
@@ -89,8 +93,8 @@ bool block_engine::init(const wxString& name, const uint8_t* key, int keylen, in
     p_ = p;
     r_ = r;
     chaining_ = chaining;
-    algo_ = algo_number(name);
-    if (!develop_block_keys(name, key, keylen, half_, keys_))
+    algo_ = cipher->algo;
+    if (!develop_block_keys(cipher, key, keylen, half_, keys_))
         return false;
     if (!chain_.resize(static_cast<size_t>(block_)) || !scratch_.resize(static_cast<size_t>(block_)))
         return false;

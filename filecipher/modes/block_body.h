@@ -9,6 +9,7 @@
 // block. Block i is enciphered on its own, or with chaining after an XOR with
 // the previous cipher block (block 1: with E[0..15] for "aes", with nothing
 // for the Feistel ciphers). The body holds the n cipher blocks and nothing else.
+#include "core/mixing/cipher_rows.h"
 #include "core/secure_memory.h"
 #include "filecipher/modes/aes_adapter.h"
 #include "filecipher/modes/key_development.h"
@@ -56,6 +57,8 @@ public:
     // the name is not a block name, h is below 26 for a Feistel cipher or a
     // key step fails.
     bool init(const wxString& name, const uint8_t* key, int keylen, int p, int r, int h,
+              bool chaining, bool decipher);
+    bool init(const cipher_row* cipher, const uint8_t* key, int keylen, int p, int r, int h,
               bool chaining, bool decipher);
 
     int block_bytes() const { return block_; }

@@ -13,9 +13,9 @@ constexpr size_t cb = chimera_block;
 constexpr long encipher_path_limit = 398;
 constexpr long decipher_path_limit = 401;
 
-bool arguments_fit(int h, const wxString& cipher_name)
+bool arguments_fit(int h, const cipher_row* cipher)
 {
-    if (cipher_name != translated("chimera")) {
+    if (!cipher || cipher->body != cipher_body::chimera) {
         throwmsg(translated("error 1 in tolvafish call"), 10);
         return false;
     }
@@ -41,9 +41,9 @@ bool run_body(stream_input& in, staged_output& out, const chimera_keyset& keys, 
 }
 
 bool decipher_ff(uint32_t offset, const wxString& path, const wxString* given_out, const unsigned char* key,
-                 int keylen, int h, int e, const wxString& cipher_name, bool progress)
+                 int keylen, int h, int e, const cipher_row* cipher, bool progress)
 {
-    if (!arguments_fit(h, cipher_name))
+    if (!arguments_fit(h, cipher))
         return false;
     stream_input in;
     if (open_stream_input(path, decipher_path_limit, in, "Cipherfile does not exist!!\nAborting.") !=
@@ -154,17 +154,17 @@ bool chimera_keystream(const threefish_key& k1, const unsigned char* k2, stream_
 }
 
 bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
-                            const wxString& cipher_name, bool progress)
+                            const cipher_row* cipher, bool progress)
 {
-    return encipher_tolvafishfish_to(path, path + translated("_ff"), key, keylen, r, h, e, cipher_name,
+    return encipher_tolvafishfish_to(path, path + translated("_ff"), key, keylen, r, h, e, cipher,
                                      progress);
 }
 
 bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                               int keylen, int r, int h, int e, const cipher_row* cipher, bool progress,
                                uint64_t lead, file_growth* growth)
 {
-    if (!arguments_fit(h, cipher_name))
+    if (!arguments_fit(h, cipher))
         return false;
     stream_input in;
     if (open_stream_input(path, encipher_path_limit, in, "File does not exist!!\nAborting.") !=
@@ -192,16 +192,16 @@ bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, co
 }
 
 bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
-                            int r, int h, int e, const wxString& cipher_name, bool progress)
+                            int r, int h, int e, const cipher_row* cipher, bool progress)
 {
-    return decipher_ff(offset, path, nullptr, key, keylen, h, e, cipher_name, progress);
+    return decipher_ff(offset, path, nullptr, key, keylen, h, e, cipher, progress);
 }
 
 bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxString& outpath,
                                const unsigned char* key, int keylen, int r, int h, int e,
-                               const wxString& cipher_name, bool progress)
+                               const cipher_row* cipher, bool progress)
 {
-    return decipher_ff(offset, path, &outpath, key, keylen, h, e, cipher_name, progress);
+    return decipher_ff(offset, path, &outpath, key, keylen, h, e, cipher, progress);
 }
 
 bool chimera_blocks::make(size_t blocks, unsigned char* out)
@@ -210,4 +210,34 @@ bool chimera_blocks::make(size_t blocks, unsigned char* out)
         if (!chimera_keystream(*keys_.k1.get(), keys_.k2.data(), c1_, c2_, out + b * size_t(chimera_block)))
             return false;
     return true;
+}
+
+// The name forms: the name is looked up once here.
+
+bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                            const wxString& cipher_name, bool progress)
+{
+    return encipher_tolvafishfish(path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+}
+
+bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                               uint64_t lead, file_growth* growth)
+{
+    return encipher_tolvafishfish_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress,
+                                     lead, growth);
+}
+
+bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r,
+                            int h, int e, const wxString& cipher_name, bool progress)
+{
+    return decipher_tolvafishfish(offset, path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+}
+
+bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                               const unsigned char* key, int keylen, int r, int h, int e,
+                               const wxString& cipher_name, bool progress)
+{
+    return decipher_tolvafishfish_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name),
+                                     progress);
 }

@@ -7,6 +7,7 @@
 // with the keystream. Block j = A_j XOR B_j, where A_j = T(c1 + 4j) ...
 // T(c1 + 4j + 3) and B_j = bytes 512 ... 1023 of dev_flight_w(K2 || c2 + j,
 // addend 1); c1 = IV[0 .. 127] + 1 (mod 2^1024), c2 = IV + 1 (mod 2^4096).
+#include "core/mixing/cipher_rows.h"
 #include "filecipher/modes/stream_common.h"
 #include "filecipher/modes/stream_engine.h"
 #include "filecipher/modes/threefish_file.h"
@@ -63,16 +64,26 @@ private:
 // ("error 1 in tolvafish call"), h other than 512 and paths above 398 bytes.
 bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h,
                             int e, const wxString& cipher_name, bool progress);
+bool encipher_tolvafishfish(const wxString& path, const unsigned char* key, int keylen, int r, int h,
+                            int e, const cipher_row* cipher, bool progress);
 // The same into outpath, the body from byte lead on.
 bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                               uint64_t lead = 0, file_growth* growth = nullptr);
+bool encipher_tolvafishfish_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                               int keylen, int r, int h, int e, const cipher_row* cipher, bool progress,
                                uint64_t lead = 0, file_growth* growth = nullptr);
 // Deciphers the body from offset: "_ff" cut 3, ".ciph"/"_ciph" cut 5, any
 // other ending refused with "unknown filename marker! \n aborting (2)".
 // Paths above 401 bytes are refused.
 bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
                             int r, int h, int e, const wxString& cipher_name, bool progress);
+bool decipher_tolvafishfish(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
+                            int r, int h, int e, const cipher_row* cipher, bool progress);
 // The same into the given outpath.
 bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxString& outpath,
                                const unsigned char* key, int keylen, int r, int h, int e,
                                const wxString& cipher_name, bool progress);
+bool decipher_tolvafishfish_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                               const unsigned char* key, int keylen, int r, int h, int e,
+                               const cipher_row* cipher, bool progress);

@@ -7,23 +7,10 @@
 
 namespace {
 
-struct cnt_entry {
-    const char* name;
-    const char* suffix;
-    unsigned number;
-};
-
-const cnt_entry cnt_table[] = {
-    {"F_cnt_1c", "_1c", 9}, {"F_cnt_1d", "_1d", 10}, {"G_wrb_8y", "_1b", 11},
-    {"flight", "_fl", 15},  {"flightx", "_fx", 16},
-};
-
-const cnt_entry* find_cnt(const wxString& name)
+// The row of a counter-mode cipher; null for any other.
+const cipher_row* find_cnt(const cipher_row* cipher)
 {
-    for (const cnt_entry& e : cnt_table)
-        if (name == translated(e.name))
-            return &e;
-    return nullptr;
+    return cipher && cipher->stream_number != 0 ? cipher : nullptr;
 }
 
 constexpr long threaded_path_limit = 598;
@@ -56,7 +43,7 @@ bool run_cnt_body(stream_input& in, staged_output& out, stream_counter& counter,
 }
 
 bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
-                  const wxString& cipher_name, bool progress, bool threaded,
+                  const cipher_row* cipher, bool progress, bool threaded,
                   const wxString* outpath = nullptr, uint64_t lead = 0,
                   file_growth* growth = nullptr)
 {
@@ -66,7 +53,7 @@ bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, in
     if (open_stream_input(path, threaded ? threaded_path_limit : plain_path_limit, in,
                           "File does not exist!!\nAborting.") != input_check::ok)
         return false;
-    const cnt_entry* entry = find_cnt(cipher_name);
+    const cipher_row* entry = find_cnt(cipher);
     if (!entry) {
         newsbox(translated("unknown algorithm! \n aborting (0)"));
         return false;
@@ -86,11 +73,11 @@ bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, in
     }
     secure_bytes iv;
     if (!write_iv_block(out, iv, hb, [&](const unsigned char* plain, unsigned char* block) {
-            return cntmode_iv_block(iv_direction::forward, h, key, keylen, e, entry->number, plain, block);
+            return cntmode_iv_block(iv_direction::forward, h, key, keylen, e, entry->stream_number, plain, block);
         }))
         return false;
     counter.set(iv.data(), hb);
-    if (!run_cnt_body(in, out, counter, full, size_t(length % hb), h, key, keylen, r, entry->number,
+    if (!run_cnt_body(in, out, counter, full, size_t(length % hb), h, key, keylen, r, entry->stream_number,
                       threaded, box))
         return false;
     return commit_stream_output(out);
@@ -99,7 +86,7 @@ bool encipher_cnt(const wxString& path, const unsigned char* key, int keylen, in
 enum class naming { given, checked, plain };
 
 bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_out,
-                  const unsigned char* key, int keylen, int r, int h, int e, const wxString& cipher_name,
+                  const unsigned char* key, int keylen, int r, int h, int e, const cipher_row* cipher,
                   bool progress, bool threaded, naming names, long limit)
 {
     if (h < 1)
@@ -112,8 +99,8 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
         outpath = cntmode_checked_output(path);
     else if (names == naming::plain)
         outpath = cntmode_plain_output(path);
-    const cnt_entry* entry = find_cnt(cipher_name);
-    const bool threefish = !threaded && cipher_name == translated("threefish");
+    const cipher_row* entry = find_cnt(cipher);
+    const bool threefish = !threaded && cipher && cipher->body == cipher_body::threefish;
     if (!entry && !threefish) {
         newsbox(translated("unknown algorithm! \n aborting (2)"));
         return false;
@@ -147,7 +134,7 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
             return false;
         return commit_stream_output(out);
     }
-    if (!cntmode_iv_block(iv_direction::backward, h, key, keylen, e, entry->number, block.data(), iv.data()))
+    if (!cntmode_iv_block(iv_direction::backward, h, key, keylen, e, entry->stream_number, block.data(), iv.data()))
         return false;
     stream_counter counter;
     if (!counter.reset(hb)) {
@@ -155,65 +142,67 @@ bool decipher_cnt(uint32_t offset, const wxString& path, const wxString& given_o
         return false;
     }
     counter.set(iv.data(), hb);
-    if (!run_cnt_body(in, out, counter, full, tail, h, key, keylen, r, entry->number, threaded, box))
+    if (!run_cnt_body(in, out, counter, full, tail, h, key, keylen, r, entry->stream_number, threaded, box))
         return false;
     return commit_stream_output(out);
 }
 
 } // namespace
 
-unsigned cntmode_number(const wxString& cipher_name)
+unsigned cntmode_number(const cipher_row* cipher)
 {
-    const cnt_entry* e = find_cnt(cipher_name);
-    return e ? e->number : 0;
+    const cipher_row* e = find_cnt(cipher);
+    return e ? e->stream_number : 0;
 }
 
-wxString cntmode_suffix(const wxString& cipher_name)
+wxString cntmode_suffix(const cipher_row* cipher)
 {
-    const cnt_entry* e = find_cnt(cipher_name);
+    const cipher_row* e = find_cnt(cipher);
     return e ? translated(e->suffix) : wxString();
 }
 
 bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, int keylen, int r, int h,
-                              int e, const wxString& cipher_name, bool progress)
+                              int e, const cipher_row* cipher, bool progress)
 {
-    return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, true);
+    return encipher_cnt(path, key, keylen, r, h, e, cipher, progress, true);
 }
 
 bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
-                           const wxString& cipher_name, bool progress)
+                           const cipher_row* cipher, bool progress)
 {
-    if (cipher_name == translated("F_cnt_1c") || cipher_name == translated("F_cnt_1d"))
-        return encipher_file_cntmode_mt(path, key, keylen, r, h, e, cipher_name, progress);
-    if (cipher_name == translated("threefish"))
-        return threefish_encipher_file(path, key, keylen, r, h, e, cipher_name, progress);
-    if (cipher_name == translated("chimera"))
-        return encipher_tolvafishfish(path, key, keylen, r, h, e, cipher_name, progress);
-    return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, false);
+    // "F_cnt_1c" (9) and "F_cnt_1d" (10) take the threaded encipherer's longer
+    // paths here; "G_wrb_8y" keeps the single one's limit.
+    if (cipher && (cipher->stream_number == 9 || cipher->stream_number == 10))
+        return encipher_file_cntmode_mt(path, key, keylen, r, h, e, cipher, progress);
+    if (cipher && cipher->body == cipher_body::threefish)
+        return threefish_encipher_file(path, key, keylen, r, h, e, cipher, progress);
+    if (cipher && cipher->body == cipher_body::chimera)
+        return encipher_tolvafishfish(path, key, keylen, r, h, e, cipher, progress);
+    return encipher_cnt(path, key, keylen, r, h, e, cipher, progress, false);
 }
 
 bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                              int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                              int keylen, int r, int h, int e, const cipher_row* cipher, bool progress,
                               uint64_t lead, file_growth* growth)
 {
-    if (cipher_name == translated("threefish"))
-        return threefish_encipher_file_to(path, outpath, key, keylen, r, h, e, cipher_name, progress, lead, growth);
-    if (cipher_name == translated("chimera"))
-        return encipher_tolvafishfish_to(path, outpath, key, keylen, r, h, e, cipher_name, progress, lead, growth);
-    const bool threaded = cipher_name != translated("flight") && cipher_name != translated("flightx");
-    return encipher_cnt(path, key, keylen, r, h, e, cipher_name, progress, threaded, &outpath, lead, growth);
+    if (cipher && cipher->body == cipher_body::threefish)
+        return threefish_encipher_file_to(path, outpath, key, keylen, r, h, e, cipher, progress, lead, growth);
+    if (cipher && cipher->body == cipher_body::chimera)
+        return encipher_tolvafishfish_to(path, outpath, key, keylen, r, h, e, cipher, progress, lead, growth);
+    const bool threaded = !cipher || cipher->body != cipher_body::counter_single;
+    return encipher_cnt(path, key, keylen, r, h, e, cipher, progress, threaded, &outpath, lead, growth);
 }
 
 bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,
                               const unsigned char* key, int keylen, int r, int h, int e,
-                              const wxString& cipher_name, bool progress)
+                              const cipher_row* cipher, bool progress)
 {
-    return decipher_cnt(offset, path, outpath, key, keylen, r, h, e, cipher_name, progress, true,
+    return decipher_cnt(offset, path, outpath, key, keylen, r, h, e, cipher, progress, true,
                         naming::given, threaded_path_limit);
 }
 
 bool decipher_file_cntmode_checked(uint32_t offset, const wxString& path, const unsigned char* key,
-                                   int keylen, int r, int h, int e, const wxString& cipher_name,
+                                   int keylen, int r, int h, int e, const cipher_row* cipher,
                                    bool progress)
 {
     const long len = narrow_path_length(path);
@@ -224,21 +213,21 @@ bool decipher_file_cntmode_checked(uint32_t offset, const wxString& path, const 
         return false;
     }
     return decipher_file_cntmode_mt(offset, path, cntmode_checked_output(path), key, keylen, r, h, e,
-                                    cipher_name, progress);
+                                    cipher, progress);
 }
 
 bool decipher_file_cntmode(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
-                           int r, int h, int e, const wxString& cipher_name, bool progress)
+                           int r, int h, int e, const cipher_row* cipher, bool progress)
 {
-    return decipher_cnt(offset, path, wxString(), key, keylen, r, h, e, cipher_name, progress, false,
+    return decipher_cnt(offset, path, wxString(), key, keylen, r, h, e, cipher, progress, false,
                         naming::plain, plain_path_limit);
 }
 
 bool decipher_file_cntmode_to(uint32_t offset, const wxString& path, const wxString& outpath,
                               const unsigned char* key, int keylen, int r, int h, int e,
-                              const wxString& cipher_name, bool progress)
+                              const cipher_row* cipher, bool progress)
 {
-    return decipher_cnt(offset, path, outpath, key, keylen, r, h, e, cipher_name, progress, false,
+    return decipher_cnt(offset, path, outpath, key, keylen, r, h, e, cipher, progress, false,
                         naming::given, plain_path_limit);
 }
 
@@ -262,4 +251,64 @@ wxString cntmode_plain_output(const wxString& path)
         return cut_path(path, 5);
     throwmsg(translated("Warning!\nno reasonable file extension found\n cutting off last 3 chars in decipher"), 3);
     return cut_path(path, 3);
+}
+
+// The name forms: the name is looked up once here.
+
+unsigned cntmode_number(const wxString& cipher_name)
+{
+    return cntmode_number(find_cipher(cipher_name));
+}
+
+wxString cntmode_suffix(const wxString& cipher_name)
+{
+    return cntmode_suffix(find_cipher(cipher_name));
+}
+
+bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                              const wxString& cipher_name, bool progress)
+{
+    return encipher_file_cntmode_mt(path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+}
+
+bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                           const wxString& cipher_name, bool progress)
+{
+    return encipher_file_cntmode(path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+}
+
+bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key, int keylen,
+                              int r, int h, int e, const wxString& cipher_name, bool progress, uint64_t lead,
+                              file_growth* growth)
+{
+    return encipher_file_cntmode_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress, lead,
+                                    growth);
+}
+
+bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,
+                              const unsigned char* key, int keylen, int r, int h, int e,
+                              const wxString& cipher_name, bool progress)
+{
+    return decipher_file_cntmode_mt(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name),
+                                    progress);
+}
+
+bool decipher_file_cntmode_checked(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
+                                   int r, int h, int e, const wxString& cipher_name, bool progress)
+{
+    return decipher_file_cntmode_checked(offset, path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+}
+
+bool decipher_file_cntmode(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r,
+                           int h, int e, const wxString& cipher_name, bool progress)
+{
+    return decipher_file_cntmode(offset, path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+}
+
+bool decipher_file_cntmode_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                              const unsigned char* key, int keylen, int r, int h, int e,
+                              const wxString& cipher_name, bool progress)
+{
+    return decipher_file_cntmode_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name),
+                                    progress);
 }

@@ -11,6 +11,7 @@
 // written through staged_output: a failure leaves no output file and an
 // existing file of the output's name as it was. The threaded (_mt) and the
 // plain functions write and read the same bytes.
+#include "core/mixing/cipher_rows.h"
 #include "filecipher/modes/cntmode_block.h"
 #include "filecipher/modes/stream_common.h"
 
@@ -22,18 +23,24 @@ class file_growth;
 // The algorithm number of a counter-mode name: "F_cnt_1c" 9, "F_cnt_1d" 10,
 // "G_wrb_8y" 11, "flight" 15, "flightx" 16; 0 for any other name.
 unsigned cntmode_number(const wxString& cipher_name);
+unsigned cntmode_number(const cipher_row* cipher);
 // The suffix of a counter-mode name ("_1c" ...); empty for any other name.
 wxString cntmode_suffix(const wxString& cipher_name);
+wxString cntmode_suffix(const cipher_row* cipher);
 
 // Enciphers path into path + suffix, the keystream from four worker threads.
 // Paths above 598 bytes are refused.
 bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, int keylen, int r, int h,
                               int e, const wxString& cipher_name, bool progress);
+bool encipher_file_cntmode_mt(const wxString& path, const unsigned char* key, int keylen, int r, int h,
+                              int e, const cipher_row* cipher, bool progress);
 // The same on the calling thread; "F_cnt_1c" and "F_cnt_1d" go to the
 // threaded form, "threefish" to threefish_encipher_file, "chimera" to
 // encipher_tolvafishfish. Paths above 398 bytes are refused on its own path.
 bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int keylen, int r, int h,
                            int e, const wxString& cipher_name, bool progress);
+bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int keylen, int r, int h,
+                           int e, const cipher_row* cipher, bool progress);
 
 // Either of them into outpath in place of path + suffix (the threaded form
 // for "F_cnt_1c", "F_cnt_1d" and "G_wrb_8y"); the body starts at byte lead,
@@ -41,23 +48,37 @@ bool encipher_file_cntmode(const wxString& path, const unsigned char* key, int k
 bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key,
                               int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
                               uint64_t lead = 0, file_growth* growth = nullptr);
+bool encipher_file_cntmode_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                              int keylen, int r, int h, int e, const cipher_row* cipher, bool progress,
+                              uint64_t lead = 0, file_growth* growth = nullptr);
 
 // Deciphers the body from offset in path into outpath, with worker threads.
 bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,
                               const unsigned char* key, int keylen, int r, int h, int e,
                               const wxString& cipher_name, bool progress);
+bool decipher_file_cntmode_mt(uint32_t offset, const wxString& path, const wxString& outpath,
+                              const unsigned char* key, int keylen, int r, int h, int e,
+                              const cipher_row* cipher, bool progress);
 // decipher_file_cntmode_mt into the name cntmode_checked_output gives.
 bool decipher_file_cntmode_checked(uint32_t offset, const wxString& path, const unsigned char* key,
                                    int keylen, int r, int h, int e, const wxString& cipher_name,
+                                   bool progress);
+bool decipher_file_cntmode_checked(uint32_t offset, const wxString& path, const unsigned char* key,
+                                   int keylen, int r, int h, int e, const cipher_row* cipher,
                                    bool progress);
 // Deciphers on the calling thread into the name cntmode_plain_output gives;
 // "threefish" (h 128) reads a "_tf" body.
 bool decipher_file_cntmode(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
                            int r, int h, int e, const wxString& cipher_name, bool progress);
+bool decipher_file_cntmode(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
+                           int r, int h, int e, const cipher_row* cipher, bool progress);
 // decipher_file_cntmode into the given outpath (for the readers by cipher name).
 bool decipher_file_cntmode_to(uint32_t offset, const wxString& path, const wxString& outpath,
                               const unsigned char* key, int keylen, int r, int h, int e,
                               const wxString& cipher_name, bool progress);
+bool decipher_file_cntmode_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                              const unsigned char* key, int keylen, int r, int h, int e,
+                              const cipher_row* cipher, bool progress);
 
 // Output names. checked: "_1c", "_1d", "_1b", "_fl", "_fx" cut 3, ".ciph" or
 // "_ciph" cut 5, else "weird cipher extension!\n" and path + ".".

@@ -1,7 +1,6 @@
 #include "filecipher/modes/key_development.h"
-#include "core/mixing/algo_number.h"
+#include "core/mixing/cipher_rows.h"
 #include "core/mixing/develop.h"
-#include "filecipher/cipher_tables.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -24,19 +23,30 @@ bool take_buffer(unsigned char* made, int size, secure_bytes& into)
 
 } // namespace
 
+int extra_block_length(const cipher_row* cipher, int h)
+{
+    return cipher && cipher->is_aes() ? 48 : h;
+}
+
 int extra_block_length(const wxString& name, int h)
 {
-    return is_aes(name) ? 48 : h;
+    return extra_block_length(find_cipher(name), h);
 }
 
 bool develop_block_keys(const wxString& name, const uint8_t* key, int keylen, int h,
                         block_keys& out)
 {
+    return develop_block_keys(find_cipher(name), key, keylen, h, out);
+}
+
+bool develop_block_keys(const cipher_row* cipher, const uint8_t* key, int keylen, int h,
+                        block_keys& out)
+{
     out.k_prime = secure_bytes();
     out.extra = secure_bytes();
-    if (cipher_body_of(name) != cipher_body::block || !key || keylen < 1)
+    if (!cipher || cipher->body != cipher_body::block || !key || keylen < 1)
         return false;
-    if (is_aes(name)) {
+    if (cipher->is_aes()) {
         const bool ok = take_buffer(bytmixmalloc_o(keylen, key, 3, 5, 48, 2), 48, out.extra);
         if (!ok)
             out.extra = secure_bytes();
@@ -53,7 +63,7 @@ bool develop_block_keys(const wxString& name, const uint8_t* key, int keylen, in
 
     bool developed = false;
     unsigned char* made = nullptr;
-    switch (algo_number(name)) {
+    switch (cipher->algo) {
     case 18: // "Csqdjv_3_7"
     case 19: // "Tolvas_3"
         developed = true;

@@ -25,9 +25,9 @@ bool run_body(stream_input& in, staged_output& out, const threefish_key& key, co
     return result == stream_result::done;
 }
 
-bool arguments_fit(int h, const wxString& cipher_name)
+bool arguments_fit(int h, const cipher_row* cipher)
 {
-    if (cipher_name != translated("threefish")) {
+    if (!cipher || cipher->body != cipher_body::threefish) {
         throwmsg(translated("error 1 in threefish call"), 10);
         return false;
     }
@@ -39,9 +39,9 @@ bool arguments_fit(int h, const wxString& cipher_name)
 }
 
 bool decipher_tf(uint32_t offset, const wxString& path, const wxString* given_out, const unsigned char* key,
-                 int keylen, int h, int e, const wxString& cipher_name, bool progress)
+                 int keylen, int h, int e, const cipher_row* cipher, bool progress)
 {
-    if (!arguments_fit(h, cipher_name))
+    if (!arguments_fit(h, cipher))
         return false;
     stream_input in;
     if (open_stream_input(path, path_limit, in, "Cipherfile does not exist!!\nAborting.") != input_check::ok)
@@ -144,17 +144,17 @@ bool threefish_body_decipher(stream_input& in, staged_output& out, const unsigne
 }
 
 bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
-                             const wxString& cipher_name, bool progress)
+                             const cipher_row* cipher, bool progress)
 {
-    return threefish_encipher_file_to(path, path + translated("_tf"), key, keylen, r, h, e, cipher_name,
+    return threefish_encipher_file_to(path, path + translated("_tf"), key, keylen, r, h, e, cipher,
                                       progress);
 }
 
 bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key,
-                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                                int keylen, int r, int h, int e, const cipher_row* cipher, bool progress,
                                 uint64_t lead, file_growth* growth)
 {
-    if (!arguments_fit(h, cipher_name))
+    if (!arguments_fit(h, cipher))
         return false;
     stream_input in;
     if (open_stream_input(path, path_limit, in, "File does not exist!!\nAborting.") != input_check::ok)
@@ -179,16 +179,16 @@ bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, c
 }
 
 bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
-                             int r, int h, int e, const wxString& cipher_name, bool progress)
+                             int r, int h, int e, const cipher_row* cipher, bool progress)
 {
-    return decipher_tf(offset, path, nullptr, key, keylen, h, e, cipher_name, progress);
+    return decipher_tf(offset, path, nullptr, key, keylen, h, e, cipher, progress);
 }
 
 bool threefish_decipher_file_to(uint32_t offset, const wxString& path, const wxString& outpath,
                                 const unsigned char* key, int keylen, int r, int h, int e,
-                                const wxString& cipher_name, bool progress)
+                                const cipher_row* cipher, bool progress)
 {
-    return decipher_tf(offset, path, &outpath, key, keylen, h, e, cipher_name, progress);
+    return decipher_tf(offset, path, &outpath, key, keylen, h, e, cipher, progress);
 }
 
 bool threefish_blocks::make(size_t blocks, unsigned char* out)
@@ -203,4 +203,34 @@ bool threefish_blocks::make(size_t blocks, unsigned char* out)
     }
     threefish_encrypt_1024_blocks(&key_, out, out, blocks);
     return true;
+}
+
+// The name forms: the name is looked up once here.
+
+bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h, int e,
+                             const wxString& cipher_name, bool progress)
+{
+    return threefish_encipher_file(path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+}
+
+bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                                int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                                uint64_t lead, file_growth* growth)
+{
+    return threefish_encipher_file_to(path, outpath, key, keylen, r, h, e, find_cipher(cipher_name), progress,
+                                      lead, growth);
+}
+
+bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen, int r,
+                             int h, int e, const wxString& cipher_name, bool progress)
+{
+    return threefish_decipher_file(offset, path, key, keylen, r, h, e, find_cipher(cipher_name), progress);
+}
+
+bool threefish_decipher_file_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                                const unsigned char* key, int keylen, int r, int h, int e,
+                                const wxString& cipher_name, bool progress)
+{
+    return threefish_decipher_file_to(offset, path, outpath, key, keylen, r, h, e, find_cipher(cipher_name),
+                                      progress);
 }

@@ -4,6 +4,7 @@
 // Body: a 128-byte IV block (the IV encrypted under the file key when e >= 1,
 // else the IV), then the data XORed with the encryptions of IV + 1, IV + 2, ...
 // (mod 2^1024). No length, padding or check value.
+#include "core/mixing/cipher_rows.h"
 #include "filecipher/modes/stream_common.h"
 #include "filecipher/modes/stream_engine.h"
 #include "primitives/threefish.h"
@@ -69,15 +70,25 @@ bool threefish_body_decipher(stream_input& in, staged_output& out, const unsigne
 // h other than 128 and paths above 398 bytes.
 bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h,
                              int e, const wxString& cipher_name, bool progress);
+bool threefish_encipher_file(const wxString& path, const unsigned char* key, int keylen, int r, int h,
+                             int e, const cipher_row* cipher, bool progress);
 // The same into outpath, the body from byte lead on.
 bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key,
                                 int keylen, int r, int h, int e, const wxString& cipher_name, bool progress,
+                                uint64_t lead = 0, file_growth* growth = nullptr);
+bool threefish_encipher_file_to(const wxString& path, const wxString& outpath, const unsigned char* key,
+                                int keylen, int r, int h, int e, const cipher_row* cipher, bool progress,
                                 uint64_t lead = 0, file_growth* growth = nullptr);
 // Deciphers the body from offset: "_tf" cut 3, ".ciph"/"_ciph" cut 5, any
 // other ending refused with "unknown filename marker! \n aborting (2)".
 bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
                              int r, int h, int e, const wxString& cipher_name, bool progress);
+bool threefish_decipher_file(uint32_t offset, const wxString& path, const unsigned char* key, int keylen,
+                             int r, int h, int e, const cipher_row* cipher, bool progress);
 // The same into the given outpath.
 bool threefish_decipher_file_to(uint32_t offset, const wxString& path, const wxString& outpath,
                                 const unsigned char* key, int keylen, int r, int h, int e,
                                 const wxString& cipher_name, bool progress);
+bool threefish_decipher_file_to(uint32_t offset, const wxString& path, const wxString& outpath,
+                                const unsigned char* key, int keylen, int r, int h, int e,
+                                const cipher_row* cipher, bool progress);
