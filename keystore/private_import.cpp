@@ -60,22 +60,7 @@ void wipe_string(std::string& s)
 // The whole file, when it is a regular file within the limit.
 bool read_export(const wxString& path, std::string& out)
 {
-    std::FILE* f = open_regular_file(path);
-    if (!f)
-        return false;
-    char block[4096];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-        out.append(block, n);
-        if (out.size() > export_size_limit) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    return read_regular_file(path, export_size_limit, out) == read_refusal::none;
 }
 
 // A file of our own beside the work file: created new (O_EXCL, 0600) with

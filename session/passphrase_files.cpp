@@ -63,21 +63,7 @@ bool old_salts_with_record(const wxString& salt_hex, std::string& bytes)
     bytes.clear();
     const wxString path = old_salts_file_path();
     if (wxFileExists(path)) {
-        std::FILE* f = open_regular_file(path);
-        if (!f) {
-            newsbox(translated("could not read ") + path);
-            return false;
-        }
-        char buf[8192];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            bytes.append(buf, n);
-            if (long(bytes.size()) > old_salts_limit)
-                break;
-        }
-        const bool bad = std::ferror(f) || long(bytes.size()) > old_salts_limit;
-        std::fclose(f);
-        if (bad) {
+        if (read_regular_file(path, size_t(old_salts_limit), bytes) != read_refusal::none) {
             newsbox(translated("could not read ") + path);
             return false;
         }

@@ -1,6 +1,7 @@
 #include "keystore/lists/list_access.h"
 
 #include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/files/temporary_files.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -13,6 +14,7 @@
 #include "keystore/lists/recode_staging.h"
 #include "keystore/lists/secret_lists.h"
 
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,30 +70,10 @@ bool exists(const std::string& path)
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-// The rest of an open file; the block it passed through is wiped (plaintext).
-bool read_rest(std::FILE* f, std::string& out)
-{
-    out.clear();
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        out.append(block, n);
-    std::memset(block, 0, sizeof block);
-    return !std::ferror(f);
-}
-
 // A regular file's bytes; false for anything else.
 bool read_whole(const std::string& path, std::string& out)
 {
-    out.clear();
-    struct stat st;
-    read_refusal why;
-    std::FILE* f = open_regular_file(path, st, why);
-    if (!f)
-        return false;
-    const bool ok = read_rest(f, out);
-    std::fclose(f);
-    return ok;
+    return read_regular_file(path, SIZE_MAX, out) == read_refusal::none;
 }
 
 // The older "_c3" public key list: unlocked in a staging folder, locked
@@ -277,7 +259,7 @@ void key_list_reading::finish()
 bool key_list_reading::read_all(std::string& out)
 {
     out.clear();
-    return file_ && read_rest(file_, out);
+    return file_ && read_to_end(file_, SIZE_MAX, out) == read_refusal::none;
 }
 
 bool change_key_lists(const std::vector<key_list_change>& changes)

@@ -2,6 +2,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/files/temporary_files.h"
 #include "core/files/write_all.h"
 #include "core/messages.h"
@@ -303,18 +304,7 @@ bool parse_record(const std::string& text, std::vector<staging_entry>& entries)
 
 bool read_small_file(const std::string& path, std::string& out)
 {
-    if (!is_regular(path))
-        return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out.size() < (1u << 20))
-        out.append(buf, n);
-    const bool ok = !std::ferror(f) && out.size() < (1u << 20);
-    std::fclose(f);
-    return ok;
+    return is_regular(path) && read_regular_file(path, (1u << 20) - 1, out) == read_refusal::none;
 }
 
 // The renames of a commit, forward: each prepared file still there goes in.
