@@ -16,3 +16,8 @@ void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked);
 // link followed, mode 0600) with exactly these bytes, flushed to the disk.
 // False on any failure, and then nothing is left under the path.
 bool write_new_file(const std::string& path, const void* bytes, size_t n);
+
+// A new file at to, as write_new_file makes it, with the bytes of the
+// regular file from (no link followed; a FIFO or device is refused without
+// blocking). False on any failure, and then nothing is left under to.
+bool copy_to_new_file(const std::string& from, const std::string& to);

@@ -191,44 +191,6 @@ bool write_new(const std::string& path, const std::string& bytes)
     return write_new_file(path, bytes.data(), bytes.size());
 }
 
-bool copy_regular(const std::string& from, const std::string& to)
-{
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        const ssize_t r = ::read(in, buf.data(), buf.size());
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            ok = false;
-        if (r <= 0)
-            break;
-        if (!write_all(out, buf.data(), size_t(r))) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
-    if (!ok)
-        ::unlink(to.c_str());
-    return ok;
-}
-
 // Empties and removes a staging folder; true when it is gone. The commit
 // record goes first, so that a folder half removed is never finished
 // forwards; a record that stays keeps everything else (a rollback mark
@@ -451,7 +413,7 @@ bool recode_staging::in_staging(const std::string& name) const
 bool recode_staging::copy_in(const std::string& name)
 {
     return !dir_.empty() && plain_file_name(name) &&
-           copy_regular(join(folder_, name), join(dir_, name));
+           copy_to_new_file(join(folder_, name), join(dir_, name));
 }
 
 bool recode_staging::link_in(const std::string& name)
