@@ -400,6 +400,11 @@ wxString recode_staging::path_of(const std::string& name) const
     return wide_file_name(join(dir_, name));
 }
 
+std::string recode_staging::narrow_path_of(const std::string& name) const
+{
+    return join(dir_, name);
+}
+
 bool recode_staging::in_folder(const std::string& name) const
 {
     return is_regular(join(folder_, name));

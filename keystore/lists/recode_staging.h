@@ -66,6 +66,8 @@ public:
     bool open();
     // Path of a file inside the staging folder.
     wxString path_of(const std::string& name) const;
+    // The same in its 8-bit form, for the file calls.
+    std::string narrow_path_of(const std::string& name) const;
     // True when folder/name (or staging/name) is a regular file.
     bool in_folder(const std::string& name) const;
     bool in_staging(const std::string& name) const;
