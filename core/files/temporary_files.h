@@ -78,5 +78,32 @@ private:
     std::string name_;
 };
 
+// A folder of ours of the same name form ("<base>.~quorvant<d>", mode 0700):
+// made new at a free slot, or an existing one taken, and held (flock on the
+// folder, no link followed) while the object lives. Its contents and its
+// removal are the caller's; it is never swept as a file is.
+class held_folder {
+public:
+    held_folder() = default;
+    ~held_folder() { release(); }
+    held_folder(const held_folder&) = delete;
+    held_folder& operator=(const held_folder&) = delete;
+
+    // False when every slot is taken or a folder cannot be made or held
+    // (a folder made but not held is removed again).
+    bool make(const std::string& base);
+    // Holds the existing folder path: 1 held; 0 another holds it; -1 it
+    // cannot be opened as a folder.
+    int hold(const std::string& path);
+    bool is_held() const { return fd_ >= 0; }
+    const std::string& name() const { return name_; }
+    // Lets the lock go; the folder stays.
+    void release();
+
+private:
+    int fd_ = -1;
+    std::string name_;
+};
+
 // True when path names a temporary this process holds (the very file).
 bool held_by_this_process(const std::string& path);

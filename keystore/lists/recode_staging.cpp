@@ -368,29 +368,18 @@ bool recode_staging::open()
 {
     if (folder_.empty())
         return false;
-    for (int d = 0; d < temporary_slots && dir_.empty(); ++d) {
-        const std::string dir = join(folder_, temporary_name(staging_base, d));
-        if (::mkdir(dir.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue; // another staging's, live or left
-            return false;
-        }
-        // Held while this object works in it, and marked as the program's:
-        // only a folder with that mark is ever finished or removed.
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-            !write_new(join(dir, made_name), with_macs(std::string(made_head) + "\n", dir, *before_, *after_))) {
-            if (fd >= 0)
-                ::close(fd);
-            ::unlink(join(dir, made_name).c_str());
-            ::rmdir(dir.c_str());
-            return false;
-        }
-        dir_fd_ = fd;
-        dir_ = dir;
-    }
-    if (dir_.empty())
+    // Held while this object works in it, and marked as the program's:
+    // only a folder with that mark is ever finished or removed.
+    if (!dir_hold_.make(join(folder_, staging_base)))
         return false;
+    const std::string dir = dir_hold_.name();
+    if (!write_new(join(dir, made_name), with_macs(std::string(made_head) + "\n", dir, *before_, *after_))) {
+        dir_hold_.release();
+        ::unlink(join(dir, made_name).c_str());
+        ::rmdir(dir.c_str());
+        return false;
+    }
+    dir_ = dir;
     live_dirs().insert(dir_);
     return true;
 }
@@ -582,9 +571,7 @@ void recode_staging::forget_dir()
 
 void recode_staging::release_dir()
 {
-    if (dir_fd_ >= 0)
-        ::close(dir_fd_);
-    dir_fd_ = -1;
+    dir_hold_.release();
 }
 
 void recode_staging::discard()
@@ -616,10 +603,9 @@ bool read_if_there(const std::string& path, std::string& text, bool& there)
 
 enum class staging_state { absent, live, not_ours, ours };
 
-// dir held open and locked in fd when ours and no running writer holds it.
-staging_state look_at(const std::string& dir, const longnumber& key, int& fd)
+// dir held in hold when ours and no running writer holds it.
+staging_state look_at(const std::string& dir, const longnumber& key, held_folder& hold)
 {
-    fd = -1;
     struct stat st;
     if (::lstat(dir.c_str(), &st) != 0)
         return staging_state::absent;
@@ -627,20 +613,16 @@ staging_state look_at(const std::string& dir, const longnumber& key, int& fd)
         return staging_state::live;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return staging_state::not_ours;
-    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const int held = hold.hold(dir);
+    if (held < 0)
         return staging_state::not_ours;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        fd = -1;
+    if (held == 0)
         return staging_state::live;
-    }
     std::string made;
     bool there = false;
     if (!read_if_there(join(dir, made_name), made, there) || !there ||
         mac_by(made, std::string(made_head) + "\n", dir, key) < 0) {
-        ::close(fd);
-        fd = -1;
+        hold.release();
         return staging_state::not_ours;
     }
     return staging_state::ours;
@@ -673,8 +655,8 @@ bool finish_interrupted_recoding(const wxString& folder, const longnumber& key, 
     bool ok = true;
     for (int slot = 0; slot < temporary_slots; ++slot) {
         const std::string dir = join(narrow, temporary_name(staging_base, slot));
-        int fd = -1;
-        const staging_state state = look_at(dir, key, fd);
+        held_folder hold;
+        const staging_state state = look_at(dir, key, hold);
         if (state == staging_state::not_ours)
             tell_left_alone(dir);
         if (state != staging_state::ours)
@@ -715,7 +697,6 @@ bool finish_interrupted_recoding(const wxString& folder, const longnumber& key, 
                     *under_other_key = true;
             }
         }
-        ::close(fd);
     }
     return ok;
 }

@@ -26,6 +26,8 @@
 // recoding writes. Anything else (another name, a mark or record without a
 // valid MAC, a folder a running writer holds) is left as it is, and the user
 // told. It leaves alone the staging folders this process is still working in.
+#include "core/files/temporary_files.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,7 +105,7 @@ private:
 
     std::string folder_;
     std::string dir_; // empty until open()
-    int dir_fd_ = -1; // holds the folder's lock
+    held_folder dir_hold_; // holds the folder's lock
     std::vector<std::string> replaced_;
     std::vector<std::string> removed_;
     bool keep_ = false;
