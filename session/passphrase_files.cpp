@@ -1,6 +1,8 @@
 #include "session/passphrase_files.h"
 
+#include "core/files/append_output.h"
 #include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/files/replace_file.h"
 #include "core/files/write_all.h"
 #include "core/messages.h"
@@ -125,16 +127,9 @@ bool write_salt_file(const wxString& salt_hex, int factor)
 
 bool append_old_salt(const wxString& salt_hex)
 {
-    const std::string path = narrow_file_name(old_salts_file_path());
     const std::string record = old_salt_record(salt_hex);
-    int fd = path.empty() ? -1
-                          : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
-                                                     O_CLOEXEC, 0600);
-    struct stat st;
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0 &&
-              write_all(fd, record.data(), record.size()) && ::fsync(fd) == 0;
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
+    append_output out;
+    const bool ok = out.open_private(old_salts_file_path()) && out.write(record.data(), record.size()) && out.commit();
     if (!ok)
         newsbox(translated("could not append to ") + old_salts_file_path());
     return ok;

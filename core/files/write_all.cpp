@@ -87,3 +87,12 @@ bool copy_to_new_file(const std::string& from, const std::string& to)
         ::unlink(to.c_str());
     return ok;
 }
+
+bool sync_to_disk(const std::string& path, bool folder)
+{
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}

@@ -171,18 +171,9 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool sync_path(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 bool sync_dir(const std::string& dir)
 {
-    return sync_path(dir, O_RDONLY | O_DIRECTORY);
+    return sync_to_disk(dir, true);
 }
 
 // A new file (O_EXCL, 0600) with exactly these bytes, flushed to the disk.
@@ -438,7 +429,7 @@ bool recode_staging::stage(const std::string& prepared, const std::string& targe
         if (t == target)
             return false;
     // Whatever the lock functions wrote must be on the disk before the record says it is whole.
-    if (!sync_path(join(dir_, prepared), O_RDONLY) ||
+    if (!sync_to_disk(join(dir_, prepared), false) ||
         ::rename(join(dir_, prepared).c_str(), join(dir_, new_name(target)).c_str()) != 0)
         return false;
     replaced_.push_back(target);

@@ -229,3 +229,40 @@ TEST(regular_files, an_append_commits_whole_or_leaves_the_file_as_it_was)
     ASSERT_TRUE(out.commit());
     EXPECT_EQ(read_bytes(path), "head+tail");
 }
+
+// A private append makes its file when missing and keeps it 0600; it never
+// follows a link nor waits for a FIFO.
+TEST(regular_files, a_private_append_is_made_0600_and_refuses_links_and_fifos)
+{
+    temp_dir dir;
+    const std::string path = dir.file("salts");
+    struct stat st;
+    for (const char* bytes : {"one", "two"}) {
+        append_output out;
+        ASSERT_TRUE(out.open_private(wxString(path)));
+        ASSERT_TRUE(out.write(bytes, 3));
+        ASSERT_TRUE(out.commit());
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    }
+    EXPECT_EQ(read_bytes(path), "onetwo");
+    {
+        append_output out;
+        ASSERT_TRUE(out.open_private(wxString(path)));
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "made private again";
+        ASSERT_TRUE(out.write("-dropped", 8));
+    }
+    EXPECT_EQ(read_bytes(path), "onetwo");
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink(path.c_str(), dir.file("link").c_str()), 0);
+    for (const std::string& refused : {fifo, dir.file("link"), dir.path(), std::string()}) {
+        append_output out;
+        bool blocked = false;
+        EXPECT_FALSE(without_hanging(fifo, [&] { return out.open_private(wxString(refused)); }, blocked)) << refused;
+        EXPECT_FALSE(blocked) << refused;
+    }
+    EXPECT_EQ(read_bytes(path), "onetwo");
+}
