@@ -114,20 +114,29 @@ bool remove_leftovers_of(const std::string& base)
     return ok;
 }
 
+std::vector<std::string> names_in_folder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
 bool remove_leftovers_in(const std::string& folder)
 {
     if (folder.empty())
         return true;
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
     std::vector<std::string> found;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string path = prefix + e->d_name;
-            if (has_temporary_form(path))
-                found.push_back(path);
-        }
-        ::closedir(dir);
-    }
+    for (const std::string& name : names_in_folder(folder))
+        if (has_temporary_form(prefix + name))
+            found.push_back(prefix + name);
     bool ok = true;
     for (const std::string& path : found)
         if (remove_one(path) == sweep_result::failed)

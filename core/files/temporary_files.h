@@ -13,6 +13,7 @@
 // one link (never a symlink, a folder, a hard link of some other file), and
 // no running writer holds its lock. Anything else stays, whatever its name.
 #include <string>
+#include <vector>
 
 constexpr int temporary_slots = 8;
 
@@ -36,6 +37,9 @@ sweep_result remove_if_leftover(const std::string& path);
 // Removes the leftovers of base at every slot; false when one could not be
 // removed (it may hold plaintext: the caller reports a failure).
 bool remove_leftovers_of(const std::string& base);
+
+// The names in folder, "." and ".." left out (none when it cannot be read).
+std::vector<std::string> names_in_folder(const std::string& folder);
 
 // For the program's own folders, once per start: every leftover of the
 // form in folder, whatever its base. False when one could not be removed.

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <sstream>
@@ -193,19 +192,10 @@ bool remove_dir(const std::string& dir, bool hooked = false)
         return false;
     ::unlink(join(dir, rollback_name).c_str());
     bool ok = true;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        std::vector<std::string> names;
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != ".." && name != made_name)
-                names.push_back(name);
-        }
-        ::closedir(d);
-        // Plaintext may be among them: one that stays is a failure.
-        for (const std::string& name : names)
-            if (::unlink(join(dir, name).c_str()) != 0 && errno != ENOENT)
-                ok = false;
-    }
+    // Plaintext may be among them: one that stays is a failure.
+    for (const std::string& name : names_in_folder(dir))
+        if (name != made_name && ::unlink(join(dir, name).c_str()) != 0 && errno != ENOENT)
+            ok = false;
     // The mark that says the folder is ours goes last.
     if (!ok || (::unlink(join(dir, made_name).c_str()) != 0 && errno != ENOENT))
         return false;
@@ -634,15 +624,9 @@ bool finish_interrupted_recoding(const wxString& folder, const longnumber& key, 
     if (narrow.empty())
         return false;
     // Folders of the name but not of the form are never the program's.
-    if (DIR* d = ::opendir(narrow.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.compare(0, std::strlen(staging_prefix), staging_prefix) == 0 &&
-                !has_temporary_form(name))
-                tell_left_alone(join(narrow, name));
-        }
-        ::closedir(d);
-    }
+    for (const std::string& name : names_in_folder(narrow))
+        if (name.compare(0, std::strlen(staging_prefix), staging_prefix) == 0 && !has_temporary_form(name))
+            tell_left_alone(join(narrow, name));
     bool ok = true;
     for (int slot = 0; slot < temporary_slots; ++slot) {
         const std::string dir = join(narrow, temporary_name(staging_base, slot));
