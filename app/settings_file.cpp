@@ -11,10 +11,6 @@
 #include "hashing/proof_hashes.h"
 #include "session/globals.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char* const settings_file_name = "settings.txt";
 

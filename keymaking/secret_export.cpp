@@ -19,8 +19,6 @@
 #include "keystore/kid_usage.h"
 #include "keystore/private_import.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <wx/filefn.h>

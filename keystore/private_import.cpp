@@ -20,9 +20,7 @@
 #include "keystore/lists/list_store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 

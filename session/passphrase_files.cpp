@@ -13,9 +13,7 @@
 #include "session/globals.h"
 #include "session/session_state.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filefn.h>
