@@ -11,10 +11,6 @@
 #include "hashing/proof_hashes.h"
 #include "session/globals.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char* const settings_file_name = "settings.txt";
 
@@ -209,20 +205,8 @@ void read_settings_bytes(const std::string& bytes)
 void read_settings(const wxString& path)
 {
     // A FIFO or device put in its place must not hang the start.
-    struct stat st;
-    read_refusal why;
-    const int fd = open_regular(narrow_file_name(path), O_RDONLY, st, why);
-    if (fd < 0)
-        return;
     std::string bytes;
-    char buf[8192];
-    while (bytes.size() < settings_read_limit) {
-        const ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r > 0)
-            bytes.append(buf, size_t(r));
-        else if (!(r < 0 && errno == EINTR))
-            break;
-    }
-    close(fd);
+    if (read_regular_prefix(path, settings_read_limit, bytes) != read_refusal::none)
+        return;
     read_settings_bytes(bytes);
 }

@@ -60,36 +60,17 @@ int longnumber::load_lonufil(const wxString& path)
         newsbox(translated("lonufil \n not a regular file\n for: ") + path);
         return 0;
     }
-    read_refusal why;
-    const int fd = open_regular(source, O_RDONLY, st, why);
-    if (fd < 0) {
+    // The size on disk is not trusted (a growing file): the reader refuses
+    // the file as soon as it passes the limit.
+    std::string data;
+    const read_refusal why = read_regular_file(source, lonufil_limit, data);
+    if (why == read_refusal::not_opened || why == read_refusal::not_regular) {
         newsbox(why == read_refusal::not_regular ? translated("lonufil \n not a regular file\n for: ") + path
                                                  : translated("lonufil \n not opened for reading error\n for: ") + path);
         return 0;
     }
-    if (size_t(st.st_size) > lonufil_limit) {
-        ::close(fd);
-        newsbox(translated("Error loading Longnumber from File\n number too long(>60 kbyte)!"));
-        return 0;
-    }
-    // Read at most one byte past the limit: the size on disk is not trusted
-    // (a growing file).
-    std::vector<unsigned char> data(lonufil_limit + 1);
-    size_t got = 0;
-    bool failed = false;
-    while (got < data.size()) {
-        const ssize_t k = ::read(fd, data.data() + got, data.size() - got);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k < 0) {
-            failed = true;
-            break;
-        }
-        if (k == 0)
-            break;
-        got += size_t(k);
-    }
-    ::close(fd);
+    const bool failed = why == read_refusal::not_read;
+    const size_t got = why == read_refusal::too_large ? lonufil_limit + 1 : data.size();
     // The form: the significant bytes (the last of them non-zero), then four
     // zero bytes. An empty file or one cut anywhere in its zero tail is not a
     // number, least of all another one.
@@ -119,6 +100,6 @@ int longnumber::load_lonufil(const wxString& path)
             }
         }
     }
-    secure_wipe(data.data(), data.size());
+    secure_wipe(&data[0], data.size());
     return result;
 }

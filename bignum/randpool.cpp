@@ -4,6 +4,7 @@
 #include "bignum/globals.h"
 #include "core/mixing/develop.h"
 #include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/mixing/keyed_develop.h"
 #include "core/gui_mode.h"
 #include "core/messages.h"
@@ -111,7 +112,7 @@ longnumber tag_number(unsigned char tag)
 // running digest and developed, the middle kept (k_develop_f4 number 11).
 bool file_digest(const wxString& path, unsigned char* digest, uint64_t& total)
 {
-    FILE* f = std::fopen(narrow_file_name(path).c_str(), "rb");
+    FILE* f = open_regular_file(path);
     if (!f)
         return false;
     // Large files take seconds: show how far the reading is.

@@ -1,6 +1,7 @@
 #include "core/split_file.h"
 #include "core/files/file_names.h"
 #include "core/files/file_reader.h"
+#include "core/files/own_files.h"
 #include "core/files/write_all.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -20,8 +21,7 @@ constexpr size_t chunk_size = 1 << 20;
 // An output file, made or emptied as fopen's "wb" would.
 int create_output(const wxString& path)
 {
-    const std::string name = narrow_file_name(path);
-    return name.empty() ? -1 : ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return open_output_in_place(narrow_file_name(path));
 }
 
 // Reads a file in large chunks and lets a search hand unused bytes back.

@@ -2,7 +2,7 @@
 
 #include "bignum/ct_compare.h"
 #include "bignum/longnumber.h"
-#include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/files/replace_file.h"
 #include "core/messages.h"
 #include "core/text_scan.h"
@@ -116,8 +116,7 @@ bool check_mac_file(const longnumber& key, const wxString& document, wxString& m
         mac_path = document + ".mac";
     if (!wxFileExists(mac_path))
         return say("Mac-File not found.\nchecking for master_key authorization...");
-    const std::string narrow = narrow_file_name(mac_path);
-    std::FILE* in = narrow.empty() ? nullptr : std::fopen(narrow.c_str(), "r");
+    std::FILE* in = open_regular_file(mac_path);
     if (!in)
         return say("Mac-File not readable.");
     mac_fields fields;

@@ -7,7 +7,9 @@
 #include "hashing/hash_by_name.h"
 #include "hashing/own_hashes.h"
 
-#include <wx/ffile.h>
+#include "core/files/replace_file.h"
+
+#include <string>
 #include <wx/filefn.h>
 
 const hash_entry hash_entries[hash_entry_count] = {
@@ -75,12 +77,9 @@ bool write_hash_file(const made_hash& made, const wxString& path)
     if (!made.hashed)
         return false;
     const wxScopedCharBuffer bytes = made.hex.mb_str(wxConvLibc);
-    wxFFile out;
-    if (!out.Open(made.hash_path, "wb"))
-        return false;
-    const bool written = out.Write(bytes.data(), bytes.length()) == bytes.length();
-    const bool closed = out.Close();
-    if (!written || !closed)
+    // A hash file can always be made again: no wait for the disk.
+    if (replace_file(made.hash_path, std::string(bytes.data(), bytes.length()), replace_sync::skip) !=
+        replace_result::done)
         return false;
     throwmsg(translated("Hashing  ") + path + translated("\nTextfile: ") + made.hash_path +
                  translated(" created in hex notation, hibyte left"),

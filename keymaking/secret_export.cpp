@@ -1,5 +1,6 @@
 #include "keymaking/secret_export.h"
 #include "core/files/file_names.h"
+#include "core/files/own_files.h"
 
 #include "bignum/longnumber.h"
 #include "core/ask_user.h"
@@ -18,41 +19,11 @@
 #include "keystore/kid_usage.h"
 #include "keystore/private_import.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <wx/filefn.h>
 
 namespace {
-
-// A name of our own: an empty file made new (O_EXCL, 0600) that a later
-// rename may replace; removed when the object goes unless kept.
-class reserved_name {
-public:
-    ~reserved_name()
-    {
-        if (!narrow_.empty())
-            ::unlink(narrow_.c_str());
-    }
-    // 1 made; 0 the name exists; -1 any other failure.
-    int make(const wxString& path)
-    {
-        const std::string n = narrow_file_name(path);
-        if (n.empty())
-            return -1;
-        const int fd = ::open(n.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return errno == EEXIST ? 0 : -1;
-        ::close(fd);
-        narrow_ = n;
-        return 1;
-    }
-    void keep() { narrow_.clear(); }
-
-private:
-    std::string narrow_;
-};
 
 void wipe_string(std::string& s)
 {
@@ -75,13 +46,13 @@ bool refuse_password(const wxString& password)
 }
 
 // The record file and the name its lock will write: both new, beside base.
-bool make_record_files(const wxString& base, const std::string& record, work_file& plain, reserved_name& locked)
+bool make_record_files(const wxString& base, const std::string& record, work_file& plain, own_new_file& locked)
 {
     const wxString suffix = translated("_o5");
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (!plain.make(base, &record))
             return false;
-        const int r = locked.make(plain.name() + suffix);
+        const int r = locked.make(narrow_file_name(plain.name() + suffix));
         if (r == 1)
             return true;
         plain.remove();
@@ -152,8 +123,8 @@ int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, int 
     q.confirm_overwrite = false;
     const wxString n = ask_file(nullptr, q);
     const wxString target = n + translated(".ciph");
-    reserved_name target_name;
-    const int reserved = n.empty() ? -1 : target_name.make(target);
+    own_new_file target_name;
+    const int reserved = n.empty() ? -1 : target_name.make(narrow_file_name(target));
     if (reserved == 0 || (n.empty() && wxFileExists(target))) {
         newsbox(translated("Name collision for key cipher!\n") + target +
                 translated(" already exixts.\nChose other name, aborting"));
@@ -181,7 +152,7 @@ int export_secret(key_form& form, const ellipdomain& dom, ell_privkey& key, int 
                          " \ndomnam: " + utf8_of(key.domname) + " \nd: " + utf8_of(hex_text(hidden)) + " ";
     hidden.clear();
     work_file plain;
-    reserved_name locked;
+    own_new_file locked;
     const bool made = make_record_files(n, record, plain, locked);
     wipe_string(record);
     if (!made) {

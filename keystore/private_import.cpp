@@ -1,5 +1,6 @@
 #include "keystore/private_import.h"
 #include "core/files/file_names.h"
+#include "core/files/own_files.h"
 #include "core/files/write_all.h"
 #include "core/mixing/cipher_rows.h"
 
@@ -20,9 +21,7 @@
 #include "keystore/lists/list_store.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
@@ -50,54 +49,14 @@ void wipe_string(std::string& s)
 // The whole file, when it is a regular file within the limit.
 bool read_export(const wxString& path, std::string& out)
 {
-    std::FILE* f = open_regular_file(path);
-    if (!f)
-        return false;
-    char block[4096];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-        out.append(block, n);
-        if (out.size() > export_size_limit) {
-            ok = false;
-            break;
-        }
-    }
-    ok = ok && !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    return read_regular_file(path, export_size_limit, out) == read_refusal::none;
 }
-
-// A file of our own beside the work file: created new (O_EXCL, 0600) with
-// the bytes, removed when the object goes.
-class own_file {
-public:
-    ~own_file() { remove(); }
-    bool make(const std::string& path, const std::string& bytes)
-    {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        path_ = path;
-        const bool ok = write_all(fd, bytes.data(), bytes.size());
-        return (::close(fd) == 0) && ok;
-    }
-    void remove()
-    {
-        if (!path_.empty())
-            ::unlink(path_.c_str());
-        path_.clear();
-    }
-
-private:
-    std::string path_;
-};
 
 // Overwrites the deciphered record before its file goes.
 void blank_out(const wxString& path)
 {
     const std::string narrow = narrow_file_name(path);
-    const int fd = narrow.empty() ? -1 : ::open(narrow.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open_own_file(narrow, false);
     if (fd < 0)
         return;
     const off_t size = ::lseek(fd, 0, SEEK_END);
@@ -224,9 +183,9 @@ int read_private_export(const wxString& path, wxString& passphrase, private_expo
     }
     // The body and its deciphered record live only in files of our own.
     work_file plain;
-    own_file locked;
+    own_new_file locked;
     if (!plain.make(key_list_path("import")) ||
-        !locked.make(narrow_file_name(plain.name() + suffix), body)) {
+        locked.make(narrow_file_name(plain.name() + suffix), body) != 1) {
         wipe_string(body);
         key.clear();
         newsbox(translated("Error! could not make a temporary file in the secrets folder"));

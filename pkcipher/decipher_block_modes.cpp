@@ -3,6 +3,7 @@
 
 #include "core/ask_user.h"
 #include "core/files/file_names.h"
+#include "core/files/own_files.h"
 #include "core/files/staged_output.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -97,7 +98,7 @@ private:
 int open_rest(const wxString& rest_path)
 {
     const std::string narrow = narrow_file_name(rest_path);
-    const int fd = narrow.empty() ? -1 : ::open(narrow.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = open_own_file(narrow, true);
     if (fd < 0)
         newsbox(translated("could not open splicetail file"));
     return fd;

@@ -159,18 +159,9 @@ int scan_ell_header(const std::string& bytes, ell_header_tokens& out)
 
 int read_ell_header_file(const wxString& path, ell_header_tokens& out)
 {
-    struct stat st;
-    read_refusal why;
-    FILE* f = open_regular_file(path, st, why);
-    if (!f)
+    std::string bytes;
+    if (read_regular_prefix(path, header_read_limit, bytes) != read_refusal::none)
         return -1;
-    std::string bytes(header_read_limit, '\0');
-    const size_t got = std::fread(&bytes[0], 1, bytes.size(), f);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return -1;
-    bytes.resize(got);
     return scan_ell_header(bytes, out);
 }
 

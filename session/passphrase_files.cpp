@@ -1,6 +1,8 @@
 #include "session/passphrase_files.h"
 
+#include "core/files/append_output.h"
 #include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/files/replace_file.h"
 #include "core/files/write_all.h"
 #include "core/messages.h"
@@ -11,9 +13,7 @@
 #include "session/globals.h"
 #include "session/session_state.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filefn.h>
@@ -63,21 +63,7 @@ bool old_salts_with_record(const wxString& salt_hex, std::string& bytes)
     bytes.clear();
     const wxString path = old_salts_file_path();
     if (wxFileExists(path)) {
-        std::FILE* f = open_regular_file(path);
-        if (!f) {
-            newsbox(translated("could not read ") + path);
-            return false;
-        }
-        char buf[8192];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            bytes.append(buf, n);
-            if (long(bytes.size()) > old_salts_limit)
-                break;
-        }
-        const bool bad = std::ferror(f) || long(bytes.size()) > old_salts_limit;
-        std::fclose(f);
-        if (bad) {
+        if (read_regular_file(path, size_t(old_salts_limit), bytes) != read_refusal::none) {
             newsbox(translated("could not read ") + path);
             return false;
         }
@@ -139,16 +125,9 @@ bool write_salt_file(const wxString& salt_hex, int factor)
 
 bool append_old_salt(const wxString& salt_hex)
 {
-    const std::string path = narrow_file_name(old_salts_file_path());
     const std::string record = old_salt_record(salt_hex);
-    int fd = path.empty() ? -1
-                          : ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK |
-                                                     O_CLOEXEC, 0600);
-    struct stat st;
-    bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fchmod(fd, 0600) == 0 &&
-              write_all(fd, record.data(), record.size()) && ::fsync(fd) == 0;
-    if (fd >= 0 && ::close(fd) != 0)
-        ok = false;
+    append_output out;
+    const bool ok = out.open_private(old_salts_file_path()) && out.write(record.data(), record.size()) && out.commit();
     if (!ok)
         newsbox(translated("could not append to ") + old_salts_file_path());
     return ok;

@@ -1,7 +1,6 @@
 #include "session/recode_secret_files.h"
 
 #include "bignum/longnumber.h"
-#include "core/files/file_names.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "ecc/globals.h"
@@ -18,7 +17,6 @@
 #include "session/session_state.h"
 #include "keystore/globals.h"
 
-#include <cstdio>
 #include <wx/filefn.h>
 
 namespace {
@@ -42,21 +40,18 @@ void news(const char* text)
 bool convert_private_keys(recode_staging& staging, const std::string& name,
                           const longnumber& new_key, const longnumber& old_key)
 {
-    const std::string path = narrow_file_name(staging.path_of(name));
-    std::FILE* in = recode_step_fails("convert " + name) || path.empty()
-                        ? nullptr
-                        : std::fopen(path.c_str(), "r");
-    if (!in) {
-        news("Error in private key conversion\ncould not read the private key list\n"
-             "recoding rejected, no file was changed");
-        return false;
-    }
     std::string rewritten;
-    const key_list_result result = convert_private_key_list(in, rewritten, new_key, old_key);
-    std::fclose(in);
+    const key_list_result result =
+        recode_step_fails("convert " + name)
+            ? key_list_result{key_list_status::not_opened, 0}
+            : convert_private_key_file(staging.path_of(name), rewritten, new_key, old_key);
     switch (result.status) {
     case key_list_status::done:
         break;
+    case key_list_status::not_opened:
+        news("Error in private key conversion\ncould not read the private key list\n"
+             "recoding rejected, no file was changed");
+        return false;
     case key_list_status::bad_d:
         news("error reading d in recode Keyfile");
         return false;

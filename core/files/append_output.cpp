@@ -5,6 +5,7 @@
 #include "core/files/regular_files.h"
 #include "core/files/write_all.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +21,36 @@ bool append_output::open(const wxString& path)
     failed_ = false;
     struct stat st;
     read_refusal why;
-    const int fd = open_regular(narrow_file_name(path), O_WRONLY, st, why);
+    return take(open_regular(narrow_file_name(path), O_WRONLY, st, why));
+}
+
+bool append_output::open_private(const wxString& path)
+{
+    rollback();
+    failed_ = false;
+    const std::string name = narrow_file_name(path);
+    if (name.empty())
+        return false;
+    // O_NONBLOCK: a FIFO put in its place is turned away below, not waited on.
+    int fd;
+    do {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, 0600) != 0)) {
+        ::close(fd);
+        return false;
+    }
+    if (fd >= 0) {
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now >= 0)
+            (void)::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    }
+    return take(fd);
+}
+
+bool append_output::take(int fd)
+{
     if (fd < 0)
         return false;
     const off_t end = ::lseek(fd, 0, SEEK_END);

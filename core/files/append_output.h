@@ -14,6 +14,9 @@ public:
 
     // A regular file only (a FIFO or device is never opened for blocking writes).
     bool open(const wxString& path);
+    // open, for a private file of the program's own: made (mode 0600) when
+    // missing, no link followed, and set to mode 0600 when it was not.
+    bool open_private(const wxString& path);
     // Writes all n bytes at the end; false (and every later write false) on error.
     bool write(const void* bytes, size_t n);
     // Flushes to disk and closes; on failure the file is cut back. True when
@@ -24,6 +27,7 @@ public:
     uint64_t start_length() const { return start_; }
 
 private:
+    bool take(int fd);
     int fd_ = -1;
     bool failed_ = false;
     uint64_t start_ = 0;

@@ -30,8 +30,18 @@ FILE* open_regular_file(const wxString& path, struct stat& st, read_refusal& why
 FILE* open_regular_file(const std::string& narrow_name, struct stat& st, read_refusal& why);
 
 // The whole of a regular file of at most max_bytes into bytes (also when it
-// grows while it is read).
+// grows while it is read). On a refusal bytes is wiped and empty; the
+// buffers the bytes passed through are wiped (they may be plaintext).
 read_refusal read_regular_file(const wxString& path, size_t max_bytes, std::string& bytes);
+read_refusal read_regular_file(const std::string& narrow_name, size_t max_bytes, std::string& bytes);
+
+// The first max_bytes of a regular file (all of a shorter one); what lies
+// beyond is not read. Refusals as above, too_large aside.
+read_refusal read_regular_prefix(const wxString& path, size_t max_bytes, std::string& bytes);
+
+// The rest of an open file, appended to bytes; too_large once bytes would
+// pass max_bytes (bytes then wiped and empty), not_read after a read error.
+read_refusal read_to_end(FILE* f, size_t max_bytes, std::string& bytes);
 
 // True when path names an existing regular file (links followed).
 bool regular_file_exists(const wxString& path);

@@ -114,20 +114,29 @@ bool remove_leftovers_of(const std::string& base)
     return ok;
 }
 
+std::vector<std::string> names_in_folder(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
 bool remove_leftovers_in(const std::string& folder)
 {
     if (folder.empty())
         return true;
     const std::string prefix = folder.back() == '/' ? folder : folder + "/";
     std::vector<std::string> found;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string path = prefix + e->d_name;
-            if (has_temporary_form(path))
-                found.push_back(path);
-        }
-        ::closedir(dir);
-    }
+    for (const std::string& name : names_in_folder(folder))
+        if (has_temporary_form(prefix + name))
+            found.push_back(prefix + name);
     bool ok = true;
     for (const std::string& path : found)
         if (remove_one(path) == sweep_result::failed)
@@ -248,4 +257,47 @@ bool held_by_this_process(const std::string& path)
         return false;
     std::lock_guard<std::mutex> lock(held_mutex);
     return held_files().count({st.st_dev, st.st_ino}) != 0;
+}
+
+bool held_folder::make(const std::string& base)
+{
+    release();
+    if (base.empty())
+        return false;
+    for (int slot = 0; slot < temporary_slots; ++slot) {
+        const std::string dir = temporary_name(base, slot);
+        if (::mkdir(dir.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue; // another's, live or left
+            return false;
+        }
+        if (hold(dir) == 1)
+            return true;
+        ::rmdir(dir.c_str());
+        return false;
+    }
+    return false;
+}
+
+int held_folder::hold(const std::string& path)
+{
+    release();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    fd_ = fd;
+    name_ = path;
+    return 1;
+}
+
+void held_folder::release()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    name_.clear();
 }

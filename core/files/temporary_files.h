@@ -13,6 +13,7 @@
 // one link (never a symlink, a folder, a hard link of some other file), and
 // no running writer holds its lock. Anything else stays, whatever its name.
 #include <string>
+#include <vector>
 
 constexpr int temporary_slots = 8;
 
@@ -36,6 +37,9 @@ sweep_result remove_if_leftover(const std::string& path);
 // Removes the leftovers of base at every slot; false when one could not be
 // removed (it may hold plaintext: the caller reports a failure).
 bool remove_leftovers_of(const std::string& base);
+
+// The names in folder, "." and ".." left out (none when it cannot be read).
+std::vector<std::string> names_in_folder(const std::string& folder);
 
 // For the program's own folders, once per start: every leftover of the
 // form in folder, whatever its base. False when one could not be removed.
@@ -74,6 +78,33 @@ public:
 
 private:
     void release();
+    int fd_ = -1;
+    std::string name_;
+};
+
+// A folder of ours of the same name form ("<base>.~quorvant<d>", mode 0700):
+// made new at a free slot, or an existing one taken, and held (flock on the
+// folder, no link followed) while the object lives. Its contents and its
+// removal are the caller's; it is never swept as a file is.
+class held_folder {
+public:
+    held_folder() = default;
+    ~held_folder() { release(); }
+    held_folder(const held_folder&) = delete;
+    held_folder& operator=(const held_folder&) = delete;
+
+    // False when every slot is taken or a folder cannot be made or held
+    // (a folder made but not held is removed again).
+    bool make(const std::string& base);
+    // Holds the existing folder path: 1 held; 0 another holds it; -1 it
+    // cannot be opened as a folder.
+    int hold(const std::string& path);
+    bool is_held() const { return fd_ >= 0; }
+    const std::string& name() const { return name_; }
+    // Lets the lock go; the folder stays.
+    void release();
+
+private:
     int fd_ = -1;
     std::string name_;
 };

@@ -1,9 +1,14 @@
 // Whole writes to a descriptor, and new private files written whole.
 #include "core/files/write_all.h"
 
+#include "core/files/regular_files.h"
+#include "core/secure_memory.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 bool write_all(int fd, const void* bytes, size_t n)
 {
@@ -45,4 +50,49 @@ bool write_new_file(const std::string& path, const void* bytes, size_t n)
     if (!ok)
         ::unlink(path.c_str());
     return ok;
+}
+
+bool copy_to_new_file(const std::string& from, const std::string& to)
+{
+    struct stat st;
+    read_refusal why;
+    const int in = open_regular(from, O_RDONLY | O_NOFOLLOW, st, why);
+    if (in < 0)
+        return false;
+    const int out = to.empty() ? -1 : ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    std::vector<char> buf(1 << 16);
+    for (;;) {
+        const ssize_t r = ::read(in, buf.data(), buf.size());
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r < 0)
+            ok = false;
+        if (r <= 0)
+            break;
+        if (!write_all(out, buf.data(), size_t(r))) {
+            ok = false;
+            break;
+        }
+    }
+    secure_wipe(buf.data(), buf.size());
+    ::close(in);
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    if (!ok)
+        ::unlink(to.c_str());
+    return ok;
+}
+
+bool sync_to_disk(const std::string& path, bool folder)
+{
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
 }

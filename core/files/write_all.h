@@ -16,3 +16,12 @@ void kick_writeback(int fd, uint64_t base, uint64_t written, uint64_t& kicked);
 // link followed, mode 0600) with exactly these bytes, flushed to the disk.
 // False on any failure, and then nothing is left under the path.
 bool write_new_file(const std::string& path, const void* bytes, size_t n);
+
+// Flushes what stands under path (a file, or a folder's entries when
+// folder is set) to the disk; false when it cannot be opened or flushed.
+bool sync_to_disk(const std::string& path, bool folder);
+
+// A new file at to, as write_new_file makes it, with the bytes of the
+// regular file from (no link followed; a FIFO or device is refused without
+// blocking). False on any failure, and then nothing is left under to.
+bool copy_to_new_file(const std::string& from, const std::string& to);

@@ -1,5 +1,5 @@
 #include "ecc/rsa/rsakey.h"
-#include "core/files/file_names.h"
+#include "core/files/replace_file.h"
 
 #include "core/messages.h"
 #include "core/translate.h"
@@ -24,18 +24,11 @@ int round_trip_test_number(power raise)
     return u.compare(t) == 0 ? 1 : 0;
 }
 
-// Writes a small text file; on any failure the file is removed and the
-// message shown.
+// Writes a small text file (through a temporary: a failure leaves what was
+// there); on any failure the message shown.
 int write_text(const wxString& path, const std::string& text, const char* failure)
 {
-    const std::string name = narrow_file_name(path);
-    FILE* f = std::fopen(name.c_str(), "w");
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f)
-        ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        if (f)
-            std::remove(name.c_str());
+    if (replace_file(path, text) != replace_result::done) {
         newsbox(translated(failure));
         return 0;
     }

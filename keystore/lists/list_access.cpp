@@ -1,6 +1,7 @@
 #include "keystore/lists/list_access.h"
 
 #include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/files/temporary_files.h"
 #include "core/messages.h"
 #include "core/translate.h"
@@ -13,6 +14,7 @@
 #include "keystore/lists/recode_staging.h"
 #include "keystore/lists/secret_lists.h"
 
+#include <cstdint>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,24 +45,35 @@ longnumber key_copy()
     return copy;
 }
 
-std::string plain_name(key_list list)
-{
-    return narrow_file_name(translated(key_list_name(list)));
-}
+// The 8-bit names of one access, made once where it begins: the secrets
+// folder and each list's plaintext and at-rest names.
+struct list_files {
+    std::string folder;
+    std::string plain[4];
+    std::string c3, cph, older;
 
-// The name of the file the list is kept in: its cipher, or with the lists
-// kept unlocked the plaintext itself.
-std::string at_rest_name(key_list list)
-{
-    if (!secret_files_locked)
-        return plain_name(list);
-    return plain_name(list) + narrow_file_name(translated(is_public_keys(list) ? "_cph" : "_c3"));
-}
-
-std::string in_folder(const std::string& name)
-{
-    return narrow_file_name(secrets_dir) + "/" + name;
-}
+    list_files()
+        : folder(narrow_file_name(secrets_dir)), c3(narrow_file_name(translated("_c3"))),
+          cph(narrow_file_name(translated("_cph"))), older(narrow_file_name(older_rest_suffix()))
+    {
+        for (const key_list list : every_list)
+            plain[int(list)] = narrow_file_name(translated(key_list_name(list)));
+    }
+    const std::string& plain_name(key_list list) const { return plain[int(list)]; }
+    // The name of the file the list is kept in: its cipher, or with the lists
+    // kept unlocked the plaintext itself.
+    std::string at_rest_name(key_list list) const
+    {
+        if (!secret_files_locked)
+            return plain_name(list);
+        return plain_name(list) + (is_public_keys(list) ? cph : c3);
+    }
+    // Empty when either has no 8-bit form: never a name at the root.
+    std::string in_folder(const std::string& name) const
+    {
+        return folder.empty() || name.empty() ? std::string() : folder + "/" + name;
+    }
+};
 
 bool exists(const std::string& path)
 {
@@ -68,45 +81,25 @@ bool exists(const std::string& path)
     return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
-// The rest of an open file; the block it passed through is wiped (plaintext).
-bool read_rest(std::FILE* f, std::string& out)
-{
-    out.clear();
-    char block[4096];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        out.append(block, n);
-    std::memset(block, 0, sizeof block);
-    return !std::ferror(f);
-}
-
 // A regular file's bytes; false for anything else.
 bool read_whole(const std::string& path, std::string& out)
 {
-    out.clear();
-    struct stat st;
-    read_refusal why;
-    std::FILE* f = open_regular_file(path, st, why);
-    if (!f)
-        return false;
-    const bool ok = read_rest(f, out);
-    std::fclose(f);
-    return ok;
+    return read_regular_file(path, SIZE_MAX, out) == read_refusal::none;
 }
 
 // The older "_c3" public key list: unlocked in a staging folder, locked
 // there as "_cph", and committed with the removal of the older form. Never
 // once the "_cph" form has existed.
-bool convert_older_public_list()
+bool convert_older_public_list(const list_files& files)
 {
     if (older_public_list_refused())
         return false;
     newsbox(translated("This message may only appear upon first call after update from prior quorvant_b40 - else it "
                        "is an intruder alert!:\nProper authenticated Cipher of public key file does not exist.\nwill "
                        "search for legacy cipher and try conversion."));
-    const std::string name = plain_name(key_list::public_keys);
-    const std::string older = name + narrow_file_name(older_rest_suffix());
-    const std::string locked = name + narrow_file_name(translated("_cph"));
+    const std::string& name = files.plain_name(key_list::public_keys);
+    const std::string older = name + files.older;
+    const std::string locked = name + files.cph;
     recode_staging staging(secrets_dir, false);
     bool ok = staging.open() && staging.copy_in(older);
     if (ok) {
@@ -132,29 +125,29 @@ bool convert_older_public_list()
 
 // The list's cipher is linked into the staging folder and unlocked there:
 // the bytes unlocked are the bytes the commit checks.
-bool unlock_into(recode_staging& staging, key_list list, std::string& cipher)
+bool unlock_into(recode_staging& staging, const list_files& files, key_list list, std::string& cipher)
 {
     if (!step_allowed("unlock", list))
         return false;
-    if (is_public_keys(list) && !exists(in_folder(at_rest_name(list))) && !convert_older_public_list())
+    const std::string locked = files.at_rest_name(list);
+    if (is_public_keys(list) && !exists(files.in_folder(locked)) && !convert_older_public_list(files))
         return false;
-    const std::string locked = at_rest_name(list);
-    if (!staging.link_in(locked) || !read_whole(narrow_file_name(staging.path_of(locked)), cipher))
+    if (!staging.link_in(locked) || !read_whole(staging.narrow_path_of(locked), cipher))
         return false;
-    const wxString plain = staging.path_of(plain_name(list));
+    const wxString plain = staging.path_of(files.plain_name(list));
     longnumber key = key_copy();
     const bool ok = is_public_keys(list) ? unlock_plaintext_keep(plain, key, translated("G_wrb_8y"), 0, 1)
                                          : unlock_file_keep(plain, key, translated("Csqdjv_3_7"), 0);
     if (ok && is_public_keys(list))
         mark_authenticated_public_list();
-    return ok && staging.in_staging(plain_name(list));
+    return ok && staging.in_staging(files.plain_name(list));
 }
 
 // The new plaintext written and locked in the staging folder, staged to
 // replace the list's cipher.
-bool prepare_list(recode_staging& staging, key_list list, const std::string& bytes)
+bool prepare_list(recode_staging& staging, const list_files& files, key_list list, const std::string& bytes)
 {
-    const std::string name = plain_name(list);
+    const std::string& name = files.plain_name(list);
     if (!step_allowed("write", list) || !staging.write(name, bytes))
         return false;
     if (secret_files_locked) {
@@ -167,7 +160,8 @@ bool prepare_list(recode_staging& staging, key_list list, const std::string& byt
         if (!locked || staging.in_staging(name))
             return false;
     }
-    return step_allowed("rename", list) && staging.stage(at_rest_name(list), at_rest_name(list));
+    const std::string at_rest = files.at_rest_name(list);
+    return step_allowed("rename", list) && staging.stage(at_rest, at_rest);
 }
 
 } // namespace
@@ -208,30 +202,43 @@ void wipe_bytes(std::string& bytes)
     bytes.clear();
 }
 
-void sweep_key_list_leftovers(key_list list)
+namespace {
+
+void sweep_leftovers(const list_files& files, key_list list)
 {
-    if (!secret_files_locked)
-        return; // the plaintext is then the list itself
-    const std::string name = plain_name(list);
+    const std::string& name = files.plain_name(list);
     if (name.empty())
         return;
-    const std::string plain = in_folder(name);
+    const std::string plain = files.in_folder(name);
     ::unlink(plain.c_str());
     // The temporaries of an unlock (plaintext), of a lock (either cipher),
     // and of the commits before the staging folder.
-    const std::string targets[] = {plain, plain + narrow_file_name(translated("_c3")),
-                                   plain + narrow_file_name(translated("_cph")), plain + ".new"};
+    const std::string targets[] = {plain, plain + files.c3, plain + files.cph, plain + ".new"};
     for (const std::string& target : targets)
         remove_leftovers_of(target);
 }
 
-void sweep_all_key_list_leftovers()
+void sweep_all_leftovers(const list_files& files)
 {
     if (!secret_files_locked)
         return;
     finish_interrupted_recoding(secrets_dir);
     for (const key_list list : every_list)
-        sweep_key_list_leftovers(list);
+        sweep_leftovers(files, list);
+}
+
+} // namespace
+
+void sweep_key_list_leftovers(key_list list)
+{
+    if (!secret_files_locked)
+        return; // the plaintext is then the list itself
+    sweep_leftovers(list_files(), list);
+}
+
+void sweep_all_key_list_leftovers()
+{
+    sweep_all_leftovers(list_files());
 }
 
 key_list_reading::key_list_reading(key_list list) : list_(list)
@@ -242,21 +249,27 @@ key_list_reading::key_list_reading(key_list list) : list_(list)
         newsbox(secrets_folder_in_use_text() + translated("\nthe key lists were not touched"));
         return;
     }
+    const list_files files;
     if (!secret_files_locked) {
         unlocked_ = true;
-        file_ = open_regular_file(key_list_path(key_list_name(list)));
-        if (file_ && !read_whole(in_folder(at_rest_name(list)), cipher_))
+        const std::string path = files.in_folder(files.at_rest_name(list));
+        struct stat st;
+        read_refusal why;
+        file_ = open_regular_file(path, st, why);
+        if (file_ && !read_whole(path, cipher_))
             cipher_.clear();
         return;
     }
-    sweep_all_key_list_leftovers();
+    sweep_all_leftovers(files);
     staging_.reset(new recode_staging(secrets_dir, false));
-    if (!staging_->open() || !unlock_into(*staging_, list, cipher_)) {
+    if (!staging_->open() || !unlock_into(*staging_, files, list, cipher_)) {
         staging_.reset();
         return;
     }
     unlocked_ = true;
-    file_ = open_regular_file(staging_->path_of(plain_name(list)));
+    struct stat st;
+    read_refusal why;
+    file_ = open_regular_file(staging_->narrow_path_of(files.plain_name(list)), st, why);
 }
 
 key_list_reading::~key_list_reading()
@@ -277,7 +290,7 @@ void key_list_reading::finish()
 bool key_list_reading::read_all(std::string& out)
 {
     out.clear();
-    return file_ && read_rest(file_, out);
+    return file_ && read_to_end(file_, SIZE_MAX, out) == read_refusal::none;
 }
 
 bool change_key_lists(const std::vector<key_list_change>& changes)
@@ -315,11 +328,12 @@ bool change_key_lists(const std::vector<key_list_change>& changes)
         }
         ciphers[i] = reading.cipher();
     }
+    const list_files files;
     recode_staging staging(secrets_dir, false);
     bool ok = staging.open();
     for (size_t i = 0; ok && i < changes.size(); ++i) {
         std::string bytes = changes[i].append ? old[i] + changes[i].bytes : changes[i].bytes;
-        ok = prepare_list(staging, changes[i].list, bytes);
+        ok = prepare_list(staging, files, changes[i].list, bytes);
         wipe_bytes(bytes);
     }
     wipe_all();
@@ -335,7 +349,7 @@ bool change_key_lists(const std::vector<key_list_change>& changes)
     // meanwhile: committing would throw that away.
     for (size_t i = 0; i < changes.size(); ++i) {
         std::string now;
-        if (!read_whole(in_folder(at_rest_name(changes[i].list)), now) || now != ciphers[i]) {
+        if (!read_whole(files.in_folder(files.at_rest_name(changes[i].list)), now) || now != ciphers[i]) {
             newsbox(translated(key_list_name(changes[i].list)) +
                     translated(" was changed by another writer while it was being changed here\nnothing was stored"));
             return false;

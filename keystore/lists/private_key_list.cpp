@@ -1,6 +1,7 @@
 #include "keystore/lists/private_key_list.h"
 
 #include "bignum/longnumber.h"
+#include "core/files/regular_files.h"
 #include "core/translate.h"
 
 namespace {
@@ -89,4 +90,15 @@ key_list_result convert_private_key_list(std::FILE* in, std::string& out, const 
     }
     out += rewritten;
     return {key_list_status::done, converted};
+}
+
+key_list_result convert_private_key_file(const wxString& path, std::string& out, const longnumber& new_key,
+                                         const longnumber& old_key)
+{
+    std::FILE* in = open_regular_file(path);
+    if (!in)
+        return {key_list_status::not_opened, 0};
+    const key_list_result result = convert_private_key_list(in, out, new_key, old_key);
+    std::fclose(in);
+    return result;
 }

@@ -10,6 +10,7 @@
 #include "core/text_scan.h"
 
 #include <string>
+#include <wx/string.h>
 
 class longnumber;
 
@@ -37,6 +38,7 @@ enum class key_list_status {
     bad_record, // incomplete or over-long record, or text after the last one
     bad_d,      // a d without hex digits
     bad_transform,
+    not_opened, // the list's file could not be opened
 };
 
 struct key_list_result {
@@ -48,4 +50,8 @@ struct key_list_result {
 // converts, appends the rewritten list to out with each d moved from old_key
 // to new_key. On any failure out is left as it was.
 key_list_result convert_private_key_list(std::FILE* in, std::string& out, const longnumber& new_key,
+                                         const longnumber& old_key);
+// The same for the unlocked list at path (a regular file only); not_opened
+// when it cannot be opened.
+key_list_result convert_private_key_file(const wxString& path, std::string& out, const longnumber& new_key,
                                          const longnumber& old_key);

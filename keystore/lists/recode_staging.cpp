@@ -2,6 +2,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/files/file_names.h"
+#include "core/files/regular_files.h"
 #include "core/files/temporary_files.h"
 #include "core/files/write_all.h"
 #include "core/messages.h"
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <set>
 #include <sstream>
@@ -170,62 +170,15 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool sync_path(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 bool sync_dir(const std::string& dir)
 {
-    return sync_path(dir, O_RDONLY | O_DIRECTORY);
+    return sync_to_disk(dir, true);
 }
 
 // A new file (O_EXCL, 0600) with exactly these bytes, flushed to the disk.
 bool write_new(const std::string& path, const std::string& bytes)
 {
     return write_new_file(path, bytes.data(), bytes.size());
-}
-
-bool copy_regular(const std::string& from, const std::string& to)
-{
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
-        return false;
-    }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    std::vector<char> buf(1 << 16);
-    for (;;) {
-        const ssize_t r = ::read(in, buf.data(), buf.size());
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            ok = false;
-        if (r <= 0)
-            break;
-        if (!write_all(out, buf.data(), size_t(r))) {
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    ok = ::fsync(out) == 0 && ok;
-    ok = ::close(out) == 0 && ok;
-    if (!ok)
-        ::unlink(to.c_str());
-    return ok;
 }
 
 // Empties and removes a staging folder; true when it is gone. The commit
@@ -239,19 +192,10 @@ bool remove_dir(const std::string& dir, bool hooked = false)
         return false;
     ::unlink(join(dir, rollback_name).c_str());
     bool ok = true;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        std::vector<std::string> names;
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != ".." && name != made_name)
-                names.push_back(name);
-        }
-        ::closedir(d);
-        // Plaintext may be among them: one that stays is a failure.
-        for (const std::string& name : names)
-            if (::unlink(join(dir, name).c_str()) != 0 && errno != ENOENT)
-                ok = false;
-    }
+    // Plaintext may be among them: one that stays is a failure.
+    for (const std::string& name : names_in_folder(dir))
+        if (name != made_name && ::unlink(join(dir, name).c_str()) != 0 && errno != ENOENT)
+            ok = false;
     // The mark that says the folder is ours goes last.
     if (!ok || (::unlink(join(dir, made_name).c_str()) != 0 && errno != ENOENT))
         return false;
@@ -303,18 +247,7 @@ bool parse_record(const std::string& text, std::vector<staging_entry>& entries)
 
 bool read_small_file(const std::string& path, std::string& out)
 {
-    if (!is_regular(path))
-        return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && out.size() < (1u << 20))
-        out.append(buf, n);
-    const bool ok = !std::ferror(f) && out.size() < (1u << 20);
-    std::fclose(f);
-    return ok;
+    return is_regular(path) && read_regular_file(path, (1u << 20) - 1, out) == read_refusal::none;
 }
 
 // The renames of a commit, forward: each prepared file still there goes in.
@@ -416,29 +349,18 @@ bool recode_staging::open()
 {
     if (folder_.empty())
         return false;
-    for (int d = 0; d < temporary_slots && dir_.empty(); ++d) {
-        const std::string dir = join(folder_, temporary_name(staging_base, d));
-        if (::mkdir(dir.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue; // another staging's, live or left
-            return false;
-        }
-        // Held while this object works in it, and marked as the program's:
-        // only a folder with that mark is ever finished or removed.
-        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-            !write_new(join(dir, made_name), with_macs(std::string(made_head) + "\n", dir, *before_, *after_))) {
-            if (fd >= 0)
-                ::close(fd);
-            ::unlink(join(dir, made_name).c_str());
-            ::rmdir(dir.c_str());
-            return false;
-        }
-        dir_fd_ = fd;
-        dir_ = dir;
-    }
-    if (dir_.empty())
+    // Held while this object works in it, and marked as the program's:
+    // only a folder with that mark is ever finished or removed.
+    if (!dir_hold_.make(join(folder_, staging_base)))
         return false;
+    const std::string dir = dir_hold_.name();
+    if (!write_new(join(dir, made_name), with_macs(std::string(made_head) + "\n", dir, *before_, *after_))) {
+        dir_hold_.release();
+        ::unlink(join(dir, made_name).c_str());
+        ::rmdir(dir.c_str());
+        return false;
+    }
+    dir_ = dir;
     live_dirs().insert(dir_);
     return true;
 }
@@ -446,6 +368,11 @@ bool recode_staging::open()
 wxString recode_staging::path_of(const std::string& name) const
 {
     return wide_file_name(join(dir_, name));
+}
+
+std::string recode_staging::narrow_path_of(const std::string& name) const
+{
+    return join(dir_, name);
 }
 
 bool recode_staging::in_folder(const std::string& name) const
@@ -461,7 +388,7 @@ bool recode_staging::in_staging(const std::string& name) const
 bool recode_staging::copy_in(const std::string& name)
 {
     return !dir_.empty() && plain_file_name(name) &&
-           copy_regular(join(folder_, name), join(dir_, name));
+           copy_to_new_file(join(folder_, name), join(dir_, name));
 }
 
 bool recode_staging::link_in(const std::string& name)
@@ -492,7 +419,7 @@ bool recode_staging::stage(const std::string& prepared, const std::string& targe
         if (t == target)
             return false;
     // Whatever the lock functions wrote must be on the disk before the record says it is whole.
-    if (!sync_path(join(dir_, prepared), O_RDONLY) ||
+    if (!sync_to_disk(join(dir_, prepared), false) ||
         ::rename(join(dir_, prepared).c_str(), join(dir_, new_name(target)).c_str()) != 0)
         return false;
     replaced_.push_back(target);
@@ -625,9 +552,7 @@ void recode_staging::forget_dir()
 
 void recode_staging::release_dir()
 {
-    if (dir_fd_ >= 0)
-        ::close(dir_fd_);
-    dir_fd_ = -1;
+    dir_hold_.release();
 }
 
 void recode_staging::discard()
@@ -659,10 +584,9 @@ bool read_if_there(const std::string& path, std::string& text, bool& there)
 
 enum class staging_state { absent, live, not_ours, ours };
 
-// dir held open and locked in fd when ours and no running writer holds it.
-staging_state look_at(const std::string& dir, const longnumber& key, int& fd)
+// dir held in hold when ours and no running writer holds it.
+staging_state look_at(const std::string& dir, const longnumber& key, held_folder& hold)
 {
-    fd = -1;
     struct stat st;
     if (::lstat(dir.c_str(), &st) != 0)
         return staging_state::absent;
@@ -670,20 +594,16 @@ staging_state look_at(const std::string& dir, const longnumber& key, int& fd)
         return staging_state::live;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
         return staging_state::not_ours;
-    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const int held = hold.hold(dir);
+    if (held < 0)
         return staging_state::not_ours;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        fd = -1;
+    if (held == 0)
         return staging_state::live;
-    }
     std::string made;
     bool there = false;
     if (!read_if_there(join(dir, made_name), made, there) || !there ||
         mac_by(made, std::string(made_head) + "\n", dir, key) < 0) {
-        ::close(fd);
-        fd = -1;
+        hold.release();
         return staging_state::not_ours;
     }
     return staging_state::ours;
@@ -704,20 +624,14 @@ bool finish_interrupted_recoding(const wxString& folder, const longnumber& key, 
     if (narrow.empty())
         return false;
     // Folders of the name but not of the form are never the program's.
-    if (DIR* d = ::opendir(narrow.c_str())) {
-        while (const dirent* e = ::readdir(d)) {
-            const std::string name = e->d_name;
-            if (name.compare(0, std::strlen(staging_prefix), staging_prefix) == 0 &&
-                !has_temporary_form(name))
-                tell_left_alone(join(narrow, name));
-        }
-        ::closedir(d);
-    }
+    for (const std::string& name : names_in_folder(narrow))
+        if (name.compare(0, std::strlen(staging_prefix), staging_prefix) == 0 && !has_temporary_form(name))
+            tell_left_alone(join(narrow, name));
     bool ok = true;
     for (int slot = 0; slot < temporary_slots; ++slot) {
         const std::string dir = join(narrow, temporary_name(staging_base, slot));
-        int fd = -1;
-        const staging_state state = look_at(dir, key, fd);
+        held_folder hold;
+        const staging_state state = look_at(dir, key, hold);
         if (state == staging_state::not_ours)
             tell_left_alone(dir);
         if (state != staging_state::ours)
@@ -758,7 +672,6 @@ bool finish_interrupted_recoding(const wxString& folder, const longnumber& key, 
                     *under_other_key = true;
             }
         }
-        ::close(fd);
     }
     return ok;
 }

@@ -26,6 +26,8 @@
 // recoding writes. Anything else (another name, a mark or record without a
 // valid MAC, a folder a running writer holds) is left as it is, and the user
 // told. It leaves alone the staging folders this process is still working in.
+#include "core/files/temporary_files.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,6 +68,8 @@ public:
     bool open();
     // Path of a file inside the staging folder.
     wxString path_of(const std::string& name) const;
+    // The same in its 8-bit form, for the file calls.
+    std::string narrow_path_of(const std::string& name) const;
     // True when folder/name (or staging/name) is a regular file.
     bool in_folder(const std::string& name) const;
     bool in_staging(const std::string& name) const;
@@ -101,7 +105,7 @@ private:
 
     std::string folder_;
     std::string dir_; // empty until open()
-    int dir_fd_ = -1; // holds the folder's lock
+    held_folder dir_hold_; // holds the folder's lock
     std::vector<std::string> replaced_;
     std::vector<std::string> removed_;
     bool keep_ = false;

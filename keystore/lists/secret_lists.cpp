@@ -2,6 +2,7 @@
 
 #include "bignum/longnumber.h"
 #include "core/files/file_names.h"
+#include "core/files/write_all.h"
 #include "core/messages.h"
 #include "core/translate.h"
 #include "filecipher/globals.h"
@@ -101,11 +102,7 @@ void mark_authenticated_public_list()
     struct stat st;
     if (mark.empty() || ::lstat(mark.c_str(), &st) == 0)
         return;
-    const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    (void)write_new_file(mark, "", 0);
 }
 
 bool older_public_list_refused()

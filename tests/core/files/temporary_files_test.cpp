@@ -241,3 +241,35 @@ TEST(temporary_files, every_output_killed_at_any_call_leaves_no_plaintext_beside
         EXPECT_EQ(read_bytes(target), secret);
     }
 }
+
+// A held folder takes a free slot of the form, is held against every other
+// holder, and stays when let go; a link or a file is never held.
+TEST(temporary_files, a_held_folder_takes_a_free_slot_and_is_held_until_let_go)
+{
+    temp_dir dir;
+    const std::string base = dir.file("staging");
+    held_folder first, second, other;
+    ASSERT_TRUE(first.make(base));
+    EXPECT_EQ(first.name(), temporary_name(base, 0));
+    struct stat st;
+    ASSERT_EQ(::lstat(first.name().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_TRUE(second.make(base));
+    EXPECT_EQ(second.name(), temporary_name(base, 1));
+    EXPECT_EQ(other.hold(first.name()), 0) << "held by another";
+    first.release();
+    EXPECT_TRUE(file_exists(temporary_name(base, 0))) << "letting go removes nothing";
+    EXPECT_EQ(other.hold(temporary_name(base, 0)), 1);
+    EXPECT_TRUE(other.is_held());
+
+    write_bytes(dir.file("file"), "x");
+    ASSERT_EQ(::symlink(second.name().c_str(), dir.file("link").c_str()), 0);
+    held_folder none;
+    EXPECT_EQ(none.hold(dir.file("file")), -1);
+    EXPECT_EQ(none.hold(dir.file("link")), -1);
+    EXPECT_EQ(none.hold(dir.file("missing")), -1);
+    EXPECT_FALSE(none.is_held());
+    EXPECT_FALSE(none.make(dir.file("nofolder/staging")));
+    EXPECT_FALSE(none.make(""));
+}
