@@ -474,7 +474,7 @@ TEST(SecretScalarTrace, SecretScalarCallersTakeTheConstantTimePath)
 TEST(SecretScalarTrace, ScalarsAtOrAboveQAreReducedInPlaceFirst)
 {
     // No secret reaches kmult unreduced, but a caller's k >= q still gives
-    // (k mod q) P, with k reduced in place, as the Part's kmult promises.
+    // (k mod q) P, with k reduced in place, as kmult promises its callers.
     for (const std::string& name : {std::string("p256r1"), std::string("velmor_768_1")}) {
         SCOPED_TRACE(name);
         const ellipdomain dom = builtin_domain(name);
