@@ -32,7 +32,7 @@ bool decipher_block_body_into(int64_t offset, const std::string& cipher_path, bl
     if (h <= 25 && !aes)
         return false;
     stream_input in;
-    if (offset < 0 || !in.open(wide_file_name(cipher_path)) || static_cast<uint64_t>(offset) > in.length() ||
+    if (offset < 0 || !in.open(cipher_path) || static_cast<uint64_t>(offset) > in.length() ||
         !in.seek(static_cast<uint64_t>(offset)))
         return false;
     if (!cipher || cipher->body != cipher_body::block) {
@@ -96,13 +96,14 @@ namespace {
 // The payload into a staged output that is made only once the header has read.
 class staged_sink : public block_plain_sink {
 public:
-    staged_sink(const wxString& target, const wxString& source) : target_(target), source_(source) {}
-    bool begin() override { return out.open(target_, source_); }
+    staged_sink(const std::string& target, const std::string& source) : target_(target), source_(source) {}
+    bool begin() override { return out.open_narrow(target_, source_); }
     bool write(const unsigned char* bytes, size_t n) override { return out.write(bytes, n); }
     staged_output out;
 
 private:
-    wxString target_, source_;
+    const std::string& target_;
+    const std::string& source_;
 };
 
 } // namespace
@@ -115,9 +116,8 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
     const bool aes = cipher && cipher->is_aes();
     if (h <= 25 && !aes)
         return false;
-    const wxString wcipher = wide_file_name(cipher_path), wplain = wide_file_name(plain_path);
     stream_input in;
-    if (offset < 0 || !in.open(wcipher) || static_cast<uint64_t>(offset) > in.length())
+    if (offset < 0 || !in.open(cipher_path) || static_cast<uint64_t>(offset) > in.length())
         return false;
     if (!cipher || cipher->body != cipher_body::block) {
         newsbox(unknown_message);
@@ -125,11 +125,11 @@ bool decipher_block_body(int64_t offset, const std::string& cipher_path,
     }
     if (plain_path.empty())
         return false;
-    if (same_file(wplain, wcipher)) {
+    if (same_file(plain_path, cipher_path)) {
         throwmsg(translated("The output would replace the input file!\nAborting."), 5);
         return false;
     }
-    staged_sink sink(wplain, wcipher);
+    staged_sink sink(plain_path, cipher_path);
     return decipher_block_body_into(offset, cipher_path, sink, key, key_len, p, r, h, cbc, cipher, progress,
                                     unknown_message) &&
            sink.out.commit();
@@ -172,16 +172,18 @@ bool decipher_locked_file(const std::string& cipher_path, const unsigned char* k
     const size_t cut = cipher && std::strlen(cipher->suffix) == 2 ? 2 : 3;
     const std::string plain_path =
         cipher_path.size() > cut ? cipher_path.substr(0, cipher_path.size() - cut) : std::string();
-    const wxString wcipher = wide_file_name(cipher_path), wplain = wide_file_name(plain_path);
+    // The stream readers take the shown names; the block body reads the 8-bit ones as they are.
     switch (cipher ? cipher->body : cipher_body::unknown) {
     case cipher_body::counter_threaded:
-        return decipher_file_cntmode_mt(0, wcipher, wplain, key, key_len, r, h, 2, cipher, progress);
+        return decipher_file_cntmode_mt(0, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r,
+                                        h, 2, cipher, progress);
     case cipher_body::counter_single:
     case cipher_body::threefish:
-        return decipher_file_cntmode_to(0, wcipher, wplain, key, key_len, r, h, 2, cipher, progress);
+        return decipher_file_cntmode_to(0, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r,
+                                        h, 2, cipher, progress);
     case cipher_body::chimera:
-        return decipher_tolvafishfish_to(0, wcipher, wplain, key, key_len, r, h, 2, cipher,
-                                         progress);
+        return decipher_tolvafishfish_to(0, wide_file_name(cipher_path), wide_file_name(plain_path), key, key_len, r,
+                                         h, 2, cipher, progress);
     default:
         return decipher_block_body(0, cipher_path, plain_path, key, key_len, p, r, h, cbc, cipher,
                                    progress, translated("unknown algorithm! \n aborting (3)"));

@@ -28,7 +28,11 @@ long narrow_path_length(const wxString& path)
 
 bool same_file(const wxString& a, const wxString& b)
 {
-    const std::string na = narrow_file_name(a), nb = narrow_file_name(b);
+    return same_file(narrow_file_name(a), narrow_file_name(b));
+}
+
+bool same_file(const std::string& na, const std::string& nb)
+{
     if (!na.empty() && na == nb)
         return true;
     struct stat sa, sb;

@@ -19,3 +19,5 @@ long narrow_path_length(const wxString& path);
 // True when both names lead to one file: the same 8-bit path, or, when both
 // exist, the same device and inode (links and other spellings of one path).
 bool same_file(const wxString& a, const wxString& b);
+// same_file for names already in their 8-bit form (empty: no file).
+bool same_file(const std::string& a, const std::string& b);

@@ -39,15 +39,19 @@ staged_output::~staged_output()
 
 bool staged_output::open(const wxString& target, const wxString& source)
 {
+    return open_narrow(narrow_file_name(target), narrow_file_name(source));
+}
+
+bool staged_output::open_narrow(const std::string& target, const std::string& source)
+{
     discard();
-    const std::string narrow = narrow_file_name(target);
-    if (narrow.empty())
+    if (target.empty())
         return false;
     if (same_file(target, source)) {
         throwmsg(translated("The output would replace the input file!\nAborting."), 5);
         return false;
     }
-    return open_narrow(narrow);
+    return open_narrow(target);
 }
 
 bool staged_output::open_narrow(const std::string& target)

@@ -45,6 +45,8 @@ public:
     bool open(const wxString& target, const wxString& source, uint64_t lead, file_growth* growth = nullptr);
     // open for a target already in its 8-bit form, with no source to compare.
     bool open_narrow(const std::string& target);
+    // open for a target and source both already in their 8-bit form.
+    bool open_narrow(const std::string& target, const std::string& source);
     bool is_open() const { return fd_ >= 0; }
     // The temporary's descriptor, for a writer that wraps it (in stdio) and
     // flushes its own buffer before commit; -1 when not open.

@@ -6,22 +6,24 @@
 #include "filecipher/decipher_file.h"
 #include "filecipher/lock/lock_file.h"
 
+#include <cstdlib>
 #include <unistd.h>
 
-bool unlock_file(wxString path, longnumber& key, wxString cipher_name, unsigned char progress,
-                 unsigned char remove)
+namespace {
+
+const cipher_row* known_cipher(const wxString& cipher_name)
 {
     const cipher_row* cipher = find_cipher(cipher_name);
-    if (!cipher) {
+    if (!cipher)
         newsbox(translated("Alert! Unknown Algorithm, \nCannot unlock!"));
-        return false;
-    }
-    const wxString cipher_path = path + cipher->suffix;
-    if (cipher_path.length() > lock_path_limit) {
-        refuse_long_lock_path();
-        return false;
-    }
-    const std::string narrow = narrow_file_name(cipher_path);
+    return cipher;
+}
+
+// The cipher's 8-bit name, empty when it has none, is deciphered into the
+// name less its suffix.
+bool unlock_cipher(const std::string& narrow, longnumber& key, const cipher_row* cipher, unsigned char progress,
+                   unsigned char remove)
+{
     key.setsize(1);
     const lock_parameters lp = cipher->lock;
     if (narrow.empty() || !decipher_locked_file(narrow, key.digits, static_cast<int>(key.len), lp.p, lp.r,
@@ -38,7 +40,46 @@ bool unlock_file(wxString path, longnumber& key, wxString cipher_name, unsigned 
     return true;
 }
 
+} // namespace
+
+bool unlock_file(wxString path, longnumber& key, wxString cipher_name, unsigned char progress,
+                 unsigned char remove)
+{
+    const cipher_row* cipher = known_cipher(cipher_name);
+    if (!cipher)
+        return false;
+    const wxString cipher_path = path + cipher->suffix;
+    if (cipher_path.length() > lock_path_limit) {
+        refuse_long_lock_path();
+        return false;
+    }
+    return unlock_cipher(narrow_file_name(cipher_path), key, cipher, progress, remove);
+}
+
+bool unlock_file(const std::string& path, longnumber& key, wxString cipher_name, unsigned char progress,
+                 unsigned char remove)
+{
+    const cipher_row* cipher = known_cipher(cipher_name);
+    if (!cipher)
+        return false;
+    // The limit counts characters, as the shown name's length does; a name
+    // the locale cannot read has no shown form and is refused below.
+    const std::string cipher_path = path.empty() ? std::string() : path + cipher->suffix;
+    const size_t characters = std::mbstowcs(nullptr, cipher_path.c_str(), 0);
+    if (characters != static_cast<size_t>(-1) && characters > lock_path_limit) {
+        refuse_long_lock_path();
+        return false;
+    }
+    return unlock_cipher(characters == static_cast<size_t>(-1) ? std::string() : cipher_path, key, cipher,
+                         progress, remove);
+}
+
 bool unlock_file_keep(wxString path, longnumber& key, wxString cipher_name, unsigned char progress)
+{
+    return unlock_file(path, key, cipher_name, progress, 0);
+}
+
+bool unlock_file_keep(const std::string& path, longnumber& key, wxString cipher_name, unsigned char progress)
 {
     return unlock_file(path, key, cipher_name, progress, 0);
 }

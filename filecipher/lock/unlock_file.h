@@ -4,6 +4,7 @@
 // (h, r, p), the key's significant bytes and chaining.
 #include "bignum/longnumber.h"
 
+#include <string>
 #include <wx/string.h>
 
 // An unknown name: "Alert! Unknown Algorithm, \nCannot unlock!", false. A
@@ -23,3 +24,8 @@ bool unlock_file(wxString path, longnumber& key, wxString cipher_name, unsigned 
 
 // unlock_file with remove 0: the cipher stays (lock_file_suffixed pairs with it).
 bool unlock_file_keep(wxString path, longnumber& key, wxString cipher_name, unsigned char progress);
+
+// The same for a path already in its 8-bit form (empty: no such name).
+bool unlock_file(const std::string& path, longnumber& key, wxString cipher_name, unsigned char progress,
+                 unsigned char remove);
+bool unlock_file_keep(const std::string& path, longnumber& key, wxString cipher_name, unsigned char progress);

@@ -82,9 +82,14 @@ stream_input::~stream_input()
 
 bool stream_input::open(const wxString& path)
 {
+    return open(narrow_file_name(path));
+}
+
+bool stream_input::open(const std::string& path)
+{
     struct stat st;
     read_refusal why;
-    const int fd = open_regular(narrow_file_name(path), O_RDONLY, st, why);
+    const int fd = open_regular(path, O_RDONLY, st, why);
     if (fd < 0)
         return false;
     if (st.st_size < 0) {

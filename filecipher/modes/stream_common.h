@@ -65,6 +65,8 @@ public:
 
     // False when the file is missing, not a regular file or cannot be opened.
     bool open(const wxString& path);
+    // open for a name already in its 8-bit form.
+    bool open(const std::string& path);
     uint64_t length() const { return length_; }
     bool seek(uint64_t offset);
     // Reads up to n bytes, fewer only at the end of the file; false on a read error.

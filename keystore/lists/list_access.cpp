@@ -104,7 +104,7 @@ bool convert_older_public_list(const list_files& files)
     bool ok = staging.open() && staging.copy_in(older);
     if (ok) {
         longnumber key = key_copy();
-        ok = unlock_file_keep(staging.path_of(name), key, translated("Csqdjv_3_7"), 0);
+        ok = unlock_file_keep(staging.narrow_path_of(name), key, translated("Csqdjv_3_7"), 0);
     }
     if (ok) {
         longnumber key = key_copy();
@@ -134,13 +134,14 @@ bool unlock_into(recode_staging& staging, const list_files& files, key_list list
         return false;
     if (!staging.link_in(locked) || !read_whole(staging.narrow_path_of(locked), cipher))
         return false;
-    const wxString plain = staging.path_of(files.plain_name(list));
+    const std::string& name = files.plain_name(list);
     longnumber key = key_copy();
-    const bool ok = is_public_keys(list) ? unlock_plaintext_keep(plain, key, translated("G_wrb_8y"), 0, 1)
-                                         : unlock_file_keep(plain, key, translated("Csqdjv_3_7"), 0);
+    const bool ok = is_public_keys(list)
+                        ? unlock_plaintext_keep(staging.path_of(name), key, translated("G_wrb_8y"), 0, 1)
+                        : unlock_file_keep(staging.narrow_path_of(name), key, translated("Csqdjv_3_7"), 0);
     if (ok && is_public_keys(list))
         mark_authenticated_public_list();
-    return ok && staging.in_staging(files.plain_name(list));
+    return ok && staging.in_staging(name);
 }
 
 // The new plaintext written and locked in the staging folder, staged to
