@@ -1,5 +1,6 @@
 // Locking and unlocking secret files under a longnumber key.
 #include "bignum/longnumber.h"
+#include "core/files/file_names.h"
 #include "filecipher/cipher_tables.h"
 #include "filecipher/decipher_file.h"
 #include "filecipher/lock/lock_file.h"
@@ -199,17 +200,28 @@ TEST(unlock_file, wrong_key_keeps_the_cipher_and_writes_nothing)
     EXPECT_EQ(out.text(), grave);
 }
 
+namespace {
+
+// A folder at least 700 bytes deep inside dir, made of short components.
+std::string folder_past_700(const temp_dir& dir)
+{
+    std::string folder = dir.path();
+    while (folder.size() < 700) {
+        folder += "/" + std::string(90, 'f');
+        std::filesystem::create_directory(folder);
+    }
+    return folder;
+}
+
+} // namespace
+
 // A path over 800 characters is refused whole: cutting it would encipher,
 // and delete, the file that its first 800 characters name.
 TEST(lock_file, paths_over_800_characters_are_refused)
 {
     temp_dir dir;
     longnumber key = key_of(test_key(20));
-    std::string folder = dir.path();
-    while (folder.size() < 700) {
-        folder += "/" + std::string(90, 'f');
-        std::filesystem::create_directory(folder);
-    }
+    const std::string folder = folder_past_700(dir);
     const std::string at_800 = folder + "/" + std::string(800 - folder.size() - 1, 'n');
     ASSERT_EQ(at_800.size(), 800u);
     const std::string at_801 = at_800 + "x";
@@ -242,5 +254,36 @@ TEST(lock_file, paths_over_800_characters_are_refused)
         stdout_capture out;
         EXPECT_FALSE(unlock_file(at_797, key, "Csqdjv_3_7", 0, 1));
         EXPECT_EQ(out.text(), grave); // taken, and no cipher there
+    }
+}
+
+// The limit counts characters, not bytes, whichever form the name comes in:
+// a name of two-byte characters is taken up to 800 characters with its suffix.
+TEST(unlock_file, the_path_limit_counts_characters_in_both_name_forms)
+{
+    temp_dir dir;
+    longnumber key = key_of(test_key(20));
+    const std::string folder = folder_past_700(dir);
+    std::string two_byte_name;
+    for (size_t i = folder.size() + 1; i < 797; ++i)
+        two_byte_name += "\xc3\xa9";
+    const std::string at_797 = folder + "/" + two_byte_name; // 797 characters, more bytes
+    ASSERT_GT(at_797.size(), 800u);
+    const char alert[] = "Alert! Filename excessively long\n refusing it!\nmust check for malicious attack!";
+    const struct {
+        std::string path;
+        const char* shown;
+    } cases[] = {{at_797, grave}, {at_797 + "y", alert}};
+    for (const auto& c : cases) {
+        {
+            stdout_capture out;
+            EXPECT_FALSE(unlock_file(c.path, key, "Csqdjv_3_7", 0, 1));
+            EXPECT_EQ(out.text(), c.shown) << "8-bit form";
+        }
+        {
+            stdout_capture out;
+            EXPECT_FALSE(unlock_file(wide_file_name(c.path), key, "Csqdjv_3_7", 0, 1));
+            EXPECT_EQ(out.text(), c.shown) << "shown form";
+        }
     }
 }
