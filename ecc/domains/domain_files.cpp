@@ -222,7 +222,7 @@ int read_domfile(ellipdomain& target, const wxString& path)
         newsbox(translated("error, could not read Point Y0"));
         return 0;
     }
-    throwmsg(translated("wrong domain parameters or incomplete spec of Do! \nsupposedly primitive "
+    throwmsg(translated("wrong domain parameters or incomplete definition of Do! \nsupposedly primitive "
                         "point d0 is not on curve\n please load valid Domain!"),
              10);
     throwmsg(translated("trying to evaluate suggestion for primitive point.\nmight try manually "

@@ -83,7 +83,7 @@ TEST(read_domfile, a_broken_base_point_is_repaired)
     ellipdomain target;
     stdout_capture out;
     EXPECT_EQ(read_domfile(target, wx(test_data("ecc/domains/p256r1_bad_y.elps"))), 1);
-    EXPECT_EQ(out.text(), "wrong domain parameters or incomplete spec of Do! \nsupposedly primitive point d0 "
+    EXPECT_EQ(out.text(), "wrong domain parameters or incomplete definition of Do! \nsupposedly primitive point d0 "
                           "is not on curve\n please load valid Domain!"
                           "trying to evaluate suggestion for primitive point.\nmight try manually edit elps "
                           "file afterwards");
